@@ -6,13 +6,22 @@
 // sends each reply byte a byte's time after the one before. The ratio is what
 // the poll loop's own costs (frame building, drain, reply deadline, image,
 // sweep over the empty addresses) leave of the line.
+//
+// Measured twice in one run: on an idle machine, and with every core kept
+// busy by a spinning thread of ordinary priority, as a desk PC running other
+// programs is. The board stands for hardware, which no load on the PC slows:
+// it runs at a real-time priority above the poll thread's where the system
+// allows it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -80,6 +89,9 @@ private:
         // The default 50 us of timer slack per sleep would be charged to the
         // poll loop as if the line were slower.
         ::prctl(PR_SET_TIMERSLACK, 1UL);
+        sched_param param{};
+        param.sched_priority = 10;
+        ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param);
         std::vector<std::uint8_t> frame;
         while (!stop_) {
             pollfd p{master_, POLLIN, 0};
@@ -129,7 +141,30 @@ private:
     std::thread thread_;
 };
 
-void ExchangesOverLineLimit(benchmark::State& state) {
+// One spinning thread per core, at the ordinary priority of other programs.
+class CpuHogs {
+public:
+    explicit CpuHogs(bool start) {
+        const unsigned cores = start ? std::max(1u, std::thread::hardware_concurrency()) : 0;
+        for (unsigned i = 0; i < cores; ++i)
+            threads_.emplace_back([this] {
+                std::uint64_t n = 0;
+                while (!stop_.load(std::memory_order_relaxed))
+                    benchmark::DoNotOptimize(++n);
+            });
+    }
+    ~CpuHogs() {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+void ExchangesOverLineLimit(benchmark::State& state, bool loaded) {
     PacedBoard board;
     UstawFabrykePetliMagistrali(UtworzPetleMagistrali);
     Object_Magistrala magistrala(1);
@@ -141,6 +176,7 @@ void ExchangesOverLineLimit(benchmark::State& state) {
         state.SkipWithError("the bus did not open");
         return;
     }
+    const CpuHogs hogs(loaded);
     const auto warmUp = steady_clock::now() + 5s;
     while (board.answers() < 10 && steady_clock::now() < warmUp)
         std::this_thread::sleep_for(1ms);
@@ -168,6 +204,13 @@ void ExchangesOverLineLimit(benchmark::State& state) {
     state.counters["line_limit_per_s"] = LineLimit;
     state.counters["ratio"] = perSecond / LineLimit;
 }
-BENCHMARK(ExchangesOverLineLimit)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExchangesOverLineLimit, idle, false)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExchangesOverLineLimit, every_core_busy, true)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/Object_Magistrala.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -64,6 +66,17 @@ void Object_Magistrala::DodajKarte(int adres, int rodzaj) {
         wpis.WyjsciaZadane = 0;
         wpis.WyjsciaPotwierdzone = NicNiePotwierdzone;
     });
+    if (AdresWZakresie(adres))
+        obecne_[adres / 64].fetch_or(std::uint64_t{1} << (adres % 64), std::memory_order_release);
+}
+
+int Object_Magistrala::NastepnaObecna(int od) const {
+    for (int adres = std::max(od, 0); adres < LiczbaAdresowMagistrali; adres = (adres / 64 + 1) * 64) {
+        const std::uint64_t dalsze = obecne_[adres / 64].load(std::memory_order_acquire) >> (adres % 64);
+        if (dalsze != 0)
+            return adres + std::countr_zero(dalsze);
+    }
+    return LiczbaAdresowMagistrali;
 }
 
 void Object_Magistrala::UstawWyjscie(int adres, int n) {

@@ -100,8 +100,10 @@ public:
     OdczytKarty PobierzKod(int adres);
     std::uint32_t Status(int adres) const;
 
-    // The poll thread's side: a copy of an entry, and a change of one entry
-    // made whole under the lock.
+    // The poll thread's side: the first address from od on that has a
+    // board (LiczbaAdresowMagistrali when none), a copy of an entry, and a
+    // change of one entry made whole under the lock.
+    int NastepnaObecna(int od) const;
     WpisKarty Wpis(int adres) const;
     template <class Zmiana>
     void ZmienWpis(int adres, Zmiana&& zmiana) {
@@ -116,6 +118,9 @@ public:
 private:
     mutable std::mutex blokada_;
     std::array<WpisKarty, LiczbaAdresowMagistrali> obraz_{};
+    // A bit per address with a board: a sweep skips a mostly empty bus
+    // without taking the lock 4096 times.
+    std::array<std::atomic<std::uint64_t>, LiczbaAdresowMagistrali / 64> obecne_{};
     std::unique_ptr<PetlaMagistrali> petla_;
 };
 

@@ -12,6 +12,7 @@
 #include "core/TCPUMonitor.h"
 #include "core/ZapiszWyjatek.h"
 #include "devices/RamkaMagistrali.h"
+#include "platform/serial/PollPriority.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ void PetlaMagistraliSzeregowa::OznaczUtracona(bool odrazu) {
     magistrala_.Aktywna = false;
     magistrala_.Utracona = true;
     // After a device error one try at once catches a line that only
-    // hiccuped; after an exception, whatever threw gets a second first.
+    // hiccuped; after an exception or a wedged port, whatever failed gets a
+    // second first.
     nastepnaProba_ = odrazu ? Zegar::now() : Zegar::now() + OdstepPonowien;
 }
 
@@ -155,19 +157,17 @@ void PetlaMagistraliSzeregowa::PonowPort() {
 
 void PetlaMagistraliSzeregowa::Watek() {
     NazwijWatek("Magistrala_Thread");
+    platform::serial::raisePollThreadPriority();
     int adres = 0;
-    bool odpytano = false;
+    bool odpowiedziano = false;
     std::uint32_t bledy = 0;
     zapytania_ = odpowiedzi_ = 0;
     long long sekunda = BiezacaSekunda();
 
     while (!stop_ && (magistrala_.Aktywna || magistrala_.Utracona)) {
         try {
-            // Every 256 addresses (and while lost): often enough to count each
-            // poll in its own second within a few milliseconds, rare enough
-            // that a sweep over empty addresses costs next to nothing.
-            const bool zegar = (adres & 0xFF) == 0 || magistrala_.Utracona;
-            if (const long long teraz = zegar ? BiezacaSekunda() : sekunda; teraz != sekunda) {
+            // Before every poll: the clock costs far less than an exchange.
+            if (const long long teraz = BiezacaSekunda(); teraz != sekunda) {
                 magistrala_.ZapytaniaNaSekunde = zapytania_;
                 magistrala_.OdpowiedziNaSekunde = odpowiedzi_;
                 zapytania_ = odpowiedzi_ = 0;
@@ -177,15 +177,18 @@ void PetlaMagistraliSzeregowa::Watek() {
                 PonowPort();
                 continue;
             }
-            Przebieg(adres, odpytano, bledy);
-            if (++adres == LiczbaAdresowMagistrali) {
-                adres = 0;
-                magistrala_.BladWPrzebiegu = bledy > 0;
-                bledy = 0;
-                if (!odpytano)
-                    Czekaj(PrzerwaPustegoPrzebiegu);
-                odpytano = false;
+            adres = magistrala_.NastepnaObecna(adres);
+            if (adres < LiczbaAdresowMagistrali) {
+                odpowiedziano |= Przebieg(adres, bledy);
+                ++adres;
+                continue;
             }
+            adres = 0;
+            magistrala_.BladWPrzebiegu = bledy > 0;
+            bledy = 0;
+            if (!odpowiedziano)
+                Czekaj(PrzerwaPustegoPrzebiegu);
+            odpowiedziano = false;
         } catch (const std::exception& wyjatek) {
             // Going on with a bus that looks active while its inputs freeze
             // would hide the fault: the bus is shown lost until the periodic
@@ -205,25 +208,24 @@ void PetlaMagistraliSzeregowa::ZakonczWatek() {
     watekDziala_ = false;
 }
 
-void PetlaMagistraliSzeregowa::Przebieg(int adres, bool& odpytano, std::uint32_t& bledy) {
+bool PetlaMagistraliSzeregowa::Przebieg(int adres, std::uint32_t& bledy) {
     const WpisKarty wpis = magistrala_.Wpis(adres);
     if (!wpis.Obecna)
-        return;
-    odpytano = true;
+        return false;
     ++zapytania_;
 
     std::optional<std::uint8_t> wyjscia;
     if (wpis.Rodzaj == bus::ioBoardKind && wpis.WyjsciaZadane != wpis.WyjsciaPotwierdzone)
         wyjscia = wpis.WyjsciaZadane;
 
-    bool utracony = false;
+    Utrata utrata = Utrata::Brak;
     WynikWymiany wynik;
     {
         std::lock_guard blokada(blokadaPortu_);
-        wynik.status = Wymiana(adres, wpis.Rodzaj, wyjscia, wynik.odpowiedz, utracony);
+        wynik.status = Wymiana(adres, wpis.Rodzaj, wyjscia, wynik.odpowiedz, utrata);
     }
-    if (utracony)
-        OznaczUtracona(true);
+    if (utrata != Utrata::Brak)
+        OznaczUtracona(utrata == Utrata::Urzadzenie);
 
     if (wynik.status == StatusOk) {
         ++odpowiedzi_;
@@ -259,15 +261,16 @@ void PetlaMagistraliSzeregowa::Przebieg(int adres, bool& odpytano, std::uint32_t
             ++bledy;
         PostujDoOkna(WM_STAN_KARTY, magistrala_.Com, adres);
     }
+    return wynik.status == StatusOk;
 }
 
 std::uint32_t PetlaMagistraliSzeregowa::Wymiana(int adres, std::uint8_t rodzaj, std::optional<std::uint8_t> wyjscia,
-                                                bus::Reply& odpowiedz, bool& utracony) {
+                                                bus::Reply& odpowiedz, Utrata& utrata) {
     if (!port_.isOpen())
         return StatusBladZapisu;
     auto blad = [&](Status s, std::uint32_t status) {
         if (s == Status::DeviceGone)
-            utracony = true;
+            utrata = Utrata::Urzadzenie;
         magistrala_.OstatniBlad = static_cast<std::uint32_t>(port_.lastErrorCode());
         return status;
     };
@@ -285,9 +288,14 @@ std::uint32_t PetlaMagistraliSzeregowa::Wymiana(int adres, std::uint8_t rodzaj, 
     if (const auto zapis = port_.write(ramka.bytes()); !zapis.ok())
         return blad(zapis.status, StatusBladZapisu);
     // The board answers once the frame has left, so its reply window starts
-    // there, not when the frame was handed to the driver.
-    if (const Status s = port_.drain(); s != Status::Ok)
-        return blad(s, StatusBladZapisu);
+    // there, not when the frame was handed to the driver. A frame that never
+    // leaves is a wedged adapter: waiting on would hang the thread and the
+    // stop that joins it.
+    const Status wyslana = port_.drain(port_.wireTime(ramka.bytes().size()) + ZapasWyslania);
+    if (wyslana == Status::Timeout)
+        utrata = Utrata::Zawieszenie;
+    if (wyslana != Status::Ok)
+        return blad(wyslana, StatusBladZapisu);
 
     std::array<std::uint8_t, bus::maxReplyLength> bufor{};
     const auto odczyt = port_.readReply(bufor, odstepBajtow_, odstepBajtow_, KoniecOdpowiedzi);

@@ -33,9 +33,13 @@ public:
     // would then be taken for the next board's.
     static constexpr const char* ZmiennaOdstepuBajtow = "KANDOR_BUS_REPLY_MS";
     static constexpr std::chrono::seconds OdstepPonowien{1};
-    // A sweep that polled no board waits this long, so an empty bus does
-    // not keep a core busy.
+    // A sweep in which no board answered waits this long, so an empty bus
+    // or a port that fails at once does not keep a core busy (the thread
+    // runs at a real-time priority where it may).
     static constexpr std::chrono::milliseconds PrzerwaPustegoPrzebiegu{5};
+    // How much longer than its wire time a frame may take to leave the
+    // port; past it the adapter counts as wedged and the bus as lost.
+    static constexpr std::chrono::milliseconds ZapasWyslania{100};
 
     explicit PetlaMagistraliSzeregowa(Object_Magistrala& magistrala);
     ~PetlaMagistraliSzeregowa() override;
@@ -48,11 +52,23 @@ public:
 
 private:
     void Watek();
-    void Przebieg(int adres, bool& odpytano, std::uint32_t& bledy);
+    // How a port failed in an exchange.
+    enum class Utrata {
+        Brak,
+        // The device has gone: one try at once catches a line that only
+        // hiccuped.
+        Urzadzenie,
+        // The port is open but sends nothing: tried again after a pause, as
+        // a reopen at once would only wedge again.
+        Zawieszenie,
+    };
+
+    // Polls the board at the address; true when it answered.
+    bool Przebieg(int adres, std::uint32_t& bledy);
     // One frame out and its reply in; the poll's status. Caller holds
-    // blokadaPortu_; utracony tells that the device has gone.
+    // blokadaPortu_.
     std::uint32_t Wymiana(int adres, std::uint8_t rodzaj, std::optional<std::uint8_t> wyjscia, bus::Reply& odpowiedz,
-                          bool& utracony);
+                          Utrata& utrata);
     // Opens and configures the port; caller holds blokadaPortu_.
     bool OtworzPort();
     void OznaczUtracona(bool odrazu);

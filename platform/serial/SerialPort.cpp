@@ -6,12 +6,17 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace platform::serial {
@@ -92,6 +97,88 @@ timespec toTimespec(Clock::duration d)
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(d);
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(d - seconds);
     return timespec{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+}
+
+// The signal that cuts a drain off at its deadline. The real-time signals
+// above glibc's own are free, and nothing else in the desk uses this one.
+int alarmSignal()
+{
+    return SIGRTMAX - 3;
+}
+
+void ignoreAlarm(int) {}
+
+// A timer that signals the thread that made it at a deadline, so that a call
+// the kernel would keep waiting for ever returns with EINTR. The handler is
+// installed without SA_RESTART for that reason; every other call of the port
+// goes on after EINTR, so a late signal does no harm.
+class DrainAlarm {
+public:
+    DrainAlarm()
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            struct sigaction action {};
+            action.sa_handler = ignoreAlarm;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(alarmSignal(), &action, nullptr);
+        });
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, alarmSignal());
+        ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = alarmSignal();
+        event._sigev_un._tid = ::gettid();
+        made_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+    }
+    ~DrainAlarm()
+    {
+        if (made_)
+            ::timer_delete(timer_);
+    }
+    DrainAlarm(const DrainAlarm&) = delete;
+    DrainAlarm& operator=(const DrainAlarm&) = delete;
+
+    // The steady clock is CLOCK_MONOTONIC, so its time points are the
+    // timer's absolute times.
+    bool set(Clock::time_point deadline)
+    {
+        itimerspec at{};
+        at.it_value = toTimespec(deadline.time_since_epoch());
+        return made_ && ::timer_settime(timer_, TIMER_ABSTIME, &at, nullptr) == 0;
+    }
+    void clear()
+    {
+        const itimerspec off{};
+        ::timer_settime(timer_, 0, &off, nullptr);
+    }
+
+private:
+    timer_t timer_{};
+    bool made_ = false;
+};
+
+struct StalledDevices {
+    std::mutex mutex;
+    std::set<std::string> paths;
+    std::atomic<bool> any{false};
+};
+
+StalledDevices& stalledDevices()
+{
+    static StalledDevices devices;
+    return devices;
+}
+
+bool isStalled(const std::string& path)
+{
+    StalledDevices& stalled = stalledDevices();
+    if (!stalled.any.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard lock(stalled.mutex);
+    return stalled.paths.count(path) > 0;
 }
 
 } // namespace
@@ -348,12 +435,58 @@ Status SerialPort::flushOutput()
     return ioctlRetrying(fd_, TCFLSH, TCOFLUSH) < 0 ? fail("flush output", errno) : Status::Ok;
 }
 
-Status SerialPort::drain()
+Status SerialPort::drain(Duration limit)
 {
     if (fd_ < 0)
         return notOpen("drain");
+    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+    thread_local DrainAlarm alarm;
+    const bool armed = alarm.set(deadline);
+    const bool stalled = isStalled(path_);
     // tcdrain(): TCSBRK with a non-zero argument waits and sends no break.
-    return ioctlRetrying(fd_, TCSBRK, 1) < 0 ? fail("drain", errno) : Status::Ok;
+    // A stalled device waits as a wedged adapter's tcdrain does: until a
+    // signal comes.
+    const auto waitSent = [&] { return stalled ? ::ppoll(nullptr, 0, nullptr, nullptr) : ::ioctl(fd_, TCSBRK, 1); };
+    int result = -1;
+    int error = EINTR;
+    while (!(stalled && !armed)) {
+        result = waitSent();
+        error = errno;
+        if (result >= 0 || error != EINTR || !armed || Clock::now() >= deadline)
+            break;
+    }
+    if (armed)
+        alarm.clear();
+    if (result >= 0)
+        return Status::Ok;
+    if (error != EINTR)
+        return fail("drain", error);
+    lastErrorCode_ = ETIMEDOUT;
+    lastError_ = path_ + ": drain: the line did not send its bytes in " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()) + " ms";
+    return Status::Timeout;
+}
+
+SerialPort::Duration SerialPort::wireTime(std::size_t bytes) const
+{
+    // A start bit, 8 data bits, the parity bit and the stop bits; a port not
+    // configured yet counts as 9600 8N1.
+    const Settings line = settings_.value_or(Settings{9600, Parity::None, StopBits::One});
+    const unsigned bitsPerByte =
+        1 + 8 + (line.parity == Parity::None ? 0 : 1) + (line.stopBits == StopBits::Two ? 2 : 1);
+    const auto bits = static_cast<long long>(bytes) * bitsPerByte;
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(double(bits) / line.baud));
+}
+
+void SerialPort::simulateStalledOutput(const std::string& path, bool stalled)
+{
+    StalledDevices& devices = stalledDevices();
+    std::lock_guard lock(devices.mutex);
+    if (stalled)
+        devices.paths.insert(path);
+    else
+        devices.paths.erase(path);
+    devices.any.store(!devices.paths.empty(), std::memory_order_release);
 }
 
 IoResult SerialPort::bytesWaiting()

@@ -62,7 +62,8 @@ struct LineErrors {
 // The port is opened exclusively, non-blocking and raw: every byte passes
 // unchanged both ways, nothing is echoed, no flow control. Reads wait with
 // poll() against a deadline, never with sleeps. Writes return before the bytes
-// have left the UART; drain() waits for that.
+// have left the UART; drain() waits for that, up to a limit: a wedged USB
+// adapter may never empty its queue.
 //
 // Any call that finds the device gone closes the port and says DeviceGone;
 // isOpen() is then false until reopen() or open() succeeds.
@@ -114,8 +115,15 @@ public:
     // Drop received bytes not yet read, or written bytes not yet sent.
     Status flushInput();
     Status flushOutput();
-    // Waits until every written byte has left the line.
-    Status drain();
+    // Waits until every written byte has left the line; Timeout when they
+    // have not within the limit (the port stays open, its queue unknown).
+    Status drain(Duration limit);
+    // How long the bytes take on the line at the configured settings.
+    Duration wireTime(std::size_t bytes) const;
+
+    // For tests: a wedged adapter cannot be had on demand, so the device at
+    // path may be made to act as one, its output never draining.
+    static void simulateStalledOutput(const std::string& path, bool stalled);
 
     [[nodiscard]] IoResult bytesWaiting();
     [[nodiscard]] LineErrors lineErrors();

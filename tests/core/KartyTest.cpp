@@ -236,3 +236,21 @@ TEST_F(KartyTest, SortKinds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MagistralaObraz, TheSweepFindsEveryBoardAndSkipsTheEmptyAddresses) {
+    Object_Magistrala magistrala(1);
+    for (int adres : {0, 63, 64, 130, 4095})
+        magistrala.DodajKarte(adres, 1);
+    magistrala.DodajKarte(4096, 1); // outside the bus: nothing
+
+    std::vector<int> przebieg;
+    for (int adres = magistrala.NastepnaObecna(0); adres < LiczbaAdresowMagistrali;
+         adres = magistrala.NastepnaObecna(adres + 1))
+        przebieg.push_back(adres);
+    EXPECT_EQ(przebieg, (std::vector<int>{0, 63, 64, 130, 4095}));
+    EXPECT_EQ(Object_Magistrala(2).NastepnaObecna(0), LiczbaAdresowMagistrali);
+}
+
+} // namespace

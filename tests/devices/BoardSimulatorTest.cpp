@@ -37,7 +37,7 @@ struct Bus {
     {
         const auto sent = port.write(frame.bytes());
         EXPECT_TRUE(sent.ok()) << port.lastError();
-        EXPECT_EQ(port.drain(), Status::Ok);
+        EXPECT_EQ(port.drain(1s), Status::Ok);
         std::array<std::uint8_t, bus::maxReplyLength> buffer{};
         const auto got = port.readReply(buffer, firstByte, 20ms, endsReply);
         reply.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got.count));

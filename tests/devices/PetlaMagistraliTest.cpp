@@ -314,6 +314,39 @@ TEST(PetlaMagistrali, FullCloseEndsThePollThread) {
     EXPECT_EQ(threadIds().size(), before + 1);
 }
 
+TEST(PetlaMagistrali, AWedgedPortIsLostWithinTheDrainLimitAndStopsPromptly) {
+    Bus bus(59, 1);
+    bus.simulator.addBoard(5, bus::ioBoardKind);
+    bus.simulator.setInputs(5, 0x01);
+    bus.magistrala.DodajKarte(5, bus::ioBoardKind);
+    bus.open();
+    ASSERT_TRUE(eventually([&] { return bus.magistrala.StanWejscia(5, 1); }));
+
+    // An adapter that takes the frame and never sends it.
+    platform::serial::SerialPort::simulateStalledOutput(bus.peer.devicePath(), true);
+    const auto wedged = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return bus.magistrala.Utracona.load(); }));
+    // Within one reply deadline of the poll that met it and the drain's limit
+    // (the generous bound is for the sanitizer builds).
+    EXPECT_LT(std::chrono::steady_clock::now() - wedged, 2s);
+    EXPECT_FALSE(bus.magistrala.Aktywna);
+    EXPECT_NE(bus.magistrala.Status(5), StatusOk);
+
+    // The retry reopens the port and meets the wedge again; stopping does not
+    // wait for it.
+    std::this_thread::sleep_for(1500ms);
+    const auto stopping = std::chrono::steady_clock::now();
+    bus.magistrala.Zamknij(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1s);
+    EXPECT_FALSE(bus.magistrala.PortOtwarty());
+
+    // A port that works again is polled again.
+    platform::serial::SerialPort::simulateStalledOutput(bus.peer.devicePath(), false);
+    bus.simulator.setInputs(5, 0x02);
+    bus.open();
+    ASSERT_TRUE(eventually([&] { return bus.magistrala.StanWejscia(5, 2); }));
+}
+
 // A main window whose handler fails: what the poll thread meets when
 // anything inside its loop throws.
 class FailingWindow : public platform::WindowHandle {

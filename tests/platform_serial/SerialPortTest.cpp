@@ -118,7 +118,7 @@ TEST(SerialPortTest, CarriesEveryByteValueBothWaysAtEachLineSetting)
         const IoResult sent = port.write(all);
         EXPECT_EQ(sent.status, Status::Ok);
         EXPECT_EQ(sent.count, all.size());
-        EXPECT_EQ(port.drain(), Status::Ok);
+        EXPECT_EQ(port.drain(1s), Status::Ok);
         EXPECT_EQ(peer.read(all.size() + 1, 300ms), all) << "nothing echoed, nothing added";
     }
 }
@@ -376,6 +376,53 @@ TEST(SerialPortTest, WriteGivesUpWhenTheLineTakesNothingAndSaysHowMuchWent)
     EXPECT_EQ(peer.read(5, 2s), (Bytes{'a', 'f', 't', 'e', 'r'}));
 }
 
+TEST(SerialPortTest, ADrainThatNeverEndsIsCutOffAtItsLimit)
+{
+    PtyPeer peer(1);
+    SerialPort port;
+    openOn(port, peer);
+    SerialPort::simulateStalledOutput(peer.devicePath(), true);
+    const auto start = Clock::now();
+    EXPECT_EQ(port.drain(100ms), Status::Timeout);
+    const auto took = Clock::now() - start;
+    SerialPort::simulateStalledOutput(peer.devicePath(), false);
+    EXPECT_GE(took, 100ms);
+    EXPECT_LT(took, 2s);
+    EXPECT_NE(port.lastError().find("drain"), std::string::npos) << port.lastError();
+    EXPECT_TRUE(port.isOpen());
+
+    // The cut-off signal is gone with the drain: later waits run their time.
+    EXPECT_EQ(port.drain(100ms), Status::Ok);
+    Bytes buffer(4);
+    const auto waited = Clock::now();
+    EXPECT_EQ(port.read(buffer, 300ms).status, Status::Timeout);
+    EXPECT_GE(Clock::now() - waited, 300ms);
+}
+
+TEST(SerialPortTest, WireTimeCountsEveryBitOfTheLineSettings)
+{
+    struct Case {
+        unsigned baud;
+        Parity parity;
+        StopBits stopBits;
+        std::size_t bytes;
+        std::chrono::microseconds expected;
+    };
+    const Case cases[] = {
+        {19200, Parity::Even, StopBits::One, 2, 1146us},  // 22 bits
+        {9600, Parity::None, StopBits::One, 10, 10417us}, // 100 bits
+        {9600, Parity::Odd, StopBits::Two, 1, 1250us},    // 12 bits
+    };
+    for (const Case& c : cases) {
+        PtyPeer peer(1);
+        SerialPort port;
+        openOn(port, peer);
+        ASSERT_TRUE(port.configure(c.baud, c.parity, c.stopBits));
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(port.wireTime(c.bytes));
+        EXPECT_NEAR(double(us.count()), double(c.expected.count()), 1.0) << c.baud;
+    }
+}
+
 TEST(SerialPortTest, EveryCallFindsAHungUpDeviceGone)
 {
     struct Case {
@@ -392,7 +439,7 @@ TEST(SerialPortTest, EveryCallFindsAHungUpDeviceGone)
         {"lineErrors", [](SerialPort& p) { return p.lineErrors().status; }},
         {"flushInput", [](SerialPort& p) { return p.flushInput(); }},
         {"flushOutput", [](SerialPort& p) { return p.flushOutput(); }},
-        {"drain", [](SerialPort& p) { return p.drain(); }},
+        {"drain", [](SerialPort& p) { return p.drain(1s); }},
         {"setControlLines", [](SerialPort& p) { return p.setControlLines(true, false); }},
         {"configure",
          [](SerialPort& p) {
