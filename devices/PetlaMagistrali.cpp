@@ -253,11 +253,11 @@ void PetlaMagistraliSzeregowa::Przebieg(int adres, bool& odpytano, std::uint32_t
 
     const bool zmianaStatusu = poprzedniStatus != wynik.status;
     if (zmianaStatusu || poprzednieWejscia != wejscia)
-        PostujDoOkna(WM_WEJSCIA_WYJSCIA, 0, 0);
+        PostujDoOknaScalajac(zmianaWejsc_, WM_WEJSCIA_WYJSCIA, 0, 0);
     if (zmianaStatusu) {
         if (wynik.status != StatusOk)
             ++bledy;
-        PostujDoOkna(WM_STAN_KARTY, magistrala_.Com, adres);
+        PostujDoOknaScalajac(zmianaStanu_, WM_STAN_KARTY, magistrala_.Com, adres);
     }
 }
 
