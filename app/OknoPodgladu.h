@@ -43,7 +43,8 @@ public:
     virtual void ZwolnijPrzycisk() {}
     // The 3-D view: the events anew.
     virtual void OdswiezZdarzenia() {}
-    // The diagnostics: one board of a bus.
+    // The diagnostics: one board of a bus, or every board of it when adres
+    // is -1 (several of them changed before the window got to it).
     virtual void OdswiezKarte(int /*com*/, int /*adres*/) {}
     // The container positions the window paints, from the first up to, not
     // including, the end (inputs and outputs windows).

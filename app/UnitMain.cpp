@@ -118,9 +118,33 @@ class TFormMain::ZdarzenieKomunikatu : public QEvent {
 public:
     ZdarzenieKomunikatu(unsigned komunikat, std::intptr_t w, std::intptr_t l)
         : QEvent(TypKomunikatu), message(komunikat), wParam(w), lParam(l) {}
+    ZdarzenieKomunikatu(unsigned komunikat, std::intptr_t w, std::shared_ptr<platform::CoalescedMessage> o)
+        : QEvent(TypKomunikatu), message(komunikat), wParam(w), oczekujacy(std::move(o)) {}
+    // A coalesced message dropped unhandled, as the window goes, must not
+    // hold back its poster's later messages.
+    ~ZdarzenieKomunikatu() override {
+        if (oczekujacy)
+            oczekujacy->Take();
+    }
+    ZdarzenieKomunikatu(const ZdarzenieKomunikatu&) = delete;
+    ZdarzenieKomunikatu& operator=(const ZdarzenieKomunikatu&) = delete;
+
+    // The lParam to handle the message with, taken from a coalesced
+    // message's cell now, so that changes from here on post anew.
+    std::optional<std::intptr_t> WezLParam() {
+        if (!oczekujacy)
+            return lParam;
+        const auto wartosc = oczekujacy->Take();
+        oczekujacy.reset();
+        return wartosc;
+    }
+
     unsigned message;
     std::intptr_t wParam;
-    std::intptr_t lParam;
+
+private:
+    std::intptr_t lParam = 0;
+    std::shared_ptr<platform::CoalescedMessage> oczekujacy;
 };
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
@@ -407,6 +431,11 @@ void TFormMain::Post(unsigned message, std::intptr_t wParam, std::intptr_t lPara
     QCoreApplication::postEvent(this, new ZdarzenieKomunikatu(message, wParam, lParam));
 }
 
+void TFormMain::PostWaiting(std::shared_ptr<platform::CoalescedMessage> waiting, unsigned message,
+                            std::intptr_t wParam) {
+    QCoreApplication::postEvent(this, new ZdarzenieKomunikatu(message, wParam, std::move(waiting)));
+}
+
 std::intptr_t TFormMain::Send(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
     if (QThread::currentThread() != thread()) {
         Post(message, wParam, lParam);
@@ -420,7 +449,8 @@ std::intptr_t TFormMain::Send(unsigned message, std::intptr_t wParam, std::intpt
 bool TFormMain::event(QEvent* event) {
     if (event->type() == TypKomunikatu) {
         auto* k = static_cast<ZdarzenieKomunikatu*>(event);
-        Bezpiecznie([&] { ObsluzKomunikat(k->message, k->wParam, k->lParam); });
+        if (const auto lParam = k->WezLParam())
+            Bezpiecznie([&] { ObsluzKomunikat(k->message, k->wParam, *lParam); });
         return true;
     }
     // The hints go to the first panel, as the desk has always shown them.
@@ -464,6 +494,8 @@ std::intptr_t TFormMain::ObsluzKomunikat(unsigned message, std::intptr_t wParam,
         odswiez(OknoZdarzeniaCentrali);
         break;
     case WM_STAN_KARTY:
+        // lParam is CoalescedMessage::Several when several boards of the bus
+        // changed before this was handled: the diagnostics take it as all.
         if (OknoDiagnostyka)
             OknoDiagnostyka->OdswiezKarte(static_cast<int>(wParam), static_cast<int>(lParam));
         break;

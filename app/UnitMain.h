@@ -146,7 +146,8 @@ public:
 
     // Window messages: a message sent from the main thread is handled at
     // once; from any other thread, and every posted one, it is queued to
-    // the message loop, so no thread waits for the main thread.
+    // the message loop, so no thread waits for the main thread. A coalesced
+    // message takes its lParam from its cell only as it is handled.
     void Post(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
     std::intptr_t Send(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
     std::intptr_t ObsluzKomunikat(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
@@ -228,6 +229,8 @@ signals:
     void Zamknieto();
 
 protected:
+    void PostWaiting(std::shared_ptr<platform::CoalescedMessage> waiting, unsigned message,
+                     std::intptr_t wParam) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -218,6 +218,12 @@ void PostujDoOkna(unsigned komunikat, std::intptr_t wParam, std::intptr_t lParam
         okno->Post(komunikat, wParam, lParam);
 }
 
+void PostujDoOknaScalajac(const std::shared_ptr<platform::CoalescedMessage>& oczekujacy, unsigned komunikat,
+                          std::intptr_t wParam, std::intptr_t lParam) {
+    if (platform::WindowHandle* okno = oknoGlowne)
+        okno->PostCoalesced(oczekujacy, komunikat, wParam, lParam);
+}
+
 std::intptr_t WyslijDoOkna(unsigned komunikat, std::intptr_t wParam, std::intptr_t lParam) {
     platform::WindowHandle* okno = oknoGlowne;
     return okno ? okno->Send(komunikat, wParam, lParam) : 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "core/Object.h"
 #include "core/Objects_Trash.h"
@@ -179,4 +180,9 @@ void UsunSchowek();
 // Window messages of the model and the logic to the main window; dropped
 // while no window is set.
 void PostujDoOkna(unsigned komunikat, std::intptr_t wParam, std::intptr_t lParam);
+// A posted message of a thread that may change faster than the window
+// handles it: while the cell's message waits unhandled, a new one only
+// merges its lParam into it.
+void PostujDoOknaScalajac(const std::shared_ptr<platform::CoalescedMessage>& oczekujacy, unsigned komunikat,
+                          std::intptr_t wParam, std::intptr_t lParam);
 std::intptr_t WyslijDoOkna(unsigned komunikat, std::intptr_t wParam, std::intptr_t lParam);

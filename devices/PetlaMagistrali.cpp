@@ -255,11 +255,11 @@ bool PetlaMagistraliSzeregowa::Przebieg(int adres, std::uint32_t& bledy) {
 
     const bool zmianaStatusu = poprzedniStatus != wynik.status;
     if (zmianaStatusu || poprzednieWejscia != wejscia)
-        PostujDoOkna(WM_WEJSCIA_WYJSCIA, 0, 0);
+        PostujDoOknaScalajac(zmianaWejsc_, WM_WEJSCIA_WYJSCIA, 0, 0);
     if (zmianaStatusu) {
         if (wynik.status != StatusOk)
             ++bledy;
-        PostujDoOkna(WM_STAN_KARTY, magistrala_.Com, adres);
+        PostujDoOknaScalajac(zmianaStanu_, WM_STAN_KARTY, magistrala_.Com, adres);
     }
     return wynik.status == StatusOk;
 }

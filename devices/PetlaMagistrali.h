@@ -10,6 +10,7 @@
 
 #include "core/Object_Magistrala.h"
 #include "devices/RamkaMagistrali.h"
+#include "platform/messages/WindowHandle.h"
 #include "platform/serial/SerialPort.h"
 
 // The port and poll thread of one I/O bus: the thread sweeps the board
@@ -97,6 +98,12 @@ private:
     Zegar::time_point nastepnaProba_{};
     std::uint32_t zapytania_ = 0;
     std::uint32_t odpowiedzi_ = 0;
+
+    // The bus's one waiting message of each kind: a busy main window finds
+    // one "inputs changed" and one "board status" of this bus, however
+    // many changes the sweeps made meanwhile.
+    const std::shared_ptr<platform::CoalescedMessage> zmianaWejsc_ = std::make_shared<platform::CoalescedMessage>();
+    const std::shared_ptr<platform::CoalescedMessage> zmianaStanu_ = std::make_shared<platform::CoalescedMessage>();
 };
 
 // The factory the device layer installs for every bus.

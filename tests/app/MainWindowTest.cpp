@@ -18,7 +18,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "app/PolaczenieBazy.h"
 #include "app/UnitKomunikaty.h"
@@ -260,6 +262,38 @@ TEST_F(MainWindow, MessagesReachTheOpenLiveWindowsAndOnlyThose) {
     windows.log.clear();
     m.Send(WM_BRAMA, 0, 0);
     EXPECT_TRUE(windows.log.empty());
+}
+
+// A bus's board-status message stands for every change made before the
+// window handles it; a change made while it is handled is a message of its own.
+TEST_F(MainWindow, ABoardStatusMessageMergesTheChangesMadeBeforeItIsHandled) {
+    const auto waiting = std::make_shared<platform::CoalescedMessage>();
+    // The diagnostics, whose first refresh meets another change of the bus.
+    struct Diagnostics : StandInWindow {
+        using StandInWindow::StandInWindow;
+        void OdswiezKarte(int com, int address) override {
+            StandInWindow::OdswiezKarte(com, address);
+            if (std::exchange(changeMeanwhile, false))
+                PostujDoOknaScalajac(waiting, WM_STAN_KARTY, com, 5);
+        }
+        std::shared_ptr<platform::CoalescedMessage> waiting;
+        bool changeMeanwhile = true;
+    };
+    UstawFabrykeOkna(RodzajOkna::Diagnostyka, [&] {
+        auto* diagnostics = new Diagnostics("Diagnostyka", windows.log);
+        diagnostics->waiting = waiting;
+        return diagnostics;
+    });
+    FormMain->OtworzOkno(RodzajOkna::Diagnostyka);
+
+    std::thread([&] {
+        for (const int address : {300, 301, 300})
+            PostujDoOknaScalajac(waiting, WM_STAN_KARTY, 7, address);
+    }).join();
+    ASSERT_TRUE(PumpUntil([&] { return windows.log.size() >= 2; }, 5000));
+    Pump(20);
+    EXPECT_EQ(windows.log,
+              (std::vector<std::string>{"Diagnostyka:OdswiezKarte 7 -1", "Diagnostyka:OdswiezKarte 7 5"}));
 }
 
 TEST_F(MainWindow, InputsRefreshOnlyForABoardInputInThePaintedRange) {

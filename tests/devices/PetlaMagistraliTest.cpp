@@ -197,6 +197,42 @@ TEST(PetlaMagistrali, SilentBoardIsReportedOnceAndRecovers) {
                                          {WM_WEJSCIA_WYJSCIA, 0, 0, false}, {WM_STAN_KARTY, 53, 7, false}}));
 }
 
+// While the main window is busy, the bus keeps one message of each kind
+// waiting for it, however many changes its sweeps make meanwhile.
+TEST(PetlaMagistrali, ABusyWindowFindsOneInputsAndOneStatusMessageOfTheBus) {
+    using M = RecordingWindow::Message;
+    Bus bus(60, 1);
+    for (const std::uint16_t address : {8, 9}) {
+        bus.simulator.addBoard(address, bus::ioBoardKind);
+        bus.magistrala.DodajKarte(address, bus::ioBoardKind);
+    }
+    bus.open();
+    ASSERT_TRUE(eventually([&] { return bus.magistrala.Status(8) == StatusOk && bus.magistrala.Status(9) == StatusOk; }));
+    bus.waitPolls(9, 2);
+    bus.window.clear();
+
+    // The next poll of the board comes after whatever its last one posted.
+    const auto turn = [&](std::uint16_t address, Answer answer, std::uint32_t status) {
+        bus.simulator.setAnswer(address, answer);
+        ASSERT_TRUE(eventually([&] { return bus.magistrala.Status(address) == status; }));
+        bus.waitPolls(address, 1);
+    };
+    for (std::uint8_t inputs = 1; inputs <= 5; ++inputs) {
+        bus.simulator.setInputs(8, inputs);
+        ASSERT_TRUE(eventually([&] { return bus.magistrala.Wpis(8).Wejscia == inputs; }));
+    }
+    turn(8, Answer::Silent, StatusBrakOdpowiedzi);
+    EXPECT_EQ(bus.window.messages(), (std::vector<M>{{WM_WEJSCIA_WYJSCIA, 0, 0, false}, {WM_STAN_KARTY, 60, 8, false}}))
+        << "one board: its address";
+    turn(9, Answer::Silent, StatusBrakOdpowiedzi);
+    EXPECT_EQ(bus.window.messages(), (std::vector<M>{{WM_WEJSCIA_WYJSCIA, 0, 0, false}, {WM_STAN_KARTY, 60, -1, false}}))
+        << "two boards: every board of the bus";
+
+    bus.window.clear(); // handled: the next change is posted again
+    turn(8, Answer::Normal, StatusOk);
+    EXPECT_EQ(bus.window.messages(), (std::vector<M>{{WM_WEJSCIA_WYJSCIA, 0, 0, false}, {WM_STAN_KARTY, 60, 8, false}}));
+}
+
 TEST(PetlaMagistrali, RefusedRepliesStoreNothingAndAcknowledgeNoOutputs) {
     struct Case {
         const char* name;

@@ -6,33 +6,52 @@
 
 RecordingWindow::RecordingWindow() { ObiektyUstawOkno(this); }
 
-RecordingWindow::~RecordingWindow() { ObiektyUstawOkno(nullptr); }
+RecordingWindow::~RecordingWindow() {
+    ObiektyUstawOkno(nullptr);
+    clear();
+}
 
 void RecordingWindow::Post(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
-    record({message, wParam, lParam, false});
+    record({{message, wParam, lParam, false}, nullptr});
 }
 
 std::intptr_t RecordingWindow::Send(unsigned message, std::intptr_t wParam, std::intptr_t lParam) {
-    record({message, wParam, lParam, true});
+    record({{message, wParam, lParam, true}, nullptr});
     return 0;
 }
 
-void RecordingWindow::record(Message m) {
+void RecordingWindow::PostWaiting(std::shared_ptr<platform::CoalescedMessage> waiting, unsigned message,
+                                  std::intptr_t wParam) {
+    const std::intptr_t lParam = waiting->Pending().value_or(0);
+    record({{message, wParam, lParam, false}, std::move(waiting)});
+}
+
+void RecordingWindow::record(Entry e) {
     std::lock_guard lock(mutex_);
-    messages_.push_back(m);
+    entries_.push_back(std::move(e));
 }
 
 std::vector<RecordingWindow::Message> RecordingWindow::messages() const {
     std::lock_guard lock(mutex_);
-    return messages_;
+    std::vector<Message> messages;
+    for (const Entry& e : entries_) {
+        messages.push_back(e.m);
+        if (e.waiting)
+            messages.back().lParam = e.waiting->Pending().value_or(e.m.lParam);
+    }
+    return messages;
 }
 
 int RecordingWindow::count(unsigned message) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(messages_.begin(), messages_.end(), [&](const Message& m) { return m.message == message; }));
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.m.message == message; }));
 }
 
 void RecordingWindow::clear() {
     std::lock_guard lock(mutex_);
-    messages_.clear();
+    for (const Entry& e : entries_)
+        if (e.waiting)
+            e.waiting->Take();
+    entries_.clear();
 }
