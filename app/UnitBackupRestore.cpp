@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/ZapiszWyjatek.h"
+#include "database/Database.h"
 #include "database/TDM.h"
 #include "platform/ui/Dialogs.h"
 
@@ -283,23 +284,12 @@ void TFormBackupRestore::PrzywracanieUruchom() {
     UruchomProces(Narzedzie(QStringLiteral("pg_restore")), argumenty, true, [this](int wynik) { Zakoncz(wynik); });
 }
 
-// Every table of schema public goes, with what depends on it, one statement
-// at a time outside a transaction. The names are quoted by the server and
-// bound to the schema, so a table of another schema with the same name on
-// the search path is never touched.
+// Every table of schema public goes, with what depends on it, in one
+// transaction: a drop the server refuses leaves them all in place, and the
+// archive is then not restored over them.
 bool TFormBackupRestore::OproznijSchemat() {
     try {
-        DM->Query.setSql("SELECT 'drop table if exists public.' || quote_ident(tablename) || ' CASCADE;' AS Query "
-                         "FROM pg_tables WHERE schemaname='public'");
-        DM->Query.open();
-        std::vector<std::string> polecenia;
-        for (; !DM->Query.eof(); DM->Query.next())
-            polecenia.push_back(DM->Query.field("Query").asString());
-        DM->Query.close();
-        for (const std::string& polecenie : polecenia) {
-            DM->Command.setText(polecenie);
-            DM->Command.execute();
-        }
+        UsunTabele(DM->FDConnection);
         return true;
     } catch (const std::exception& blad) {
         ZapiszWyjatek(blad, __FILE__, __LINE__);

@@ -217,22 +217,6 @@ bool WykonajLinie(std::string_view bajty) {
     return WykonajSql(linia.tekst, true) && DM->FDConnection.inTransaction();
 }
 
-// The drops of UsunTabele, inside the import's transaction instead of one of
-// their own, so that a failed import leaves every table as it was.
-bool UsunTabeleWTransakcji() {
-    std::vector<std::string> polecenia;
-    DM->Query.setSql("SELECT 'DROP TABLE IF EXISTS public.' || quote_ident(tablename) || ' CASCADE' AS sql "
-                     "FROM pg_tables WHERE schemaname = 'public'");
-    DM->Query.open();
-    for (; !DM->Query.eof(); DM->Query.next())
-        polecenia.push_back(DM->Query.field("sql").asString());
-    DM->Query.close();
-    for (const std::string& polecenie : polecenia)
-        if (!WykonajSql(polecenie))
-            return false;
-    return true;
-}
-
 // Each key sequence is set so that the next key is one above the largest
 // imported key (1 for an empty table). A refusal throws.
 void UstawSekwencje() {
@@ -268,8 +252,12 @@ bool Importuj(std::FILE* plik) {
     if (!DM->FDConnection.connected())
         DM->FDConnection.open();
     const std::unique_ptr<char[]> bufor(new char[ImportRozmiarBufora]);
-    if (!WykonajSql("BEGIN") || !UsunTabeleWTransakcji() || !WykonajWszystkie(SkryptWersji1) ||
-        !WykonajWszystkie(kPrzedLiniami) ||
+    if (!WykonajSql("BEGIN"))
+        return false;
+    // In the import's transaction, so that a failed import leaves every
+    // table as it was.
+    UsunTabele(DM->FDConnection);
+    if (!WykonajWszystkie(SkryptWersji1) || !WykonajWszystkie(kPrzedLiniami) ||
         !CzytajLinieImportu(plik, {bufor.get(), ImportRozmiarBufora}, WykonajLinie) ||
         !WykonajWszystkie(kPoLiniach))
         return false;
@@ -336,7 +324,7 @@ bool ImportujBaze(const std::string& sciezka) {
         if (Importuj(plik.get()))
             return true;
     } catch (const std::exception& e) {
-        // A catalogue query the server refused, a line with a :name the
+        // A catalogue query or a drop the server refused, a line with a :name the
         // command layer takes for a parameter, a lost session: all of it
         // ends as a failed import, and the log says why.
         ZapiszWyjatek(e, "Import", __LINE__);
