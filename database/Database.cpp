@@ -6,6 +6,7 @@
 #include "database/SkryptBazy.h"
 #include "database/TDM.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqlTokens.h"
 
 namespace {
 
@@ -33,13 +34,16 @@ std::string TekstSql(std::string_view tekst, bool wstawianie) {
         tekst.remove_prefix(1);
     while (!tekst.empty() && Wypelnienie(tekst.back()))
         tekst.remove_suffix(1);
-    std::string wynik(tekst);
-    if (wstawianie && Wstawienie(wynik)) {
-        if (wynik.back() == ';')
-            wynik.back() = ' ';
-        wynik += "ON CONFLICT DO NOTHING";
-    }
-    return wynik;
+    if (!wstawianie || !Wstawienie(tekst))
+        return std::string(tekst);
+    // Right after the statement's last token: appended to the whole text,
+    // the clause would land inside a final comment or after the ';'.
+    std::size_t koniec = 0;
+    db::forEachSqlToken(tekst, [&](const db::SqlToken& token) {
+        if (token.kind != db::SqlToken::Kind::Semicolon)
+            koniec = token.end;
+    });
+    return std::string(tekst.substr(0, koniec)) + " ON CONFLICT DO NOTHING";
 }
 
 bool WykonajSql(std::string_view tekst, bool wstawianie) {

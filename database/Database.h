@@ -11,8 +11,9 @@
 bool WykonajSql(std::string_view tekst, bool wstawianie = false);
 
 // The text WykonajSql sends: trimmed of blanks and control characters at
-// both ends, and with the insert flag an INSERT gets "ON CONFLICT DO
-// NOTHING" (a final ';' becomes the blank before it).
+// both ends, and with the insert flag an INSERT gets " ON CONFLICT DO
+// NOTHING" after its last token (a final ';' and comments after it are left
+// out).
 std::string TekstSql(std::string_view tekst, bool wstawianie);
 
 // Drops every table of schema public, with what depends on it, in one
