@@ -1,7 +1,5 @@
 #include "app/UnitBackupRestore.h"
 
-#include <libpq-fe.h>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,11 +15,14 @@
 #include <QVBoxLayout>
 
 #include <exception>
-#include <string>
-#include <vector>
+#include <functional>
+#include <memory>
 
 #include "core/ZapiszWyjatek.h"
+#include "database/Database.h"
 #include "database/TDM.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 
 namespace ui = platform::ui;
@@ -39,49 +40,40 @@ class LogowanieProby : public QObject {
 public:
     using Gotowe = std::function<void(bool udane, const QString& blad)>;
 
-    LogowanieProby(const std::vector<std::pair<std::string, std::string>>& parametry, Gotowe gotowe)
+    LogowanieProby(const QString& serwer, unsigned port, const QString& baza, const QString& uzytkownik,
+                   const QString& haslo, Gotowe gotowe)
         : gotowe_(std::move(gotowe)) {
-        std::vector<const char*> klucze;
-        std::vector<const char*> wartosci;
-        for (const auto& [klucz, wartosc] : parametry) {
-            klucze.push_back(klucz.c_str());
-            wartosci.push_back(wartosc.c_str());
-        }
-        klucze.push_back(nullptr);
-        wartosci.push_back(nullptr);
-        polaczenie_ = PQconnectStartParams(klucze.data(), wartosci.data(), 0);
+        polaczenie_.setHost(serwer.toStdString());
+        polaczenie_.setPort(static_cast<int>(port));
+        polaczenie_.setDatabase(baza.toStdString());
+        polaczenie_.setUser(uzytkownik.toStdString());
+        polaczenie_.setPassword(haslo.toStdString());
         limit_.setSingleShot(true);
         connect(&limit_, &QTimer::timeout, this, [this] { Koniec(false, QStringLiteral("przekroczony czas")); });
         limit_.start(kLimitLogowaniaMs);
-        if (polaczenie_ == nullptr || PQstatus(polaczenie_) == CONNECTION_BAD)
-            Koniec(false, Blad());
-        else
-            Czekaj(PGRES_POLLING_WRITING);
-    }
-
-    ~LogowanieProby() override {
-        if (polaczenie_ != nullptr)
-            PQfinish(polaczenie_);
+        Krok([this] { return polaczenie_.startOpen(); });
     }
 
 private:
-    QString Blad() const {
-        return polaczenie_ ? QString::fromLocal8Bit(PQerrorMessage(polaczenie_)).trimmed() : QStringLiteral("brak pamięci");
-    }
+    using Etap = db::Connection::OpenStep;
 
-    void Czekaj(PostgresPollingStatusType stan) {
-        if (stan == PGRES_POLLING_OK)
+    void Krok(const std::function<Etap()>& krok) {
+        Etap etap;
+        try {
+            etap = krok();
+        } catch (const db::DbError& blad) {
+            return Koniec(false, QString::fromLocal8Bit(blad.what()).trimmed());
+        }
+        if (etap == Etap::Open)
             return Koniec(true, {});
-        if (stan == PGRES_POLLING_FAILED)
-            return Koniec(false, Blad());
-        const auto rodzaj = stan == PGRES_POLLING_READING ? QSocketNotifier::Read : QSocketNotifier::Write;
+        const auto rodzaj = etap == Etap::WaitRead ? QSocketNotifier::Read : QSocketNotifier::Write;
         // The old notifier may be the one whose signal runs this.
         if (gniazdo_)
             gniazdo_.release()->deleteLater();
-        gniazdo_ = std::make_unique<QSocketNotifier>(PQsocket(polaczenie_), rodzaj);
+        gniazdo_ = std::make_unique<QSocketNotifier>(polaczenie_.socket(), rodzaj);
         connect(gniazdo_.get(), &QSocketNotifier::activated, this, [this] {
             gniazdo_->setEnabled(false);
-            Czekaj(PQconnectPoll(polaczenie_));
+            Krok([this] { return polaczenie_.continueOpen(); });
         });
     }
 
@@ -97,7 +89,7 @@ private:
         QTimer::singleShot(0, this, [gotowe = gotowe_, udane, blad] { gotowe(udane, blad); });
     }
 
-    PGconn* polaczenie_ = nullptr;
+    db::Connection polaczenie_;
     Gotowe gotowe_;
     std::unique_ptr<QSocketNotifier> gniazdo_;
     QTimer limit_;
@@ -252,11 +244,7 @@ void TFormBackupRestore::Przywracanie() {
         return Odmow(QStringLiteral("Dane kopii wskazują inną bazę niż ta, z którą program jest połączony."));
 
     logowanie_ = std::make_unique<LogowanieProby>(
-        std::vector<std::pair<std::string, std::string>>{{"host", serwer_.toStdString()},
-                                                         {"port", std::to_string(port_)},
-                                                         {"dbname", baza_.toStdString()},
-                                                         {"user", uzytkownik_.toStdString()},
-                                                         {"password", haslo_.toStdString()}},
+        serwer_, port_, baza_, uzytkownik_, haslo_,
         [this](bool udane, const QString& blad) {
             // This runs from the attempt's own event: it goes afterwards.
             logowanie_.release()->deleteLater();
@@ -283,23 +271,12 @@ void TFormBackupRestore::PrzywracanieUruchom() {
     UruchomProces(Narzedzie(QStringLiteral("pg_restore")), argumenty, true, [this](int wynik) { Zakoncz(wynik); });
 }
 
-// Every table of schema public goes, with what depends on it, one statement
-// at a time outside a transaction. The names are quoted by the server and
-// bound to the schema, so a table of another schema with the same name on
-// the search path is never touched.
+// Every table of schema public goes, with what depends on it, in one
+// transaction: a drop the server refuses leaves them all in place, and the
+// archive is then not restored over them.
 bool TFormBackupRestore::OproznijSchemat() {
     try {
-        DM->Query.setSql("SELECT 'drop table if exists public.' || quote_ident(tablename) || ' CASCADE;' AS Query "
-                         "FROM pg_tables WHERE schemaname='public'");
-        DM->Query.open();
-        std::vector<std::string> polecenia;
-        for (; !DM->Query.eof(); DM->Query.next())
-            polecenia.push_back(DM->Query.field("Query").asString());
-        DM->Query.close();
-        for (const std::string& polecenie : polecenia) {
-            DM->Command.setText(polecenie);
-            DM->Command.execute();
-        }
+        UsunTabele(DM->FDConnection);
         return true;
     } catch (const std::exception& blad) {
         ZapiszWyjatek(blad, __FILE__, __LINE__);

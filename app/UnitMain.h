@@ -209,9 +209,8 @@ public:
     void MenuBazaNowaClick();
     void MenuImportBazyClick();
     void MenuAktualizacjaBazyClick();
-    // A backup into a file the operator chooses; the file in sciezka when
-    // one is given.
-    bool WykonajKopieBazy(QWidget* okno, QString* sciezka);
+    // A backup into a file the operator chooses.
+    bool WykonajKopieBazy(QWidget* okno);
     // A backup into the options' backup folder without questions; the
     // cloud's backup task calls it.
     bool KopiaBazyDoFolderu(QWidget* wlasciciel, QString& sciezka);

@@ -2,7 +2,6 @@
 // a 1.0 SQL file, the schema upgrade, and the cloud's backup and restore
 // requests.
 #include <QAction>
-#include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
 
@@ -12,7 +11,6 @@
 #include "app/UnitBackupRestore.h"
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
-#include "cloud/TDMCloud.h"
 #include "core/Mozg.h"
 #include "core/ZapiszWyjatek.h"
 #include "database/Database.h"
@@ -52,30 +50,16 @@ QString TFormMain::NazwaKopii() const {
            QStringLiteral(".kobackup");
 }
 
+// No offer to send the backup to the cloud: there is no upload behind it
+// yet, and an answer that nothing acts on would mislead the operator.
 void TFormMain::MenuBazaKopiaClick() {
-    bool doChmury = false;
-    if (DMCloud && DMCloud->IsReady())
-        doChmury = ui::MessageBox(this, QStringLiteral("Integracja z chmurą"),
-                                  QStringLiteral("Czy wysłać kopię bazy do chmury?"), ui::Icon::Question,
-                                  ui::Yes | ui::No, ui::Yes) == ui::Yes;
-    QString plik;
-    if (!WykonajKopieBazy(this, &plik) || !doChmury)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        DMCloud->QueueSendBackup(plik.toStdString(), 0, 0, 0);
-    } catch (const std::exception& wyjatek) {
-        ZapiszWyjatek(wyjatek, "UnitMain", __LINE__);
-    }
-    QApplication::restoreOverrideCursor();
+    WykonajKopieBazy(this);
 }
 
-bool TFormMain::WykonajKopieBazy(QWidget* okno, QString* sciezka) {
+bool TFormMain::WykonajKopieBazy(QWidget* okno) {
     const auto plik = WybierzPlik(okno, ui::FileDialogKind::Save, kFiltrKopii, NazwaKopii());
     if (!plik)
         return false;
-    if (sciezka)
-        *sciezka = *plik;
     auto kopia = std::make_unique<TFormBackupRestore>(this);
     UstawParametryKopii(*kopia);
     return kopia->WykonajKopie(*plik, false);
@@ -205,7 +189,7 @@ bool TFormMain::AktualizujBaze(QWidget* okno, bool bezKopii, bool cichy) {
                                       "bazy danych. Jeśli masz aktualną kopię bazy możesz pominąć ten krok.\nCzy "
                                       "chcesz rozpocząć wykonywanie kopii bazy?"),
                        ui::Icon::Warning, ui::Yes | ui::No, ui::Yes) == ui::Yes &&
-        !WykonajKopieBazy(okno, nullptr))
+        !WykonajKopieBazy(okno))
         return false;
     const bool udana = AktualizujStrukture(WersjaBazy);
     if (!cichy) {

@@ -1,9 +1,12 @@
 #include "database/Database.h"
 
+#include <vector>
+
 #include "core/MD5.h"
 #include "database/SkryptBazy.h"
 #include "database/TDM.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqlTokens.h"
 
 namespace {
 
@@ -31,13 +34,16 @@ std::string TekstSql(std::string_view tekst, bool wstawianie) {
         tekst.remove_prefix(1);
     while (!tekst.empty() && Wypelnienie(tekst.back()))
         tekst.remove_suffix(1);
-    std::string wynik(tekst);
-    if (wstawianie && Wstawienie(wynik)) {
-        if (wynik.back() == ';')
-            wynik.back() = ' ';
-        wynik += "ON CONFLICT DO NOTHING";
-    }
-    return wynik;
+    if (!wstawianie || !Wstawienie(tekst))
+        return std::string(tekst);
+    // Right after the statement's last token: appended to the whole text,
+    // the clause would land inside a final comment or after the ';'.
+    std::size_t koniec = 0;
+    db::forEachSqlToken(tekst, [&](const db::SqlToken& token) {
+        if (token.kind != db::SqlToken::Kind::Semicolon)
+            koniec = token.end;
+    });
+    return std::string(tekst.substr(0, koniec)) + " ON CONFLICT DO NOTHING";
 }
 
 bool WykonajSql(std::string_view tekst, bool wstawianie) {
@@ -52,35 +58,44 @@ bool WykonajSql(std::string_view tekst, bool wstawianie) {
     }
 }
 
-bool UsunTabele() {
-    OtworzPolaczenie();
-    if (!WykonajSql("BEGIN"))
-        return false;
-    std::vector<std::string> polecenia;
+void UsunTabele(db::Connection& polaczenie) {
+    const bool wlasnaTransakcja = !polaczenie.inTransaction();
     try {
+        if (wlasnaTransakcja)
+            polaczenie.execute("BEGIN");
         // Names quoted and qualified: a table named like a keyword, or one of
         // the same name in another schema on the search path, is no trap.
-        DM->Query.setSql("SELECT 'DROP TABLE IF EXISTS public.' || quote_ident(tablename) || ' CASCADE;' AS sql "
-                         "FROM pg_tables WHERE schemaname='public'");
-        DM->Query.open();
-        for (; !DM->Query.eof(); DM->Query.next())
-            polecenia.push_back(DM->Query.field("sql").asString());
-        DM->Query.close();
+        db::Query lista(polaczenie);
+        lista.setSql("SELECT 'DROP TABLE IF EXISTS public.' || quote_ident(tablename) || ' CASCADE' AS sql "
+                     "FROM pg_tables WHERE schemaname = 'public'");
+        lista.open();
+        std::vector<std::string> polecenia;
+        for (; !lista.eof(); lista.next())
+            polecenia.push_back(lista.field("sql").asString());
+        lista.close();
+        for (const std::string& polecenie : polecenia)
+            polaczenie.execute(polecenie);
+        if (wlasnaTransakcja)
+            polaczenie.execute("COMMIT");
     } catch (const db::DbError&) {
-        DM->Query.setSql("ROLLBACK");
-        DM->Query.execSql();
-        return false;
+        try {
+            polaczenie.execute("ROLLBACK");
+        } catch (const db::DbError&) {
+            // The session was lost, and the transaction with it.
+        }
+        throw;
     }
-    for (const std::string& polecenie : polecenia)
-        if (!WykonajSql(polecenie))
-            return false;
-    return WykonajSql("COMMIT");
 }
 
 bool UtworzBaze() {
     OtworzPolaczenie();
     platform::db::StatementTimeoutScope czas(DM->FDConnection, TDM::CzasDlugiejPracy);
-    if (!UsunTabele() || !WykonajSql("BEGIN"))
+    try {
+        UsunTabele(DM->FDConnection);
+    } catch (const db::DbError&) {
+        return false;
+    }
+    if (!WykonajSql("BEGIN"))
         return false;
     for (const char* polecenie : SkryptBazy)
         if (!WykonajSql(polecenie))

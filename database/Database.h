@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/db/Connection.h"
+
 // The one path for raw SQL: the text runs on the data module's command; a
 // database error is followed by a ROLLBACK and gives false. Callers put
 // "BEGIN" and "COMMIT" around a group of statements themselves. With the
@@ -9,12 +11,17 @@
 bool WykonajSql(std::string_view tekst, bool wstawianie = false);
 
 // The text WykonajSql sends: trimmed of blanks and control characters at
-// both ends, and with the insert flag an INSERT gets "ON CONFLICT DO
-// NOTHING" (a final ';' becomes the blank before it).
+// both ends, and with the insert flag an INSERT gets " ON CONFLICT DO
+// NOTHING" after its last token (a final ';' and comments after it are left
+// out).
 std::string TekstSql(std::string_view tekst, bool wstawianie);
 
-// Drops every table of schema public in one transaction.
-bool UsunTabele();
+// Drops every table of schema public, with what depends on it, in one
+// transaction, so that a drop the server refuses half-way leaves every table
+// in place: the transaction is rolled back and the DbError thrown. Inside a
+// transaction the caller has open, the drops join it (the caller commits),
+// and a failure rolls that one back, as WykonajSql does.
+void UsunTabele(platform::db::Connection& polaczenie);
 // Builds the schema at step 42 in the connected database, after dropping
 // every table, with the default account and event groups.
 bool UtworzBaze();

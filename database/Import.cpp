@@ -15,6 +15,7 @@
 #include "database/Database.h"
 #include "database/SkryptWersji1.h"
 #include "database/TDM.h"
+#include "platform/db/SqlTokens.h"
 
 namespace {
 
@@ -61,114 +62,30 @@ void Wycofaj() {
 
 // --- What a line of the file holds ---------------------------------------
 
-bool Bialy(char c) { return static_cast<unsigned char>(c) <= ' '; }
-bool PoczatekSlowa(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b >= 0x80;
-}
-bool ZnakSlowa(char c) { return PoczatekSlowa(c) || (c >= '0' && c <= '9') || c == '$'; }
-
-std::size_t PominCytat(std::string_view sql, std::size_t i, char cudzyslow, bool ukosniki) {
-    for (++i; i < sql.size(); ++i) {
-        if (ukosniki && sql[i] == '\\')
-            ++i;
-        else if (sql[i] == cudzyslow) {
-            if (i + 1 < sql.size() && sql[i + 1] == cudzyslow)
-                ++i;
-            else
-                return i + 1;
-        }
-    }
-    return sql.size();
-}
-
-std::size_t PominKomentarz(std::string_view sql, std::size_t i) {
-    int glebokosc = 0;
-    while (i < sql.size()) {
-        if (sql.compare(i, 2, "/*") == 0) {
-            ++glebokosc;
-            i += 2;
-        } else if (sql.compare(i, 2, "*/") == 0) {
-            i += 2;
-            if (--glebokosc == 0)
-                return i;
-        } else {
-            ++i;
-        }
-    }
-    return sql.size();
-}
-
-// The length of the dollar-quote tag at sql[i] ("$$", "$body$"), or 0.
-std::size_t ZnacznikDolara(std::string_view sql, std::size_t i) {
-    std::size_t j = i + 1;
-    if (j < sql.size() && sql[j] == '$')
-        return 2;
-    if (j >= sql.size() || !PoczatekSlowa(sql[j]))
-        return 0;
-    while (j < sql.size() && ZnakSlowa(sql[j]) && sql[j] != '$')
-        ++j;
-    return j < sql.size() && sql[j] == '$' ? j + 1 - i : 0;
-}
-
 // The first two words of each statement of a line, in capitals; a token that
 // is not a word (a literal, a quoted name, a bracket) counts as an empty
-// word. Text in quotes, dollar quotes and comments is passed over as the
-// server reads it with standard_conforming_strings on (which the import keeps
-// by skipping SET lines), so a ';' or a keyword inside it counts for nothing.
+// word. The server reads quotes as forEachSqlToken does because the import
+// keeps standard_conforming_strings by skipping SET lines.
 using Poczatek = std::array<std::string, 2>;
 
 std::vector<Poczatek> PoczatkiPolecen(std::string_view sql) {
     std::vector<Poczatek> wynik;
     Poczatek biezacy;
     int tokeny = 0;
-    const auto token = [&](std::string slowo) {
-        if (tokeny < 2)
-            biezacy[tokeny] = std::move(slowo);
-        ++tokeny;
-    };
     const auto koniecPolecenia = [&] {
         if (tokeny > 0)
             wynik.push_back(std::move(biezacy));
         biezacy = {};
         tokeny = 0;
     };
-    std::size_t i = 0;
-    while (i < sql.size()) {
-        const char c = sql[i];
-        if (c == ';') {
-            koniecPolecenia();
-            ++i;
-        } else if (Bialy(c)) {
-            ++i;
-        } else if (sql.compare(i, 2, "--") == 0) {
-            i = sql.size(); // a line holds no line feed
-        } else if (sql.compare(i, 2, "/*") == 0) {
-            i = PominKomentarz(sql, i);
-        } else if (c == '\'' || c == '"') {
-            i = PominCytat(sql, i, c, false);
-            token("");
-        } else if (const std::size_t znacznik = c == '$' ? ZnacznikDolara(sql, i) : 0) {
-            const std::size_t zamkniecie = sql.find(sql.substr(i, znacznik), i + znacznik);
-            i = zamkniecie == std::string_view::npos ? sql.size() : zamkniecie + znacznik;
-            token("");
-        } else if (PoczatekSlowa(c)) {
-            std::size_t j = i;
-            std::string slowo;
-            for (; j < sql.size() && ZnakSlowa(sql[j]); ++j)
-                slowo += sql[j] >= 'a' && sql[j] <= 'z' ? static_cast<char>(sql[j] - 'a' + 'A') : sql[j];
-            if (slowo == "E" && j < sql.size() && sql[j] == '\'') {
-                i = PominCytat(sql, j, '\'', true);
-                token("");
-            } else {
-                i = j;
-                token(std::move(slowo));
-            }
-        } else {
-            ++i;
-            token("");
-        }
-    }
+    db::forEachSqlToken(sql, [&](const db::SqlToken& token) {
+        if (token.kind == db::SqlToken::Kind::Semicolon)
+            return koniecPolecenia();
+        if (tokeny < 2 && token.kind == db::SqlToken::Kind::Word)
+            for (char c : sql.substr(token.begin, token.end - token.begin))
+                biezacy[tokeny] += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        ++tokeny;
+    });
     koniecPolecenia();
     return wynik;
 }
@@ -217,22 +134,6 @@ bool WykonajLinie(std::string_view bajty) {
     return WykonajSql(linia.tekst, true) && DM->FDConnection.inTransaction();
 }
 
-// The drops of UsunTabele, inside the import's transaction instead of one of
-// their own, so that a failed import leaves every table as it was.
-bool UsunTabeleWTransakcji() {
-    std::vector<std::string> polecenia;
-    DM->Query.setSql("SELECT 'DROP TABLE IF EXISTS public.' || quote_ident(tablename) || ' CASCADE' AS sql "
-                     "FROM pg_tables WHERE schemaname = 'public'");
-    DM->Query.open();
-    for (; !DM->Query.eof(); DM->Query.next())
-        polecenia.push_back(DM->Query.field("sql").asString());
-    DM->Query.close();
-    for (const std::string& polecenie : polecenia)
-        if (!WykonajSql(polecenie))
-            return false;
-    return true;
-}
-
 // Each key sequence is set so that the next key is one above the largest
 // imported key (1 for an empty table). A refusal throws.
 void UstawSekwencje() {
@@ -268,8 +169,12 @@ bool Importuj(std::FILE* plik) {
     if (!DM->FDConnection.connected())
         DM->FDConnection.open();
     const std::unique_ptr<char[]> bufor(new char[ImportRozmiarBufora]);
-    if (!WykonajSql("BEGIN") || !UsunTabeleWTransakcji() || !WykonajWszystkie(SkryptWersji1) ||
-        !WykonajWszystkie(kPrzedLiniami) ||
+    if (!WykonajSql("BEGIN"))
+        return false;
+    // In the import's transaction, so that a failed import leaves every
+    // table as it was.
+    UsunTabele(DM->FDConnection);
+    if (!WykonajWszystkie(SkryptWersji1) || !WykonajWszystkie(kPrzedLiniami) ||
         !CzytajLinieImportu(plik, {bufor.get(), ImportRozmiarBufora}, WykonajLinie) ||
         !WykonajWszystkie(kPoLiniach))
         return false;
@@ -336,7 +241,7 @@ bool ImportujBaze(const std::string& sciezka) {
         if (Importuj(plik.get()))
             return true;
     } catch (const std::exception& e) {
-        // A catalogue query the server refused, a line with a :name the
+        // A catalogue query or a drop the server refused, a line with a :name the
         // command layer takes for a parameter, a lost session: all of it
         // ends as a failed import, and the log says why.
         ZapiszWyjatek(e, "Import", __LINE__);

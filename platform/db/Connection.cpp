@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <utility>
 
 #include "platform/db/DbError.h"
 
@@ -158,15 +159,64 @@ void Connection::open()
     opened_ = true;
 }
 
+Connection::OpenStep Connection::startOpen()
+{
+    if (opened_)
+        return OpenStep::Open;
+    if (connecting_)
+        PQfinish(std::exchange(connecting_, nullptr));
+    PGconn* conn = startConnect();
+    if (PQstatus(conn) == CONNECTION_BAD)
+        failConnect(conn, false);
+    connecting_ = conn;
+    // As PQconnectStart asks: the first poll once the socket takes writes.
+    return OpenStep::WaitWrite;
+}
+
+Connection::OpenStep Connection::continueOpen()
+{
+    if (opened_)
+        return OpenStep::Open;
+    if (connecting_ == nullptr)
+        throw DbError("08003", "not connecting to the database server");
+    switch (PQconnectPoll(connecting_)) {
+    case PGRES_POLLING_OK:
+        adopt(std::exchange(connecting_, nullptr));
+        opened_ = true;
+        return OpenStep::Open;
+    case PGRES_POLLING_FAILED:
+        failConnect(std::exchange(connecting_, nullptr), false);
+    case PGRES_POLLING_READING:
+        return OpenStep::WaitRead;
+    default:
+        return OpenStep::WaitWrite;
+    }
+}
+
+int Connection::socket() const
+{
+    PGconn* conn = connecting_ ? connecting_ : conn_;
+    return conn ? PQsocket(conn) : -1;
+}
+
 void Connection::close()
 {
+    if (connecting_)
+        PQfinish(connecting_);
+    connecting_ = nullptr;
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
     opened_ = false;
+    forgetSession();
+}
+
+void Connection::forgetSession()
+{
     needsReconnect_ = false;
     transactionActive_ = false;
     transactionLost_ = false;
+    // Prepared statements lived in the old session.
     statements_.clear();
     staleStatements_.clear();
 }
@@ -182,7 +232,7 @@ bool Connection::inTransaction() const
     return transactionActive_;
 }
 
-void Connection::connectNow()
+PGconn* Connection::startConnect()
 {
     // Output the reading side depends on, whatever the server's defaults.
     std::string options = "-c DateStyle=ISO -c bytea_output=hex";
@@ -225,7 +275,34 @@ void Connection::connectNow()
         throw DbError("08001", "out of memory while connecting to the database server");
     // Set before the handshake so that a refusal carries its SQLSTATE.
     PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    return conn;
+}
 
+void Connection::failConnect(PGconn* conn, bool timedOut)
+{
+    std::string message = timedOut ? "timeout expired while connecting to the database server"
+                                   : std::string(PQerrorMessage(conn));
+    PQfinish(conn);
+    if (timedOut)
+        throw DbError("08001", message);
+    throw connectError(std::move(message));
+}
+
+void Connection::adopt(PGconn* conn)
+{
+    PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+
+    if (conn_)
+        PQfinish(conn_);
+    conn_ = conn;
+    forgetSession();
+    sentTimeout_ = statementTimeout_;
+}
+
+void Connection::connectNow()
+{
+    PGconn* conn = startConnect();
     const auto deadline = Clock::now() + connectTimeout_;
     PostgresPollingStatusType state = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
     bool timedOut = false;
@@ -249,27 +326,9 @@ void Connection::connectNow()
         if (ready > 0)
             state = PQconnectPoll(conn);
     }
-    if (state != PGRES_POLLING_OK) {
-        std::string message = timedOut ? "timeout expired while connecting to the database server"
-                                       : std::string(PQerrorMessage(conn));
-        PQfinish(conn);
-        if (timedOut)
-            throw DbError("08001", message);
-        throw connectError(std::move(message));
-    }
-    PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
-    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
-
-    if (conn_)
-        PQfinish(conn_);
-    conn_ = conn;
-    needsReconnect_ = false;
-    transactionActive_ = false;
-    transactionLost_ = false;
-    sentTimeout_ = statementTimeout_;
-    // Prepared statements lived in the old session.
-    statements_.clear();
-    staleStatements_.clear();
+    if (state != PGRES_POLLING_OK)
+        failConnect(conn, timedOut);
+    adopt(conn);
 }
 
 void Connection::reconnect()

@@ -83,6 +83,17 @@ public:
     // Connects; nothing when already open. Throws DbError (a wrong password
     // is UserPasswordInvalid, an unreachable server ServerGone).
     void open();
+    // The same without waiting, for a thread that must keep turning (the
+    // main thread checking a log-in): startOpen() begins, and each time
+    // socket() is ready for what the step asks, continueOpen() takes the
+    // next one, until a step gives Open. A refusal throws as open() does.
+    // The connect time-out is open()'s alone: the caller keeps its own
+    // limit, and close() gives up the attempt at any time.
+    enum class OpenStep { WaitRead, WaitWrite, Open };
+    OpenStep startOpen();
+    OpenStep continueOpen();
+    // The session's socket, or the one of a connect under way; -1 when none.
+    int socket() const;
     void close();
     // Open and not closed; stays true while a lost session waits to be
     // recovered on next use.
@@ -144,6 +155,14 @@ private:
     void markLost();
     void reconnect();
     void connectNow();
+    // A connect under way with this connection's settings.
+    PGconn* startConnect();
+    // Throws the reason the connect failed, and frees it.
+    [[noreturn]] void failConnect(PGconn* conn, bool timedOut);
+    // Makes a connect that succeeded the session.
+    void adopt(PGconn* conn);
+    // Nothing of the session before holds for a new one, or for none.
+    void forgetSession();
     void dropStaleStatements();
     PGresult* prepareAndExecute(const std::string& sql, const std::vector<const char*>& values);
     // Waits for the answer to what was sent: the last result, or the first
@@ -174,6 +193,7 @@ private:
     std::string abandoned_;
 
     PGconn* conn_ = nullptr;
+    PGconn* connecting_ = nullptr; // startOpen's, until it ends
     bool opened_ = false;
     bool needsReconnect_ = false;
     bool transactionActive_ = false; // as of the last statement

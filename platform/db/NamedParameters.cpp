@@ -2,21 +2,11 @@
 
 #include <cctype>
 
+#include "platform/db/SqlTokens.h"
+
 namespace platform::db {
 
 namespace {
-
-bool isIdentifierStart(char c)
-{
-    // Bytes of a multi-byte UTF-8 character count as letters, as the server
-    // takes them.
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool isIdentifierChar(char c)
-{
-    return isIdentifierStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '$';
-}
 
 bool isAsciiNameStart(char c)
 {
@@ -34,58 +24,6 @@ std::string lowered(std::string_view text)
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-// End of a quoted run starting at the opening quote sql[i]; the doubled quote
-// stays inside. With backslashes, a backslash takes the next byte with it.
-std::size_t skipQuoted(std::string_view sql, std::size_t i, char quote, bool backslashes)
-{
-    ++i;
-    while (i < sql.size()) {
-        if (backslashes && sql[i] == '\\') {
-            i += 2;
-        } else if (sql[i] == quote) {
-            if (i + 1 < sql.size() && sql[i + 1] == quote)
-                i += 2;
-            else
-                return i + 1;
-        } else {
-            ++i;
-        }
-    }
-    return sql.size();
-}
-
-std::size_t skipBlockComment(std::string_view sql, std::size_t i)
-{
-    int depth = 0;
-    while (i < sql.size()) {
-        if (sql.compare(i, 2, "/*") == 0) {
-            ++depth;
-            i += 2;
-        } else if (sql.compare(i, 2, "*/") == 0) {
-            i += 2;
-            if (--depth == 0)
-                return i;
-        } else {
-            ++i;
-        }
-    }
-    return sql.size();
-}
-
-// The length of the dollar-quote tag ("$$", "$body$") at sql[i], or 0 when
-// the '$' opens none ("$1" is a positional parameter).
-std::size_t dollarTag(std::string_view sql, std::size_t i)
-{
-    std::size_t j = i + 1;
-    if (j < sql.size() && sql[j] == '$')
-        return 2;
-    if (j >= sql.size() || !isIdentifierStart(sql[j]))
-        return 0;
-    while (j < sql.size() && isIdentifierChar(sql[j]) && sql[j] != '$')
-        ++j;
-    return j < sql.size() && sql[j] == '$' ? j + 1 - i : 0;
 }
 
 } // namespace

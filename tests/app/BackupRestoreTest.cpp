@@ -9,11 +9,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "app/UnitBackupRestore.h"
+#include "database/TDM.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDataModule.h"
@@ -240,4 +242,55 @@ TEST_F(BackupRestoreTest, RestoreRefusesBeforeDroppingAnything) {
         ASSERT_FALSE(dialogs.messages.empty());
         EXPECT_EQ(dialogs.messages.back().text, "Wystąpił błąd podczas przywracania kopii bazy danych.");
     }
+}
+
+// Another session reads a table while the restore drops them all: the drop
+// of that table waits for it past the statement time-out. It is the last the
+// drop comes to (the catalogue's order) of those no key ties to another, so
+// every other table has been dropped by then; the failure undoes all of it,
+// and the archive is not restored over what is left.
+TEST_F(BackupRestoreTest, ADropRefusedHalfWayLeavesEveryTableAndSaysSo) {
+    const QString file = files.filePath("kopia.kobackup");
+    {
+        TFormBackupRestore form;
+        Configure(form, password());
+        ASSERT_TRUE(form.WykonajKopie(file, true)) << form.Memo->toPlainText().toStdString();
+    }
+    exec("INSERT INTO tagi (Nazwa) VALUES ('po kopii')");
+    const std::string listing = "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
+                                "WHERE schemaname = 'public'";
+    const std::string tables = scalar(listing);
+    const std::string held = scalar(
+        "SELECT tablename FROM (SELECT tablename, row_number() OVER () AS n FROM pg_tables t "
+        "WHERE schemaname = 'public' AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.contype = 'f' AND "
+        "('public.' || quote_ident(t.tablename))::regclass IN (c.conrelid, c.confrelid))) AS k "
+        "ORDER BY n DESC LIMIT 1");
+    ASSERT_FALSE(held.empty());
+    PGconn* reader = connect();
+    PQclear(PQexec(reader, "BEGIN"));
+    PGresult* lock = PQexec(reader, ("LOCK TABLE public." + held + " IN ACCESS SHARE MODE").c_str());
+    ASSERT_EQ(PQresultStatus(lock), PGRES_COMMAND_OK) << PQerrorMessage(reader);
+    PQclear(lock);
+
+    ScriptedDialogs dialogs;
+    {
+        db::StatementTimeoutScope czas(DM->FDConnection, std::chrono::milliseconds(300));
+        TFormBackupRestore form;
+        Configure(form, password());
+        ASSERT_TRUE(form.RozpocznijPrzywracanie(file, false));
+        ASSERT_TRUE(WaitUntilFinished(form));
+        EXPECT_EQ(form.Wynik(), 1);
+        EXPECT_TRUE(form.Memo->toPlainText().contains("statement timeout")) << form.Memo->toPlainText().toStdString();
+        EXPECT_FALSE(Lines(form).contains("Sukces"));
+    }
+    PQclear(PQexec(reader, "ROLLBACK"));
+
+    EXPECT_EQ(scalar(listing), tables);
+    EXPECT_EQ(scalar("SELECT string_agg(Nazwa, ',') FROM tagi"), "po kopii") << "nothing restored over it";
+    EXPECT_FALSE(DM->FDConnection.inTransaction());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Wystąpił błąd podczas przywracania kopii bazy danych.");
+    QFile log(QDir(qEnvironmentVariable("HOME")).filePath("Documents/kandor_exception.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("statement timeout"));
 }

@@ -989,16 +989,14 @@ TEST_F(DatabaseCommands, TheMenusBackUpToTheChosenFileAndRestoreItWithTheirWindo
     EXPECT_TRUE(dialogs.messages.empty()) << "both succeeded";
 }
 
-TEST_F(DatabaseCommands, AReadyCloudLinkAsksWhetherToSendTheBackupBeforeTheFileIsChosen) {
+TEST_F(DatabaseCommands, AReadyCloudLinkAsksNothingAboutSendingTheBackup) {
     TDMCloud chmura;
     chmura.SetCredentials("https://127.0.0.1:1", "1", "klucz");
     DMCloud = &chmura;
-    dialogs.messageAnswers = {ui::Yes};
     dialogs.fileAnswers = {std::nullopt};
     FormMain->MenuBazaKopiaClick();
     DMCloud = nullptr;
-    ASSERT_EQ(Captions(dialogs), std::vector<std::string>{"Integracja z chmurą"});
-    EXPECT_EQ(dialogs.messages[0].text, "Czy wysłać kopię bazy do chmury?");
+    EXPECT_TRUE(dialogs.messages.empty()) << "no upload exists to offer";
     EXPECT_EQ(dialogs.files.size(), 1u);
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "cancelled, nothing made";
 }

@@ -103,6 +103,7 @@ TEST(RozpoznajLinieImportu, SkipsRunsOrRefusesByTheStatementsItHolds) {
         {"a commit after a statement is refused", "DELETE FROM tagi; COMMIT", Rodzaj::Odrzuc},
         {"a commit in quotes counts for nothing", "INSERT INTO tagi VALUES (2, 'COMMIT; END')", Rodzaj::Wykonaj},
         {"a NUL byte is refused", "SELECT 1\0; DROP TABLE wersja"sv, Rodzaj::Odrzuc},
+        {"a carriage return ends a comment", "SELECT 1; -- uwaga\rCOMMIT", Rodzaj::Odrzuc},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,6 +271,7 @@ TEST_F(ImportTest, ImportsAWindows1250FileAndSetsTheKeys) {
             "INSERT INTO grupy_zdarzen (IdGrupyZdarzen, Nazwa, Priorytet) VALUES (2, 'Ostrzeżenia', 1);",
             "",
             "INSERT INTO bramy (IdBramy, Nazwa) VALUES (12, 'Wjazd – ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ');",
+            "INSERT INTO bramy (IdBramy, Nazwa) VALUES (12, 'ten sam klucz'); -- powtórzona",
             "UPDATE karty SET Nazwa = Nazwa || ' 1' WHERE IdKarty = 4;",
             "INSERT INTO neurony (IdNeuronu, Nazwa) VALUES (20, 'przedostatnia')",
         }) +

@@ -119,7 +119,7 @@ TEST_F(WersjeTest, BusesTakeTheDefaultSettingsWhenParametersAreUnusable) {
     EXPECT_EQ(Parametr("wersja_magistrali"), "");
 
     // Without the table the step still commits, with the defaults.
-    ASSERT_TRUE(UsunTabele());
+    ASSERT_NO_THROW(UsunTabele(DM->FDConnection));
     ASSERT_NO_FATAL_FAILURE(budujWersje1());
     exec("DROP TABLE parametry");
     exec("INSERT INTO karty (IdRodzajKarty, Com, Adres) VALUES (1, 4, 1)");
@@ -134,7 +134,7 @@ TEST_F(WersjeTest, BusesTakeTheDefaultSettingsWhenParametersAreUnusable) {
 TEST_F(WersjeTest, ChainBringsVersion1ToTheCurrentSchemaWithItsData) {
     createSchema();
     const auto nowa = BezKolejnosciKolumn(catalogueListing(connect()));
-    ASSERT_TRUE(UsunTabele());
+    ASSERT_NO_THROW(UsunTabele(DM->FDConnection));
     ASSERT_NO_FATAL_FAILURE(budujWersje1());
 
     // Boards on two ports and one without, the bus settings (the wrong-case

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -64,6 +66,21 @@ protected:
 
 } // namespace
 
+namespace {
+
+// An open the caller drives from its own wait, as a thread that must keep
+// turning does.
+void OpenDriven(Connection& connection)
+{
+    using Step = Connection::OpenStep;
+    for (Step step = connection.startOpen(); step != Step::Open; step = connection.continueOpen()) {
+        pollfd fd{connection.socket(), static_cast<short>(step == Step::WaitRead ? POLLIN : POLLOUT), 0};
+        ASSERT_EQ(poll(&fd, 1, 5000), 1);
+    }
+}
+
+} // namespace
+
 TEST_F(ConnectionTest, RefusedConnectionsSayWhy)
 {
     struct Case {
@@ -78,23 +95,46 @@ TEST_F(ConnectionTest, RefusedConnectionsSayWhy)
         {"no server on the port", password(), 1, database(), DbError::ServerGone},
         {"no such database", password(), port(), "brak_" + database(), DbError::Other},
     };
+    const std::pair<const char*, std::function<void(Connection&)>> ways[] = {
+        {"open", [](Connection& connection) { connection.open(); }},
+        {"driven by the caller", OpenDriven},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Connection connection;
-        configure(connection);
-        connection.setPassword(c.password);
-        connection.setPort(c.port);
-        connection.setDatabase(c.database);
-        try {
-            connection.open();
-            ADD_FAILURE() << "connected";
-        } catch (const DbError& e) {
-            EXPECT_EQ(e.kind(), c.kind) << e.sqlstate() << " " << e.what();
-            EXPECT_EQ(std::string(e.what()).find("LOCATION"), std::string::npos) << e.what();
+        for (const auto& [way, open] : ways) {
+            SCOPED_TRACE(std::string(c.name) + ", " + way);
+            Connection connection;
+            configure(connection);
+            connection.setPassword(c.password);
+            connection.setPort(c.port);
+            connection.setDatabase(c.database);
+            try {
+                open(connection);
+                ADD_FAILURE() << "connected";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.kind(), c.kind) << e.sqlstate() << " " << e.what();
+                EXPECT_EQ(std::string(e.what()).find("LOCATION"), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(connection.connected());
+            EXPECT_EQ(kindOf([&] { connection.execute("SELECT 1"); }), DbError::ServerGone);
         }
-        EXPECT_FALSE(connection.connected());
-        EXPECT_EQ(kindOf([&] { connection.execute("SELECT 1"); }), DbError::ServerGone);
     }
+}
+
+TEST_F(ConnectionTest, AnOpenDrivenByTheCallerGivesASessionOrNothingWhenGivenUp)
+{
+    Connection connection;
+    configure(connection);
+    OpenDriven(connection);
+    ASSERT_TRUE(connection.connected());
+    EXPECT_EQ(connection.execute("SELECT 1"), 1);
+    EXPECT_EQ(connection.startOpen(), Connection::OpenStep::Open) << "already open";
+
+    Connection givenUp;
+    configure(givenUp);
+    givenUp.startOpen();
+    givenUp.close();
+    EXPECT_EQ(givenUp.socket(), -1);
+    EXPECT_FALSE(givenUp.connected());
 }
 
 TEST_F(ConnectionTest, CommitOfAFailedTransactionThrows)
