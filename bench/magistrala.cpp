@@ -10,8 +10,8 @@
 // Measured twice in one run: on an idle machine, and with every core kept
 // busy by a spinning thread of ordinary priority, as a desk PC running other
 // programs is. The board stands for hardware, which no load on the PC slows:
-// it runs at a real-time priority above the poll thread's where the system
-// allows it.
+// it keeps one core to itself, at a real-time priority where the system
+// allows it, and the desk runs on the other cores.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -38,6 +38,27 @@
 namespace {
 
 using namespace std::chrono;
+
+// The board keeps core 0 to itself (a real board is hardware of its own);
+// the desk, its poll thread included, runs on the other cores.
+constexpr int BoardCore = 0;
+
+void RunOn(std::thread::native_handle_type thread, int core) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(core, &cores);
+    ::pthread_setaffinity_np(thread, sizeof cores, &cores);
+}
+
+void KeepOffTheBoardsCore() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const unsigned count = std::thread::hardware_concurrency();
+    for (unsigned core = 0; core < count; ++core)
+        if (count == 1 || core != BoardCore)
+            CPU_SET(core, &cores);
+    ::pthread_setaffinity_np(::pthread_self(), sizeof cores, &cores);
+}
 
 constexpr int Com = 61;
 constexpr std::uint16_t Address = 1;
@@ -71,6 +92,7 @@ public:
             throw std::runtime_error("linking the pseudo-terminal");
         ::setenv("KANDOR_COM_DIR", folder_.c_str(), 1);
         thread_ = std::thread([this] { run(); });
+        RunOn(thread_.native_handle(), BoardCore);
     }
 
     ~PacedBoard() {
@@ -146,12 +168,14 @@ class CpuHogs {
 public:
     explicit CpuHogs(bool start) {
         const unsigned cores = start ? std::max(1u, std::thread::hardware_concurrency()) : 0;
-        for (unsigned i = 0; i < cores; ++i)
+        for (unsigned i = 0; i < cores; ++i) {
             threads_.emplace_back([this] {
                 std::uint64_t n = 0;
                 while (!stop_.load(std::memory_order_relaxed))
                     benchmark::DoNotOptimize(++n);
             });
+            RunOn(threads_.back().native_handle(), static_cast<int>(i));
+        }
     }
     ~CpuHogs() {
         stop_ = true;
@@ -166,6 +190,7 @@ private:
 
 void ExchangesOverLineLimit(benchmark::State& state, bool loaded) {
     PacedBoard board;
+    KeepOffTheBoardsCore(); // the poll thread takes this thread's cores
     UstawFabrykePetliMagistrali(UtworzPetleMagistrali);
     Object_Magistrala magistrala(1);
     magistrala.Com = Com;

@@ -10,10 +10,11 @@ namespace platform::serial {
 
 namespace {
 
+// Ahead of ordinary programs in the share of time, still one of them.
+constexpr int raisedNice = -10;
 // Above the ordinary programs, below whatever the system itself runs at a
 // real-time level.
 constexpr int realTimeLevel = 1;
-constexpr int raisedNice = -10;
 
 } // namespace
 
@@ -22,12 +23,16 @@ PollPriority raisePollThreadPriority()
     // One nanosecond: the default 50 us would be added to every reply
     // deadline and every wait between polls.
     ::prctl(PR_SET_TIMERSLACK, 1UL);
+    // The raised nice value first: measured against a paced board, it kept
+    // the line as full as a real-time level did with every core busy, and
+    // fuller on an idle machine, where a real-time thread is woken on its
+    // own (sleeping) core rather than where its reply arrived.
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), raisedNice) == 0)
+        return PollPriority::Raised;
     sched_param param{};
     param.sched_priority = realTimeLevel;
     if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) == 0)
         return PollPriority::RealTime;
-    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), raisedNice) == 0)
-        return PollPriority::Raised;
     return PollPriority::Normal;
 }
 

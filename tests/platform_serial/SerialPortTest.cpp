@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/serial/PollPriority.h"
 #include "platform/serial/SerialPort.h"
 #include "tests/support/PtyPeer.h"
 
@@ -529,4 +533,25 @@ TEST(SerialPortTest, ConfigureRefusesWhatCannotBeApplied)
     EXPECT_FALSE(port.configure(0, Parity::None, StopBits::One));
     EXPECT_FALSE(port.lastError().empty());
     EXPECT_TRUE(port.isOpen()) << "a refused setting is no lost device";
+}
+
+TEST(PollPriorityTest, TheThreadGetsWhatItWasToldAndARefusalIsNoError)
+{
+    // In a thread of its own: the test's thread keeps its priority.
+    std::thread([] {
+        const PollPriority given = raisePollThreadPriority();
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        switch (given) {
+        case PollPriority::Raised:
+            EXPECT_LT(nice, 0);
+            break;
+        case PollPriority::RealTime:
+            EXPECT_EQ(::sched_getscheduler(0), SCHED_FIFO);
+            break;
+        case PollPriority::Normal:
+            EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
+            break;
+        }
+        EXPECT_EQ(::prctl(PR_GET_TIMERSLACK), 1);
+    }).join();
 }
