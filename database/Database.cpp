@@ -5,6 +5,7 @@
 #include "core/MD5.h"
 #include "database/SkryptBazy.h"
 #include "database/TDM.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqlTokens.h"
 
@@ -59,32 +60,20 @@ bool WykonajSql(std::string_view tekst, bool wstawianie) {
 }
 
 void UsunTabele(db::Connection& polaczenie) {
-    const bool wlasnaTransakcja = !polaczenie.inTransaction();
-    try {
-        if (wlasnaTransakcja)
-            polaczenie.execute("BEGIN");
-        // Names quoted and qualified: a table named like a keyword, or one of
-        // the same name in another schema on the search path, is no trap.
-        db::Query lista(polaczenie);
-        lista.setSql("SELECT 'DROP TABLE IF EXISTS public.' || quote_ident(tablename) || ' CASCADE' AS sql "
-                     "FROM pg_tables WHERE schemaname = 'public'");
-        lista.open();
-        std::vector<std::string> polecenia;
-        for (; !lista.eof(); lista.next())
-            polecenia.push_back(lista.field("sql").asString());
-        lista.close();
-        for (const std::string& polecenie : polecenia)
-            polaczenie.execute(polecenie);
-        if (wlasnaTransakcja)
-            polaczenie.execute("COMMIT");
-    } catch (const db::DbError&) {
-        try {
-            polaczenie.execute("ROLLBACK");
-        } catch (const db::DbError&) {
-            // The session was lost, and the transaction with it.
-        }
-        throw;
-    }
+    db::Transaction transakcja(polaczenie);
+    // Names quoted and qualified: a table named like a keyword, or one of
+    // the same name in another schema on the search path, is no trap.
+    db::Query lista(polaczenie);
+    lista.setSql("SELECT 'DROP TABLE IF EXISTS public.' || quote_ident(tablename) || ' CASCADE' AS sql "
+                 "FROM pg_tables WHERE schemaname = 'public'");
+    lista.open();
+    std::vector<std::string> polecenia;
+    for (; !lista.eof(); lista.next())
+        polecenia.push_back(lista.field("sql").asString());
+    lista.close();
+    for (const std::string& polecenie : polecenia)
+        polaczenie.execute(polecenie);
+    transakcja.commit();
 }
 
 bool UtworzBaze() {

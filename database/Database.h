@@ -19,8 +19,8 @@ std::string TekstSql(std::string_view tekst, bool wstawianie);
 // Drops every table of schema public, with what depends on it, in one
 // transaction, so that a drop the server refuses half-way leaves every table
 // in place: the transaction is rolled back and the DbError thrown. Inside a
-// transaction the caller has open, the drops join it (the caller commits),
-// and a failure rolls that one back, as WykonajSql does.
+// transaction the caller has open, the drops are a savepoint of it, so the
+// caller's commit or rollback decides.
 void UsunTabele(platform::db::Connection& polaczenie);
 // Builds the schema at step 42 in the connected database, after dropping
 // every table, with the default account and event groups.

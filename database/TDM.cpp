@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ZapiszWyjatek.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 
@@ -197,24 +198,19 @@ constexpr const char* WstawUrzadzenia =
 // The three steps run as one transaction (a savepoint inside a caller's):
 // a failure half-way must not leave every device marked gone.
 bool TDM::OdswiezUrzadzeniaUzytkownikow() {
-    const bool wTransakcji = FDConnection.inTransaction();
     int linia = 843;
     try {
-        FDConnection.execute(wTransakcji ? "SAVEPOINT odswiez_urzadzenia" : "BEGIN");
+        db::Transaction transakcja(FDConnection);
         FDConnection.execute("UPDATE uzytkownicy_urzadzenia SET Istnieje=0");
         linia = 868;
         FDConnection.execute(WstawUrzadzenia);
         linia = 878;
         FDConnection.execute("DELETE FROM uzytkownicy_urzadzenia WHERE Istnieje=0 AND "
                              "(IdUserDeviceCloud IS NULL OR IdUserDeviceCloud=0)");
-        FDConnection.execute(wTransakcji ? "RELEASE SAVEPOINT odswiez_urzadzenia" : "COMMIT");
+        transakcja.commit();
         return true;
     } catch (const std::exception& wyjatek) {
         ZapiszWyjatek(wyjatek, "UnitDM", linia);
-        try {
-            FDConnection.execute(wTransakcji ? "ROLLBACK TO SAVEPOINT odswiez_urzadzenia" : "ROLLBACK");
-        } catch (const std::exception&) {
-        }
         return false;
     }
 }

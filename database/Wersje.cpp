@@ -9,6 +9,7 @@
 
 #include "database/Database.h"
 #include "database/TDM.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/DbError.h"
 
 int WersjaBazy = 0;
@@ -55,14 +56,13 @@ void CzytajUstawieniaMagistrali(int& wersja, int& predkosc) {
     db::Connection& polaczenie = DM->FDConnection;
     // An import replaces the table, so rows read before it are stale.
     DM->TableParametry.close();
-    polaczenie.execute("SAVEPOINT ustawienia_magistrali");
     try {
+        db::Transaction punkt(polaczenie);
         wersja = LiczbaLubDomyslna(Parametr("wersja_magistrali"), wersja);
         predkosc = LiczbaLubDomyslna(Parametr("predkosc_magistrali"), predkosc);
-        polaczenie.execute("RELEASE SAVEPOINT ustawienia_magistrali");
+        punkt.commit();
     } catch (const std::exception&) {
         DM->TableParametry.close();
-        polaczenie.execute("ROLLBACK TO SAVEPOINT ustawienia_magistrali");
     }
 }
 
