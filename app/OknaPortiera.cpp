@@ -7,6 +7,7 @@
 #include "designer/UnitBramy.h"
 #include "designer/UnitCzytniki.h"
 #include "designer/UnitCzytnikiEdycja.h"
+#include "designer/UnitBramyEdycja.h"
 #include "designer/UnitEnkoderyEdycja.h"
 #include "designer/UnitKartyEdycja.h"
 #include "designer/UnitMagistraleEdycja.h"
@@ -78,4 +79,5 @@ void UtworzDialogiEdycji(QWidget* wlasciciel) {
     FormKartyEdycja = new TFormKartyEdycja(wlasciciel);
     FormCzytnikiEdycja = new TFormCzytnikiEdycja(wlasciciel);
     FormEnkoderyEdycja = new TFormEnkoderyEdycja(wlasciciel);
+    FormBramyEdycja = new TFormBramyEdycja(wlasciciel);
 }

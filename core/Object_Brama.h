@@ -8,6 +8,9 @@
 class Object_Wyjscie;
 class Object_Wejscie;
 
+// The latitude and longitude of a gate without a position: stored as NULL.
+constexpr double BrakPolozenia = 360.0;
+
 // A gate (barrier, garage door, wicket) driven by an open and a close output,
 // each held on for a short impulse, with optional limit switches. Movements
 // are tracked by travel time or limit switch.

@@ -157,8 +157,8 @@ void PrzejazdyIBramy(TDM& dm, NoweKontenery& n) {
         k.DodajRekord(w.Liczba("IdBramy"), w.Tekst("Nazwa"), w.Liczba("IdWyjsciaOtworz"), w.Liczba("IdWyjsciaZamknij"),
                       w.Liczba("CzasImpulsOtworz"), w.Liczba("CzasImpulsZamknij"), w.Liczba("CzasOtwierania"),
                       w.Liczba("CzasZamykania"), w.Liczba("IdWejsciaKrancowkaOtwarcia"),
-                      w.Liczba("IdWejsciaKrancowkaZamkniecia"), w.Rzeczywista("GeoSzerokosc"),
-                      w.Rzeczywista("GeoDlugosc"));
+                      w.Liczba("IdWejsciaKrancowkaZamkniecia"), w.Rzeczywista("GeoSzerokosc", BrakPolozenia),
+                      w.Rzeczywista("GeoDlugosc", BrakPolozenia));
     });
     OdczytajTabele<Objects_Identyfikatory>(dm, dm.TableIdentyfikatory, n, NrIdentyfikatory, Sortuj, [](auto& k, W w) {
         k.DodajRekord(w.Liczba("IdIdentyfikatora"), w.Liczba("IdUzytkownika"), w.Liczba("IdLokalu"), w.Liczba("Rodzaj"),

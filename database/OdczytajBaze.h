@@ -36,6 +36,11 @@ public:
     // An integer column that stands for a flag: anything but 0 is set.
     bool Flaga(std::string_view kolumna) const { return Pole(kolumna).asBool(); }
     double Rzeczywista(std::string_view kolumna) const { return Pole(kolumna).asDouble(); }
+    // A float column whose NULL stands for a value of its own.
+    double Rzeczywista(std::string_view kolumna, double naNull) const {
+        const platform::db::Value pole = Pole(kolumna);
+        return pole.isNull() ? naNull : pole.asDouble();
+    }
     // A text column's value, valid until the next row.
     std::string_view Tekst(std::string_view kolumna) const { return wiersze_.text(Pozycja(kolumna)); }
     DataCzas Czas(std::string_view kolumna) const { return Pole(kolumna).asDateTime(); }

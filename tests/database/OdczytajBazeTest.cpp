@@ -89,6 +89,8 @@ TEST_F(OdczytajBazeTest, FillsEveryContainerByItsRules) {
     EXPECT_EQ(std::string(static_cast<Object_Identyfikator*>(Identyfikatory->Znajdz(1))->NumerSeryjny()), "abc123");
     EXPECT_TRUE(static_cast<Object_Przycisk*>(Przyciski->Znajdz(1))->WszystkieWarstwy);
     EXPECT_DOUBLE_EQ(static_cast<Object_Brama*>(Bramy->Znajdz(2))->GeoSzerokosc, 52.25);
+    // A gate without a position keeps none: a NULL is not the point 0, 0.
+    EXPECT_EQ(static_cast<Object_Brama*>(Bramy->Znajdz(1))->GeoDlugosc, BrakPolozenia);
 
     // Nulls read as 0 and empty text; pulse times are not read.
     const auto* pusty = static_cast<Object_Lokal*>(Lokale->Znajdz(2));

@@ -1,0 +1,173 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+#include "core/Object_Brama.h"
+#include "core/Object_Miejsce_Parkingowe.h"
+#include "core/Object_Wejscie.h"
+#include "core/Object_Wyjscie.h"
+#include "core/Objects_globals.h"
+#include "designer/UnitBramyEdycja.h"
+#include "tests/designer/DesignerFixture.h"
+
+namespace {
+
+// Outputs 1 and 2, inputs 11 and 12, on a desk whose decimal separator is
+// a comma.
+class BramyEdycjaTest : public DesignerTest {
+protected:
+    void SetUp() override {
+        DesignerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        for (int id : {1, 2})
+            Wyjscia->DodajRekord(id, 0, 0, id, "Wyjście " + std::to_string(id), 0, 0);
+        for (int id : {11, 12})
+            Wejscia->DodajRekord(id, 0, id - 10, "Wejście " + std::to_string(id));
+        DM->TableBramy.open();
+    }
+    void TearDown() override {
+        QLocale::setDefault(QLocale::c());
+        DesignerTest::TearDown();
+    }
+
+    // A complete gate on output 1; fill changes what the test is about.
+    Object_Brama* Add(std::function<void()> fill) {
+        return Play(form,
+                    {[&] {
+                         form.EditNazwa->setText("Wjazd");
+                         Choose(form.ComboBoxWyjscieOtworz, 0);
+                         form.EditGeoSzerokosc->setText("360");
+                         form.EditGeoDlugosc->setText("360");
+                         fill();
+                         form.ButtonOk->click();
+                     }},
+                    [&] { return form.Dodaj(); });
+    }
+    std::string Row(int id) {
+        return scalar("SELECT concat_ws(',', Nazwa, IdWyjsciaOtworz, IdWyjsciaZamknij, CzasImpulsOtworz, "
+                      "CzasImpulsZamknij, CzasOtwierania, CzasZamykania, IdWejsciaKrancowkaOtwarcia, "
+                      "IdWejsciaKrancowkaZamkniecia, coalesce(GeoSzerokosc::text, 'NULL'), "
+                      "coalesce(GeoDlugosc::text, 'NULL')) FROM bramy WHERE IdBramy = " +
+                      std::to_string(id));
+    }
+    TFormBramyEdycja form;
+};
+
+} // namespace
+
+TEST_F(BramyEdycjaTest, ACoordinateMustReadBackAsTyped) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false}, {"52,25", true}, {"52.25", false}, {"52,250", false}, {"052,25", false},
+        {"360", true}, {"0", true},   {"-17,5", true},  {"abc", false},
+    };
+    for (const auto& [text, accepted] : cases)
+        EXPECT_EQ(TFormBramyEdycja::PoprawnaWspolrzedna(text), accepted) << text;
+    EXPECT_EQ(TFormBramyEdycja::TekstWspolrzednej(52.25), "52,25");
+    EXPECT_EQ(TFormBramyEdycja::Wspolrzedna("abc"), 360.0);
+}
+
+TEST_F(BramyEdycjaTest, ChecksRunInOrderAndTheRowHoldsEveryColumn) {
+    Object_Brama* brama = Play(form,
+                               {[&] {
+                                    EXPECT_EQ(form.windowTitle(), "Dodawanie bramy");
+                                    form.ButtonOk->click();
+                                },
+                                [&] {
+                                    form.EditNazwa->setText(" ");
+                                    form.ButtonOk->click();
+                                },
+                                [&] {
+                                    Choose(form.ComboBoxWyjscieOtworz, 1);
+                                    form.ButtonOk->click();
+                                },
+                                [&] {
+                                    form.EditGeoSzerokosc->setText("52,25");
+                                    form.ButtonOk->click();
+                                },
+                                [&] {
+                                    form.EditGeoDlugosc->setText("360");
+                                    Choose(form.ComboBoxWyjscieZamknij, 1);
+                                    form.EditCzasImpulsOtworz->setText("3");
+                                    form.EditCzasOtwierania->setText("12");
+                                    form.CheckBoxKrancowkaOtwarcia->click();
+                                    Choose(form.ComboBoxKrancowkaOtwarcia, 2);
+                                    // Ticked without a choice: no input.
+                                    form.CheckBoxKrancowkaZamkniecia->click();
+                                    form.ButtonOk->click();
+                                }},
+                               [&] { return form.Dodaj(); });
+    ASSERT_NE(brama, nullptr);
+    EXPECT_EQ(Messages(), (std::vector<QString>{"Nazwa bramy nie może być pusta.",
+                                                "Proszę wybrać wyjście otwierające bramę.",
+                                                "Nieprawidłowa wartość szerokość geograficzna.",
+                                                "Nieprawidłowa wartość długość geograficzna."}));
+    ExpectErrorBoxes();
+    EXPECT_EQ(Row(brama->Id()), " ,2,1,3000,0,12000,0,12,0,52.25,NULL");
+    EXPECT_EQ(brama->CzasImpulsOtworz, 3000u);
+    EXPECT_EQ(brama->GeoDlugosc, 360.0);
+    EXPECT_EQ(brama->WyjscieOtworz, Wyjscia->Znajdz(2));
+    EXPECT_EQ(brama->KrancowkaOtwarcia, Wejscia->Znajdz(12));
+    EXPECT_EQ(Bramy->Znajdz(brama->Id()), brama);
+}
+
+TEST_F(BramyEdycjaTest, EditShowsTheGateAndAddKeepsAllButTheNameAndOutputs) {
+    Object_Brama* brama = Add([&] {
+        Choose(form.ComboBoxWyjscieZamknij, 2);
+        form.CheckBoxKrancowkaZamkniecia->click();
+        Choose(form.ComboBoxKrancowkaZamkniecia, 1);
+        form.EditGeoSzerokosc->setText("52,25");
+        form.EditCzasZamykania->setText("7");
+    });
+    ASSERT_NE(brama, nullptr);
+
+    ASSERT_TRUE(Play(form,
+                     {[&] {
+                         EXPECT_EQ(form.windowTitle(), "Edycja bramy");
+                         EXPECT_EQ(form.EditNazwa->text(), "Wjazd");
+                         EXPECT_EQ(form.ComboBoxWyjscieZamknij->currentIndex(), 2);
+                         EXPECT_FALSE(form.CheckBoxKrancowkaOtwarcia->isChecked());
+                         EXPECT_FALSE(form.ComboBoxKrancowkaOtwarcia->isEnabled());
+                         EXPECT_TRUE(form.CheckBoxKrancowkaZamkniecia->isChecked());
+                         EXPECT_TRUE(form.ComboBoxKrancowkaZamkniecia->isEnabled());
+                         EXPECT_EQ(form.ComboBoxKrancowkaZamkniecia->currentIndex(), 1);
+                         EXPECT_EQ(form.EditGeoSzerokosc->text(), "52,25");
+                         EXPECT_EQ(form.EditCzasZamykania->text(), "7");
+                         form.ButtonOk->click();
+                     }},
+                     [&] { return form.Edytuj(brama->Id()); }));
+
+    Play(form,
+         {[&] {
+             EXPECT_EQ(form.EditNazwa->text(), "");
+             EXPECT_EQ(form.ComboBoxWyjscieOtworz->currentIndex(), -1);
+             EXPECT_EQ(form.ComboBoxWyjscieZamknij->currentIndex(), 0);
+             EXPECT_TRUE(form.CheckBoxKrancowkaZamkniecia->isChecked());
+             EXPECT_EQ(form.ComboBoxKrancowkaZamkniecia->currentIndex(), 1);
+             EXPECT_EQ(form.EditGeoSzerokosc->text(), "52,25");
+             form.reject();
+         }},
+         [&] { return form.Dodaj(); });
+}
+
+TEST_F(BramyEdycjaTest, AGateWhoseOpenOutputIsGoneAsksForOne) {
+    Object_Brama* brama = Add([&] { Choose(form.ComboBoxWyjscieOtworz, 1); });
+    ASSERT_NE(brama, nullptr);
+    delete Wyjscia->Odlacz(Wyjscia->Znajdz(2));
+
+    EXPECT_TRUE(Play(form,
+                     {[&] {
+                          EXPECT_EQ(form.ComboBoxWyjscieOtworz->currentIndex(), -1);
+                          form.ButtonOk->click();
+                      },
+                      [&] {
+                          Choose(form.ComboBoxWyjscieOtworz, 0);
+                          form.ButtonOk->click();
+                      }},
+                     [&] { return form.Edytuj(brama->Id()); }));
+    EXPECT_EQ(Messages(), std::vector<QString>{"Proszę wybrać wyjście otwierające bramę."});
+    EXPECT_EQ(brama->IdWyjsciaOtworz, 1);
+}
