@@ -4,12 +4,17 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <map>
+
 #include "core/Object_Brama.h"
 #include "core/Object_Miejsce_Parkingowe.h"
 #include "core/Object_Wejscie.h"
 #include "core/Object_Wyjscie.h"
 #include "core/Objects_globals.h"
+#include "core/Object_Grupa_Uzytkownikow_Brama.h"
 #include "designer/UnitBramyEdycja.h"
+#include "designer/UnitBramyGrupyUzytkownikow.h"
+#include "platform/ui/DrawGrid.h"
 #include "tests/designer/DesignerFixture.h"
 
 namespace {
@@ -170,4 +175,81 @@ TEST_F(BramyEdycjaTest, AGateWhoseOpenOutputIsGoneAsksForOne) {
                      [&] { return form.Edytuj(brama->Id()); }));
     EXPECT_EQ(Messages(), std::vector<QString>{"Proszę wybrać wyjście otwierające bramę."});
     EXPECT_EQ(brama->IdWyjsciaOtworz, 1);
+}
+
+namespace {
+
+// Three gates; the caller's list holds a right to gate 2 with buttons 1 and 3.
+class BramyGrupyTest : public DesignerTest {
+protected:
+    void SetUp() override {
+        DesignerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (int id : {1, 2, 3})
+            Bramy->DodajRekord(id, "Brama " + std::to_string(id), 0, 0, 0, 0, 0, 0, 0, 0, BrakPolozenia,
+                               BrakPolozenia);
+        lista.DodajRekord(7, 5, 2, 0b0101)->Polacz();
+    }
+    const Object_Grupa_Uzytkownikow_Brama& Prawo(const Objects& l, int i) {
+        return *static_cast<const Object_Grupa_Uzytkownikow_Brama*>(l.Element(i));
+    }
+    Objects_Grupy_Uzytkownikow_Bramy lista;
+    TFormBramyGrupyUzytkownikow picker{nullptr};
+};
+
+} // namespace
+
+TEST_F(BramyGrupyTest, GatesMoveBothWaysWithTemporaryIdsAndTheirButtons) {
+    const bool wybrano = Play(picker,
+                              {[&] {
+                                   EXPECT_EQ(picker.windowTitle(), "Uprawnienia grup użytkowników do bram");
+                                   EXPECT_EQ(picker.DrawGridBramyDostepne->rowCount(), 3); // header and two gates
+                                   EXPECT_TRUE(picker.CheckBoxPrzycisk[0]->isChecked());
+                                   EXPECT_FALSE(picker.CheckBoxPrzycisk[1]->isChecked());
+                                   EXPECT_TRUE(picker.CheckBoxPrzycisk[2]->isChecked());
+                                   // Gates 1 and 3 go over: ids -1 and -2.
+                                   picker.DrawGridBramyDostepne->setRow(1);
+                                   picker.ButtonAddClick();
+                                   picker.DrawGridBramyDostepne->setRow(1);
+                                   picker.ButtonAddClick();
+                                   EXPECT_EQ(picker.DrawGridBramyDostepne->rowCount(), 2);
+                                   // The new right's buttons are clear; a click stores its box.
+                                   EXPECT_FALSE(picker.CheckBoxPrzycisk[0]->isChecked());
+                                   picker.CheckBoxPrzycisk[3]->click();
+                               },
+                               [&] { picker.ButtonOk->click(); }},
+                              [&] { return picker.Wybierz(lista); });
+    ASSERT_TRUE(wybrano);
+    ASSERT_EQ(lista.Rozmiar(), 3);
+    std::map<int, std::pair<int, int>> prawa; // gate -> id, mask
+    for (int i = 0; i < lista.Rozmiar(); ++i)
+        prawa[Prawo(lista, i).IdBramy] = {Prawo(lista, i).Id(), Prawo(lista, i).Przycisk};
+    EXPECT_EQ(prawa[2], std::make_pair(7, 0b0101));
+    EXPECT_EQ(prawa[1].first, -1);
+    EXPECT_EQ(prawa[3].first, -2);
+    EXPECT_EQ(prawa[1].second + prawa[3].second, 0b1000) << "the click went to the right under the cursor";
+    EXPECT_EQ(TFormBramyGrupyUzytkownikow::TekstPrzyciskow(5), "1-3-");
+    EXPECT_EQ(TFormBramyGrupyUzytkownikow::TekstPrzyciskow(0), "----");
+    EXPECT_EQ(TFormBramyGrupyUzytkownikow::TekstPrzyciskow(15), "1234");
+}
+
+TEST_F(BramyGrupyTest, ARightTakenBackReturnsItsGateAndCancelKeepsTheCallersList) {
+    const bool wybrano = Play(picker,
+                              {[&] {
+                                   picker.DrawGridBramyDostepne->setRow(1);
+                                   picker.ButtonAddClick(); // gate 1 as -1
+                                   picker.DrawGridGrupyBramyWybrane->setRow(
+                                       picker.DrawGridGrupyBramyWybrane->rowCount() - 1);
+                                   picker.ButtonDelClick();
+                                   picker.ButtonDelClick();
+                                   EXPECT_EQ(picker.DrawGridGrupyBramyWybrane->rowCount(), 2); // header and "empty"
+                                   EXPECT_EQ(picker.DrawGridBramyDostepne->rowCount(), 4);
+                               },
+                               [&] { picker.ButtonAnuluj->click(); }},
+                              [&] { return picker.Wybierz(lista); });
+    EXPECT_FALSE(wybrano);
+    ASSERT_EQ(lista.Rozmiar(), 1);
+    EXPECT_EQ(Prawo(lista, 0).Id(), 7);
+    EXPECT_EQ(Prawo(lista, 0).Przycisk, 0b0101);
 }
