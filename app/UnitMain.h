@@ -181,6 +181,8 @@ public:
     void ZalogujWyloguj();
     void MenuLoginClick() { ZalogujWyloguj(); }
     void MenuZmianaHaslaClick();
+    // The options window, for a logged-in operator only.
+    void MenuOpcjeClick();
     // The menu items as the logged-in role allows.
     void UstawMenuWgRoli();
 

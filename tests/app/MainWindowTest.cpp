@@ -385,6 +385,22 @@ TEST_F(MainWindow, TheMessageLogCollectsLinesAndTheBusIconAClickWhileStoppedDoes
     EXPECT_EQ(m.OknoDiagnostyka, nullptr);
 }
 
+TEST_F(MainWindow, TheOptionsOpenOnlyForALoggedInOperator) {
+    TFormMain& m = *FormMain;
+    m.MenuOpcje->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Brak autoryzacji");
+    EXPECT_EQ(dialogs.messages[0].text, "Należy zalogować się, aby zmieniać opcje systemu.");
+    EXPECT_EQ(dialogs.messages[0].icon, ui::Icon::Warning);
+    EXPECT_TRUE(logins.shown.empty()) << "the options window stays closed";
+
+    m.IdAdministratora = 7;
+    m.RodzajAdministratora = TFormMain::Portier;
+    m.MenuOpcje->trigger();
+    EXPECT_EQ(logins.shown, std::vector<std::string>{"FormOptions"});
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
 TEST_F(MainWindowOnDatabase, WymagajUprawnienPassesAnyLoginInItsDialog) {
     AddOperator("portier", "p", TFormMain::Portier);
     TFormMain& m = *FormMain;
