@@ -43,6 +43,7 @@
 #include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IkonaTray.h"
 #include "platform/ui/PozycjaOkna.h"
@@ -214,6 +215,7 @@ void TFormMain::FormCreate() {
     QCoreApplication::processEvents();
     ObiektyUstawOkno(this);
     UstawDziennikKomunikatow(this);
+    ui::Application::setGuard(&TFormMain::Bezpiecznie);
     info->Zamknij();
     delete info;
 
@@ -233,6 +235,7 @@ void TFormMain::FormDestroy() {
     // connection threads end before the model they read goes.
     ObiektyUstawOkno(nullptr);
     UstawDziennikKomunikatow(nullptr);
+    ui::Application::setGuard(nullptr);
     Serwer.Zatrzymaj();
     if (kopia_)
         delete kopia_.data();
