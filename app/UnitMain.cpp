@@ -43,6 +43,7 @@
 #include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/IkonaTray.h"
 #include "platform/ui/PozycjaOkna.h"
@@ -214,6 +215,7 @@ void TFormMain::FormCreate() {
     QCoreApplication::processEvents();
     ObiektyUstawOkno(this);
     UstawDziennikKomunikatow(this);
+    ui::Application::setGuard(&TFormMain::Bezpiecznie);
     info->Zamknij();
     delete info;
 
@@ -233,6 +235,7 @@ void TFormMain::FormDestroy() {
     // connection threads end before the model they read goes.
     ObiektyUstawOkno(nullptr);
     UstawDziennikKomunikatow(nullptr);
+    ui::Application::setGuard(nullptr);
     Serwer.Zatrzymaj();
     if (kopia_)
         delete kopia_.data();
@@ -288,10 +291,7 @@ void TFormMain::ZbudujMenu() {
     MenuZmianaHasla = Polecenie(MenuAdministracja, "MenuZmianaHasla", QStringLiteral("Zmiana hasła"), {},
                                 [this] { MenuZmianaHaslaClick(); });
     MenuAdministratorzy = Polecenie(MenuAdministracja, "MenuAdministratorzy", QStringLiteral("Administratorzy"), {}, {});
-    MenuOpcje = Polecenie(MenuAdministracja, "MenuOpcje", QStringLiteral("Opcje"), {}, [] {
-        if (FormOptions)
-            FormOptions->exec();
-    });
+    MenuOpcje = Polecenie(MenuAdministracja, "MenuOpcje", QStringLiteral("Opcje"), {}, [this] { MenuOpcjeClick(); });
     MenuBaza = podmenu(MenuAdministracja, "MenuBaza", QStringLiteral("Baza danych"));
     MenuBazaKopia = Polecenie(MenuBaza, "MenuBazaKopia", QStringLiteral("Utwórz kopię bazy"), {},
                               [this] { MenuBazaKopiaClick(); });
@@ -394,6 +394,18 @@ void TFormMain::ZbudujMenu() {
     Pomoc1 = podmenu(nullptr, "Pomoc1", QStringLiteral("Pomoc"));
     MenuAbout = Polecenie(Pomoc1, "MenuAbout", QStringLiteral("O programie"), QKeySequence(QStringLiteral("Ctrl+F1")),
                           [this] { PokazInformacje(); });
+}
+
+// The options hold the server's address and the cloud's identity: not for
+// whoever happens to sit at the desk.
+void TFormMain::MenuOpcjeClick() {
+    if (IdAdministratora == 0) {
+        ui::MessageBox(this, QStringLiteral("Brak autoryzacji"),
+                       QStringLiteral("Należy zalogować się, aby zmieniać opcje systemu."), ui::Icon::Warning);
+        return;
+    }
+    if (FormOptions)
+        WykonajModalnie(*FormOptions);
 }
 
 void TFormMain::ZbudujPasekStanu() {

@@ -181,6 +181,8 @@ public:
     void ZalogujWyloguj();
     void MenuLoginClick() { ZalogujWyloguj(); }
     void MenuZmianaHaslaClick();
+    // The options window, for a logged-in operator only.
+    void MenuOpcjeClick();
     // The menu items as the logged-in role allows.
     void UstawMenuWgRoli();
 
@@ -246,8 +248,9 @@ private:
                        std::function<void()> akcja);
     void OknoPodgladuMenu(QMenu* menu, QAction*& pozycja, const char* nazwa, const QString& tekst,
                           const QKeySequence& skrot, RodzajOkna rodzaj);
-    // Runs a handler; what it throws goes to the exception log, unseen.
-    void Bezpiecznie(const std::function<void()>& obsluga);
+    // Runs a handler; what it throws goes to the exception log, unseen. While
+    // the window lives, every event of every window is delivered through it.
+    static void Bezpiecznie(const std::function<void()>& obsluga);
 
     bool PolaczZBaza(TFormInfo* info);
     void PokazPostep(TFormInfo* info, const QString& tekst);

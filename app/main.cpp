@@ -20,6 +20,7 @@
 #include "core/Objects_globals.h"
 #include "core/TCPUMonitor.h"
 #include "devices/Urzadzenia.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/SingleInstance.h"
 
 namespace ui = platform::ui;
@@ -64,7 +65,7 @@ void ObsluzSygnalZakonczenia(QObject* rodzic) {
     sigaction(SIGTERM, &akcja, nullptr);
 }
 
-int Pracuj(QApplication& aplikacja) {
+int Pracuj(ui::Application& aplikacja) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     InicjujGlobalne();
     QApplication::setApplicationDisplayName(QStringLiteral("Kadnoro"));
@@ -104,7 +105,7 @@ int Pracuj(QApplication& aplikacja) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication aplikacja(argc, argv);
+    ui::Application aplikacja(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ObsluzSygnalZakonczenia(&aplikacja);
     if (ui::ZarejestrujInstancje()) {

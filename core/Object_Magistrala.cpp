@@ -54,6 +54,19 @@ void Object_Magistrala::Zamknij(bool zostawWatek) {
 
 bool Object_Magistrala::PortOtwarty() const { return petla_ && petla_->PortOtwarty(); }
 
+void Object_Magistrala::UstawPort(int com, int wersja, int predkosc) {
+    if (com == Com && wersja == Wersja && predkosc == Predkosc)
+        return;
+    const bool dziala = petla_ && petla_->WatekDziala();
+    if (dziala)
+        Zamknij(false);
+    Com = com;
+    Wersja = wersja;
+    Predkosc = predkosc;
+    if (dziala)
+        Otworz(false);
+}
+
 // The first poll of a new board carries its outputs: acknowledged starts
 // apart from every wanted state, with a bit no output has (the six outputs
 // are bits 0..5), so it stays apart whatever the tick wants before that

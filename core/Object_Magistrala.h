@@ -59,6 +59,8 @@ public:
     // Closes the port; unless the thread is kept, also ends it and waits.
     virtual void Zamknij(bool zostawWatek) = 0;
     virtual bool PortOtwarty() const = 0;
+    // The poll thread runs: from the open until a full close ends it.
+    virtual bool WatekDziala() const = 0;
 };
 using FabrykaPetliMagistrali = std::unique_ptr<PetlaMagistrali> (*)(Object_Magistrala& magistrala);
 // Installed by the device layer; without it no bus can be opened.
@@ -71,6 +73,8 @@ public:
     using Object::Object;
     ~Object_Magistrala() override;
 
+    // The port settings: the poll thread reads them without a lock, so
+    // while it runs they change only through UstawPort.
     int Com = 0;
     int Wersja = 1; // 2: up to 4096 addresses; any other value is handled as 1
     int Predkosc = 19200;
@@ -88,6 +92,10 @@ public:
     bool Otworz(bool ponownie);
     void Zamknij(bool zostawWatek);
     bool PortOtwarty() const;
+    // New port settings. A bus whose poll thread runs is closed fully first
+    // and opened again on them, its boards still registered; the close waits
+    // for the thread's current poll.
+    void UstawPort(int com, int wersja, int predkosc);
 
     // The image operations of the tick; addresses outside 0..4095 and
     // numbers outside 1..6 touch nothing and read as off.

@@ -54,13 +54,19 @@ Object* EdycjaElementu::Dodaj() {
 
 bool EdycjaElementu::Edytuj(int id) {
     okno_.setWindowTitle(opis_.tytulEdycji);
-    Objects* kontener = opis_.kontener();
-    Object* element = kontener ? kontener->Znajdz(id) : nullptr;
+    Object* element = Znajdz(id);
     if (!element)
         return false;
     opis_.wczytaj(*element);
     if (!Pokaz())
         return false;
+    // The dialog's loop runs the tick and the other windows: a start may
+    // have reloaded the container and a list may have deleted the element.
+    element = Znajdz(id);
+    if (!element) {
+        ZglosUsuniety();
+        return false;
+    }
     db::Table& tabela = opis_.tabela();
     try {
         if (!ZnajdzWiersz(tabela, id)) {
@@ -93,6 +99,11 @@ void EdycjaElementu::ZapiszPowiazane(Object& element, const QString& duplikat) {
     } catch (const db::DbError& blad) {
         ZglosBladBazy(&okno_, blad, duplikat);
     }
+}
+
+Object* EdycjaElementu::Znajdz(int id) const {
+    Objects* kontener = opis_.kontener();
+    return kontener ? kontener->Znajdz(id) : nullptr;
 }
 
 bool EdycjaElementu::Pokaz() {

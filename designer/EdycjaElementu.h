@@ -117,7 +117,8 @@ public:
     // The new element, or null when cancelled or refused.
     Object* Dodaj();
     // True when the row and the element were changed; false when cancelled,
-    // refused, the id names no element or the row is gone.
+    // refused, the id names no element, or the element or its row went while
+    // the dialog was open (which the operator is told).
     bool Edytuj(int id);
 
     // FormShow: fills the combo boxes and selects their start values.
@@ -131,6 +132,8 @@ public:
     static void ZglosBladBazy(QWidget* okno, const platform::db::DbError& blad, const QString& duplikat);
 
 private:
+    // The element as its container holds it now; null when it is gone.
+    Object* Znajdz(int id) const;
     bool Pokaz();
     void ZapamietajStart();
     bool ZnajdzWiersz(platform::db::Table& tabela, int id);

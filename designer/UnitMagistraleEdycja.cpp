@@ -51,9 +51,7 @@ TFormMagistraleEdycja::TFormMagistraleEdycja(QWidget* parent) : TFormEdycji(pare
     };
     opis.zaktualizuj = [this](Object& e) {
         auto& m = static_cast<Object_Magistrala&>(e);
-        m.Com = Com();
-        m.Wersja = IdPozycji(*ComboBoxWersjaMagistrali);
-        m.Predkosc = Predkosc();
+        m.UstawPort(Com(), IdPozycji(*ComboBoxWersjaMagistrali), Predkosc());
         m.Nazwa = EditNazwa->text().toStdString();
     };
     Edycja.Opisz(std::move(opis));

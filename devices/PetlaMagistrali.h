@@ -50,6 +50,7 @@ public:
     bool Otworz(bool ponownie) override;
     void Zamknij(bool zostawWatek) override;
     bool PortOtwarty() const override { return port_.isOpen(); }
+    bool WatekDziala() const override { return watekDziala_; }
 
 private:
     void Watek();

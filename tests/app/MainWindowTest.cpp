@@ -76,6 +76,11 @@ bool PumpUntil(Condition done, int ms = 60000) {
     return true;
 }
 
+std::string ExceptionLog() {
+    QFile log(QDir(qEnvironmentVariable("HOME")).filePath("Documents/kandor_exception.log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
+}
+
 std::vector<std::string> Captions(const ScriptedDialogs& dialogs) {
     std::vector<std::string> captions;
     for (const auto& m : dialogs.messages)
@@ -385,6 +390,22 @@ TEST_F(MainWindow, TheMessageLogCollectsLinesAndTheBusIconAClickWhileStoppedDoes
     EXPECT_EQ(m.OknoDiagnostyka, nullptr);
 }
 
+TEST_F(MainWindow, TheOptionsOpenOnlyForALoggedInOperator) {
+    TFormMain& m = *FormMain;
+    m.MenuOpcje->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Brak autoryzacji");
+    EXPECT_EQ(dialogs.messages[0].text, "Należy zalogować się, aby zmieniać opcje systemu.");
+    EXPECT_EQ(dialogs.messages[0].icon, ui::Icon::Warning);
+    EXPECT_TRUE(logins.shown.empty()) << "the options window stays closed";
+
+    m.IdAdministratora = 7;
+    m.RodzajAdministratora = TFormMain::Portier;
+    m.MenuOpcje->trigger();
+    EXPECT_EQ(logins.shown, std::vector<std::string>{"FormOptions"});
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
 TEST_F(MainWindowOnDatabase, WymagajUprawnienPassesAnyLoginInItsDialog) {
     AddOperator("portier", "p", TFormMain::Portier);
     TFormMain& m = *FormMain;
@@ -665,6 +686,31 @@ TEST_F(MainWindowOnDatabase, TheTimerCountsTheTicksOfEachSecondAndShowsABusThatD
     EXPECT_EQ(m.OknoStatus->TaktyNaSekunde, 1);
 }
 
+TEST_F(MainWindowOnDatabase, WhatALiveWindowsSlotThrowsIsLoggedAndTheTickGoesOn) {
+    TFormMain& m = *FormMain;
+    int clockReads = 0;
+    m.UstawZegar([&] {
+        ++clockReads;
+        return QDateTime::currentDateTime();
+    });
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    m.TimerMozg->start(); // as the first connection starts it
+    m.OtworzOkno(RodzajOkna::Bramy);
+    ASSERT_NE(m.OknoBramy, nullptr);
+    QWidget* window = m.OknoBramy->Widget();
+    QTimer::singleShot(0, window, [] { throw std::runtime_error("awaria okna bram"); });
+    QTimer::singleShot(0, window, [] { throw 42; });
+
+    const int before = clockReads;
+    EXPECT_TRUE(PumpUntil([&] { return clockReads >= before + 10; })) << "the tick goes on";
+    const std::string log = ExceptionLog();
+    EXPECT_NE(log.find("UnitMain : 3395\r\nawaria okna bram"), std::string::npos) << log;
+    EXPECT_NE(log.find("UnitMain : 3395\r\nunknown exception"), std::string::npos) << log;
+    ASSERT_NE(m.OknoBramy, nullptr);
+    EXPECT_EQ(m.OknoBramy->Widget(), window) << "the window stays open";
+    EXPECT_TRUE(dialogs.messages.empty()) << "the operator sees nothing";
+}
+
 TEST_F(MainWindowOnDatabase, ClosingAsksForALoginAndAYesButNotAtTheSessionsEnd) {
     TFormMain& m = *FormMain;
     logins.logins = {std::nullopt};
@@ -794,10 +840,6 @@ protected:
         QFile file(folder.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         return file.fileName();
-    }
-    std::string ExceptionLog() {
-        QFile log(QDir(qEnvironmentVariable("HOME")).filePath("Documents/kandor_exception.log"));
-        return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
     }
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;

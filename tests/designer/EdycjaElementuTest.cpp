@@ -337,6 +337,33 @@ TEST_F(EdycjaElementuTest, EditingARowDeletedMeanwhileTellsTheOperator) {
     EXPECT_EQ(table_->state(), db::TableState::Browse);
 }
 
+// The dialog's loop runs the tick and the other windows: a start may reload
+// the container, a list may delete the element. The edit goes to the element
+// the container holds when OK is pressed, and nowhere when there is none.
+TEST_F(EdycjaElementuTest, TheEditGoesToTheElementTheContainerHoldsAfterTheDialog) {
+    TFormProbaEdycja& f = *form_;
+    Object_Proba* p = Add([](TFormProbaEdycja& f) { f.EditNazwa->setText("A"); });
+    ASSERT_NE(p, nullptr);
+    const int id = p->Id();
+    const auto reload = [&] {
+        proby_.Usun(id);
+        static_cast<Object_Proba*>(proby_.Nowy(id))->Nazwa = "A";
+    };
+    EXPECT_TRUE(Play(f, {[&] { reload(); f.EditNazwa->setText("B"); }, [&] { f.ButtonOk->click(); }},
+                     [&] { return f.Edytuj(id); }));
+    ASSERT_NE(proby_.Znajdz(id), nullptr);
+    EXPECT_EQ(static_cast<Object_Proba*>(proby_.Znajdz(id))->Nazwa, "B") << "the reloaded element";
+    EXPECT_EQ(Row(id), "0,0,0,B");
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    EXPECT_FALSE(Play(f, {[&] { proby_.Usun(id); f.EditNazwa->setText("C"); }, [&] { f.ButtonOk->click(); }},
+                      [&] { return f.Edytuj(id); }));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("usunięty"));
+    ExpectErrorBoxes();
+    EXPECT_EQ(Row(id), "0,0,0,B") << "nothing written for a deleted element";
+}
+
 TEST_F(EdycjaElementuTest, ARowWrittenElsewhereIsFoundForEditing) {
     TFormProbaEdycja& f = *form_;
     exec("INSERT INTO proba (IdProby, Nazwa) VALUES (50, 'X')");

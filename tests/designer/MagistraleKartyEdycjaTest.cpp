@@ -2,14 +2,32 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <chrono>
+#include <thread>
+
 #include "core/Object_Karta.h"
 #include "core/Object_Magistrala.h"
 #include "core/Objects_globals.h"
 #include "designer/UnitKartyEdycja.h"
 #include "designer/UnitMagistraleEdycja.h"
+#include "devices/RamkaMagistrali.h"
 #include "tests/designer/DesignerFixture.h"
+#include "tests/support/BoardSimulator.h"
+#include "tests/support/PtyPeer.h"
 
 namespace {
+
+// Generous: the sanitizer builds poll many times slower.
+template <class Condition>
+bool Eventually(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class MagistraleEdycjaTest : public DesignerTest {
 protected:
@@ -162,6 +180,44 @@ TEST_F(MagistraleEdycjaTest, EditingABusDeletedMeanwhileTellsTheOperator) {
     EXPECT_TRUE(dialogs.messages[0].text.contains("usunięty"));
     EXPECT_EQ(m->Com, 6);
     EXPECT_EQ(Rows("magistrale"), 0);
+}
+
+// Two adapters with a board at address 5 each: the old one answers a version
+// 1 bus, the new one only a version 2 bus (two address bytes), so the new
+// board's inputs arrive only once COM, version and speed all changed.
+TEST_F(MagistraleEdycjaTest, ARunningBusPollsOnItsNewPortAfterTheEdit) {
+    PtyPeer oldPeer(61), newPeer(62);
+    BoardSimulator oldBoards(oldPeer, 1), newBoards(newPeer, 2);
+    oldBoards.addBoard(5, bus::ioBoardKind);
+    newBoards.addBoard(5, bus::ioBoardKind);
+    newBoards.setInputs(5, 0x02);
+    Object_Magistrala* m = Add([&] {
+        form.EditCom->setText("61");
+        Choose(form.ComboBoxWersjaMagistrali, 0);
+        form.ComboBoxPredkoscMagistrali->setEditText("19200");
+        form.EditNazwa->setText("Wjazd");
+    });
+    ASSERT_NE(m, nullptr);
+    m->DodajKarte(5, bus::ioBoardKind);
+    ASSERT_TRUE(m->Otworz(false));
+    ASSERT_TRUE(Eventually([&] { return oldBoards.board(5).answers >= 2; }));
+
+    EXPECT_TRUE(Play(form,
+                     {[&] {
+                         form.EditCom->setText("62");
+                         Choose(form.ComboBoxWersjaMagistrali, 1);
+                         form.ComboBoxPredkoscMagistrali->setEditText("9600");
+                         form.ButtonOk->click();
+                     }},
+                     [&] { return form.Edytuj(m->Id()); }));
+    EXPECT_TRUE(Eventually([&] { return m->StanWejscia(5, 2); })) << "the new board's inputs";
+    EXPECT_EQ(newPeer.lineSettings().baud, 9600u);
+    const std::size_t oldPolls = oldBoards.board(5).polls;
+    const std::size_t newPolls = newBoards.board(5).polls;
+    EXPECT_TRUE(Eventually([&] { return newBoards.board(5).polls >= newPolls + 3; }));
+    EXPECT_EQ(oldBoards.board(5).polls, oldPolls) << "nothing goes to the old port any more";
+    EXPECT_EQ(Row(m->Id()), "62,2,9600,Wjazd");
+    m->Zamknij(false);
 }
 
 TEST_F(KartyEdycjaTest, ChecksRunInOrderAndTheAddressMustSuitTheBus) {
