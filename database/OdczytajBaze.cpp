@@ -60,8 +60,7 @@ struct Zestaw {
         for (auto& s : sortowania)
             if (s.valid())
                 s.wait();
-        for (int nr = LiczbaKontenerow; nr >= NrGrupyZdarzen; --nr)
-            delete kontenery[nr];
+        ZniszczKontenery(kontenery);
     }
     // Waits for every sort; a sort's failure is the load's.
     void ZakonczSortowania() {
