@@ -52,6 +52,7 @@ constexpr NumerKontenera KolejnoscLaczenia[] = {
     NrKlawiatury,
     NrObszary,
     NrObszaryObiekty,
+    NrZdarzeniaAkcje,
     NrEnkodery,
     NrMiejscaParkingowe,
     NrUzytkownicyUrzadzenia,

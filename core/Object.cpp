@@ -16,6 +16,13 @@ std::recursive_mutex& SekcjaKrytyczna() {
 
 } // namespace
 
+void Object::RozlaczLinki() {
+    struct Rozlacz final : Linki {
+        void Link(Object*& cel) override { cel = nullptr; }
+    } rozlacz;
+    DlaLinkow(rozlacz);
+}
+
 void Object::Zablokuj() { Objects::Zablokuj(); }
 void Object::Odblokuj() { Objects::Odblokuj(); }
 
@@ -136,6 +143,12 @@ void Objects::Wyczysc() {
     Zapomnij();
     for (Object* element : elementy)
         Zniszcz(element);
+}
+
+void Objects::RozlaczElementy() {
+    for (Object* element : elementy_)
+        if (element->wlasciciel_ == this)
+            element->RozlaczLinki();
 }
 
 void Objects::Zapomnij() {

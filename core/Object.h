@@ -6,7 +6,39 @@
 
 #include "core/MapaId.h"
 
+class Object;
 class Objects;
+
+// Receives the pointers an element holds to other elements, one at a time,
+// and may change them: a load cuts the old model's links with it before it
+// destroys the old model, and a check walks the live model's.
+class Linki {
+public:
+    template <class... T>
+    void operator()(T*&... linki) {
+        (Odwiedz(linki), ...);
+    }
+    // The elements that signed in at this one; those set to null leave.
+    template <class T>
+    void operator()(std::vector<T*>& lista) {
+        for (T*& link : lista)
+            Odwiedz(link);
+        std::erase(lista, nullptr);
+    }
+
+protected:
+    ~Linki() = default;
+    virtual void Link(Object*& cel) = 0;
+
+private:
+    // Only where T is complete: the element classes' own files.
+    template <class T>
+    void Odwiedz(T*& link) {
+        Object* cel = link;
+        Link(cel);
+        link = static_cast<T*>(cel);
+    }
+};
 
 // The answers of compare slots for numeric keys: -1, 0 or 1.
 inline int Znak(long long roznica) { return (roznica > 0) - (roznica < 0); }
@@ -31,6 +63,14 @@ public:
     // Link step: turns stored foreign ids into pointers (null when absent).
     // The link pass calls it once after every load.
     virtual void Polacz() {}
+    // Hands every pointer the element holds to another element to the
+    // visitor: the link step's and the logic's own (the lamp a passage lit,
+    // a kind's open event, the entries that signed in at a passage).
+    virtual void DlaLinkow(Linki&) {}
+    // Sets all of them to null, touching none of the elements they point
+    // at: a model whose elements are cut apart first can be destroyed in any
+    // order, no destructor following a link to one destroyed before it.
+    void RozlaczLinki();
 
     static void Zablokuj();
     static void Odblokuj();
@@ -96,6 +136,8 @@ public:
     Object* OdlaczId(int id);
     void Wyczysc();
     void Zapomnij();
+    // RozlaczLinki of every element this container owns.
+    void RozlaczElementy();
 
     void DlaKazdego();
     void Sortuj(int rodzaj);

@@ -43,6 +43,7 @@ public:
     Object_Wejscie* KrancowkaZamkniecia = nullptr;
 
     void Polacz() override;
+    void DlaLinkow(Linki& linki) override;
 
     void Steruj(bool otworz);
     void Otworz() { Steruj(true); }

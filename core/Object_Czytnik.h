@@ -29,6 +29,7 @@ public:
     DataCzas CzasOdczytu{};
 
     void Polacz() override;
+    void DlaLinkow(Linki& linki) override;
 };
 
 class Objects_Czytniki : public Objects {

@@ -45,6 +45,8 @@ void Object_Identyfikator::Polacz() {
     LicznikZapisany = Licznik;
 }
 
+void Object_Identyfikator::DlaLinkow(Linki& linki) { linki(Uzytkownik, Lokal); }
+
 bool Object_Identyfikator::Wazny() const { return Wazny(TerazLokalnie()); }
 
 bool Object_Identyfikator::Wazny(DataCzas teraz) const {
@@ -72,9 +74,14 @@ void Object_Identyfikator::ZapiszUzycie() {
     LicznikZapisany = Licznik;
 }
 
+// The id last: of identifiers that share a kind and number, the lookups
+// find the first in display order, which must be the same one after every
+// load.
 int Objects_Identyfikatory::Porownaj(int, const Object* a, const Object* b) const {
-    return PorownajNaturalnie(static_cast<const Object_Identyfikator*>(a)->NumerSeryjny(),
-                              static_cast<const Object_Identyfikator*>(b)->NumerSeryjny());
+    if (const int r = PorownajNaturalnie(static_cast<const Object_Identyfikator*>(a)->NumerSeryjny(),
+                                         static_cast<const Object_Identyfikator*>(b)->NumerSeryjny()))
+        return r;
+    return PorownajLiczby(a->Id(), b->Id());
 }
 
 Object_Identyfikator* Objects_Identyfikatory::DodajRekord(int id, int idUzytkownika, int idLokalu, int rodzaj,
@@ -116,6 +123,7 @@ void Objects_Identyfikatory::PrzebudujIndeksJesliTrzeba() const {
     while (pojemnosc < 2 * static_cast<std::size_t>(Rozmiar()))
         pojemnosc *= 2;
     indeks_.assign(pojemnosc, Wpis{});
+    powtorzone_ = 0;
     const std::size_t maska = pojemnosc - 1;
     // Every position of the vector, also those past Ilosc() that an element
     // added twice under one id pushes out: each of them is a real entry.
@@ -135,8 +143,10 @@ void Objects_Identyfikatory::PrzebudujIndeksJesliTrzeba() const {
             // The slot of an earlier one with the same key stays: the first
             // in display order wins.
             if (wpis.hash == h && wpis.identyfikator->Rodzaj() == rodzaj &&
-                RowneBezWielkosci(wpis.identyfikator->NumerSeryjny(), numer))
+                RowneBezWielkosci(wpis.identyfikator->NumerSeryjny(), numer)) {
+                ++powtorzone_;
                 break;
+            }
         }
     }
     indeksGotowy_ = true;
@@ -158,6 +168,11 @@ Object_Identyfikator* Objects_Identyfikatory::ZnajdzNumer(int rodzaj, std::strin
             RowneBezWielkosci(wpis.identyfikator->NumerSeryjny(), numer))
             return wpis.identyfikator;
     }
+}
+
+int Objects_Identyfikatory::Powtorzone() const {
+    PrzebudujIndeksJesliTrzeba();
+    return powtorzone_;
 }
 
 Object_Identyfikator* Objects_Identyfikatory::ZnajdzNumerHex(int rodzaj, std::uint32_t numer) const {

@@ -27,6 +27,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void DlaLinkow(Linki& linki) override;
 
     // Whether the identifier may be used now. A bound that is not set does
     // not limit that side; both bounds are inclusive.
@@ -72,7 +73,7 @@ private:
 class Objects_Identyfikatory : public Objects {
 public:
     Object* Utworz(int id) override { return new Object_Identyfikator(id); }
-    // By serial, naturally, whatever the kind.
+    // By serial, naturally, whatever the kind; then by id.
     int Porownaj(int rodzaj, const Object* a, const Object* b) const override;
 
     Object_Identyfikator* DodajRekord(int id, int idUzytkownika, int idLokalu, int rodzaj,
@@ -87,6 +88,10 @@ public:
     Object_Identyfikator* ZnajdzNumerHex(int rodzaj, std::uint32_t numer) const;
     // As ZnajdzNumerHex, but only an identifier that is valid now.
     Object_Identyfikator* ZnajdzWazny(int rodzaj, std::uint32_t numer) const;
+    // How many identifiers share their kind (1..4) and serial with one
+    // before them in display order, which the lookups never find. Main
+    // thread only, as the lookups.
+    int Powtorzone() const;
 
     // Writes every column of the identifier's row. 0 on success; otherwise
     // the kind of the first database error (4: a unique key), -1 for an
@@ -113,6 +118,7 @@ private:
     void PrzebudujIndeksJesliTrzeba() const;
 
     mutable std::vector<Wpis> indeks_;
+    mutable int powtorzone_ = 0;
     mutable bool indeksGotowy_ = false;
     mutable std::uint64_t indeksZmian_ = 0;
     mutable std::uint64_t indeksZmianKluczy_ = 0;

@@ -62,6 +62,13 @@ void Object_Przejazd::Polacz() {
     WyjscieJedz = Polaczony<Object_Wyjscie>(Wyjscia, IdWyjsciaJedz);
 }
 
+void Object_Przejazd::DlaLinkow(Linki& linki) {
+    linki(Brama, Czytnik, WejscieStart, WejscieKoniec, WyjscieStop, WyjscieCzujnikStartowy, WyjscieCzekaj,
+          WyjscieJedz, Swiatlo, Uzytkownik, Identyfikator);
+    linki(posrednie_);
+    linki(podtrzymania_);
+}
+
 void Object_Przejazd::DodajPosredni(Object_Przejazd_Posredni* posredni) {
     if (std::find(posrednie_.begin(), posrednie_.end(), posredni) == posrednie_.end())
         posrednie_.push_back(posredni);

@@ -20,6 +20,8 @@ void Object_Przejazd_Podtrzymanie::Polacz() {
         Wejscie->CzujnikPrzejazdu = true;
 }
 
+void Object_Przejazd_Podtrzymanie::DlaLinkow(Linki& linki) { linki(Przejazd, Wejscie); }
+
 int Objects_Przejazdy_Podtrzymanie::Porownaj(int, const Object* a, const Object* b) const {
     return PorownajLiczby(a->Id(), b->Id());
 }

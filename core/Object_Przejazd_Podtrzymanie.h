@@ -18,6 +18,7 @@ public:
 
     // Marks the input as a passage sensor and signs in at the passage.
     void Polacz() override;
+    void DlaLinkow(Linki& linki) override;
     // The passage is being destroyed: forget it.
     void OdlaczPrzejazd() { Przejazd = nullptr; }
 };

@@ -24,6 +24,8 @@ void Object_Przejazd_Posredni::Polacz() {
     Neuron = Polaczony<Object_Neuron>(Neurony, AktywacjaIdNeuronu);
 }
 
+void Object_Przejazd_Posredni::DlaLinkow(Linki& linki) { linki(Macierzysty, Przejazd, Wejscie, Neuron); }
+
 void Object_Przejazd_Posredni::Uzbroj() {
     Stan = Uzbrojony;
     if (Przejazd && Macierzysty)

@@ -28,6 +28,7 @@ public:
 
     // Signs in at the parent passage.
     void Polacz() override;
+    void DlaLinkow(Linki& linki) override;
 
     void Resetuj() { Stan = Bezczynny; }
     void Uzbroj();

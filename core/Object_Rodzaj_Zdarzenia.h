@@ -18,6 +18,7 @@ public:
     ~Object_Rodzaj_Zdarzenia() override;
 
     void Polacz() override;
+    void DlaLinkow(Linki& linki) override;
 
     void Wlacz();
     void Wylacz();

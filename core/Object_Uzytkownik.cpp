@@ -21,6 +21,8 @@ void Object_Uzytkownik::Polacz() {
     Grupa = Polaczony<Object_Grupa_Uzytkownikow>(GrupyUzytkownikow, IdGrupyUzytkownikow);
 }
 
+void Object_Uzytkownik::DlaLinkow(Linki& linki) { linki(Grupa); }
+
 int Objects_Uzytkownicy::Porownaj(int rodzaj, const Object* a, const Object* b) const {
     const auto& x = *static_cast<const Object_Uzytkownik*>(a);
     const auto& y = *static_cast<const Object_Uzytkownik*>(b);
@@ -32,23 +34,26 @@ int Objects_Uzytkownicy::Porownaj(int rodzaj, const Object* a, const Object* b) 
     auto email = [&] { return PorownajNaturalnie(x.Email, y.Email); };
     auto liczba = [&] { return int(x.LiczbaIdentyfikatorow) - int(y.LiczbaIdentyfikatorow); };
     auto komentarz = [&] { return PorownajNaturalnie(x.Komentarz, y.Komentarz); };
+    // Last the id: two residents of one name keep their order from one load
+    // to the next.
+    auto id = [&] { return PorownajLiczby(x.Id(), y.Id()); };
     switch (rodzaj) {
     case 0:
-        return PierwszaRoznica(nazwisko, imie, miejscowosc, kod, adres);
+        return PierwszaRoznica(nazwisko, imie, miejscowosc, kod, adres, id);
     case 1:
-        return PierwszaRoznica(imie, nazwisko, miejscowosc, kod, adres);
+        return PierwszaRoznica(imie, nazwisko, miejscowosc, kod, adres, id);
     case 2:
-        return PierwszaRoznica(adres, miejscowosc, kod, nazwisko, imie);
+        return PierwszaRoznica(adres, miejscowosc, kod, nazwisko, imie, id);
     case 3:
-        return PierwszaRoznica(miejscowosc, kod, adres, nazwisko, imie);
+        return PierwszaRoznica(miejscowosc, kod, adres, nazwisko, imie, id);
     case 4:
-        return PierwszaRoznica(kod, miejscowosc, adres, nazwisko, imie);
+        return PierwszaRoznica(kod, miejscowosc, adres, nazwisko, imie, id);
     case 5:
-        return PierwszaRoznica(email, nazwisko, imie);
+        return PierwszaRoznica(email, nazwisko, imie, id);
     case 6:
-        return PierwszaRoznica(liczba, nazwisko, imie);
+        return PierwszaRoznica(liczba, nazwisko, imie, id);
     case 7:
-        return PierwszaRoznica(komentarz, nazwisko, imie);
+        return PierwszaRoznica(komentarz, nazwisko, imie, id);
     default:
         return 0;
     }

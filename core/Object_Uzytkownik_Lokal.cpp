@@ -11,6 +11,8 @@ void Object_Uzytkownik_Lokal::Polacz() {
     Lokal = Polaczony<Object_Lokal>(Lokale, IdLokalu);
 }
 
+void Object_Uzytkownik_Lokal::DlaLinkow(Linki& linki) { linki(Uzytkownik, Lokal); }
+
 Object_Uzytkownik_Lokal* Objects_Uzytkownicy_Lokale::DodajRekord(int id, int idUzytkownika, int idLokalu,
                                                                  DataCzas dataCzasAktualizacji) {
     auto* link = static_cast<Object_Uzytkownik_Lokal*>(Nowy(id));

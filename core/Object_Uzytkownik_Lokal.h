@@ -15,6 +15,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void DlaLinkow(Linki& linki) override;
 
     int IdUzytkownika = 0;
     int IdLokalu = 0;

@@ -11,6 +11,8 @@ void Object_Uzytkownik_Urzadzenie::Polacz() {
     Lokal = Polaczony<Object_Lokal>(Lokale, IdLokalu);
 }
 
+void Object_Uzytkownik_Urzadzenie::DlaLinkow(Linki& linki) { linki(Uzytkownik, Lokal); }
+
 int Objects_Uzytkownicy_Urzadzenia::Porownaj(int rodzaj, const Object* a, const Object* b) const {
     if (rodzaj != 0)
         return 0;

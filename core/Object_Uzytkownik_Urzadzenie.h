@@ -19,6 +19,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void DlaLinkow(Linki& linki) override;
 
     // The device's id at the cloud service; 0 until the service knows it.
     std::int32_t IdUserDeviceCloud = 0;

@@ -23,6 +23,10 @@ void Object_Zdarzenia_Akcja::Polacz() {
     Neuron = Polaczony<Object_Neuron>(Neurony, IdNeuronu);
 }
 
+void Object_Zdarzenia_Akcja::DlaLinkow(Linki& linki) {
+    linki(RodzajWbudowany, Klawiatura, Centrala, GrupaLokali, Wyjscie, Neuron);
+}
+
 void Object_Zdarzenia_Akcja::Wyzwol() {
     Stan = Etap::Wyzwolona;
     if (auto* akcje = dynamic_cast<Objects_Zdarzenia_Akcje*>(Wlasciciel()))
@@ -148,7 +152,11 @@ Object_Zdarzenia_Akcja* Objects_Zdarzenia_Akcje::DodajRekord(int id, std::int32_
     a->IdNeuronu = idNeuronu;
     a->Wlaczenie = wlaczenie;
     a->Czas = czas;
-    a->Polacz();
+    // An editor's add joins the live model and acts at once. A load fills
+    // a container beside the live one, whose elements are about to go: its
+    // actions are linked by the link pass after the swap.
+    if (this == ZdarzeniaAkcje)
+        a->Polacz();
     return a;
 }
 

@@ -40,6 +40,7 @@ public:
     Object_Neuron* Neuron = nullptr;
 
     void Polacz() override;
+    void DlaLinkow(Linki& linki) override;
     // Restarts the cycle, even while it waits.
     void Wyzwol();
     void Krok();
@@ -59,7 +60,8 @@ public:
     // 5: output; 6: switching on; 7: time. Other kinds: all equal.
     int Porownaj(int rodzaj, const Object* a, const Object* b) const override;
 
-    // Links the new action at once, unlike the other typed adds.
+    // Unlike the other typed adds, links the new action at once when this
+    // is the live container.
     Object_Zdarzenia_Akcja* DodajRekord(int id, std::int32_t idRodzajZdarzeniaWbudowane,
                                         std::int32_t idCentralaZarvoGsm, std::int32_t idZarvoKlawiatury,
                                         std::int32_t idGrupyLokali, std::int32_t idWyjscia, std::int32_t idNeuronu,

@@ -17,8 +17,12 @@ bool Objects_Trash::Dodaj(Object* element) {
     return true;
 }
 
-// The array stays allocated for the next run's detached elements.
+// The array stays allocated for the next run's detached elements. Parked
+// elements may point at each other, or at elements a load has replaced
+// meanwhile: cut apart first, no destructor follows such a link.
 void Objects_Trash::Oproznij() {
+    for (Object* element : elementy_)
+        element->RozlaczLinki();
     for (Object* element : elementy_)
         delete element;
     elementy_.clear();

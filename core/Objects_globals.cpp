@@ -1,6 +1,9 @@
 #include "core/Objects_globals.h"
 
 #include <atomic>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "core/Object_Administrator.h"
 #include "core/Object_Adres.h"
@@ -163,8 +166,51 @@ void ZamienKontenery(NoweKontenery& nowe, void (*poZainstalowaniu)()) {
     if (poZainstalowaniu)
         poZainstalowaniu();
     // Outside the lock: destroying the old elements may close ports.
-    for (int nr = LiczbaKontenerow; nr >= NrGrupyZdarzen; --nr)
-        delete stare[nr];
+    ZniszczKontenery(stare);
+}
+
+void ZniszczKontenery(NoweKontenery& kontenery) {
+    // A kind and its open event, a passage and its entries, a controller
+    // and its modem point at each other from containers destroyed one
+    // after the other: cut apart first, neither follows its link to the
+    // other in its destructor.
+    for (Objects* kontener : kontenery)
+        if (kontener)
+            kontener->RozlaczElementy();
+    for (int nr = LiczbaKontenerow; nr >= NrGrupyZdarzen; --nr) {
+        delete kontenery[nr];
+        kontenery[nr] = nullptr;
+    }
+}
+
+std::vector<std::string> LinkiPozaModelem() {
+    std::unordered_set<const Object*> model;
+    for (int nr = NrGrupyZdarzen; nr <= LiczbaKontenerow; ++nr)
+        if (const Objects* kontener = kontenery[nr])
+            for (int i = 0; i < kontener->Rozmiar(); ++i)
+                model.insert(kontener->Element(i));
+    struct Sprawdz final : Linki {
+        const std::unordered_set<const Object*>& model;
+        std::vector<std::string> poza;
+        std::string element;
+        int numer = 0;
+        explicit Sprawdz(const std::unordered_set<const Object*>& m) : model(m) {}
+        void Link(Object*& cel) override {
+            ++numer;
+            if (cel && !model.contains(cel))
+                poza.push_back(element + " link " + std::to_string(numer));
+        }
+    } sprawdz(model);
+    for (int nr = NrGrupyZdarzen; nr <= LiczbaKontenerow; ++nr) {
+        Objects* kontener = kontenery[nr];
+        for (int i = 0; kontener && i < kontener->Rozmiar(); ++i) {
+            Object* element = kontener->Element(i);
+            sprawdz.element = "container " + std::to_string(nr) + " element " + std::to_string(element->Id());
+            sprawdz.numer = 0;
+            element->DlaLinkow(sprawdz);
+        }
+    }
+    return sprawdz.poza;
 }
 
 void ObiektyUtworz() {
@@ -175,10 +221,12 @@ void ObiektyUtworz() {
 }
 
 void ObiektyUsun() {
-    for (int nr = LiczbaKontenerow; nr >= NrGrupyZdarzen; --nr) {
-        delete kontenery[nr];
+    NoweKontenery stare{};
+    for (int nr = NrGrupyZdarzen; nr <= LiczbaKontenerow; ++nr) {
+        stare[nr] = kontenery[nr];
         Zainstaluj(nr, nullptr);
     }
+    ZniszczKontenery(stare);
     delete Kosz;
     Kosz = nullptr;
 }

@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/Object.h"
 #include "core/Objects_Trash.h"
@@ -164,9 +166,22 @@ Objects* UtworzKontener(NumerKontenera numer);
 using NoweKontenery = std::array<Objects*, LiczbaKontenerow + 1>;
 // Installs the given containers in one step under the model's lock, so no
 // reader sees a mix of old and new, calls poZainstalowaniu (when given),
-// then destroys the ones they replaced. Takes the containers over: their
-// entries are set to null.
+// then destroys the ones they replaced (ZniszczKontenery). Takes the
+// containers over: their entries are set to null. Nothing is linked: the
+// link pass follows, for the new elements and for kept ones that pointed
+// into a replaced container.
 void ZamienKontenery(NoweKontenery& nowe, void (*poZainstalowaniu)() = nullptr);
+// Cuts every link of the containers' elements, then destroys the
+// containers in reverse order, so that no destructor follows a link to an
+// element destroyed before it; the entries are set to null. Nor does a
+// destroyed element sign off at a kept one: the containers destroyed
+// together are a whole model, whose elements point at each other.
+void ZniszczKontenery(NoweKontenery& kontenery);
+
+// The links of live elements that point at no element of the live
+// containers, as "container n element id link k" (k counts from 1 in the
+// element's DlaLinkow order); empty when the model is whole. For checks.
+std::vector<std::string> LinkiPozaModelem();
 
 void ObiektyUtworz();
 void ObiektyUsun();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <string>
 #include <vector>
 
 #include "core/Object_Adres.h"
@@ -35,6 +36,7 @@
 #include "core/Object_Zdarzenia_Akcja.h"
 #include "core/Object_Zdarzenie.h"
 #include "core/Tekst.h"
+#include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
 
 namespace {
@@ -60,8 +62,7 @@ struct Zestaw {
         for (auto& s : sortowania)
             if (s.valid())
                 s.wait();
-        for (int nr = LiczbaKontenerow; nr >= NrGrupyZdarzen; --nr)
-            delete kontenery[nr];
+        ZniszczKontenery(kontenery);
     }
     // Waits for every sort; a sort's failure is the load's.
     void ZakonczSortowania() {
@@ -248,6 +249,16 @@ void UrzadzeniaUzytkownikow(TDM& dm, NoweKontenery& n) {
     });
 }
 
+// Rows of one kind and number: a code goes to the first in display order,
+// the lowest id, and the others are never found. Said once per load, so
+// that the table can be tidied.
+void ZglosPowtorzone(const Objects_Identyfikatory& identyfikatory) {
+    if (const int ile = identyfikatory.Powtorzone())
+        ZapiszWyjatek(std::to_string(ile) +
+                          " identifiers repeat the kind and number of another; each number goes to its lowest id",
+                      "OdczytajBaze", 0);
+}
+
 } // namespace
 
 platform::db::Connection& PolaczenieOdczytu(TDM& dm) { return dm.FDConnection; }
@@ -326,6 +337,7 @@ void OdczytajKontenery() {
             n[nr] = UtworzKontener(nr);
 
     zestaw.ZakonczSortowania();
+    ZglosPowtorzone(*static_cast<const Objects_Identyfikatory*>(n[NrIdentyfikatory]));
     ZamienKontenery(n, odczytUrzadzen.poZainstalowaniu);
 }
 

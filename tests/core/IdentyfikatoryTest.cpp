@@ -79,11 +79,12 @@ TEST(ZnajdzNumer, FirstInDisplayOrderAlsoAfterASort) {
     Dodaj(kontener, 2, 1, "A");
     Dodaj(kontener, 3, 1, "a");
     EXPECT_EQ(kontener.ZnajdzNumer(1, "a")->Id(), 2);
-    // Moving 3 in front of 2 must change the answer; the sort keeps the two
-    // equal serials in no particular order, so the test follows the result.
+    // The sort puts the two equal serials in id order, whatever its shuffle
+    // did; the answer follows the order it leaves.
     for (int proba = 0; proba < 20; ++proba) {
         kontener.Sortuj(0);
         EXPECT_EQ(kontener.ZnajdzNumer(1, "A"), Liniowo(kontener, 1, "a"));
+        EXPECT_EQ(kontener.ZnajdzNumer(1, "A")->Id(), 2);
     }
     kontener.Usun(kontener.ZnajdzNumer(1, "a")->Id());
     EXPECT_EQ(kontener.ZnajdzNumer(1, "a"), Liniowo(kontener, 1, "a"));

@@ -430,6 +430,22 @@ TEST_F(PrzejazdyTest, AnEntryDestroyedWhileItsParentRunsIsNeverTouchedAgain) {
     EXPECT_EQ(przejazd->Stan, 2);
 }
 
+// An entry deleted in an editor is parked in the trash with its link to the
+// parent, and the designer's reload replaces the passages before the next
+// start empties the trash: that link must not be followed.
+TEST_F(PrzejazdyTest, AParkedEntryWhosePassagesAReloadReplacedIsDestroyedWithoutThem) {
+    auto* wpis = PrzejazdyPosrednie->DodajRekord(120, 100, 100, false, 34, 0);
+    ObiektyInicjalizuj();
+    przejazd->UsunPosredni(wpis);
+    ASSERT_TRUE(Kosz->Dodaj(PrzejazdyPosrednie->Odlacz(wpis)));
+    NoweKontenery nowe{};
+    for (NumerKontenera nr : {NrPrzejazdy, NrPrzejazdyPodtrzymanie, NrPrzejazdyPosrednie})
+        nowe[nr] = UtworzKontener(nr);
+    ZamienKontenery(nowe);
+    Kosz->Oproznij(); // the sanitizers check that the old passage is not reached
+    EXPECT_EQ(Kosz->Ilosc(), 0);
+}
+
 // A running own passage that a new activation takes over from another
 // resident lets go of the first one, who would otherwise be refused at
 // every gate until the next start.

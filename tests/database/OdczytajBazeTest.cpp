@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/Object_Administrator.h"
 #include "core/Object_Brama.h"
@@ -11,6 +16,7 @@
 #include "core/Object_Lokal.h"
 #include "core/Object_Przycisk.h"
 #include "core/Object_Rodzaj_Zdarzenia_Wbudowane.h"
+#include "core/Object_Uzytkownik.h"
 #include "core/Object_Uzytkownik_Lokal.h"
 #include "core/Object_Wyjscie.h"
 #include "core/Object_Zdarzenie.h"
@@ -152,6 +158,37 @@ TEST_F(OdczytajBazeTest, LargeTablesArriveSortedAndAFailureAfterThemKeepsTheMode
     EXPECT_ANY_THROW(OdczytajBaze());
     EXPECT_EQ(Identyfikatory, identyfikatory);
     EXPECT_EQ(Identyfikatory->Ilosc(), 12001);
+}
+
+// Rows of one kind and number: a code goes to the same resident at every
+// load, the one of the lowest id, whatever the shuffle before the sort did;
+// residents of one name keep one order. Each load says once that the
+// identifiers have such rows.
+TEST_F(OdczytajBazeTest, ADuplicatedNumberGoesToTheSameResidentAtEveryLoad) {
+    exec("INSERT INTO uzytkownicy (IdUzytkownika, Imie, Nazwisko) VALUES (11, 'Jan', 'Nowak'), (22, 'Jan', 'Nowak'), "
+         "(33, 'Jan', 'Nowak');"
+         "INSERT INTO identyfikatory (IdIdentyfikatora, Rodzaj, NumerSeryjny, IdUzytkownika) VALUES "
+         "(40, 1, 'D00D', 22), (41, 1, 'd00d', 11), (42, 2, 'd00d', 33), "
+         "(43, 1, 'beef', 33), (44, 1, 'BEEF', 11), (45, 1, 'beef', 22)");
+    const auto wlasciciel = [](int rodzaj, std::string_view numer) {
+        const Object_Identyfikator* identyfikator = Identyfikatory->ZnajdzNumer(rodzaj, numer);
+        return identyfikator ? identyfikator->IdUzytkownika : 0;
+    };
+    for (int load = 0; load < 20; ++load) {
+        SCOPED_TRACE(load);
+        OdczytajBaze();
+        EXPECT_EQ(wlasciciel(1, "d00d"), 22);
+        EXPECT_EQ(wlasciciel(1, "beef"), 33);
+        EXPECT_EQ(wlasciciel(2, "D00D"), 33);
+        EXPECT_EQ(Ids(*Uzytkownicy), (std::vector<int>{1, 11, 22, 33}));
+    }
+    std::ifstream log(std::filesystem::path(std::getenv("HOME")) / "Documents" / "kandor_exception.log");
+    std::string linia;
+    int wpisy = 0;
+    while (std::getline(log, linia))
+        if (linia.find("3 identifiers repeat the kind and number of another") != std::string::npos)
+            ++wpisy;
+    EXPECT_EQ(wpisy, 20);
 }
 
 TEST_F(OdczytajBazeTest, EmptyTableGivesAnEmptyContainer) {
