@@ -10,6 +10,7 @@
 #include "core/ZapiszWyjatek.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 
 namespace db = platform::db;
@@ -35,20 +36,12 @@ Object* EdycjaElementu::Dodaj() {
         opis_.resetDodawania();
     if (!Pokaz())
         return nullptr;
-    db::Table& tabela = opis_.tabela();
-    int id = 0;
-    try {
-        tabela.append();
-        UstawKolumny(tabela, opis_.kolumny);
-        tabela.post();
-        id = tabela.field(opis_.klucz).asInt();
-    } catch (const db::DbError& blad) {
-        tabela.cancel();
-        ZglosBladBazy(&okno_, blad, opis_.duplikatDodawania);
+    const int id = ZapiszWiersze(0);
+    if (id == 0)
         return nullptr;
-    }
     Object* element = opis_.utworz(id);
-    ZapiszPowiazane(*element, opis_.duplikatDodawania);
+    if (opis_.poZapisie)
+        opis_.poZapisie(*element, true);
     return element;
 }
 
@@ -67,37 +60,51 @@ bool EdycjaElementu::Edytuj(int id) {
         ZglosUsuniety();
         return false;
     }
-    db::Table& tabela = opis_.tabela();
-    try {
-        if (!ZnajdzWiersz(tabela, id)) {
-            ZglosUsuniety();
-            return false;
-        }
-        tabela.edit();
-        UstawKolumny(tabela, opis_.kolumnyEdycji.empty() ? opis_.kolumny : opis_.kolumnyEdycji);
-        tabela.post();
-    } catch (const db::DbError& blad) {
-        tabela.cancel();
-        if (blad.errors().size() == 1 && blad.sqlstate() == kBrakWiersza)
-            ZglosUsuniety();
-        else
-            ZglosBladBazy(&okno_, blad, opis_.duplikatEdycji);
+    if (ZapiszWiersze(id) == 0)
         return false;
-    }
     opis_.zaktualizuj(*element);
-    ZapiszPowiazane(*element, opis_.duplikatEdycji);
+    if (opis_.poZapisie)
+        opis_.poZapisie(*element, false);
     return true;
 }
 
-// The element's own row is stored by now: a refused child row is reported,
-// and the element stands as written.
-void EdycjaElementu::ZapiszPowiazane(Object& element, const QString& duplikat) {
-    if (!opis_.zapiszPowiazane)
-        return;
+// Memory changes only after the commit: a refusal anywhere leaves the
+// table and the element as they were.
+int EdycjaElementu::ZapiszWiersze(int idEdycji) {
+    db::Table& tabela = opis_.tabela();
+    const bool nowy = idEdycji == 0;
+    bool powiazane = false;
     try {
-        opis_.zapiszPowiazane(element);
+        if (!nowy && !ZnajdzWiersz(tabela, idEdycji)) {
+            ZglosUsuniety();
+            return 0;
+        }
+        db::Transaction transakcja(tabela.connection());
+        transakcja.refreshAfterRollback(tabela);
+        if (nowy) {
+            tabela.append();
+            UstawKolumny(tabela, opis_.kolumny);
+        } else {
+            tabela.edit();
+            UstawKolumny(tabela, opis_.kolumnyEdycji.empty() ? opis_.kolumny : opis_.kolumnyEdycji);
+        }
+        tabela.post();
+        const int id = nowy ? tabela.field(opis_.klucz).asInt() : idEdycji;
+        powiazane = true;
+        if (opis_.zapiszPowiazane)
+            opis_.zapiszPowiazane(id, nowy, transakcja);
+        transakcja.commit();
+        return id;
     } catch (const db::DbError& blad) {
-        ZglosBladBazy(&okno_, blad, duplikat);
+        if (tabela.state() == db::TableState::Insert || tabela.state() == db::TableState::Edit)
+            tabela.cancel();
+        if (!nowy && !powiazane && blad.errors().size() == 1 && blad.sqlstate() == kBrakWiersza)
+            ZglosUsuniety();
+        else if (powiazane && !opis_.duplikatPowiazanych.isEmpty())
+            ZglosBladBazy(&okno_, blad, opis_.duplikatPowiazanych);
+        else
+            ZglosBladBazy(&okno_, blad, nowy ? opis_.duplikatDodawania : opis_.duplikatEdycji);
+        return 0;
     }
 }
 

@@ -17,6 +17,7 @@ class QWidget;
 namespace platform::db {
 class DbError;
 class Table;
+class Transaction;
 } // namespace platform::db
 
 // One OK check: while the condition does not hold, the message is shown in
@@ -99,9 +100,16 @@ struct OpisEdycji {
     std::function<Object*(int id)> utworz;
     // The values copied into the element, which is linked again.
     std::function<void(Object&)> zaktualizuj;
-    // Rows that hang on the element (its children, its tags), written once
-    // the element is created or updated.
-    std::function<void(Object&)> zapiszPowiazane;
+    // Rows that hang on the element (its children, its tags), written
+    // after its row in the same transaction (nowy: by Add), before memory
+    // changes; a table they post through is named to the transaction, so a
+    // rollback reads it again. A DbError rolls everything back.
+    std::function<void(int id, bool nowy, platform::db::Transaction&)> zapiszPowiazane;
+    // Shown when the database refuses one of those rows as a duplicate.
+    QString duplikatPowiazanych;
+    // What changes in memory beside the element itself, once all of it is
+    // committed.
+    std::function<void(Object&, bool nowy)> poZapisie;
 };
 
 // The add and edit flow of every editing dialog, driven by the dialog's
@@ -137,7 +145,10 @@ private:
     bool Pokaz();
     void ZapamietajStart();
     bool ZnajdzWiersz(platform::db::Table& tabela, int id);
-    void ZapiszPowiazane(Object& element, const QString& duplikat);
+    // Writes the dialog's row (by edit when the id is given) and the rows
+    // that hang on it in one transaction; the row's key, or 0 when it was
+    // refused and reported.
+    int ZapiszWiersze(int idEdycji);
     void ZglosUsuniety();
 
     QDialog& okno_;

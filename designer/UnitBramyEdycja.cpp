@@ -24,6 +24,21 @@ enum Wybor { WyborOtworz, WyborZamknij, WyborKrancowkaOtwarcia, WyborKrancowkaZa
 std::string NazwaWyjscia(const Object& e) { return static_cast<const Object_Wyjscie&>(e).Nazwa.str(); }
 std::string NazwaWejscia(const Object& e) { return static_cast<const Object_Wejscie&>(e).Nazwa.str(); }
 
+void ZwolnijMiejscaWChmurze(int idBramy) {
+    db::Query zapytanie(DM->FDConnection);
+    zapytanie.setSql("UPDATE Miejsca_parkingowe SET IdParkingPlaceCloud=NULL WHERE IdBramy=:IdBramy");
+    zapytanie.param("IdBramy") = idBramy;
+    zapytanie.execSql();
+}
+
+void ZapomnijMiejscaWChmurze(int idBramy) {
+    for (int i = 0; i < MiejscaParkingowe->Rozmiar(); ++i) {
+        auto* miejsce = static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Element(i));
+        if (miejsce->IdBramy == idBramy)
+            miejsce->IdParkingPlaceCloud = 0;
+    }
+}
+
 db::Value WartoscWspolrzednej(double wartosc) {
     return wartosc == BrakPolozenia ? db::Value() : db::Value(wartosc);
 }
@@ -118,6 +133,16 @@ TFormBramyEdycja::TFormBramyEdycja(QWidget* parent) : TFormEdycji(parent) {
         return brama;
     };
     opis.zaktualizuj = [this](Object& e) { Zapisz(static_cast<Object_Brama&>(e)); };
+    // An edited gate's parking spaces are offered to the cloud anew, whether
+    // anything changed or not.
+    opis.zapiszPowiazane = [](int id, bool nowy, db::Transaction&) {
+        if (!nowy)
+            ZwolnijMiejscaWChmurze(id);
+    };
+    opis.poZapisie = [](Object& brama, bool nowy) {
+        if (!nowy)
+            ZapomnijMiejscaWChmurze(brama.Id());
+    };
     Edycja.Opisz(std::move(opis));
 }
 

@@ -45,6 +45,7 @@ public:
     // opened only to be appended to.
     void setRowLimit(int rows);
     const std::string& tableName() const { return tableName_; }
+    Connection& connection() const { return connection_; }
 
     // Reads the columns and, with fetchRows, the rows (in key order). Opened
     // without rows the table serves appending: it then holds only the row

@@ -253,3 +253,20 @@ TEST_F(BramyGrupyTest, ARightTakenBackReturnsItsGateAndCancelKeepsTheCallersList
     EXPECT_EQ(Prawo(lista, 0).Id(), 7);
     EXPECT_EQ(Prawo(lista, 0).Przycisk, 0b0101);
 }
+
+TEST_F(BramyEdycjaTest, AnEditOffersTheGatesParkingSpacesToTheCloudAnew) {
+    Object_Brama* brama = Add([] {});
+    ASSERT_NE(brama, nullptr);
+    const std::string id = std::to_string(brama->Id());
+    exec("INSERT INTO miejsca_parkingowe (IdMiejscaParkingowego, Nazwa, IdParkingPlaceCloud, IdBramy) VALUES "
+         "(1, 'P1', 501, " + id + "), (2, 'P2', 502, 0)");
+    MiejscaParkingowe->DodajRekord(1, 0, 0, "P1", false, 0, 0, 501, 0, brama->Id());
+    MiejscaParkingowe->DodajRekord(2, 0, 0, "P2", false, 0, 0, 502, 0, 0);
+
+    EXPECT_TRUE(Play(form, {[&] { form.ButtonOk->click(); }}, [&] { return form.Edytuj(brama->Id()); }));
+    EXPECT_EQ(scalar("SELECT string_agg(coalesce(IdParkingPlaceCloud::text, 'NULL'), ',' ORDER BY IdMiejscaParkingowego) "
+                     "FROM miejsca_parkingowe"),
+              "NULL,502");
+    EXPECT_EQ(static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(1))->IdParkingPlaceCloud, 0);
+    EXPECT_EQ(static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(2))->IdParkingPlaceCloud, 502);
+}

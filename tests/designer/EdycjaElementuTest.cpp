@@ -14,6 +14,7 @@
 #include "core/ZapiszWyjatek.h"
 #include "designer/TFormEdycji.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include "tests/designer/DesignerFixture.h"
 
 namespace {
@@ -80,10 +81,11 @@ public:
             return p;
         };
         opis.zaktualizuj = [this](Object& e) { Zapisz(static_cast<Object_Proba&>(e)); };
-        opis.zapiszPowiazane = [this](Object& e) {
+        opis.zapiszPowiazane = [this](int id, bool, db::Transaction&) {
             if (Powiazane)
-                Powiazane(static_cast<Object_Proba&>(e));
+                Powiazane(id);
         };
+        opis.poZapisie = [this](Object& e, bool) { Pamiec.push_back(static_cast<Object_Proba&>(e).Nazwa); };
         Edycja.Opisz(std::move(opis));
     }
 
@@ -97,7 +99,8 @@ public:
         p.Nazwa = EditNazwa->text().toStdString();
     }
 
-    std::function<void(Object_Proba&)> Powiazane;
+    std::function<void(int id)> Powiazane;
+    std::vector<std::string> Pamiec;
     int IdKarty = 0;
     int IdMagistrali = 0;
     QComboBox* ComboBoxIdKarty;
@@ -376,20 +379,35 @@ TEST_F(EdycjaElementuTest, ARowWrittenElsewhereIsFoundForEditing) {
     EXPECT_FALSE(f.Edytuj(51)) << "an id no element has";
 }
 
-TEST_F(EdycjaElementuTest, FollowUpWritesRunOnceTheElementIsStored) {
+TEST_F(EdycjaElementuTest, FollowUpRowsShareTheRowsTransactionAndMemoryChangesAfterIt) {
     TFormProbaEdycja& f = *form_;
     std::vector<std::string> seen;
-    f.Powiazane = [&](Object_Proba& p) { seen.push_back(p.Nazwa + " " + Row(p.Id())); };
+    f.Powiazane = [&](int id) {
+        // Seen on the dialog's own connection: the row is not committed yet.
+        db::Query q(DM->FDConnection);
+        q.setSql("SELECT Nazwa FROM proba WHERE IdProby = " + std::to_string(id));
+        q.open();
+        seen.push_back(q.field(0).asString());
+        DM->FDConnection.execute("INSERT INTO tagi (Nazwa) VALUES ('t" + std::to_string(seen.size()) + "')");
+    };
     Object_Proba* p = Add([](TFormProbaEdycja& f) { f.EditNazwa->setText("A"); });
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(Play(f, {[&] { f.EditNazwa->setText("B"); }, [&] { f.ButtonOk->click(); }},
                      [&] { return f.Edytuj(p->Id()); }));
-    EXPECT_EQ(seen, (std::vector<std::string>{"A 0,0,0,A", "B 0,0,0,B"})) << "after the row and the element";
+    EXPECT_EQ(seen, (std::vector<std::string>{"A", "B"})) << "after the row, before memory";
+    EXPECT_EQ(f.Pamiec, (std::vector<std::string>{"A", "B"}));
 
-    // A refused child row is reported; the element it hangs on stays.
-    f.Powiazane = [](Object_Proba&) { throw db::DbError("23505", "duplicate key"); };
-    Object_Proba* q = Add([](TFormProbaEdycja& f) { f.EditNazwa->setText("C"); });
-    ASSERT_NE(q, nullptr);
-    EXPECT_EQ(Messages(), std::vector<QString>{"Taka próba już istnieje"});
-    EXPECT_EQ(proby_.Ilosc(), 2);
+    // A refused child row takes the row back with it: Add makes nothing,
+    // Edit leaves the row and the element as they were.
+    f.Powiazane = [&](int) { DM->FDConnection.execute("INSERT INTO tagi (Nazwa) VALUES ('t1')"); };
+    EXPECT_EQ(Add([](TFormProbaEdycja& f) { f.EditNazwa->setText("C"); }), nullptr);
+    EXPECT_FALSE(Play(f, {[&] { f.EditNazwa->setText("D"); }, [&] { f.ButtonOk->click(); }},
+                      [&] { return f.Edytuj(p->Id()); }));
+    EXPECT_EQ(Messages(), (std::vector<QString>{"Taka próba już istnieje", "Taka nazwa już istnieje"}));
+    EXPECT_EQ(proby_.Ilosc(), 1);
+    EXPECT_EQ(p->Nazwa, "B");
+    EXPECT_EQ(Row(p->Id()), "0,0,0,B");
+    EXPECT_EQ(Rows("tagi"), 2);
+    EXPECT_EQ(f.Pamiec.size(), 2u);
+    EXPECT_FALSE(DM->FDConnection.inTransaction());
 }
