@@ -6,7 +6,37 @@
 
 #include "core/MapaId.h"
 
+class Object;
 class Objects;
+
+// A walk over the pointers an element holds to other elements, its links and
+// those of its run-time state alike. Odetnij answers, for each element
+// pointed at, whether that pointer is cut: set to null, or its entry dropped
+// from a list.
+class ObchodPowiazan {
+public:
+    virtual bool Odetnij(const Object& cel) = 0;
+
+    // Pointers and lists of pointers, in any mix.
+    template <class... Pola>
+    void operator()(Pola&... pola) {
+        (Jedno(pola), ...);
+    }
+
+protected:
+    ~ObchodPowiazan() = default;
+
+private:
+    template <class T>
+    void Jedno(T*& wskaznik) {
+        if (wskaznik && Odetnij(*wskaznik))
+            wskaznik = nullptr;
+    }
+    template <class T>
+    void Jedno(std::vector<T*>& lista) {
+        std::erase_if(lista, [this](const T* cel) { return Odetnij(*cel); });
+    }
+};
 
 // The answers of compare slots for numeric keys: -1, 0 or 1.
 inline int Znak(long long roznica) { return (roznica > 0) - (roznica < 0); }
@@ -31,6 +61,10 @@ public:
     // Link step: turns stored foreign ids into pointers (null when absent).
     // The link pass calls it once after every load.
     virtual void Polacz() {}
+    // Hands every pointer to another element to the walk: each class that
+    // keeps one, linked or set while the logic runs, names it here, or a
+    // deleted element stays reachable through it.
+    virtual void ObejdzPowiazania(ObchodPowiazan&) {}
 
     static void Zablokuj();
     static void Odblokuj();

@@ -13,6 +13,10 @@ void Object_Brama::Polacz() {
     KrancowkaZamkniecia = Polaczony<Object_Wejscie>(Wejscia, IdWejsciaKrancowkaZamkniecia);
 }
 
+void Object_Brama::ObejdzPowiazania(ObchodPowiazan& obchod) {
+    obchod(WyjscieOtworz, WyjscieZamknij, WyjscieImpulsu, KrancowkaOtwarcia, KrancowkaZamkniecia);
+}
+
 // A new command cuts the running impulse short and starts its own output
 // afresh; a gate without that output has nothing to wait for.
 void Object_Brama::Steruj(bool otworz) {

@@ -40,6 +40,7 @@ public:
     Object_Wejscie* KrancowkaZamkniecia = nullptr;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     void Steruj(bool otworz);
     void Otworz() { Steruj(true); }

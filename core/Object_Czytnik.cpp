@@ -6,6 +6,8 @@
 
 void Object_Czytnik::Polacz() { Karta = Polaczony<Object_Karta>(Karty, IdKarty); }
 
+void Object_Czytnik::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Karta); }
+
 int Objects_Czytniki::Porownaj(int, const Object* a, const Object* b) const {
     return PorownajNaturalnie(static_cast<const Object_Czytnik*>(a)->Nazwa,
                               static_cast<const Object_Czytnik*>(b)->Nazwa);

@@ -29,6 +29,7 @@ public:
     DataCzas CzasOdczytu{};
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 };
 
 class Objects_Czytniki : public Objects {

@@ -17,6 +17,8 @@ void Object_Grupa_Lokali_Lokal::Polacz() {
     Lokal = Polaczony<Object_Lokal>(Lokale, IdLokalu);
 }
 
+void Object_Grupa_Lokali_Lokal::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(GrupaLokali, Lokal); }
+
 int Objects_Grupy_Lokali_Lokale::Porownaj(int rodzaj, const Object* oa, const Object* ob) const {
     const auto& a = static_cast<const Object_Grupa_Lokali_Lokal&>(*oa);
     const auto& b = static_cast<const Object_Grupa_Lokali_Lokal&>(*ob);

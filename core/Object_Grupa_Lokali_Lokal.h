@@ -10,6 +10,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     int IdGrupyLokali = 0;
     Object_Grupa_Lokali* GrupaLokali = nullptr;

@@ -9,6 +9,8 @@ void Object_Grupa_Uzytkownikow_Brama::Polacz() {
     Brama = Polaczony<Object_Brama>(Bramy, IdBramy);
 }
 
+void Object_Grupa_Uzytkownikow_Brama::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Grupa, Brama); }
+
 bool Object_Grupa_Uzytkownikow_Brama::Obejmuje(int przycisk) const {
     if (przycisk == 0)
         return true;

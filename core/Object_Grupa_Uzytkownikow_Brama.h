@@ -12,6 +12,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     // Whether the right covers the button that came with a code. Button 0 is
     // a reader without buttons (a transponder, a plate), which every right

@@ -45,6 +45,8 @@ void Object_Identyfikator::Polacz() {
     LicznikZapisany = Licznik;
 }
 
+void Object_Identyfikator::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Uzytkownik, Lokal); }
+
 bool Object_Identyfikator::Wazny() const { return Wazny(TerazLokalnie()); }
 
 bool Object_Identyfikator::Wazny(DataCzas teraz) const {

@@ -27,6 +27,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     // Whether the identifier may be used now. A bound that is not set does
     // not limit that side; both bounds are inclusive.

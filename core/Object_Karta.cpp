@@ -12,6 +12,8 @@ int Com(const Object_Karta& k) { return k.Magistrala ? k.Magistrala->Com : 0; }
 
 void Object_Karta::Polacz() { Magistrala = Polaczony<Object_Magistrala>(Magistrale, IdMagistrali); }
 
+void Object_Karta::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Magistrala); }
+
 bool Object_Karta::Dostepna() const {
     const Object_Magistrala* m = MagistralaObrazu();
     return m && m->PortOtwarty() && m->Status(Adres) == StatusOk;

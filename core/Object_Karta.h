@@ -19,6 +19,7 @@ public:
     Object_Magistrala* Magistrala = nullptr;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     // The bus whose image holds this board, or null. A board outside the
     // image's 0..4095 is never registered on its bus, so it has no image

@@ -36,6 +36,8 @@ void Object_Lokal::Polacz() {
     Centrala = IdCentralaZarvoGsm && centrale ? centrale->Znajdz(IdCentralaZarvoGsm) : nullptr;
 }
 
+void Object_Lokal::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Adres, Centrala); }
+
 std::string Objects_Lokale::NazwaCentrali(const Object* centrala) {
     return centrala && nazwaCentrali_ ? nazwaCentrali_(centrala) : std::string();
 }

@@ -19,6 +19,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
     std::string NazwaLokalu() const { return Lokal.str(); }
 
     int IdAdresu = 0;

@@ -24,6 +24,10 @@ void Object_Miejsce_Parkingowe::Polacz() {
     Brama = Polaczony<Object_Brama>(Bramy, IdBramy);
 }
 
+void Object_Miejsce_Parkingowe::ObejdzPowiazania(ObchodPowiazan& obchod) {
+    obchod(Adres, Lokal, UzytkownikWynajmujacy, UzytkownikZajmujacy, Grupa, Brama);
+}
+
 int Objects_Miejsca_Parkingowe::Porownaj(int rodzaj, const Object* oa, const Object* ob) const {
     const auto& a = static_cast<const Object_Miejsce_Parkingowe&>(*oa);
     const auto& b = static_cast<const Object_Miejsce_Parkingowe&>(*ob);

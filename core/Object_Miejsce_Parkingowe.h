@@ -18,6 +18,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     int IdAdresu = 0;
     Object_Adres* Adres = nullptr;

@@ -20,6 +20,8 @@ void Object_Obszar_Obiekt::Polacz() {
     Lokal = Polaczony<Object_Lokal>(Lokale, IdLokalu);
 }
 
+void Object_Obszar_Obiekt::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Obszar, Klawiatura, GrupaLokali, Lokal); }
+
 std::string Objects_Obszary_Obiekty::NazwaKlawiatury(const Object* klawiatura) {
     return klawiatura && nazwaKlawiatury_ ? nazwaKlawiatury_(klawiatura) : std::string();
 }

@@ -12,6 +12,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     int IdObszaru = 0;
     int IdZarvoKlawiatury = 0;

@@ -62,6 +62,11 @@ void Object_Przejazd::Polacz() {
     WyjscieJedz = Polaczony<Object_Wyjscie>(Wyjscia, IdWyjsciaJedz);
 }
 
+void Object_Przejazd::ObejdzPowiazania(ObchodPowiazan& obchod) {
+    obchod(Brama, Czytnik, WejscieStart, WejscieKoniec, WyjscieStop, WyjscieCzujnikStartowy, WyjscieCzekaj,
+           WyjscieJedz, Swiatlo, Uzytkownik, Identyfikator, posrednie_, podtrzymania_);
+}
+
 void Object_Przejazd::DodajPosredni(Object_Przejazd_Posredni* posredni) {
     if (std::find(posrednie_.begin(), posrednie_.end(), posredni) == posrednie_.end())
         posrednie_.push_back(posredni);

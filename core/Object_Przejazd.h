@@ -88,6 +88,7 @@ public:
     bool SwiatloStartu = false;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     void Krok();
     void Krok(std::uint32_t terazMs);

@@ -3,6 +3,7 @@
 #include "core/Object_Przejazd.h"
 #include "core/Object_Wejscie.h"
 #include "core/Objects_globals.h"
+#include "core/UsunDoKosza.h"
 
 Object_Przejazd_Podtrzymanie::~Object_Przejazd_Podtrzymanie() {
     if (Przejazd)
@@ -20,6 +21,8 @@ void Object_Przejazd_Podtrzymanie::Polacz() {
         Wejscie->CzujnikPrzejazdu = true;
 }
 
+void Object_Przejazd_Podtrzymanie::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Przejazd, Wejscie); }
+
 int Objects_Przejazdy_Podtrzymanie::Porownaj(int, const Object* a, const Object* b) const {
     return PorownajLiczby(a->Id(), b->Id());
 }
@@ -34,7 +37,7 @@ Object_Przejazd_Podtrzymanie* Objects_Przejazdy_Podtrzymanie::DodajRekord(int id
 void Objects_Przejazdy_Podtrzymanie::UsunPrzejazdu(int idPrzejazdu) {
     for (int i = Rozmiar() - 1; i >= 0; --i)
         if (static_cast<Object_Przejazd_Podtrzymanie*>(Element(i))->IdPrzejazdu == idPrzejazdu)
-            UsunNaPozycji(i);
+            UsunDoKosza(*this, Element(i)->Id());
 }
 
 void Objects_Przejazdy_Podtrzymanie::Krok() {

@@ -18,6 +18,7 @@ public:
 
     // Marks the input as a passage sensor and signs in at the passage.
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
     // The passage is being destroyed: forget it.
     void OdlaczPrzejazd() { Przejazd = nullptr; }
 };
@@ -29,7 +30,7 @@ public:
     int Porownaj(int rodzaj, const Object* a, const Object* b) const override;
 
     Object_Przejazd_Podtrzymanie* DodajRekord(int id, int idPrzejazdu, int idWejscia);
-    // Removes and destroys every hold input of the passage.
+    // Every hold input of the passage to the trash.
     void UsunPrzejazdu(int idPrzejazdu);
 
     // Tick step: hold inputs that changed log their sensor events.

@@ -28,6 +28,7 @@ public:
 
     // Signs in at the parent passage.
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     void Resetuj() { Stan = Bezczynny; }
     void Uzbroj();
@@ -46,7 +47,7 @@ public:
     Object_Przejazd_Posredni* DodajRekord(int id, int idPrzejazduMacierzystego, int idPrzejazdu,
                                           bool aktywacjaOtwarcieBramyMacierzystej, int aktywacjaIdWejscia,
                                           int aktywacjaIdNeuronu);
-    // Removes and destroys every entry whose own passage is that passage.
+    // Every entry whose own passage is that passage to the trash.
     void UsunPrzejazdu(int idPrzejazdu);
 
     // Tick step: armed entries start their own passage when a condition

@@ -8,6 +8,8 @@ void Object_Przycisk::Polacz() {
     Rodzic = IdPrzyciskuRodzic > 0 ? Polaczony<Object_Przycisk>(Przyciski, IdPrzyciskuRodzic) : nullptr;
 }
 
+void Object_Przycisk::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Rodzic, Zdarzenie); }
+
 void Object_Przycisk::Nacisnij() {
     Wcisniety = true;
     ++LicznikNacisniec;

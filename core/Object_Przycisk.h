@@ -31,6 +31,7 @@ public:
     Object_Rodzaj_Zdarzenia* Zdarzenie = nullptr;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     void Nacisnij();
     // A "Klik" button is pressed while held; a "Bistabilny" one is switched

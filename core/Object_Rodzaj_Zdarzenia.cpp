@@ -18,6 +18,10 @@ void Object_Rodzaj_Zdarzenia::Polacz() {
     Kolejne = Polaczony<Object_Rodzaj_Zdarzenia>(RodzajeZdarzen, IdRodzajZdarzeniaKolejne);
 }
 
+void Object_Rodzaj_Zdarzenia::ObejdzPowiazania(ObchodPowiazan& obchod) {
+    obchod(GrupaZdarzen, Kolejne, Zdarzenie, wlaczoneKolejne_);
+}
+
 void Object_Rodzaj_Zdarzenia::Wlacz() {
     if (licznik_++ == 0)
         Termin = CzasTrwania <= 0 ? Czas::Nigdy() : Czas::Za(CzasTrwania);

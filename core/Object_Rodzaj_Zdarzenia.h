@@ -18,6 +18,7 @@ public:
     ~Object_Rodzaj_Zdarzenia() override;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     void Wlacz();
     void Wylacz();

@@ -19,6 +19,10 @@ void Object_Synapsa::Polacz() {
         NeuronWy->DodajWejscie();
 }
 
+void Object_Synapsa::ObejdzPowiazania(ObchodPowiazan& obchod) {
+    obchod(Wejscie, Przycisk, NeuronWe, RodzajZdarzeniaWe, Wyjscie, NeuronWy, RodzajZdarzeniaWy);
+}
+
 void Object_Synapsa::ObliczZrodlo(std::int64_t sekundy, int poraDnia) {
     bool zrodlo = false;
     if (Wejscie)

@@ -44,6 +44,7 @@ public:
     // Also counts the link into its sink node: a relink without a reload
     // counts it again.
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     // One evaluation at the given instant (seconds of the logic clock and
     // local time of day, see Object_Neuron::Oblicz).

@@ -21,6 +21,8 @@ void Object_Uzytkownik::Polacz() {
     Grupa = Polaczony<Object_Grupa_Uzytkownikow>(GrupyUzytkownikow, IdGrupyUzytkownikow);
 }
 
+void Object_Uzytkownik::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Grupa); }
+
 int Objects_Uzytkownicy::Porownaj(int rodzaj, const Object* a, const Object* b) const {
     const auto& x = *static_cast<const Object_Uzytkownik*>(a);
     const auto& y = *static_cast<const Object_Uzytkownik*>(b);

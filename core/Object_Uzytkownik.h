@@ -18,6 +18,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     // The resident's e-mail address as a text (the field of the same name
     // leaves no room for the method's own name).

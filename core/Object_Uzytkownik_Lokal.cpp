@@ -3,6 +3,7 @@
 #include "core/Object_Lokal.h"
 #include "core/Object_Uzytkownik.h"
 #include "core/Objects_globals.h"
+#include "core/UsunDoKosza.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
@@ -10,6 +11,8 @@ void Object_Uzytkownik_Lokal::Polacz() {
     Uzytkownik = Polaczony<Object_Uzytkownik>(Uzytkownicy, IdUzytkownika);
     Lokal = Polaczony<Object_Lokal>(Lokale, IdLokalu);
 }
+
+void Object_Uzytkownik_Lokal::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Uzytkownik, Lokal); }
 
 Object_Uzytkownik_Lokal* Objects_Uzytkownicy_Lokale::DodajRekord(int id, int idUzytkownika, int idLokalu,
                                                                  DataCzas dataCzasAktualizacji) {
@@ -71,7 +74,7 @@ bool Objects_Uzytkownicy_Lokale::UsunPrzypisanie(int idUzytkownika, int idLokalu
             return true;
         if (!UsunZBazy(link->Id(), q))
             return false;
-        Usun(link->Id());
+        UsunDoKosza(*this, link->Id());
         return true;
     }
     return true;

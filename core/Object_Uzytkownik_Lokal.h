@@ -15,6 +15,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     int IdUzytkownika = 0;
     int IdLokalu = 0;
@@ -38,9 +39,9 @@ public:
     // Inserts a link made now and adds it, unlinked, under its new id. Null,
     // with nothing added, when the database refused the row.
     Object_Uzytkownik_Lokal* DodajPrzypisanie(int idUzytkownika, int idLokalu, platform::db::Query& q);
-    // Deletes the first link of the pair, row and element. True also when the
-    // pair has no stored link; false, with the element kept, when the
-    // database refused the delete.
+    // Deletes the first link of the pair: the row, and the element to the
+    // trash. True also when the pair has no stored link; false, with the
+    // element kept, when the database refused the delete.
     bool UsunPrzypisanie(int idUzytkownika, int idLokalu, platform::db::Query& q);
 
     // Add the resident's linked flats (the flat's linked residents) to the

@@ -19,6 +19,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     // The device's id at the cloud service; 0 until the service knows it.
     std::int32_t IdUserDeviceCloud = 0;
@@ -48,8 +49,8 @@ public:
 
     // Deletes the device's row; false when the database refused.
     static bool UsunZBazy(int idUzytkownikUrzadzenie, platform::db::Query& q);
-    // Deletes the row and then the element; false, with the element kept,
-    // when the database refused.
+    // Deletes the row, then the element to the trash; false, with the
+    // element kept, when the database refused.
     bool UsunUrzadzenie(int idUzytkownikUrzadzenie, platform::db::Query& q);
     // The device with that cloud id, the last in display order; null when none.
     Object_Uzytkownik_Urzadzenie* ZnajdzCloud(std::int32_t idUserDeviceCloud) const;

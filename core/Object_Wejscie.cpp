@@ -6,6 +6,8 @@
 
 void Object_Wejscie::Polacz() { Karta = Polaczony<Object_Karta>(Karty, IdKarty); }
 
+void Object_Wejscie::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Karta); }
+
 int Objects_Wejscia::Porownaj(int rodzaj, const Object* oa, const Object* ob) const {
     const auto& a = static_cast<const Object_Wejscie&>(*oa);
     const auto& b = static_cast<const Object_Wejscie&>(*ob);

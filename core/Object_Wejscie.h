@@ -23,6 +23,7 @@ public:
     bool ZdarzenieCzujnika = false;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 };
 
 class Objects_Wejscia : public Objects {

@@ -11,6 +11,8 @@ void Object_Wyjscie::Polacz() {
     Centrala = Polaczony<Object>(KontenerGlobalny(NrCentrale), IdCentralaZarvoGsm);
 }
 
+void Object_Wyjscie::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Karta, Centrala); }
+
 void Object_Wyjscie::Wlacz() {
     Zadany = true;
     CzasWlaczenia = Czas::TickMs();

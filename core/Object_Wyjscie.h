@@ -32,6 +32,7 @@ public:
     std::uint32_t CzasWlaczenia = 0; // Czas::TickMs() of the latest request
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     // Also restarts the pulse pattern of an output already on.
     void Wlacz();

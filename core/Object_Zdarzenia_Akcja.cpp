@@ -23,6 +23,10 @@ void Object_Zdarzenia_Akcja::Polacz() {
     Neuron = Polaczony<Object_Neuron>(Neurony, IdNeuronu);
 }
 
+void Object_Zdarzenia_Akcja::ObejdzPowiazania(ObchodPowiazan& obchod) {
+    obchod(RodzajWbudowany, Klawiatura, Centrala, GrupaLokali, Wyjscie, Neuron);
+}
+
 void Object_Zdarzenia_Akcja::Wyzwol() {
     Stan = Etap::Wyzwolona;
     if (auto* akcje = dynamic_cast<Objects_Zdarzenia_Akcje*>(Wlasciciel()))

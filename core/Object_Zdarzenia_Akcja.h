@@ -40,6 +40,7 @@ public:
     Object_Neuron* Neuron = nullptr;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
     // Restarts the cycle, even while it waits.
     void Wyzwol();
     void Krok();

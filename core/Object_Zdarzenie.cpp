@@ -8,6 +8,7 @@
 #include "core/Object_Brama.h"
 #include "core/Object_Identyfikator.h"
 #include "core/Object_Lokal.h"
+#include "core/Object_Obszar.h"
 #include "core/Object_Obszar_Obiekt.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Rodzaj_Zdarzenia_Wbudowane.h"
@@ -93,6 +94,11 @@ void Object_Zdarzenie::Polacz() {
         if (!LokalObiekt && CentralaCel)
             LokalObiekt = Lokale->ZnajdzLokalCentrali(CentralaCel->Id(), Lokal);
     }
+}
+
+void Object_Zdarzenie::ObejdzPowiazania(ObchodPowiazan& obchod) {
+    obchod(Rodzaj, RodzajWbudowany, Uzytkownik, Brama, Identyfikator, Centrala, CentralaCel, ZarvoKlawiatura, Obszar,
+           LokalObiekt);
 }
 
 Objects_Zdarzenia::~Objects_Zdarzenia() {

@@ -24,6 +24,7 @@ public:
     ~Object_Zdarzenie() override;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     // The row's id in its table; 0 until the writer has numbered it. Id() is
     // a temporary negative number: the row is written on another thread.

@@ -118,6 +118,8 @@ Object_Enkoder::~Object_Enkoder() = default;
 
 void Object_Enkoder::Polacz() { Centrala = Polaczony<Object>(KontenerGlobalny(NrCentrale), IdCentralaZarvoGsm); }
 
+void Object_Enkoder::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Centrala); }
+
 bool Object_Enkoder::JestAktywny() const { return JestAktywny(Czas::ZegarMonotoniczny()); }
 
 bool Object_Enkoder::JestAktywny(std::uint64_t teraz) const {

@@ -65,6 +65,7 @@ public:
     ~Object_Enkoder() override;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     void UstawToken(const TokenEnkodera& token) { stan_->UstawToken(token); }
     TokenEnkodera PobierzToken() const { return stan_->PobierzToken(); }

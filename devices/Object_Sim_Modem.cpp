@@ -80,6 +80,8 @@ void Object_Sim_Modem::Polacz() {
         Centrala->Modem = this;
 }
 
+void Object_Sim_Modem::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Centrala); }
+
 void Object_Sim_Modem::Wyczysc() {
     ilosc_ = 0;
     poPustejLinii_ = false;

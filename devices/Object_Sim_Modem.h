@@ -46,6 +46,7 @@ public:
 
     // The controller with the same id; it links back to the modem.
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     bool Otworz();
     void Zamknij();

@@ -85,6 +85,8 @@ void Object_Zarvo_Centrala::Polacz() {
         Modem->Centrala = this;
 }
 
+void Object_Zarvo_Centrala::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Port, Modem); }
+
 void Object_Zarvo_Centrala::UstawTypWersja(int typWersja) {
     TypWersja = typWersja;
     Typ = static_cast<std::uint8_t>(typWersja >> 8 & 0xFF);

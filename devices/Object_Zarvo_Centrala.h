@@ -57,6 +57,7 @@ public:
 
     // The port of its COM number (made when missing) and its modem.
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     // Commands; false when the port refused the frame (or there is none).
     bool OdpowiedzWywolanie(std::uint16_t adres, std::uint16_t lokal);

@@ -5,6 +5,8 @@
 
 void Object_Zarvo_Klawiatura::Polacz() { Centrala = Polaczony<Object_Zarvo_Centrala>(Centrale, IdCentralaZarvoGsm); }
 
+void Object_Zarvo_Klawiatura::ObejdzPowiazania(ObchodPowiazan& obchod) { obchod(Centrala); }
+
 int Objects_Zarvo_Klawiatury::Porownaj(int, const Object* pa, const Object* pb) const {
     const auto& a = *static_cast<const Object_Zarvo_Klawiatura*>(pa);
     const auto& b = *static_cast<const Object_Zarvo_Klawiatura*>(pb);

@@ -15,6 +15,7 @@ public:
     using Object::Object;
 
     void Polacz() override;
+    void ObejdzPowiazania(ObchodPowiazan& obchod) override;
 
     int IdCentralaZarvoGsm = 0;
     Object_Zarvo_Centrala* Centrala = nullptr;
