@@ -83,6 +83,8 @@ bool TFormMain::UruchomZatrzymajSystem(int tryb) {
 // A configuration that cannot be read (the server gone, a table refused)
 // leaves the system stopped with the model it had.
 bool TFormMain::Uruchom() {
+    // The tick is stopped, nothing in the model points into the trash and
+    // the windows hold ids: what the editors deleted goes before the load.
     Kosz->Oproznij();
     Probkuj("SystemStart");
     try {

@@ -3,6 +3,7 @@
 #include "core/Object_Przejazd.h"
 #include "core/Object_Wejscie.h"
 #include "core/Objects_globals.h"
+#include "core/UsunDoKosza.h"
 
 Object_Przejazd_Podtrzymanie::~Object_Przejazd_Podtrzymanie() {
     if (Przejazd)
@@ -36,7 +37,7 @@ Object_Przejazd_Podtrzymanie* Objects_Przejazdy_Podtrzymanie::DodajRekord(int id
 void Objects_Przejazdy_Podtrzymanie::UsunPrzejazdu(int idPrzejazdu) {
     for (int i = Rozmiar() - 1; i >= 0; --i)
         if (static_cast<Object_Przejazd_Podtrzymanie*>(Element(i))->IdPrzejazdu == idPrzejazdu)
-            UsunNaPozycji(i);
+            UsunDoKosza(*this, Element(i)->Id());
 }
 
 void Objects_Przejazdy_Podtrzymanie::Krok() {

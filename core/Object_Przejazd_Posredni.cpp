@@ -5,6 +5,7 @@
 #include "core/Object_Przejazd.h"
 #include "core/Object_Wejscie.h"
 #include "core/Objects_globals.h"
+#include "core/UsunDoKosza.h"
 
 Object_Przejazd_Posredni::~Object_Przejazd_Posredni() {
     // An editor may destroy the entry while its parent runs: the parent must
@@ -71,7 +72,7 @@ Object_Przejazd_Posredni* Objects_Przejazdy_Posrednie::DodajRekord(int id, int i
 void Objects_Przejazdy_Posrednie::UsunPrzejazdu(int idPrzejazdu) {
     for (int i = Rozmiar() - 1; i >= 0; --i)
         if (static_cast<Object_Przejazd_Posredni*>(Element(i))->IdPrzejazdu == idPrzejazdu)
-            UsunNaPozycji(i);
+            UsunDoKosza(*this, Element(i)->Id());
 }
 
 void Objects_Przejazdy_Posrednie::Krok() {

@@ -3,6 +3,7 @@
 #include "core/Object_Lokal.h"
 #include "core/Object_Uzytkownik.h"
 #include "core/Objects_globals.h"
+#include "core/UsunDoKosza.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
@@ -73,7 +74,7 @@ bool Objects_Uzytkownicy_Lokale::UsunPrzypisanie(int idUzytkownika, int idLokalu
             return true;
         if (!UsunZBazy(link->Id(), q))
             return false;
-        Usun(link->Id());
+        UsunDoKosza(*this, link->Id());
         return true;
     }
     return true;

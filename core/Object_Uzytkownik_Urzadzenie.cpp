@@ -3,6 +3,7 @@
 #include "core/Object_Lokal.h"
 #include "core/Object_Uzytkownik.h"
 #include "core/Objects_globals.h"
+#include "core/UsunDoKosza.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
@@ -54,7 +55,7 @@ bool Objects_Uzytkownicy_Urzadzenia::UsunZBazy(int idUzytkownikUrzadzenie, platf
 bool Objects_Uzytkownicy_Urzadzenia::UsunUrzadzenie(int idUzytkownikUrzadzenie, platform::db::Query& q) {
     if (!UsunZBazy(idUzytkownikUrzadzenie, q))
         return false;
-    Usun(idUzytkownikUrzadzenie);
+    UsunDoKosza(*this, idUzytkownikUrzadzenie);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "designer/ListaElementow.h"
 
 #include "core/Object.h"
+#include "core/UsunDoKosza.h"
 #include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
 #include "designer/EdycjaElementu.h"
@@ -98,8 +99,9 @@ void ListaElementow::Usun() {
         EdycjaElementu::ZglosBladBazy(siatka_.window(), blad, QString());
         return;
     }
+    // The question ran the event loop: the element is found again by id.
     Objects* kontener = opis_.kontener();
-    kontener->Usun(id);
+    UsunDoKosza(*kontener, id);
     kontener->SortujPonownie();
     Odswiez();
 }

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,6 +24,8 @@
 #include <thread>
 #include <utility>
 
+#include "app/MonitorZdarzen.h"
+#include "app/OknaPortiera.h"
 #include "app/PolaczenieBazy.h"
 #include "app/UnitKomunikaty.h"
 #include "app/UnitStatus.h"
@@ -32,27 +36,36 @@
 #include "core/MD5.h"
 #include "core/Mozg.h"
 #include "core/TCPUMonitor.h"
+#include "core/Object_Brama.h"
 #include "core/Object_Karta.h"
+#include "core/Object_Przejazd.h"
+#include "core/Object_Przejazd_Posredni.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Wejscie.h"
+#include "core/Object_Wyjscie.h"
 #include "core/Objects_globals.h"
 #include "devices/Object_Enkoder.h"
 #include "database/Database.h"
 #include "database/Import.h"
 #include "database/TDM.h"
 #include "database/Wersje.h"
+#include "designer/ListaElementow.h"
 #include "devices/Urzadzenia.h"
 #include "platform/db/DbError.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/DrawGrid.h"
 #include "platform/ui/PozycjaOkna.h"
 #include "tests/app/MainWindowSupport.h"
+#include "tests/support/BoardSimulator.h"
 #include "tests/support/ModelSupport.h"
+#include "tests/support/PtyPeer.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TemporaryRegistry.h"
 #include "tests/support/TestDataModule.h"
 
+namespace db = platform::db;
 namespace ui = platform::ui;
 using platform::registry::Registry;
 
@@ -1041,4 +1054,173 @@ TEST_F(DatabaseCommands, AReadyCloudLinkAsksNothingAboutSendingTheBackup) {
     EXPECT_TRUE(dialogs.messages.empty()) << "no upload exists to offer";
     EXPECT_EQ(dialogs.files.size(), 1u);
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "cancelled, nothing made";
+}
+
+namespace {
+
+// The list window of one kind: a name column, its table, no reference
+// checks, and the question every list asks.
+template <class Element>
+OpisListy Lista(std::function<Objects*()> kontener, db::Table& tabela, const char* klucz) {
+    const auto nazwa = [](const Object& e) { return QString::fromStdString(static_cast<const Element&>(e).Nazwa.str()); };
+    OpisListy opis;
+    opis.kontener = std::move(kontener);
+    opis.kolumny = {{"Nazwa", nazwa}};
+    opis.tabela = [&tabela]() -> db::Table& { return tabela; };
+    opis.klucz = klucz;
+    opis.pytanie = [nazwa](const Object& e) { return QStringLiteral("Czy na pewno usunąć %1?").arg(nazwa(e)); };
+    return opis;
+}
+
+// An installation on a simulated bus, loaded from its database and started
+// by the main window with its 10 ms timer and every live window open: boards
+// 300 and 301, a gate on two outputs of board 300 whose open pulse lasts a
+// minute, a passage without a reader that the start sensor sets off, with a
+// hold input, an intermediate entry into a second passage and its go lamp on
+// board 300, a logic link from the start sensor to the lamp of board 301,
+// and an event action on that lamp.
+class DeletingWhileRunning : public MainWindowOnDatabase {
+protected:
+    void SetUp() override {
+        MainWindowOnDatabase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        simulator.addBoard(300, 1);
+        simulator.addBoard(301, 1);
+        exec("INSERT INTO magistrale (IdMagistrali, Com, Wersja, Predkosc, Nazwa) VALUES (1, " +
+             std::to_string(peer.com()) + ", 2, 19200, 'Wjazd')");
+        exec("INSERT INTO karty (IdKarty, IdRodzajKarty, IdMagistrali, Adres, Nazwa) VALUES "
+             "(10, 1, 1, 300, 'Karta wjazdu'), (11, 1, 1, 301, 'Karta wyjazdu')");
+        exec("INSERT INTO wejscia (IdWejscia, IdKarty, Wejscie, Nazwa) VALUES "
+             "(31, 10, 1, 'Przed bramą'), (32, 11, 1, 'Za bramą')");
+        exec("INSERT INTO wyjscia (IdWyjscia, IdKarty, IdCentralaZarvoGsm, Wyjscie, Nazwa) VALUES "
+             "(41, 10, 0, 1, 'Otwórz'), (42, 10, 0, 2, 'Zamknij'), (43, 10, 0, 3, 'Stój'), "
+             "(44, 10, 0, 4, 'Jedź'), (45, 11, 0, 1, 'Lampa')");
+        exec("INSERT INTO bramy (IdBramy, IdWyjsciaOtworz, IdWyjsciaZamknij, CzasImpulsOtworz, CzasImpulsZamknij, "
+             "CzasOtwierania, CzasZamykania, IdWejsciaKrancowkaOtwarcia, IdWejsciaKrancowkaZamkniecia, Nazwa) "
+             "VALUES (50, 41, 42, 60000, 60000, 100, 100, 0, 0, 'Szlaban')");
+        exec("INSERT INTO przejazdy (IdPrzejazdu, Nazwa, IdBramy, BezCzytnika, IdCzytnika, IdWejsciaStart, "
+             "MaxCzasNiekatywnosciZamkniecie, IdWejsciaKoniec, IdWyjsciaStop, TrybStop, IdWyjsciaCzujnikStartowy, "
+             "TrybCzujnikStartowy, IdWyjsciaCzekaj, TrybCzekaj, IdWyjsciaJedz, TrybJedz, Posredni, "
+             "FunkcjaWycofania, Opis) VALUES "
+             "(100, 'Wjazd', 50, 1, 0, 31, 0, 32, 43, 0, 0, 0, 0, 0, 44, 0, false, false, ''), "
+             "(101, 'Wjazd dalej', 50, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, true, false, '')");
+        exec("INSERT INTO przejazdy_posrednie VALUES (120, 100, 101, true, 0, 0)");
+        exec("INSERT INTO przejazdy_podtrzymanie VALUES (110, 100, 32)");
+        exec("INSERT INTO synapsy (IdSynapsy, IdWejscia, IdWyjscia, Negacja, Opoznienie) VALUES (130, 31, 45, 0, 0)");
+        exec("INSERT INTO zdarzenia_akcje VALUES (140, 1, 0, 0, 0, 45, true, 5, 0)");
+
+        ZarejestrujOknaPortiera();
+        ZarejestrujMonitoryZdarzen([] { return 0; });
+        FormMain->show();
+        for (int rodzaj = 0; rodzaj < LiczbaRodzajowOkien; ++rodzaj)
+            FormMain->OtworzOkno(static_cast<RodzajOkna>(rodzaj));
+        FormMain->TimerMozg->start();
+    }
+
+    // Every live window as the screen shows it, and every cell of its grids
+    // whether scrolled into view or not.
+    void PaintEveryWindow() {
+        QImage obraz(300, 40, QImage::Format_RGB32);
+        QPainter painter(&obraz);
+        for (int rodzaj = 0; rodzaj < LiczbaRodzajowOkien; ++rodzaj) {
+            OknoPodgladu* okno = FormMain->Wskaznik(static_cast<RodzajOkna>(rodzaj));
+            if (!okno)
+                continue;
+            okno->Widget()->grab();
+            for (ui::DrawGrid* siatka : okno->Widget()->findChildren<ui::DrawGrid*>())
+                for (int wiersz = 0; wiersz < siatka->rowCount(); ++wiersz)
+                    for (int kolumna = 0; kolumna < siatka->columnCount(); ++kolumna)
+                        siatka->paintCell(painter, kolumna, wiersz, obraz.rect());
+        }
+    }
+
+    // The operator deletes the element from its list window and says yes;
+    // its table is open while the window is, as the menu opens it.
+    void Usun(const OpisListy& opis, int id) {
+        opis.tabela().open();
+        ui::DrawGrid siatka;
+        ListaElementow lista(siatka, opis);
+        siatka.setRow(opis.kontener()->IndeksId(id) + 1);
+        dialogs.messageAnswers = {ui::Yes};
+        lista.Usun();
+        opis.tabela().close();
+    }
+
+    PtyPeer peer{7};
+    BoardSimulator simulator{peer, 2};
+};
+
+} // namespace
+
+TEST_F(DeletingWhileRunning, AGateAnOutputAPassageAndABoardGoToTheTrashAndTheNextStartFreesThem) {
+    TFormMain& m = *FormMain;
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    ASSERT_EQ(Kosz->Ilosc(), 0);
+    const auto* przejazd = static_cast<const Object_Przejazd*>(Przejazdy->Znajdz(100));
+    const auto* brama = static_cast<const Object_Brama*>(Bramy->Znajdz(50));
+    ASSERT_TRUE(przejazd && brama);
+
+    // A vehicle on the start sensor: the gate opens on its pulse, the
+    // passage lights its go lamp and sets its entry off, the link switches
+    // the lamp of the other board on.
+    simulator.setInputs(300, 0b1);
+    ASSERT_TRUE(PumpUntil([&] {
+        return przejazd->Stan == 6 && brama->WyjscieImpulsu && (simulator.board(300).outputs.value_or(0) & 0b1001) &&
+               (simulator.board(301).outputs.value_or(0) & 0b1);
+    })) << "passage state " << przejazd->Stan;
+    ASSERT_GE(static_cast<const Object_Przejazd_Posredni*>(PrzejazdyPosrednie->Znajdz(120))->Stan,
+              Object_Przejazd_Posredni::Uzbrojony)
+        << "the open gate set the entry off";
+    PaintEveryWindow();
+
+    struct Usuwany {
+        const char* nazwa;
+        OpisListy lista;
+        const char* tabela;
+        int id;
+    };
+    const Usuwany usuwane[] = {
+        {"the open output the gate's pulse holds",
+         Lista<Object_Wyjscie>([] { return static_cast<Objects*>(Wyjscia); }, DM->TableWyjscia, "IdWyjscia"), "wyjscia",
+         41},
+        {"the gate both passages and the events name",
+         Lista<Object_Brama>([] { return static_cast<Objects*>(Bramy); }, DM->TableBramy, "IdBramy"), "bramy", 50},
+        {"the passage under way, with its entry, hold input and lit lamp",
+         Lista<Object_Przejazd>([] { return static_cast<Objects*>(Przejazdy); }, DM->TablePrzejazdy, "IdPrzejazdu"),
+         "przejazdy", 100},
+        {"the board of the start sensor and the gate's outputs",
+         Lista<Object_Karta>([] { return static_cast<Objects*>(Karty); }, DM->TableKarty, "IdKarty"), "karty", 10},
+    };
+    int wKoszu = 0;
+    for (const Usuwany& u : usuwane) {
+        SCOPED_TRACE(u.nazwa);
+        const Object* element = u.lista.kontener()->Znajdz(u.id);
+        ASSERT_NE(element, nullptr);
+        ASSERT_GT(LinksTo(*element), 0) << "the running lane uses it";
+        Usun(u.lista, u.id);
+        EXPECT_EQ(u.lista.kontener()->Znajdz(u.id), nullptr);
+        EXPECT_EQ(LinksTo(*element), 0);
+        EXPECT_EQ(Kosz->Ilosc(), ++wKoszu);
+        EXPECT_EQ(scalar("SELECT count(*) FROM " + std::string(u.tabela) + " WHERE " + u.lista.klucz + " = " +
+                         std::to_string(u.id)),
+                  "0");
+        Pump(50);
+        PaintEveryWindow();
+    }
+    EXPECT_TRUE(MozgIsRunning());
+
+    m.IdAdministratora = 1;
+    m.RodzajAdministratora = TFormMain::Administrator;
+    dialogs.messageAnswers = {ui::Yes};
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(0));
+    EXPECT_EQ(Kosz->Ilosc(), 4) << "a stop frees nothing";
+    PaintEveryWindow();
+
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    EXPECT_EQ(Kosz->Ilosc(), 0) << "the start frees them";
+    EXPECT_EQ(Przejazdy->Znajdz(100), nullptr) << "and loads without them";
+    EXPECT_NE(Przejazdy->Znajdz(101), nullptr);
+    Pump(50);
+    PaintEveryWindow();
 }

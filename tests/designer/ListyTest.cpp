@@ -163,6 +163,7 @@ TEST_F(ListyTest, DeletionIsGuardedThenAsked) {
     dialogs.messageAnswers = {platform::ui::Yes};
     list.Usun();
     EXPECT_EQ(Karty->Znajdz(1), nullptr);
+    EXPECT_EQ(Kosz->Ilosc(), 1) << "kept for whatever may still hold it until the next start";
     EXPECT_EQ(Rows("karty"), 2);
     EXPECT_EQ(grid.rowCount(), 3);
 }

@@ -29,3 +29,9 @@ public:
 
 // The ids of a container's elements in display order.
 std::vector<int> Ids(const Objects& kontener);
+
+// The pointers to the element that the elements of the global containers
+// hold, links and run-time state alike.
+int LinksTo(const Object& element);
+// The pointers the element holds to other elements.
+int LinksFrom(Object& element);

@@ -1,0 +1,11 @@
+#pragma once
+
+class Objects;
+
+// Deleting an element from an editor or a list while the logic may run: the
+// element leaves its container (and any other global container or the
+// clipboard that holds it) for Kosz, every element of the global containers
+// lets go of it and it lets go of them, so neither the tick nor a window
+// reaches it again, and the next start frees it. The container owns the
+// element. False when the container has no element with that id.
+bool UsunDoKosza(Objects& kontener, int id);
