@@ -42,9 +42,9 @@ std::string Objects_Lokale::NazwaCentrali(const Object* centrala) {
     return centrala && nazwaCentrali_ ? nazwaCentrali_(centrala) : std::string();
 }
 
-int Objects_Lokale::Porownaj(int rodzaj, const Object* oa, const Object* ob) const {
-    const auto& a = static_cast<const Object_Lokal&>(*oa);
-    const auto& b = static_cast<const Object_Lokal&>(*ob);
+namespace {
+
+int PorownajKlucze(int rodzaj, const Object_Lokal& a, const Object_Lokal& b) {
     int r = 0;
     switch (rodzaj) {
     case 0:
@@ -60,7 +60,7 @@ int Objects_Lokale::Porownaj(int rodzaj, const Object* oa, const Object* ob) con
             return r;
         return NumerUlica(a, b);
     case 3:
-        if ((r = Naturalnie(NazwaCentrali(a.Centrala), NazwaCentrali(b.Centrala))))
+        if ((r = Naturalnie(Objects_Lokale::NazwaCentrali(a.Centrala), Objects_Lokale::NazwaCentrali(b.Centrala))))
             return r;
         if ((r = NumerUlica(a, b)))
             return r;
@@ -70,6 +70,19 @@ int Objects_Lokale::Porownaj(int rodzaj, const Object* oa, const Object* ob) con
     default:
         return 0;
     }
+}
+
+} // namespace
+
+// Flats equal in every key end on the id, so the lookups that take the
+// first match find the same flat at every load, whatever the shuffle.
+int Objects_Lokale::Porownaj(int rodzaj, const Object* oa, const Object* ob) const {
+    const auto& a = static_cast<const Object_Lokal&>(*oa);
+    const auto& b = static_cast<const Object_Lokal&>(*ob);
+    if (rodzaj < 0 || rodzaj > 4)
+        return 0;
+    const int r = PorownajKlucze(rodzaj, a, b);
+    return r ? r : PorownajLiczby(a.Id(), b.Id());
 }
 
 Object_Lokal* Objects_Lokale::DodajRekord(int id, int idAdresu, std::string_view lokal, int idCentralaZarvoGsm,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -252,6 +254,20 @@ TEST_F(FlatOrder, FlatsSortByAddressNaturally) {
         for (int round = 0; round < 5; ++round) {
             Lokale->Sortuj(c.rodzaj);
             EXPECT_EQ(Ids(*Lokale), c.expected);
+        }
+    }
+}
+
+TEST_F(FlatOrder, TwinFlatsKeepTheirOrderByIdAtEverySort) {
+    // A second flat 30 at controller B, equal to flat 1 in every key.
+    Flat(9, 0, 30, 1, 2, "1")->Polacz();
+    static_cast<Object_Lokal*>(Lokale->Znajdz(9))->Centrala = &centralaB;
+    for (int rodzaj = 0; rodzaj <= 4; ++rodzaj) {
+        SCOPED_TRACE(rodzaj);
+        for (int round = 0; round < 5; ++round) {
+            Lokale->Sortuj(rodzaj);
+            const std::vector<int> ids = Ids(*Lokale);
+            EXPECT_LT(std::find(ids.begin(), ids.end(), 1), std::find(ids.begin(), ids.end(), 9));
         }
     }
 }
