@@ -75,6 +75,12 @@ void Objects_Przejazdy_Posrednie::UsunPrzejazdu(int idPrzejazdu) {
             UsunDoKosza(*this, Element(i)->Id());
 }
 
+void Objects_Przejazdy_Posrednie::UsunMacierzystego(int idPrzejazdu) {
+    for (int i = Rozmiar() - 1; i >= 0; --i)
+        if (static_cast<Object_Przejazd_Posredni*>(Element(i))->IdPrzejazduMacierzystego == idPrzejazdu)
+            UsunDoKosza(*this, Element(i)->Id());
+}
+
 void Objects_Przejazdy_Posrednie::Krok() {
     for (int i = 0; i < Rozmiar(); ++i) {
         auto* p = static_cast<Object_Przejazd_Posredni*>(Element(i));

@@ -49,6 +49,8 @@ public:
                                           int aktywacjaIdNeuronu);
     // Removes and destroys every entry whose own passage is that passage.
     void UsunPrzejazdu(int idPrzejazdu);
+    // The entries of the passage's own intermediates, when it goes.
+    void UsunMacierzystego(int idPrzejazdu);
 
     // Tick step: armed entries start their own passage when a condition
     // holds.

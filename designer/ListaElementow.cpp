@@ -6,6 +6,8 @@
 #include "database/TDM.h"
 #include "designer/EdycjaElementu.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/RysowanieSiatki.h"
@@ -35,12 +37,17 @@ Object* ListaElementow::Biezacy() const {
 
 void ListaElementow::KliknietoNaglowek(int kolumna) {
     Objects* kontener = opis_.kontener();
-    if (!kontener || kolumna < 1 || kolumna > static_cast<int>(opis_.kolumny.size()))
+    if (!kontener || kolumna < 0 || kolumna > static_cast<int>(opis_.kolumny.size()))
         return;
-    const int rodzaj = opis_.kolumny[kolumna - 1].sortowanie;
-    if (rodzaj < 0)
+    if (kolumna == 0) {
+        if (!opis_.sortowanieNumeru)
+            return;
+        kontener->Sortuj(*opis_.sortowanieNumeru);
+    } else if (const int rodzaj = opis_.kolumny[kolumna - 1].sortowanie; rodzaj >= 0) {
+        kontener->Sortuj(rodzaj);
+    } else {
         return;
-    kontener->Sortuj(rodzaj);
+    }
     siatka_.viewport()->update();
 }
 
@@ -73,11 +80,16 @@ bool ListaElementow::WolnoUsunac(const Object& element) {
         const bool uzywany = DM->Query.field(0).asInt64() > 0;
         DM->Query.close();
         if (uzywany) {
-            ui::MessageBox(siatka_.window(), QStringLiteral("Uwaga"), sprawdzenie.ostrzezenie, ui::Icon::Warning);
+            ui::MessageBox(siatka_.window(), TytulUsuwania(QStringLiteral("Uwaga")), sprawdzenie.ostrzezenie,
+                           ui::Icon::Warning);
             return false;
         }
     }
     return true;
+}
+
+QString ListaElementow::TytulUsuwania(const QString& domyslny) const {
+    return opis_.tytulUsuwania.isEmpty() ? domyslny : opis_.tytulUsuwania;
 }
 
 void ListaElementow::Usun() {
@@ -88,13 +100,19 @@ void ListaElementow::Usun() {
     try {
         if (!WolnoUsunac(*element))
             return;
-        if (ui::MessageBox(siatka_.window(), QStringLiteral("Pytanie"), opis_.pytanie(*element), ui::Icon::Question,
-                           ui::Yes | ui::No, ui::Yes) != ui::Yes)
+        if (ui::MessageBox(siatka_.window(), TytulUsuwania(QStringLiteral("Pytanie")), opis_.pytanie(*element),
+                           ui::Icon::Question, ui::Yes | ui::No, ui::Yes) != ui::Yes)
             return;
         platform::db::Table& tabela = opis_.tabela();
         if (!tabela.locate(opis_.klucz, platform::db::Value(id)))
             return;
+        // The row and what hangs on it go together or not at all.
+        platform::db::Transaction transakcja(tabela.connection());
+        transakcja.refreshAfterRollback(tabela);
         tabela.del();
+        if (opis_.usunPowiazane)
+            opis_.usunPowiazane(id, transakcja);
+        transakcja.commit();
     } catch (const platform::db::DbError& blad) {
         EdycjaElementu::ZglosBladBazy(siatka_.window(), blad, QString());
         return;
@@ -102,6 +120,8 @@ void ListaElementow::Usun() {
     // The question ran the event loop: the element is found again by id.
     Objects* kontener = opis_.kontener();
     UsunDoKosza(*kontener, id);
+    if (opis_.poUsunieciu)
+        opis_.poUsunieciu(id);
     kontener->SortujPonownie();
     Odswiez();
 }

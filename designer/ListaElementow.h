@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ class QWidget;
 
 namespace platform::db {
 class Table;
+class Transaction;
 }
 namespace platform::ui {
 class DrawGrid;
@@ -39,6 +41,15 @@ struct OpisListy {
     std::vector<SprawdzenieOdwolan> odwolania;
     // The whole question, "Czy na pewno usunąć ..." as the window words it.
     std::function<QString(const Object&)> pytanie;
+    // The caption of the deletion's warnings and question; "Uwaga" and
+    // "Pytanie" when empty.
+    QString tytulUsuwania;
+    // The sort kind of a click on the row-number header, when it sorts.
+    std::optional<int> sortowanieNumeru;
+    // Rows that hang on the element, deleted in the transaction of its row;
+    // then, once committed, what goes from memory beside the element.
+    std::function<void(int id, platform::db::Transaction&)> usunPowiazane;
+    std::function<void(int id)> poUsunieciu;
 };
 
 // The behaviour every list window shares over its grid: sorting by a header
@@ -61,6 +72,7 @@ public:
 private:
     Object* Biezacy() const;
     bool WolnoUsunac(const Object& element);
+    QString TytulUsuwania(const QString& domyslny) const;
 
     platform::ui::DrawGrid& siatka_;
     OpisListy opis_;

@@ -127,12 +127,17 @@ bool TFormBramyGrupyUzytkownikow::Wybierz(Objects_Grupy_Uzytkownikow_Bramy& list
     DrawGridGrupyBramyWybrane->setRow(1);
     DrawGridBramyDostepne->setRow(1);
     PokazPrzyciski(DrawGridGrupyBramyWybrane->row());
-    if (exec() != QDialog::Accepted)
-        return false;
-    lista.Wyczysc();
-    for (int i = 0; i < wybrane_->Rozmiar(); ++i)
-        DodajKopie(lista, *static_cast<const Object_Grupa_Uzytkownikow_Brama*>(wybrane_->Element(i)));
-    return true;
+    const bool wybrano = exec() == QDialog::Accepted;
+    if (wybrano) {
+        lista.Wyczysc();
+        for (int i = 0; i < wybrane_->Rozmiar(); ++i)
+            DodajKopie(lista, *static_cast<const Object_Grupa_Uzytkownikow_Brama*>(wybrane_->Element(i)));
+    }
+    // Nothing borrowed is held past the call: the gates may be reloaded or
+    // deleted before the picker itself goes.
+    dostepne_->Zapomnij();
+    wybrane_->Wyczysc();
+    return wybrano;
 }
 
 void TFormBramyGrupyUzytkownikow::ButtonAddClick() {
