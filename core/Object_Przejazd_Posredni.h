@@ -49,6 +49,9 @@ public:
                                           int aktywacjaIdNeuronu);
     // Removes and destroys every entry whose own passage is that passage.
     void UsunPrzejazdu(int idPrzejazdu);
+    // Whether the entries lead from one passage to the other: through its
+    // own intermediate passages, theirs, and so on. No passage leads to 0.
+    bool ProwadziDo(int idPrzejazdu, int idCelu) const;
 
     // Tick step: armed entries start their own passage when a condition
     // holds.
