@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +42,16 @@
 #include "designer/UnitMagistraleEdycja.h"
 #include "designer/UnitBramy.h"
 #include "designer/UnitPrzejazdy.h"
+#include "designer/UnitPrzejazdyEdycja.h"
+#include "designer/UnitPrzejazdyPosrednie.h"
+#include "designer/UnitPrzejazdyWejsciaPodtrzymujace.h"
 #include "designer/UnitPrzyciski.h"
 #include "designer/UnitWejscia.h"
 #include "designer/UnitWyjscia.h"
 #include "core/Object_Brama.h"
 #include "core/Object_Przejazd.h"
+#include "core/Object_Przejazd_Podtrzymanie.h"
+#include "core/Object_Przejazd_Posredni.h"
 #include "core/Object_Przycisk.h"
 #include "core/Object_Uzytkownik.h"
 #include "core/Object_Wejscie.h"
@@ -214,6 +220,42 @@ bool OknaPortiera(const QDir& folder) {
     return ok;
 }
 
+// A dialog that shows itself modally, saved while it is open and cancelled.
+bool SaveModal(QDialog& dialog, const QDir& folder, int width, int height, const std::function<void()>& open) {
+    bool ok = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.resize(width, height);
+        ok = Save(dialog, folder, dialog.objectName());
+        dialog.reject();
+    });
+    open();
+    return ok;
+}
+
+// The passage dialog editing the entry passage of the model above, with a
+// holding input and an intermediate passage, and its two sub-dialogs.
+bool DialogiPrzejazdow(const QDir& folder) {
+    PrzejazdyPodtrzymanie->DodajRekord(1, 1, 3)->Polacz();
+    PrzejazdyPosrednie->DodajRekord(1, 1, 2, true, 3, 0)->Polacz();
+    bool ok = true;
+    TFormPrzejazdyEdycja przejazd;
+    ok &= SaveModal(przejazd, folder, 560, 720, [&] { przejazd.Edytuj(1); });
+
+    TFormPrzejazdyPosrednie posredni(nullptr);
+    posredni.IdPrzejazduMacierzystego = 1;
+    posredni.IdPrzejazdu = 2;
+    posredni.AktywacjaOtwarcieBramyMacierzystej = true;
+    posredni.AktywacjaIdWejscia = 3;
+    ok &= SaveDialog(posredni, folder, QStringLiteral("Edycja przejazdu pośredniego"),
+                     [](TFormPrzejazdyPosrednie&) {});
+
+    TFormPrzejazdyWejsciaPodtrzymujace wybor(nullptr);
+    Objects_Wejscia wybrane; // borrows, as the passage dialog's list does
+    wybrane.Dodaj(Wejscia->Znajdz(3));
+    ok &= SaveModal(wybor, folder, 480, 220, [&] { wybor.Wybierz(wybrane); });
+    wybrane.Zapomnij();
+    return ok;
+}
 
 // The three event monitors over a few events of the model above, with
 // the symbols' icons from the program's icon folder.
@@ -376,6 +418,7 @@ int main(int argc, char** argv) {
     // No bus port of the machine that renders the pictures is touched.
     setenv("KANDOR_COM_DIR", qPrintable(rejestr.path()), 1);
     ok &= OknaPortiera(folder);
+    ok &= DialogiPrzejazdow(folder);
     ok &= MonitoryZdarzen(folder);
     ObiektyUsun();
 
