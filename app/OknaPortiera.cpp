@@ -12,6 +12,7 @@
 #include "designer/UnitKartyEdycja.h"
 #include "designer/UnitMagistraleEdycja.h"
 #include "designer/UnitPrzejazdy.h"
+#include "designer/UnitPrzejazdyEdycja.h"
 #include "designer/UnitPrzyciski.h"
 #include "designer/UnitWejscia.h"
 #include "designer/UnitWyjscia.h"
@@ -80,4 +81,5 @@ void UtworzDialogiEdycji(QWidget* wlasciciel) {
     FormCzytnikiEdycja = new TFormCzytnikiEdycja(wlasciciel);
     FormEnkoderyEdycja = new TFormEnkoderyEdycja(wlasciciel);
     FormBramyEdycja = new TFormBramyEdycja(wlasciciel);
+    FormPrzejazdyEdycja = new TFormPrzejazdyEdycja(wlasciciel);
 }

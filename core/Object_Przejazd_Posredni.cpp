@@ -1,5 +1,8 @@
 #include "core/Object_Przejazd_Posredni.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "core/Object_Brama.h"
 #include "core/Object_Neuron.h"
 #include "core/Object_Przejazd.h"
@@ -79,6 +82,25 @@ void Objects_Przejazdy_Posrednie::UsunMacierzystego(int idPrzejazdu) {
     for (int i = Rozmiar() - 1; i >= 0; --i)
         if (static_cast<Object_Przejazd_Posredni*>(Element(i))->IdPrzejazduMacierzystego == idPrzejazdu)
             UsunDoKosza(*this, Element(i)->Id());
+}
+
+bool Objects_Przejazdy_Posrednie::ProwadziDo(int idPrzejazdu, int idCelu) const {
+    if (idCelu == 0)
+        return false;
+    std::unordered_set<int> odwiedzone{idPrzejazdu};
+    std::vector<int> doSprawdzenia{idPrzejazdu};
+    while (!doSprawdzenia.empty()) {
+        const int id = doSprawdzenia.back();
+        doSprawdzenia.pop_back();
+        if (id == idCelu)
+            return true;
+        for (int i = 0; i < Rozmiar(); ++i) {
+            const auto* p = static_cast<const Object_Przejazd_Posredni*>(Element(i));
+            if (p->IdPrzejazduMacierzystego == id && odwiedzone.insert(p->IdPrzejazdu).second)
+                doSprawdzenia.push_back(p->IdPrzejazdu);
+        }
+    }
+    return false;
 }
 
 void Objects_Przejazdy_Posrednie::Krok() {

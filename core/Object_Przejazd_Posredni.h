@@ -51,6 +51,9 @@ public:
     void UsunPrzejazdu(int idPrzejazdu);
     // The entries of the passage's own intermediates, when it goes.
     void UsunMacierzystego(int idPrzejazdu);
+    // Whether the entries lead from one passage to the other: through its
+    // own intermediate passages, theirs, and so on. No passage leads to 0.
+    bool ProwadziDo(int idPrzejazdu, int idCelu) const;
 
     // Tick step: armed entries start their own passage when a condition
     // holds.

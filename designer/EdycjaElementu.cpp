@@ -231,6 +231,8 @@ void WybierzElement(const WyborElementu& wybor, int id) {
         pozycja = 0;
     else if (kontener && id != 0 && kontener->Znajdz(id))
         pozycja = kontener->IndeksId(id) + (wybor.zPustym ? 1 : 0);
+    if (pozycja < 0 && wybor.pierwszyGdyBrak)
+        pozycja = 0;
     wybor.combo->setCurrentIndex(pozycja < wybor.combo->count() ? pozycja : -1);
 }
 

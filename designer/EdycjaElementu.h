@@ -46,13 +46,15 @@ struct Kolumna {
 // container's order, with the element's name. Without the empty item, item i
 // is element i and no choice means 0; with it, item 0 (an empty text) means
 // 0 and item i is element i - 1. The start value is the id the combo box
-// selects when the dialog is shown; an id no element has leaves no choice.
+// selects when the dialog is shown; an id no element has leaves no choice,
+// or the first item where the dialog falls back to it.
 struct WyborElementu {
     QComboBox* combo = nullptr;
     std::function<Objects*()> kontener;
     std::function<std::string(const Object&)> nazwa;
     bool zPustym = false;
     int* start = nullptr;
+    bool pierwszyGdyBrak = false;
 };
 
 // A combo box of fixed items that stand for the ids 1, 2, ...: the chosen

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -49,10 +50,19 @@ TFormDwieListy::TFormDwieListy(QWidget* owner, std::function<Objects*()> zrodlo,
     srodek->addWidget(ButtonDodaj);
     srodek->addWidget(ButtonUsun);
     srodek->addStretch();
+    LabelWybrane = new QLabel(this);
+    LabelDostepne = new QLabel(this);
+    auto* wybrane = new QVBoxLayout;
+    wybrane->addWidget(LabelWybrane);
+    wybrane->addWidget(DrawGridWybrane);
+    auto* dostepne = new QVBoxLayout;
+    dostepne->addWidget(LabelDostepne);
+    dostepne->addWidget(DrawGridDostepne);
+    Podpisz(QString(), QString());
     auto* listy = new QHBoxLayout;
-    listy->addWidget(DrawGridWybrane);
+    listy->addLayout(wybrane);
     listy->addLayout(srodek);
-    listy->addWidget(DrawGridDostepne);
+    listy->addLayout(dostepne);
     auto* przyciski = new QHBoxLayout;
     przyciski->addStretch();
     przyciski->addWidget(ButtonOk);
@@ -87,6 +97,13 @@ bool TFormDwieListy::Wybierz(Objects& lista) {
     for (int i = 0; i < wybrane_->Rozmiar(); ++i)
         lista.Dodaj(wybrane_->Element(i));
     return true;
+}
+
+void TFormDwieListy::Podpisz(const QString& wybrane, const QString& dostepne) {
+    LabelWybrane->setText(wybrane);
+    LabelWybrane->setVisible(!wybrane.isEmpty());
+    LabelDostepne->setText(dostepne);
+    LabelDostepne->setVisible(!dostepne.isEmpty());
 }
 
 void TFormDwieListy::ButtonDodajClick() { Przenies(*DrawGridDostepne, *dostepne_, *DrawGridWybrane, *wybrane_); }

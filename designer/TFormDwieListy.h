@@ -9,6 +9,7 @@
 
 class Object;
 class Objects;
+class QLabel;
 class QPushButton;
 
 namespace platform::ui {
@@ -27,9 +28,13 @@ public:
     // Shows the caller's list as the chosen entries; true on OK, the
     // caller's list then holding the choice. Cancel leaves it as it was.
     bool Wybierz(Objects& lista);
+    // Titles above the two lists; without them the lists have none.
+    void Podpisz(const QString& wybrane, const QString& dostepne);
 
     platform::ui::DrawGrid* DrawGridWybrane = nullptr;
     platform::ui::DrawGrid* DrawGridDostepne = nullptr;
+    QLabel* LabelWybrane = nullptr;
+    QLabel* LabelDostepne = nullptr;
     QPushButton* ButtonDodaj = nullptr; // "<"
     QPushButton* ButtonUsun = nullptr;  // ">"
     QPushButton* ButtonOk = nullptr;

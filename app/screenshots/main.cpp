@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QTimer>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,10 @@
 #include "core/Object_Czytnik.h"
 #include "core/Object_Karta.h"
 #include "core/Object_Magistrala.h"
+#include "core/Object_Grupa_Uzytkownikow_Brama.h"
+#include "designer/UnitBramyEdycja.h"
+#include "designer/UnitBramyGrupyUzytkownikow.h"
+#include "designer/UnitBramyPrzejazdy.h"
 #include "designer/UnitCzytniki.h"
 #include "designer/UnitCzytnikiEdycja.h"
 #include "designer/UnitEnkoderyEdycja.h"
@@ -41,11 +47,16 @@
 #include "designer/UnitMagistraleEdycja.h"
 #include "designer/UnitBramy.h"
 #include "designer/UnitPrzejazdy.h"
+#include "designer/UnitPrzejazdyEdycja.h"
+#include "designer/UnitPrzejazdyPosrednie.h"
+#include "designer/UnitPrzejazdyWejsciaPodtrzymujace.h"
 #include "designer/UnitPrzyciski.h"
 #include "designer/UnitWejscia.h"
 #include "designer/UnitWyjscia.h"
 #include "core/Object_Brama.h"
 #include "core/Object_Przejazd.h"
+#include "core/Object_Przejazd_Podtrzymanie.h"
+#include "core/Object_Przejazd_Posredni.h"
 #include "core/Object_Przycisk.h"
 #include "core/Object_Uzytkownik.h"
 #include "core/Object_Wejscie.h"
@@ -93,6 +104,24 @@ void WypelnijModel() {
     czytnik->Licznik = 12;
     czytnik->Przycisk = 1;
     czytnik->CzasOdczytu = TerazLokalnie();
+    Wyjscia->DodajRekord(1, 1, 0, 1, "Szlaban otwórz", 0, 0)->Polacz();
+    Wyjscia->DodajRekord(2, 1, 0, 2, "Szlaban zamknij", 0, 0)->Polacz();
+    Bramy->DodajRekord(1, "Szlaban wjazdowy", 1, 2, 1000, 1000, 5000, 5000, 0, 0, 52.25, 21.0)->Polacz();
+    Bramy->DodajRekord(2, "Furtka", 1, 0, 500, 0, 0, 0, 0, 0, BrakPolozenia, BrakPolozenia)->Polacz();
+    Przejazdy->DodajRekord(1, "Wjazd na parking", 1, false, 1, 0, 30000, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, true, "")
+        ->Polacz();
+}
+
+// A modal picker as its call shows it, saved from inside its own loop.
+template <class Form, class Call>
+bool SaveModal(Form& form, const QDir& folder, Call call) {
+    bool ok = false;
+    QTimer::singleShot(0, &form, [&] {
+        ok = Save(form, folder, form.objectName());
+        form.reject();
+    });
+    call();
+    return ok;
 }
 
 // A window of its own at the given size, saved under its object name and
@@ -214,6 +243,42 @@ bool OknaPortiera(const QDir& folder) {
     return ok;
 }
 
+// A dialog that shows itself modally, saved while it is open and cancelled.
+bool SaveModal(QDialog& dialog, const QDir& folder, int width, int height, const std::function<void()>& open) {
+    bool ok = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.resize(width, height);
+        ok = Save(dialog, folder, dialog.objectName());
+        dialog.reject();
+    });
+    open();
+    return ok;
+}
+
+// The passage dialog editing the entry passage of the model above, with a
+// holding input and an intermediate passage, and its two sub-dialogs.
+bool DialogiPrzejazdow(const QDir& folder) {
+    PrzejazdyPodtrzymanie->DodajRekord(1, 1, 3)->Polacz();
+    PrzejazdyPosrednie->DodajRekord(1, 1, 2, true, 3, 0)->Polacz();
+    bool ok = true;
+    TFormPrzejazdyEdycja przejazd;
+    ok &= SaveModal(przejazd, folder, 560, 720, [&] { przejazd.Edytuj(1); });
+
+    TFormPrzejazdyPosrednie posredni(nullptr);
+    posredni.IdPrzejazduMacierzystego = 1;
+    posredni.IdPrzejazdu = 2;
+    posredni.AktywacjaOtwarcieBramyMacierzystej = true;
+    posredni.AktywacjaIdWejscia = 3;
+    ok &= SaveDialog(posredni, folder, QStringLiteral("Edycja przejazdu pośredniego"),
+                     [](TFormPrzejazdyPosrednie&) {});
+
+    TFormPrzejazdyWejsciaPodtrzymujace wybor(nullptr);
+    Objects_Wejscia wybrane; // borrows, as the passage dialog's list does
+    wybrane.Dodaj(Wejscia->Znajdz(3));
+    ok &= SaveModal(wybor, folder, 480, 220, [&] { wybor.Wybierz(wybrane); });
+    wybrane.Zapomnij();
+    return ok;
+}
 
 // The three event monitors over a few events of the model above, with
 // the symbols' icons from the program's icon folder.
@@ -368,6 +433,23 @@ int main(int argc, char** argv) {
         f.EditPortInForwarded->setText(QStringLiteral("4443"));
     });
 
+    TFormBramyEdycja brama;
+    brama.IdWyjsciaOtworz = 1;
+    brama.IdWyjsciaZamknij = 2;
+    ok &= SaveDialog(brama, folder, QStringLiteral("Edycja bramy"), [](TFormBramyEdycja& f) {
+        f.EditNazwa->setText(QStringLiteral("Szlaban wjazdowy"));
+        f.EditGeoSzerokosc->setText(TFormBramyEdycja::TekstWspolrzednej(52.25));
+        f.EditGeoDlugosc->setText(QStringLiteral("21"));
+    });
+    {
+        TFormBramyGrupyUzytkownikow prawa(nullptr);
+        Objects_Grupy_Uzytkownikow_Bramy lista;
+        lista.DodajRekord(1, 1, 1, 0b0101)->Polacz();
+        prawa.resize(620, 300);
+        ok &= SaveModal(prawa, folder, [&] { prawa.Wybierz(lista); });
+    }
+    ok &= SaveAndDelete(new TFormBramyPrzejazdy, folder, 640, 300);
+
     auto* czytniki = new TFormCzytniki;
     czytniki->resize(560, 120);
     czytniki->show();
@@ -376,6 +458,7 @@ int main(int argc, char** argv) {
     // No bus port of the machine that renders the pictures is touched.
     setenv("KANDOR_COM_DIR", qPrintable(rejestr.path()), 1);
     ok &= OknaPortiera(folder);
+    ok &= DialogiPrzejazdow(folder);
     ok &= MonitoryZdarzen(folder);
     ObiektyUsun();
 

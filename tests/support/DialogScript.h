@@ -36,3 +36,27 @@ auto Play(QDialog& dialog, std::vector<std::function<void()>> steps, Call call) 
     EXPECT_EQ(next, steps.size()) << "the dialog closed before every step ran";
     return result;
 }
+
+// Plays the operator's part in a sub-dialog that open shows from within a
+// step of Play (whose timer does not fire again while that step runs): the
+// sub-dialog is the owner's child of that class, found once it is shown.
+template <class Sub>
+void PlayIn(QWidget& owner, const std::function<void()>& open, std::vector<std::function<void(Sub&)>> steps) {
+    std::size_t next = 0;
+    QTimer timer;
+    timer.callOnTimeout([&] {
+        Sub* sub = owner.findChild<Sub*>();
+        if (!sub || !sub->isVisible())
+            return;
+        if (next < steps.size()) {
+            steps[next++](*sub);
+            return;
+        }
+        ADD_FAILURE() << "the sub-dialog is still open after the last step";
+        sub->reject();
+    });
+    timer.start(0);
+    open();
+    timer.stop();
+    EXPECT_EQ(next, steps.size()) << "the sub-dialog closed before every step ran";
+}
