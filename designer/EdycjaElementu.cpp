@@ -8,7 +8,9 @@
 
 #include "core/Object.h"
 #include "core/ZapiszWyjatek.h"
+#include "database/TDM.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -96,8 +98,7 @@ int EdycjaElementu::ZapiszWiersze(int idEdycji) {
         transakcja.commit();
         return id;
     } catch (const db::DbError& blad) {
-        if (tabela.state() == db::TableState::Insert || tabela.state() == db::TableState::Edit)
-            tabela.cancel();
+        // The transaction's rollback has cancelled the pending row already.
         if (!nowy && !powiazane && blad.errors().size() == 1 && blad.sqlstate() == kBrakWiersza)
             ZglosUsuniety();
         else if (powiazane && !opis_.duplikatPowiazanych.isEmpty())
@@ -183,6 +184,13 @@ void EdycjaElementu::ZglosBladBazy(QWidget* okno, const db::DbError& blad, const
     ui::MessageBox(okno, kBlad,
                    QStringLiteral("Zapis do bazy danych nie powiódł się:\n%1").arg(QString::fromStdString(blad.what())),
                    ui::Icon::Error);
+}
+
+void WykonajDlaId(const char* sql, int id) {
+    db::Query zapytanie(DM->FDConnection);
+    zapytanie.setSql(sql);
+    zapytanie.param("Id") = id;
+    zapytanie.execSql();
 }
 
 int LiczbaZTekstu(const QString& tekst, int domyslna) {

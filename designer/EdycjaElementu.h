@@ -157,6 +157,10 @@ private:
     OpisEdycji opis_;
 };
 
+// A follow-up statement of a dialog on the data module's connection (so
+// inside the dialog's transaction), with the element's id bound to :Id.
+void WykonajDlaId(const char* sql, int id);
+
 // The digit and combo box conventions every dialog reads its controls by.
 
 // The text as a whole number, or the default when it is not one; a number

@@ -24,13 +24,6 @@ enum Wybor { WyborOtworz, WyborZamknij, WyborKrancowkaOtwarcia, WyborKrancowkaZa
 std::string NazwaWyjscia(const Object& e) { return static_cast<const Object_Wyjscie&>(e).Nazwa.str(); }
 std::string NazwaWejscia(const Object& e) { return static_cast<const Object_Wejscie&>(e).Nazwa.str(); }
 
-void ZwolnijMiejscaWChmurze(int idBramy) {
-    db::Query zapytanie(DM->FDConnection);
-    zapytanie.setSql("UPDATE Miejsca_parkingowe SET IdParkingPlaceCloud=NULL WHERE IdBramy=:IdBramy");
-    zapytanie.param("IdBramy") = idBramy;
-    zapytanie.execSql();
-}
-
 void ZapomnijMiejscaWChmurze(int idBramy) {
     for (int i = 0; i < MiejscaParkingowe->Rozmiar(); ++i) {
         auto* miejsce = static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Element(i));
@@ -137,7 +130,7 @@ TFormBramyEdycja::TFormBramyEdycja(QWidget* parent) : TFormEdycji(parent) {
     // anything changed or not.
     opis.zapiszPowiazane = [](int id, bool nowy, db::Transaction&) {
         if (!nowy)
-            ZwolnijMiejscaWChmurze(id);
+            WykonajDlaId("UPDATE Miejsca_parkingowe SET IdParkingPlaceCloud=NULL WHERE IdBramy=:Id", id);
     };
     opis.poZapisie = [](Object& brama, bool nowy) {
         if (!nowy)

@@ -36,13 +36,6 @@ QString TakNie(bool wartosc) { return wartosc ? QStringLiteral("Tak") : QStringL
 const Object_Brama& Brama(const Object& e) { return static_cast<const Object_Brama&>(e); }
 const Object_Przejazd& Przejazd(const Object& e) { return static_cast<const Object_Przejazd&>(e); }
 
-void UsunWiersze(const char* sql, int id) {
-    db::Query zapytanie(DM->FDConnection);
-    zapytanie.setSql(sql);
-    zapytanie.param("Id") = id;
-    zapytanie.execSql();
-}
-
 OpisListy OpisBram() {
     OpisListy opis;
     opis.kontener = [] { return static_cast<Objects*>(Bramy); };
@@ -95,8 +88,8 @@ OpisListy OpisPrzejazdow() {
     // intermediate passage or as the parent: a row left pointing at a
     // deleted passage would be linked to nothing at the next start.
     opis.usunPowiazane = [](int id, db::Transaction&) {
-        UsunWiersze("DELETE FROM przejazdy_podtrzymanie WHERE IdPrzejazdu = :Id", id);
-        UsunWiersze("DELETE FROM przejazdy_posrednie WHERE IdPrzejazdu = :Id OR IdPrzejazduMacierzystego = :Id", id);
+        WykonajDlaId("DELETE FROM przejazdy_podtrzymanie WHERE IdPrzejazdu = :Id", id);
+        WykonajDlaId("DELETE FROM przejazdy_posrednie WHERE IdPrzejazdu = :Id OR IdPrzejazduMacierzystego = :Id", id);
     };
     opis.poUsunieciu = [](int id) {
         PrzejazdyPodtrzymanie->UsunPrzejazdu(id);
