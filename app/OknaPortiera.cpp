@@ -13,6 +13,7 @@
 #include "designer/UnitMagistraleEdycja.h"
 #include "designer/UnitPrzejazdy.h"
 #include "designer/UnitPrzyciski.h"
+#include "designer/UnitPrzyciskiEdycja.h"
 #include "designer/UnitWejscia.h"
 #include "designer/UnitWyjscia.h"
 
@@ -80,4 +81,5 @@ void UtworzDialogiEdycji(QWidget* wlasciciel) {
     FormCzytnikiEdycja = new TFormCzytnikiEdycja(wlasciciel);
     FormEnkoderyEdycja = new TFormEnkoderyEdycja(wlasciciel);
     FormBramyEdycja = new TFormBramyEdycja(wlasciciel);
+    FormPrzyciskiEdycja = new TFormPrzyciskiEdycja(wlasciciel);
 }

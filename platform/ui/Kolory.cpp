@@ -28,6 +28,11 @@ Kolor KolorZQt(const QColor& kolor) {
            static_cast<Kolor>(kolor.blue()) << 16;
 }
 
+Kolor KolorKafelka(std::int32_t kolor, const QPalette& paleta) {
+    const auto k = static_cast<Kolor>(kolor);
+    return (k & 0xFF000000u) ? KolorZQt(paleta.color(QPalette::Button)) : k;
+}
+
 Kolor ZmienJasnoscKoloru(Kolor kolor, int procent) {
     const double f = std::clamp(procent, -100, 100) / 100.0;
     Kolor wynik = kolor & 0xFF000000u;
