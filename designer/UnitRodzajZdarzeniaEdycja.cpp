@@ -74,6 +74,7 @@ TFormRodzajZdarzeniaEdycja::TFormRodzajZdarzeniaEdycja(QWidget* parent) : TFormE
     ComboBoxRodzajZdarzeniaKolejne = Lista("ComboBoxRodzajZdarzeniaKolejne");
     EditDzwiek = PoleTekstu("EditDzwiek", QString(), NajdluzszaSciezka);
     EditDzwiek->setReadOnly(true);
+    EditDzwiek->setMinimumWidth(240);
     ButtonDzwiek = Przycisk("ButtonDzwiek", QStringLiteral("Wybierz"));
     ButtonDzwiekUsun = Przycisk("ButtonDzwiekUsun", QStringLiteral("Usuń"));
     EditTagi = PoleTekstu("EditTagi", QString(), 300);
