@@ -5,6 +5,7 @@
 #include "database/TDM.h"
 #include "platform/db/Command.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
 namespace {
@@ -74,7 +75,7 @@ int IdTagu(const std::string& nazwa) {
         id = tagi.lookup("Nazwa", db::Value(nazwa), "IdTag");
     }
     if (!id)
-        throw db::DbError("02000", "tag \"" + nazwa + "\" not found after it was stored");
+        throw db::DbError("P0002", "tag \"" + nazwa + "\" not found after it was stored");
     return id->front().asInt();
 }
 

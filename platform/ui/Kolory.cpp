@@ -1,6 +1,7 @@
 #include "platform/ui/Kolory.h"
 
 #include <QPainter>
+#include <QPalette>
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 #include <QColor>
-#include <QPalette>
 #include <QRect>
 
 #include <cstdint>
 
 class QPainter;
+class QPalette;
 
 namespace platform::ui {
 
