@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -15,7 +14,6 @@
 #include "app/UnitZdarzenia.h"
 #include "app/UnitZdarzeniaAktywne.h"
 #include "app/UnitZdarzeniaCentrali.h"
-#include "core/Object_Gfx_Symbol.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Rodzaj_Zdarzenia_Wbudowane.h"
 #include "core/Object_Uzytkownik.h"
@@ -52,10 +50,6 @@ const QString& FormatCzasu() {
         return f.trimmed();
     }();
     return format;
-}
-
-const Object_Gfx_Symbol* Symbol(int id) {
-    return Polaczony<Object_Gfx_Symbol>(Symbole, id);
 }
 
 } // namespace
@@ -121,27 +115,6 @@ QString TekstCzasuSystemu(DataCzas czas) { return QLocale().toString(DoQt(czas).
 
 QString TekstDatyCzasuSystemu(DataCzas czas) {
     return TekstDatySystemu(czas) + QLatin1Char(' ') + TekstCzasuSystemu(czas);
-}
-
-QPixmap IkonaSymbolu(int idSymbolu, int rozmiar) {
-    const Object_Gfx_Symbol* symbol = Symbol(idSymbolu);
-    if (!symbol || symbol->Ikona.empty())
-        return {};
-    const QString plik = QString::fromStdString(symbol->Ikona);
-    const QString klucz = QStringLiteral("kandor-symbol:%1:%2").arg(rozmiar).arg(plik);
-    QPixmap ikona;
-    if (QPixmapCache::find(klucz, &ikona))
-        return ikona;
-    if (!ikona.load(plik))
-        return {};
-    ikona = ikona.scaled(rozmiar, rozmiar, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPixmapCache::insert(klucz, ikona);
-    return ikona;
-}
-
-QString NazwaSymbolu(int idSymbolu) {
-    const Object_Gfx_Symbol* symbol = Symbol(idSymbolu);
-    return symbol ? TekstZModelu(symbol->Nazwa) : QString();
 }
 
 void UstawCzcionkeSiatki(ui::DrawGrid& siatka, std::optional<int> wielkosc) {

@@ -1,6 +1,5 @@
 #pragma once
 #include <QColor>
-#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -54,12 +53,6 @@ QString NazwaUzytkownika(const Object_Zdarzenie& zdarzenie);
 QString TekstDatySystemu(DataCzas czas);
 QString TekstCzasuSystemu(DataCzas czas);
 QString TekstDatyCzasuSystemu(DataCzas czas);
-
-// The icon of symbol id at rozmiar × rozmiar pixels; null when the symbol
-// or its file is missing. Loaded once per file and size.
-QPixmap IkonaSymbolu(int idSymbolu, int rozmiar);
-// The symbol's name; empty when it is missing.
-QString NazwaSymbolu(int idSymbolu);
 
 // Puts the monitors' factories in place for the main window's menu and
 // its reopening from the registry. rola gives the logged-in operator's

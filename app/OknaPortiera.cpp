@@ -14,6 +14,8 @@
 #include "designer/UnitPrzejazdy.h"
 #include "designer/UnitPrzejazdyEdycja.h"
 #include "designer/UnitPrzyciski.h"
+#include "designer/UnitPrzyciskiEdycja.h"
+#include "designer/UnitRodzajZdarzeniaEdycja.h"
 #include "designer/UnitWejscia.h"
 #include "designer/UnitWyjscia.h"
 
@@ -82,4 +84,6 @@ void UtworzDialogiEdycji(QWidget* wlasciciel) {
     FormEnkoderyEdycja = new TFormEnkoderyEdycja(wlasciciel);
     FormBramyEdycja = new TFormBramyEdycja(wlasciciel);
     FormPrzejazdyEdycja = new TFormPrzejazdyEdycja(wlasciciel);
+    FormPrzyciskiEdycja = new TFormPrzyciskiEdycja(wlasciciel);
+    FormRodzajZdarzeniaEdycja = new TFormRodzajZdarzeniaEdycja(wlasciciel);
 }

@@ -8,6 +8,7 @@
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Zdarzenie.h"
 #include "core/Objects_globals.h"
+#include "designer/IkonySymboli.h"
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/PozycjaOkna.h"
 #include "platform/ui/RysowanieSiatki.h"
@@ -85,19 +86,7 @@ void TFormZdarzenia::RysujPole(QPainter& painter, int kolumna, const Object_Zdar
     }
     if (!z.Rodzaj)
         return;
-    // The icon one pixel in from the corner, its name 18 pixels further on.
-    const QPixmap ikona = IkonaSymbolu(z.Rodzaj->Symbol, 16);
-    if (!ikona.isNull())
-        painter.drawPixmap(komorka.left() + 1, komorka.top() + 1, ikona);
-    if (tekst.isEmpty())
-        return;
-    const int x = komorka.left() + 1 + 18;
-    const int szerokosc = painter.fontMetrics().horizontalAdvance(tekst);
-    painter.save();
-    painter.setClipRect(komorka);
-    painter.drawText(QRect(x, komorka.top(), szerokosc + 1, komorka.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, tekst);
-    painter.restore();
-    if (siatka.columnWidth(kolumna) < x - komorka.left() + szerokosc + 6)
-        siatka.setColumnWidth(kolumna, x - komorka.left() + szerokosc + 6);
+    const int szerokosc = RysujSymbolKomorki(painter, komorka, z.Rodzaj->Symbol);
+    if (siatka.columnWidth(kolumna) < szerokosc)
+        siatka.setColumnWidth(kolumna, szerokosc);
 }

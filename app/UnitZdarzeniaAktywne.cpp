@@ -10,6 +10,7 @@
 #include "core/Object_Grupa_Zdarzen.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Objects_globals.h"
+#include "designer/IkonySymboli.h"
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/Kolory.h"
 #include "platform/ui/PozycjaOkna.h"

@@ -24,7 +24,14 @@ void RysujKomorkeListy(ui::DrawGrid& siatka, QPainter& painter, const QRect& kom
         return;
     }
     const KolumnaListy& k = kolumny[kolumna - 1];
-    ui::RysujTekstKomorki(siatka, painter, komorka, k.tekst(*kontener->Element(wiersz - 1)), kolumna, k.wyrownanie);
+    const Object& element = *kontener->Element(wiersz - 1);
+    if (!k.rysuj) {
+        ui::RysujTekstKomorki(siatka, painter, komorka, k.tekst(element), kolumna, k.wyrownanie);
+        return;
+    }
+    const int szerokosc = k.rysuj(painter, komorka, element);
+    if (siatka.columnWidth(kolumna) < szerokosc)
+        siatka.setColumnWidth(kolumna, szerokosc);
 }
 
 void UstawSiatkeListy(ui::DrawGrid& siatka, std::function<Objects*()> kontener,

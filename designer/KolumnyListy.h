@@ -17,12 +17,17 @@ class DrawGrid;
 
 // One column of a list over a container: its header, the element's text in
 // it with its alignment, and the container's sort kind a click on the header
-// sorts by (-1: the header does not sort).
+// sorts by (-1: the header does not sort). A column that shows more than a
+// text (a symbol, a colour) paints its cells itself instead, returning the
+// width the cell needs (0: any), to which the column widens.
 struct KolumnaListy {
+    using Malarz = std::function<int(QPainter& painter, const QRect& komorka, const Object& element)>;
+
     QString naglowek;
     std::function<QString(const Object&)> tekst;
     int wyrownanie = platform::ui::DoLewej;
     int sortowanie = -1;
+    Malarz rysuj = {};
 };
 
 // Paints a cell of a list grid whose column 0 is the row number ("L.p.",

@@ -1,5 +1,6 @@
 #include "designer/TFormEdycji.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -8,6 +9,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 TFormEdycji::TFormEdycji(QWidget* parent) : QDialog(parent) {
     uklad_ = new QFormLayout;
@@ -68,4 +71,28 @@ QComboBox* TFormEdycji::Lista(const char* nazwa, bool edytowalna) {
     if (edytowalna)
         lista->setInsertPolicy(QComboBox::NoInsert);
     return lista;
+}
+
+QPushButton* TFormEdycji::Przycisk(const char* nazwa, const QString& tekst) {
+    auto* przycisk = new QPushButton(tekst, this);
+    przycisk->setObjectName(QString::fromLatin1(nazwa));
+    przycisk->setAutoDefault(false);
+    return przycisk;
+}
+
+QCheckBox* TFormEdycji::PoleWlaczajace(const char* nazwa, const QString& tekst, QWidget* kontrolka) {
+    auto* pole = new QCheckBox(tekst, this);
+    pole->setObjectName(QString::fromLatin1(nazwa));
+    kontrolka->setEnabled(false);
+    connect(pole, &QCheckBox::toggled, kontrolka, &QWidget::setEnabled);
+    return pole;
+}
+
+QWidget* TFormEdycji::Obok(std::initializer_list<QWidget*> kontrolki) {
+    auto* wiersz = new QWidget(this);
+    auto* uklad = new QHBoxLayout(wiersz);
+    uklad->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* kontrolka : kontrolki)
+        uklad->addWidget(kontrolka, kontrolka == *std::prev(kontrolki.end()) ? 1 : 0);
+    return wiersz;
 }

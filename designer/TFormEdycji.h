@@ -2,8 +2,11 @@
 #include <QDialog>
 #include <QString>
 
+#include <initializer_list>
+
 #include "designer/EdycjaElementu.h"
 
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLineEdit;
@@ -34,6 +37,11 @@ protected:
     // Takes digits only (the field's ES_NUMBER).
     QLineEdit* EdycjaCyfr(const char* nazwa, const QString& tekst, int maksimum = 0);
     QComboBox* Lista(const char* nazwa, bool edytowalna = false);
+    QPushButton* Przycisk(const char* nazwa, const QString& tekst);
+    // A check box that enables the control only while it is ticked.
+    QCheckBox* PoleWlaczajace(const char* nazwa, const QString& tekst, QWidget* kontrolka);
+    // Controls side by side as one row of the form, the last one stretched.
+    QWidget* Obok(std::initializer_list<QWidget*> kontrolki);
 
     EdycjaElementu Edycja{*this};
 

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 
@@ -48,9 +47,10 @@ TFormBramyEdycja::TFormBramyEdycja(QWidget* parent) : TFormEdycji(parent) {
     EditCzasImpulsZamknij = EdycjaCyfr("EditCzasImpulsZamknij", QStringLiteral("0"));
     EditCzasZamykania = EdycjaCyfr("EditCzasZamykania", QStringLiteral("0"));
     ComboBoxKrancowkaOtwarcia = Lista("ComboBoxKrancowkaOtwarcia");
-    CheckBoxKrancowkaOtwarcia = Krancowka("CheckBoxKrancowkaOtwarcia", ComboBoxKrancowkaOtwarcia);
+    CheckBoxKrancowkaOtwarcia = PoleWlaczajace("CheckBoxKrancowkaOtwarcia", QString(), ComboBoxKrancowkaOtwarcia);
     ComboBoxKrancowkaZamkniecia = Lista("ComboBoxKrancowkaZamkniecia");
-    CheckBoxKrancowkaZamkniecia = Krancowka("CheckBoxKrancowkaZamkniecia", ComboBoxKrancowkaZamkniecia);
+    CheckBoxKrancowkaZamkniecia =
+        PoleWlaczajace("CheckBoxKrancowkaZamkniecia", QString(), ComboBoxKrancowkaZamkniecia);
     EditGeoSzerokosc = PoleTekstu("EditGeoSzerokosc", QString(), 0);
     EditGeoDlugosc = PoleTekstu("EditGeoDlugosc", QString(), 0);
 
@@ -61,8 +61,9 @@ TFormBramyEdycja::TFormBramyEdycja(QWidget* parent) : TFormEdycji(parent) {
     DodajWiersz(QStringLiteral("Wyjście zamykające"), ComboBoxWyjscieZamknij);
     DodajWiersz(QStringLiteral("Czas impulsu zamknięcia [s]"), EditCzasImpulsZamknij);
     DodajWiersz(QStringLiteral("Czas zamykania [s]"), EditCzasZamykania);
-    DodajWiersz(QStringLiteral("Krańcówka otwarcia"), CheckBoxKrancowkaOtwarcia->parentWidget());
-    DodajWiersz(QStringLiteral("Krańcówka zamknięcia"), CheckBoxKrancowkaZamkniecia->parentWidget());
+    DodajWiersz(QStringLiteral("Krańcówka otwarcia"), Obok({CheckBoxKrancowkaOtwarcia, ComboBoxKrancowkaOtwarcia}));
+    DodajWiersz(QStringLiteral("Krańcówka zamknięcia"),
+                Obok({CheckBoxKrancowkaZamkniecia, ComboBoxKrancowkaZamkniecia}));
     DodajWiersz(QStringLiteral("Szerokość geograficzna"), EditGeoSzerokosc);
     DodajWiersz(QStringLiteral("Długość geograficzna"), EditGeoDlugosc);
 
@@ -137,19 +138,6 @@ TFormBramyEdycja::TFormBramyEdycja(QWidget* parent) : TFormEdycji(parent) {
             ZapomnijMiejscaWChmurze(brama.Id());
     };
     Edycja.Opisz(std::move(opis));
-}
-
-QCheckBox* TFormBramyEdycja::Krancowka(const char* nazwa, QComboBox* lista) {
-    auto* wiersz = new QWidget(this);
-    auto* uklad = new QHBoxLayout(wiersz);
-    uklad->setContentsMargins(0, 0, 0, 0);
-    auto* pole = new QCheckBox(wiersz);
-    pole->setObjectName(QString::fromLatin1(nazwa));
-    uklad->addWidget(pole);
-    uklad->addWidget(lista, 1);
-    lista->setEnabled(false);
-    connect(pole, &QCheckBox::toggled, lista, &QWidget::setEnabled);
-    return pole;
 }
 
 Object_Brama* TFormBramyEdycja::Dodaj() { return static_cast<Object_Brama*>(Edycja.Dodaj()); }

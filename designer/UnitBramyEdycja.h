@@ -46,7 +46,6 @@ public:
     static bool PoprawnaWspolrzedna(const QString& tekst);
 
 private:
-    QCheckBox* Krancowka(const char* nazwa, QComboBox* lista);
     int Wyjscie(int wybor) const;
     int KrancowkaWybrana(int wybor, const QCheckBox& pole) const;
     void Wczytaj(const Object_Brama& brama);

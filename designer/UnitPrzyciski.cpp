@@ -26,14 +26,6 @@ namespace {
 
 constexpr ui::Kolor Szary = 0x808080;
 
-// A colour whose top byte is set names one of the system's colours; the
-// tiles of buttons that were never given a colour take the face of a
-// button.
-ui::Kolor KolorKafelka(std::int32_t kolor, const QPalette& paleta) {
-    const auto k = static_cast<ui::Kolor>(kolor);
-    return (k & 0xFF000000u) ? ui::KolorZQt(paleta.color(QPalette::Button)) : k;
-}
-
 } // namespace
 
 UkladPrzyciskow ObliczUkladPrzyciskow(float szerokosc, int minimalnaSzerokosc, int liczbaKafelkow) {
@@ -269,7 +261,7 @@ void TFormPrzyciski::RysujKomorke(QPainter& painter, const QRect& komorka, int w
         return;
     }
     const bool wcisniety = przycisk->Wcisniety;
-    ui::RysujRamke3D(painter, komorka, 2, wcisniety ? -80 : 80, KolorKafelka(przycisk->Kolor, paleta), 0);
+    ui::RysujRamke3D(painter, komorka, 2, wcisniety ? -80 : 80, ui::KolorKafelka(przycisk->Kolor, paleta), 0);
     QRect tekst = komorka.adjusted(3, 3, -3, -3);
     if (wcisniety)
         tekst.translate(2, 2);

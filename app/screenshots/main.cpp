@@ -51,6 +51,11 @@
 #include "designer/UnitPrzejazdyPosrednie.h"
 #include "designer/UnitPrzejazdyWejsciaPodtrzymujace.h"
 #include "designer/UnitPrzyciski.h"
+#include "designer/PoleKoloru.h"
+#include "designer/UnitPrzyciskiEdycja.h"
+#include "designer/UnitPrzyciskiLista.h"
+#include "designer/UnitRodzajZdarzeniaEdycja.h"
+#include "designer/UnitRodzajZdarzeniaLista.h"
 #include "designer/UnitWejscia.h"
 #include "designer/UnitWyjscia.h"
 #include "core/Object_Brama.h"
@@ -432,6 +437,45 @@ int main(int argc, char** argv) {
         f.EditPortIn->setText(QStringLiteral("443"));
         f.EditPortInForwarded->setText(QStringLiteral("4443"));
     });
+    {
+        // The button and event kind dialogs and their pick lists, over a few
+        // kinds with the program's symbols; gone again before the porter's
+        // windows are filled.
+        Symbole->Wczytaj();
+        GrupyZdarzen->DodajRekord(1, "Alarm", 1);
+        GrupyZdarzen->DodajRekord(2, "Awaria", 2);
+        RodzajeZdarzen->DodajRekord(1, "Pożar w garażu", 1, 8, 0x0000C0, 0, 0, "")->Polacz();
+        RodzajeZdarzen->DodajRekord(2, "Zalanie piwnicy", 2, 6, 0xF0C060, 600, 1, "")->Polacz();
+        RodzajeZdarzen->DodajRekord(3, "Brama otwarta za długo", 2, 3, 0x80FFFF, 120, 0, "")->Polacz();
+        Przyciski->DodajRekord(1, "Otwórz szlaban", "Szlaban wjazdowy", Object_Przycisk::Klik, 0x40C040, 0x808080, 0,
+                               0, false);
+        Przyciski->DodajRekord(2, "Oświetlenie", "Parking", Object_Przycisk::Bistabilny, Object_Przycisk::KolorPrzycisku,
+                               0x808080, 0, 0, false);
+        Przyciski->DodajRekord(3, "Alarmy", "", Object_Przycisk::Klik, 0x4040E0, 0x0000FF, 1, 0, true);
+        TFormPrzyciskiEdycja przycisk;
+        przycisk.IdZdarzenia = 1;
+        przycisk.IdPrzyciskuRodzic = 3;
+        ok &= SaveDialog(przycisk, folder, QStringLiteral("Dodawanie przycisku"), [](TFormPrzyciskiEdycja& f) {
+            f.EditEtykieta->setText(QStringLiteral("Syrena"));
+            f.EditOpis->setText(QStringLiteral("Syrena na dachu garażu"));
+            f.ComboBoxRodzaj->setCurrentIndex(1);
+            f.PaintBoxKolor->UstawKolor(0x3030D0);
+        });
+        TFormRodzajZdarzeniaEdycja rodzaj;
+        rodzaj.IdGrupyZdarzen = 2;
+        rodzaj.IdSymbolu = 6;
+        ok &= SaveDialog(rodzaj, folder, QStringLiteral("Edycja zdarzenia"), [](TFormRodzajZdarzeniaEdycja& f) {
+            f.EditNazwa->setText(QStringLiteral("Zalanie piwnicy"));
+            f.PaintBoxKolor->UstawKolor(0xF0C060);
+            f.EditDzwiek->setText(QStringLiteral("/usr/share/kandor/dzwieki/zalanie.wav"));
+            f.EditTagi->setText(QStringLiteral("piwnica,woda,zalanie"));
+        });
+        ok &= SaveAndDelete(new TFormPrzyciskiLista(nullptr), folder, 420, 140);
+        ok &= SaveAndDelete(new TFormRodzajZdarzeniaLista(nullptr), folder, 640, 140);
+        Przyciski->Wyczysc();
+        RodzajeZdarzen->Wyczysc();
+        GrupyZdarzen->Wyczysc();
+    }
 
     TFormBramyEdycja brama;
     brama.IdWyjsciaOtworz = 1;

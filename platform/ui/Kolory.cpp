@@ -1,6 +1,7 @@
 #include "platform/ui/Kolory.h"
 
 #include <QPainter>
+#include <QPalette>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,11 @@ QColor KolorQt(Kolor kolor) {
 Kolor KolorZQt(const QColor& kolor) {
     return static_cast<Kolor>(kolor.red()) | static_cast<Kolor>(kolor.green()) << 8 |
            static_cast<Kolor>(kolor.blue()) << 16;
+}
+
+Kolor KolorKafelka(std::int32_t kolor, const QPalette& paleta) {
+    const auto k = static_cast<Kolor>(kolor);
+    return (k & 0xFF000000u) ? KolorZQt(paleta.color(QPalette::Button)) : k;
 }
 
 Kolor ZmienJasnoscKoloru(Kolor kolor, int procent) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class QPainter;
+class QPalette;
 
 namespace platform::ui {
 
@@ -14,6 +15,11 @@ using Kolor = std::uint32_t;
 
 QColor KolorQt(Kolor kolor);
 Kolor KolorZQt(const QColor& kolor);
+
+// A stored colour as it is painted: one whose top byte is set names one of
+// the system's colours, and what was never given a colour (such a button
+// keeps 0xFF00000F) takes the face of a button.
+Kolor KolorKafelka(std::int32_t kolor, const QPalette& paleta);
 
 // Towards white for percent > 0, towards black below 0 (clamped to ±100).
 Kolor ZmienJasnoscKoloru(Kolor kolor, int procent);

@@ -1,0 +1,10 @@
+#pragma once
+#include "designer/TFormWyborElementu.h"
+
+// The pick list of the event kinds, from which the designer takes a kind
+// for a new logic link.
+class TFormRodzajZdarzeniaLista : public TFormWyborElementu {
+    Q_OBJECT
+public:
+    explicit TFormRodzajZdarzeniaLista(QWidget* owner);
+};
