@@ -88,11 +88,14 @@ QCheckBox* TFormEdycji::PoleWlaczajace(const char* nazwa, const QString& tekst, 
     return pole;
 }
 
-QWidget* TFormEdycji::Obok(std::initializer_list<QWidget*> kontrolki) {
+QWidget* TFormEdycji::Obok(std::initializer_list<QWidget*> kontrolki, int rozciagany) {
     auto* wiersz = new QWidget(this);
     auto* uklad = new QHBoxLayout(wiersz);
     uklad->setContentsMargins(0, 0, 0, 0);
+    const int ostatni = static_cast<int>(kontrolki.size()) - 1;
+    const int rozciagnij = rozciagany < 0 ? ostatni : rozciagany;
+    int i = 0;
     for (QWidget* kontrolka : kontrolki)
-        uklad->addWidget(kontrolka, kontrolka == *std::prev(kontrolki.end()) ? 1 : 0);
+        uklad->addWidget(kontrolka, i++ == rozciagnij ? 1 : 0);
     return wiersz;
 }

@@ -41,7 +41,8 @@ protected:
     // A check box that enables the control only while it is ticked.
     QCheckBox* PoleWlaczajace(const char* nazwa, const QString& tekst, QWidget* kontrolka);
     // Controls side by side as one row of the form, the last one stretched.
-    QWidget* Obok(std::initializer_list<QWidget*> kontrolki);
+    // Lays the controls side by side; the one at `rozciagany` (the last by default) takes the spare width.
+    QWidget* Obok(std::initializer_list<QWidget*> kontrolki, int rozciagany = -1);
 
     EdycjaElementu Edycja{*this};
 

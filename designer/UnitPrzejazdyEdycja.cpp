@@ -75,15 +75,6 @@ int DopiszWiersz(db::Table& tabela, const char* klucz,
     return tabela.field(klucz).asInt();
 }
 
-QWidget* Obok(QWidget* rodzic, std::initializer_list<QWidget*> kontrolki) {
-    auto* wiersz = new QWidget(rodzic);
-    auto* uklad = new QHBoxLayout(wiersz);
-    uklad->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* kontrolka : kontrolki)
-        uklad->addWidget(kontrolka, kontrolka == *kontrolki.begin() ? 1 : 0);
-    return wiersz;
-}
-
 QWidget* ZPrzyciskami(QWidget* rodzic, ui::DrawGrid* siatka, std::initializer_list<QPushButton*> przyciski) {
     auto* wiersz = new QWidget(rodzic);
     auto* uklad = new QHBoxLayout(wiersz);
@@ -183,18 +174,18 @@ TFormPrzejazdyEdycja::TFormPrzejazdyEdycja(QWidget* parent)
 
     DodajWiersz(QStringLiteral("Nazwa przejazdu"), EditNazwa);
     DodajWiersz(QStringLiteral("Brama przejazdowa"), ComboBoxBrama);
-    DodajWiersz(QStringLiteral("Czytnik"), Obok(this, {ComboBoxCzytnik, CheckBoxBezCzytnika}));
+    DodajWiersz(QStringLiteral("Czytnik"), Obok({ComboBoxCzytnik, CheckBoxBezCzytnika}, 0));
     DodajWiersz(QStringLiteral("Max. czas do ruszenia [s]"), EditMaszCzasNiekatywnosci);
     DodajWiersz(QStringLiteral("Startowy"), ComboBoxCzujnikStart);
     DodajWiersz(QStringLiteral("Końcowy"), ComboBoxCzujnikKoniec);
     DodajWiersz(QStringLiteral("Podtrzymanie przejazdu"),
                 ZPrzyciskami(this, DrawGridCzujnikiPodtrzymujace, {ButtonPodtrzymanieEdycja}));
-    DodajWiersz(QStringLiteral("Stop"), Obok(this, {ComboBoxSygnalizatorStop, ComboBoxSygnalizatorStopTryb}));
+    DodajWiersz(QStringLiteral("Stop"), Obok({ComboBoxSygnalizatorStop, ComboBoxSygnalizatorStopTryb}, 0));
     DodajWiersz(QStringLiteral("Czujnik start"),
-                Obok(this, {ComboBoxSygnalizatorCzujnikStartowy, ComboBoxSygnalizatorCzujnikStartowyTryb}));
-    DodajWiersz(QStringLiteral("Czekaj"), Obok(this, {ComboBoxSygnalizatorCzekaj, ComboBoxSygnalizatorCzekajTryb}));
-    DodajWiersz(QStringLiteral("Jedź"), Obok(this, {ComboBoxSygnalizatorJedz, ComboBoxSygnalizatorJedzTryb}));
-    DodajWiersz(QString(), Obok(this, {CBPosredni, CBFunkcjaWycofania}));
+                Obok({ComboBoxSygnalizatorCzujnikStartowy, ComboBoxSygnalizatorCzujnikStartowyTryb}, 0));
+    DodajWiersz(QStringLiteral("Czekaj"), Obok({ComboBoxSygnalizatorCzekaj, ComboBoxSygnalizatorCzekajTryb}, 0));
+    DodajWiersz(QStringLiteral("Jedź"), Obok({ComboBoxSygnalizatorJedz, ComboBoxSygnalizatorJedzTryb}, 0));
+    DodajWiersz(QString(), Obok({CBPosredni, CBFunkcjaWycofania}, 0));
     DodajWiersz(QStringLiteral("Opis własny"), EditOpis);
     DodajWiersz(QStringLiteral("Przejazy pośrednie"),
                 ZPrzyciskami(this, DrawGridPrzejazdyPosrednie,
