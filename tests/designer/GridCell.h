@@ -1,6 +1,10 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
+
+#include <vector>
 
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/RysowanieSiatki.h"
@@ -34,4 +38,17 @@ inline bool ShowsText(platform::ui::DrawGrid& grid, int column, int row, const Q
     platform::ui::RysujTekstKomorki(grid, painter, expected.rect(), text, -1, alignment);
     painter.end();
     return GridCell(grid, column, row) == expected;
+}
+
+struct ShownCell {
+    int column;
+    int row;
+    QString text;
+    int alignment;
+};
+
+inline void ExpectCells(platform::ui::DrawGrid& grid, const std::vector<ShownCell>& cells) {
+    for (const ShownCell& cell : cells)
+        EXPECT_TRUE(ShowsText(grid, cell.column, cell.row, cell.text, cell.alignment))
+            << "column " << cell.column << ", row " << cell.row << ": " << cell.text.toStdString();
 }

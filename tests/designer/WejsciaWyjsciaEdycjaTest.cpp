@@ -82,7 +82,8 @@ TEST_F(WejsciaWyjsciaTest, AnInputIsNumberedOneToSixOnAChosenBoard) {
                                   }},
                                  [&] { return form.Dodaj(); });
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(Messages(), (std::vector<QString>{kZakresWejscia, "Nalezy wybrać kartę, której wejście jest użyte."}));
+    EXPECT_EQ(Messages(),
+              (std::vector<QString>{kZakresWejscia, "Nalezy wybrać kartę, której wejście jest użyte."}));
     ExpectErrorBoxes();
     EXPECT_EQ(InputRow(first->Id()), "2,2,Pętla");
     EXPECT_EQ(first->Karta, Karty->Znajdz(2)) << "linked";
@@ -254,12 +255,14 @@ TEST_F(WejsciaWyjsciaTest, ThePickListsNameTheBoardAndTheController) {
     ASSERT_EQ(w.columnCount(), 4);
     EXPECT_EQ(w.rowCount(), 3);
     w.setRow(2);
-    EXPECT_TRUE(ShowsText(w, 1, 0, "Nazwa wejścia", ui::DoSrodka));
-    EXPECT_TRUE(ShowsText(w, 3, 0, "Wejscie", ui::DoSrodka));
-    EXPECT_TRUE(ShowsText(w, 1, 1, "Pętla", ui::DoLewej));
-    EXPECT_TRUE(ShowsText(w, 2, 1, "Wyjazd", ui::DoLewej));
-    EXPECT_TRUE(ShowsText(w, 3, 1, "3", ui::DoPrawej));
-    EXPECT_TRUE(ShowsText(w, 2, 2, "", ui::DoLewej)) << "no board";
+    ExpectCells(w, {
+                       {1, 0, "Nazwa wejścia", ui::DoSrodka},
+                       {3, 0, "Wejscie", ui::DoSrodka},
+                       {1, 1, "Pętla", ui::DoLewej},
+                       {2, 1, "Wyjazd", ui::DoLewej},
+                       {3, 1, "3", ui::DoPrawej},
+                       {2, 2, "", ui::DoLewej}, // no board
+                   });
     EXPECT_EQ(wejscia.Wybrany(), Wejscia->Znajdz(2));
 
     TFormWyjsciaLista wyjscia(nullptr);
@@ -267,11 +270,13 @@ TEST_F(WejsciaWyjsciaTest, ThePickListsNameTheBoardAndTheController) {
     ui::DrawGrid& o = *wyjscia.DrawGrid;
     ASSERT_EQ(o.columnCount(), 5);
     o.setRow(1);
-    EXPECT_TRUE(ShowsText(o, 3, 0, "Nazwa centrali", ui::DoSrodka));
-    EXPECT_TRUE(ShowsText(o, 2, 1, "Wjazd", ui::DoLewej));
-    EXPECT_TRUE(ShowsText(o, 3, 1, "", ui::DoLewej)) << "no controller";
-    EXPECT_TRUE(ShowsText(o, 2, 2, "", ui::DoLewej)) << "no board";
-    EXPECT_TRUE(ShowsText(o, 3, 2, "Klatka B", ui::DoLewej));
-    EXPECT_TRUE(ShowsText(o, 4, 2, "17", ui::DoPrawej));
+    ExpectCells(o, {
+                       {3, 0, "Nazwa centrali", ui::DoSrodka},
+                       {2, 1, "Wjazd", ui::DoLewej},
+                       {3, 1, "", ui::DoLewej}, // no controller
+                       {2, 2, "", ui::DoLewej}, // no board
+                       {3, 2, "Klatka B", ui::DoLewej},
+                       {4, 2, "17", ui::DoPrawej},
+                   });
     EXPECT_EQ(wyjscia.Wybrany(), Wyjscia->Znajdz(1));
 }
