@@ -20,6 +20,7 @@ int Liczba(const QLineEdit* pole) { return LiczbaPola(*pole, 0); }
 
 TFormNeuronEdycja::TFormNeuronEdycja(QWidget* parent) : TFormEdycji(parent) {
     setObjectName(QStringLiteral("FormNeuronEdycja"));
+    setMinimumWidth(390);
     EditNazwa = PoleTekstu("EditNazwa", QString(), 40);
     ComboBoxRodzaj = Lista("ComboBoxRodzaj");
     ComboBoxRodzaj->addItems({QStringLiteral("dowolne wejście"), QStringLiteral("wszystkie wejścia")});

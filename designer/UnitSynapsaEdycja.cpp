@@ -37,6 +37,7 @@ std::string EtykietaPrzycisku(const Object& p) { return static_cast<const Object
 
 TFormSynapsaEdycja::TFormSynapsaEdycja(QWidget* parent) : TFormEdycji(parent) {
     setObjectName(QStringLiteral("FormSynapsaEdycja"));
+    setMinimumWidth(390); // the element names fit in the lists
     ComboBoxWejscia = Lista("ComboBoxWejscia");
     ComboBoxNeuronyWe = Lista("ComboBoxNeuronyWe");
     ComboBoxPrzyciski = Lista("ComboBoxPrzyciski");

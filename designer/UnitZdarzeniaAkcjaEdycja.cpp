@@ -25,6 +25,7 @@ enum Wybor { WyborRodzaju, WyborCentrali, WyborKlawiatury, WyborGrupy, WyborWyjs
 
 TFormZdarzeniaAkcjaEdycja::TFormZdarzeniaAkcjaEdycja(QWidget* parent) : TFormEdycji(parent) {
     setObjectName(QStringLiteral("FormZdarzeniaAkcjaEdycja"));
+    setMinimumWidth(390); // the element names fit in the lists
     ComboBoxRodzajZdarzeniaWbudowane = Lista("ComboBoxRodzajZdarzeniaWbudowane");
     ComboBoxCentralaZarvo = Lista("ComboBoxCentralaZarvo");
     ComboBoxCentralaZarvoKlawiatura = Lista("ComboBoxCentralaZarvoKlawiatura");
