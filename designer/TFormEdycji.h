@@ -47,9 +47,8 @@ protected:
     // Controls side by side as one row of the form, the last one stretched.
     // Lays the controls side by side; the one at `rozciagany` (the last by default) takes the spare width.
     QWidget* Obok(std::initializer_list<QWidget*> kontrolki, int rozciagany = -1);
-    // At most one of the combo boxes has a choice: the operator's choice in
-    // one clears the others. What the dialog selects itself (its start
-    // values) clears nothing.
+    // The operator's choice in one of the combo boxes clears the others;
+    // what the dialog selects itself (its start values) clears nothing.
     void WyborWykluczajacy(std::initializer_list<QComboBox*> listy);
     // The id chosen in the description's combo box at that position.
     int Wybrany(int wybor) const { return IdWyboru(Edycja.Opis().wybory[wybor]); }
