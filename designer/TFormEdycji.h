@@ -44,8 +44,8 @@ protected:
     QPushButton* Przycisk(const char* nazwa, const QString& tekst);
     // A check box that enables the control only while it is ticked.
     QCheckBox* PoleWlaczajace(const char* nazwa, const QString& tekst, QWidget* kontrolka);
-    // Controls side by side as one row of the form, the last one stretched.
-    // Lays the controls side by side; the one at `rozciagany` (the last by default) takes the spare width.
+    // Controls side by side as one row of the form; the one at `rozciagany` (the last by default)
+    // takes the spare width.
     QWidget* Obok(std::initializer_list<QWidget*> kontrolki, int rozciagany = -1);
     // The operator's choice in one of the combo boxes clears the others;
     // what the dialog selects itself (its start values) clears nothing.
