@@ -5,6 +5,9 @@
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitAdministratorzyEdycja.h"
 #include "residents/UnitAdresyEdycja.h"
+#include "residents/UnitWybieranieGrupLokali.h"
+#include "residents/UnitWybieranieLokali.h"
+#include "residents/UnitWybieranieZarvoKlawiatur.h"
 
 namespace {
 
@@ -23,5 +26,8 @@ void Utworz(Okno*& globalny, QWidget* wlasciciel) {
 void UtworzOknaMieszkancow(QWidget* wlasciciel) {
     Utworz(FormAdministratorzyEdycja, wlasciciel);
     Utworz(FormAdministratorzy, wlasciciel);
+    Utworz(FormWybieranieZarvoKlawiatur, wlasciciel);
+    Utworz(FormWybieranieLokali, wlasciciel);
+    Utworz(FormWybieranieGrupLokali, wlasciciel);
     Utworz(FormAdresyEdycja, wlasciciel);
 }
