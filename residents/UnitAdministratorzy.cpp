@@ -98,8 +98,11 @@ void TFormAdministratorzy::Pokaz(int idZalogowanego) {
     tabela.close();
 }
 
+// As the grid has always opened: on its first row, which the buttons act on.
 void TFormAdministratorzy::showEvent(QShowEvent* event) {
     Lista->Odswiez();
+    if (DrawGridAdministratorzy->row() == 0)
+        DrawGridAdministratorzy->setRow(1);
     QDialog::showEvent(event);
 }
 
