@@ -95,6 +95,8 @@ Object_Administrator* TFormAdministratorzyEdycja::Dodaj() {
 
 bool TFormAdministratorzyEdycja::Edytuj(int idAdministratora) { return Edycja.Edytuj(idAdministratora); }
 
+std::string TFormAdministratorzyEdycja::Nazwa() const { return EditNazwa->text().toStdString(); }
+
 std::string TFormAdministratorzyEdycja::Skrot() const { return SkrotHasla(EditHaslo->text().toStdString()); }
 
 // A new account stores the digest of whatever was typed, the empty text

@@ -29,7 +29,7 @@ public:
     QComboBox* ComboBoxRodzaj = nullptr;
 
 private:
-    std::string Nazwa() const { return EditNazwa->text().toStdString(); }
+    std::string Nazwa() const;
     std::string Skrot() const;
     bool HasloWpisane() const;
     // No other account's row has the name: login takes the first row of a

@@ -42,8 +42,9 @@ KolumnaListy KolumnaWybrany(std::function<bool(const Object&)> wybrany) {
 }
 
 PrzelaczanieWierszy::PrzelaczanieWierszy(ui::DrawGrid& siatka, Opcje opcje, std::function<void(int)> przelacz)
-    : QObject(&siatka), siatka_(siatka), opcje_(opcje), przelacz_(std::move(przelacz)) {
-    siatka_.viewport()->installEventFilter(this);
+    : QObject(&siatka), siatka_(siatka), obiektSiatki_(&siatka), widok_(siatka.viewport()), opcje_(opcje),
+      przelacz_(std::move(przelacz)) {
+    widok_->installEventFilter(this);
     if (opcje_.spacja)
         siatka_.installEventFilter(this);
 }
@@ -56,21 +57,29 @@ std::pair<int, int> PrzelaczanieWierszy::Komorka(const QPoint& punkt) const {
 }
 
 bool PrzelaczanieWierszy::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
-    if (obiekt == siatka_.viewport()) {
-        if (zdarzenie->type() == QEvent::MouseButtonPress) {
+    switch (zdarzenie->type()) {
+    case QEvent::MouseButtonPress:
+        if (obiekt == widok_)
             nacisnieta_ = Komorka(static_cast<QMouseEvent*>(zdarzenie)->position().toPoint());
-        } else if (zdarzenie->type() == QEvent::MouseButtonRelease) {
+        break;
+    case QEvent::MouseButtonRelease:
+        if (obiekt == widok_) {
             const auto komorka = Komorka(static_cast<QMouseEvent*>(zdarzenie)->position().toPoint());
             const bool taSama = komorka == nacisnieta_;
             nacisnieta_ = {-1, 0};
             if (komorka.first == opcje_.kolumna && komorka.second > 0 && (taSama || !opcje_.tylkoTaSamaKomorka))
                 przelacz_(komorka.second);
         }
-    } else if (obiekt == &siatka_ && zdarzenie->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent*>(zdarzenie)->key() == Qt::Key_Space) {
-        if (siatka_.row() > 0)
-            przelacz_(siatka_.row());
-        return true;
+        break;
+    case QEvent::KeyPress:
+        if (obiekt == obiektSiatki_ && static_cast<QKeyEvent*>(zdarzenie)->key() == Qt::Key_Space) {
+            if (siatka_.row() > 0)
+                przelacz_(siatka_.row());
+            return true;
+        }
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(obiekt, zdarzenie);
 }

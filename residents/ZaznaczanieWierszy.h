@@ -39,6 +39,10 @@ private:
     std::pair<int, int> Komorka(const QPoint& punkt) const;
 
     platform::ui::DrawGrid& siatka_;
+    // Taken once: events still come while the grid is being destroyed,
+    // when it may no longer be asked for them.
+    QObject* obiektSiatki_;
+    QObject* widok_;
     Opcje opcje_;
     std::function<void(int)> przelacz_;
     std::pair<int, int> nacisnieta_{-1, 0};

@@ -248,6 +248,10 @@ protected:
         Klawiatury->Dodaj(2, 5, 2, "Garaż A", 0)->Polacz();
         Klawiatury->Dodaj(3, 6, 1, "Wejście B1", 0)->Polacz();
     }
+    void TearDown() override {
+        keypads.Zapomnij(); // it borrows the model's keypads
+        ResidentsTest::TearDown();
+    }
     TFormWybieranieZarvoKlawiatur picker;
     Objects_Zarvo_Klawiatury keypads;
 };
