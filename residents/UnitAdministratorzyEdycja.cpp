@@ -119,12 +119,13 @@ bool TFormAdministratorzyEdycja::NazwaWolna() const {
 }
 
 QString TFormAdministratorzyEdycja::NazwaWiersza(const Object_Administrator& administrator) const {
+    db::Table& tabela = DM->TableAdministratorzy;
     try {
-        const auto wiersz =
-            DM->TableAdministratorzy.lookup("IdAdministratora", db::Value(administrator.Id()), "Nazwa");
+        const auto wiersz = tabela.active() ? tabela.lookup("IdAdministratora", db::Value(administrator.Id()), "Nazwa")
+                                            : std::nullopt;
         if (wiersz && !wiersz->front().isNull())
             return QString::fromStdString(wiersz->front().asString());
-    } catch (const std::exception& blad) {
+    } catch (const db::DbError& blad) {
         ZapiszWyjatek(blad, __FILE__, __LINE__);
     }
     return QString::fromStdString(administrator.Nazwa.str());
