@@ -211,8 +211,8 @@ void TFormImportAdmin::DrawGridTabeleDrawCell(QPainter& painter, int kolumna, in
     if (kolumna == 0)
         ui::RysujLiczbeKomorki(*DrawGridTabele, painter, komorka, wiersz, kolumna, ui::DoPrawej);
     else
-        ui::RysujTekstKomorki(*DrawGridTabele, painter, komorka, tabele_[static_cast<std::size_t>(wiersz - 1)],
-                              kolumna, ui::DoLewej);
+        ui::RysujTekstKomorki(*DrawGridTabele, painter, komorka, tabele_[static_cast<std::size_t>(wiersz - 1)], kolumna,
+                              ui::DoLewej);
 }
 
 bool TFormImportAdmin::ShowTable() {
@@ -259,8 +259,9 @@ void TFormImportAdmin::ButtonImportClick() {
         ui::MessageBox(this, kImport, QStringLiteral("Port COM centrali musi mieć wartość od 1 do 255."));
         return;
     }
-    const QString skutek = CBMerge->isChecked() ? QStringLiteral("Importowane dane zostaną dołączone do istniejącej bazy danych.")
-                                                 : QStringLiteral("Importowane dane nadpiszą aktualną bazę.");
+    const QString skutek = CBMerge->isChecked()
+                               ? QStringLiteral("Importowane dane zostaną dołączone do istniejącej bazy danych.")
+                               : QStringLiteral("Importowane dane nadpiszą aktualną bazę.");
     const QString pytanie = QStringLiteral("Przed wykonaniem importu, sprawdź czy poprawnie są ustawione parametry "
                                            "dodatkowe.\n") +
                             skutek +

@@ -20,7 +20,7 @@ class QTableView;
 namespace platform::ui {
 class DrawGrid;
 class StringTableModel;
-}
+} // namespace platform::ui
 
 // "Importowanie bazy programu ADMIN": opens an ADMIN database file, shows
 // its tables, and imports it into this installation (database/ImportAdmin),

@@ -28,14 +28,13 @@ constexpr const char* kOsobyWGrupach = "Osoby_w_grupach";
 constexpr const char* kOsobyWObszarze = "Osoby_w_obszarze";
 constexpr const char* kGrupyWObszarze = "Grupy_w_obszarze";
 constexpr const char* kTabeleZrodla[] = {kCentrale, kIdent,         kCzytniki,       kObszary,       kGrupyOsob,
-                                          kOsoby,    kOsobyWGrupach, kOsobyWObszarze, kGrupyWObszarze};
+                                         kOsoby,    kOsobyWGrupach, kOsobyWObszarze, kGrupyWObszarze};
 
 // Emptied when replacing, in this order: the residents and their groups
 // too, as the question before the import warns.
 constexpr const char* kCzyszczone[] = {
-    "grupy_lokali", "grupy_lokali_lokale", "centrala_zarvo_gsm", "identyfikatory",
-    "zarvo_klawiatury", "adresy", "lokale", "obszary", "grupy_uzytkownikow", "uzytkownicy",
-    "grupy_uzytkownikow_uzytkownicy", "obszary_obiekty"};
+    "grupy_lokali", "grupy_lokali_lokale", "centrala_zarvo_gsm", "identyfikatory", "zarvo_klawiatury", "adresy",
+    "lokale", "obszary", "grupy_uzytkownikow", "uzytkownicy", "grupy_uzytkownikow_uzytkownicy", "obszary_obiekty"};
 
 // Key sequences set one above the largest key afterwards; the addresses'
 // keys came from their sequence anyway.
@@ -247,8 +246,7 @@ bool ImportAdmin::ImportControllers() {
 // True when the database holds the controller just as it would be
 // imported; a controller of that serial number configured otherwise ends
 // the import.
-bool ImportAdmin::CentralaJuzJest(std::int32_t nr, std::int32_t adres, std::int32_t klucz,
-                                   const std::string& nazwa) {
+bool ImportAdmin::CentralaJuzJest(std::int32_t nr, std::int32_t adres, std::int32_t klucz, const std::string& nazwa) {
     DM->Query.setSql("SELECT IdCentralaZarvoGsm, Adres FROM centrala_zarvo_gsm WHERE NumerSeryjny = :Nr");
     DM->Query.param("Nr") = nr;
     DM->Query.open();
@@ -261,8 +259,8 @@ bool ImportAdmin::CentralaJuzJest(std::int32_t nr, std::int32_t adres, std::int3
     if (!id.isNull() && id.asInt() == klucz && !zapisany.isNull() && zapisany.asInt() == adres)
         return true;
     throw Niezgodnosc("Centrala " + nazwa + " o numerze seryjnym " + std::to_string(nr) + " (numer sieciowy " +
-                      std::to_string(adres) + ") ma już konigurację w bazie (numer sieciowy " +
-                      zapisany.asString() + ") i tam posiada inną konfigurację niż importowana.\r\n"
+                      std::to_string(adres) + ") ma już konigurację w bazie (numer sieciowy " + zapisany.asString() +
+                      ") i tam posiada inną konfigurację niż importowana.\r\n"
                       "Nie można zaimportować tych danych.");
 }
 
@@ -270,7 +268,8 @@ bool ImportAdmin::ImportIdentifiers() {
     return Przepisz(kIdent, DM->TableIdentyfikatory, [&](platform::db::Table& t, const WierszZrodla& w) {
         const platform::db::Value wartosc = w.Tekst("wartosc");
         t.field("IdLokalu") = w.Klucz("Osoba", offsetLokali_);
-        t.field("NumerSeryjny") = wartosc.isNull() ? wartosc : platform::db::Value(KodIdentyfikatora(wartosc.asString()));
+        t.field("NumerSeryjny") =
+            wartosc.isNull() ? wartosc : platform::db::Value(KodIdentyfikatora(wartosc.asString()));
         t.field("Rodzaj") = kTransponder;
         t.field("DataCzasUtworzenia") = teraz_;
     });
@@ -386,17 +385,16 @@ bool ImportAdmin::ImportGroupsInAreas() {
 // that were there before a merge keep theirs.
 bool ImportAdmin::AssignFlatControllers() {
     return Wykonaj([&] {
-        DM->Command.setText(
-            "UPDATE lokale l SET IdCentralaZarvoGsm = w.IdCentralaZarvoGsm FROM ("
-            " SELECT DISTINCT ON (c.IdLokalu) c.IdLokalu, zk.IdCentralaZarvoGsm"
-            " FROM zarvo_klawiatury zk"
-            " JOIN obszary_obiekty ok ON ok.IdZarvoKlawiatury = zk.IdZarvoKlawiatury"
-            " JOIN (SELECT IdObszaru, IdLokalu FROM obszary_obiekty WHERE IdLokalu IS NOT NULL"
-            "  UNION SELECT oo.IdObszaru, gll.IdLokalu FROM obszary_obiekty oo"
-            "  JOIN grupy_lokali_lokale gll ON gll.IdGrupyLokali = oo.IdGrupyLokali) c"
-            " ON c.IdObszaru = ok.IdObszaru"
-            " ORDER BY c.IdLokalu, zk.IdZarvoKlawiatury) w"
-            " WHERE l.IdLokalu = w.IdLokalu AND l.IdLokalu > :Od");
+        DM->Command.setText("UPDATE lokale l SET IdCentralaZarvoGsm = w.IdCentralaZarvoGsm FROM ("
+                            " SELECT DISTINCT ON (c.IdLokalu) c.IdLokalu, zk.IdCentralaZarvoGsm"
+                            " FROM zarvo_klawiatury zk"
+                            " JOIN obszary_obiekty ok ON ok.IdZarvoKlawiatury = zk.IdZarvoKlawiatury"
+                            " JOIN (SELECT IdObszaru, IdLokalu FROM obszary_obiekty WHERE IdLokalu IS NOT NULL"
+                            "  UNION SELECT oo.IdObszaru, gll.IdLokalu FROM obszary_obiekty oo"
+                            "  JOIN grupy_lokali_lokale gll ON gll.IdGrupyLokali = oo.IdGrupyLokali) c"
+                            " ON c.IdObszaru = ok.IdObszaru"
+                            " ORDER BY c.IdLokalu, zk.IdZarvoKlawiatury) w"
+                            " WHERE l.IdLokalu = w.IdLokalu AND l.IdLokalu > :Od");
         DM->Command.param("Od") = offsetLokali_;
         DM->Command.execute();
     });

@@ -157,8 +157,7 @@ std::string readAll(Child& child, const Waiting& waiting, std::size_t limit) {
             const ssize_t n = ::read(child.out(), buffer, sizeof buffer);
             if (n > 0) {
                 if (out.size() + static_cast<std::size_t>(n) > limit)
-                    throw ReadError(kReader + " przekazał więcej niż " + std::to_string(limit >> 20) +
-                                    " MB danych.");
+                    throw ReadError(kReader + " przekazał więcej niż " + std::to_string(limit >> 20) + " MB danych.");
                 out.append(buffer, static_cast<std::size_t>(n));
                 continue;
             }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QCheckBox>
-#include <QApplication>
 
 #include <functional>
 #include <memory>
@@ -76,16 +76,13 @@ protected:
         form().EditNazwa->setText(QString::fromStdString(AdminFixturePath()));
         ASSERT_TRUE(form().OpenDatabase());
     }
-    void Open(const MemorySource& source) {
-        ASSERT_TRUE(form().OpenDatabase(std::make_unique<MemorySource>(source)));
-    }
+    void Open(const MemorySource& source) { ASSERT_TRUE(form().OpenDatabase(std::make_unique<MemorySource>(source))); }
 
     // The operator sets what set does and presses "Importuj"; true when
     // the window then closed by itself, as it does after an import.
     bool Import(const std::function<void()>& set = {}) {
         bool closed = false;
-        Play(form(),
-             {[&] {
+        Play(form(), {[&] {
                  if (set)
                      set();
                  form().ButtonImport->click();
@@ -121,8 +118,8 @@ protected:
     }
     std::string Snapshot() {
         std::string all;
-        for (const char* t : {"centrala_zarvo_gsm", "zarvo_klawiatury", "lokale", "adresy", "obszary", "obszary_obiekty",
-                              "grupy_lokali", "grupy_lokali_lokale", "identyfikatory", "uzytkownicy",
+        for (const char* t : {"centrala_zarvo_gsm", "zarvo_klawiatury", "lokale", "adresy", "obszary",
+                              "obszary_obiekty", "grupy_lokali", "grupy_lokali_lokale", "identyfikatory", "uzytkownicy",
                               "grupy_uzytkownikow", "grupy_uzytkownikow_uzytkownicy"})
             all += std::string(t) + "=" + scalar(std::string("SELECT count(*) FROM ") + t) + " ";
         return all;
@@ -135,7 +132,8 @@ protected:
         exec("INSERT INTO grupy_uzytkownikow_uzytkownicy (IdGrupyUzytkownikow, IdUzytkownika) VALUES (3, 8)");
         exec("INSERT INTO adresy (IdAdresu, Ulica) VALUES (40, 'Źródlana')");
         exec("INSERT INTO lokale (IdLokalu, IdAdresu, Lokal) VALUES (120, 40, 'Stary')");
-        exec("INSERT INTO centrala_zarvo_gsm (IdCentralaZarvoGsm, Nazwa, NumerSeryjny, Adres) VALUES (7, 'Stara', 99, 5)");
+        exec("INSERT INTO centrala_zarvo_gsm (IdCentralaZarvoGsm, Nazwa, NumerSeryjny, Adres) VALUES (7, 'Stara', 99, "
+             "5)");
         exec("INSERT INTO identyfikatory (Rodzaj, NumerSeryjny, IdLokalu) VALUES (2, 'ffff', 120)");
     }
 
@@ -179,9 +177,11 @@ TEST_F(ImportAdminTest, ReplacingTakesTheFileWholeAndEmptiesTheResidents) {
     EXPECT_EQ(Rows("IdLokalu, NumerSeryjny, Rodzaj FROM identyfikatory ORDER BY IdIdentyfikatora"),
               "1|a1b2c3|2;1|a1b2c4|2;2|7f3e09|2;3|4d2|2;5|1e240|2");
     EXPECT_EQ(scalar("SELECT count(DISTINCT DataCzasUtworzenia) FROM identyfikatory WHERE DataCzasUtworzenia "
-                     "BETWEEN '" + before + "' AND '" + after + "'"),
+                     "BETWEEN '" +
+                     before + "' AND '" + after + "'"),
               "1");
-    EXPECT_EQ(Rows("IdGrupyLokali, IdLokalu FROM grupy_lokali_lokale ORDER BY IdGrupyLokali, IdLokalu"), "1|1;1|2;2|1;2|5;3|4");
+    EXPECT_EQ(Rows("IdGrupyLokali, IdLokalu FROM grupy_lokali_lokale ORDER BY IdGrupyLokali, IdLokalu"),
+              "1|1;1|2;2|1;2|5;3|4");
     EXPECT_EQ(Rows("IdObszaru, IdZarvoKlawiatury, IdGrupyLokali, IdLokalu FROM obszary_obiekty "
                    "ORDER BY IdObszaryObiekty"),
               "1|1;2|2;3|3;1|1;1|2;3|3;2|2;1|3");
@@ -219,13 +219,15 @@ TEST_F(ImportAdminTest, MergingPutsEveryKeyAboveTheLargestAndFindsStreetsThatAre
     EXPECT_TRUE(Texts()[0].contains(QStringLiteral("Importowane dane zostaną dołączone do istniejącej bazy danych.")));
 
     EXPECT_EQ(scalar("SELECT count(*) FROM uzytkownicy"), "1") << "merging keeps the residents";
-    EXPECT_EQ(scalar("SELECT string_agg(IdCentralaZarvoGsm::text, ',' ORDER BY IdCentralaZarvoGsm) FROM centrala_zarvo_gsm"),
-              "7,19,22");
+    EXPECT_EQ(
+        scalar("SELECT string_agg(IdCentralaZarvoGsm::text, ',' ORDER BY IdCentralaZarvoGsm) FROM centrala_zarvo_gsm"),
+        "7,19,22");
     EXPECT_EQ(Rows("Lokal, IdCentralaZarvoGsm FROM lokale WHERE IdLokalu = 125"), "Mańkowski|19");
     EXPECT_EQ(scalar("SELECT IdLokalu FROM identyfikatory WHERE NumerSeryjny = '1e240'"), "125");
     EXPECT_EQ(scalar("SELECT coalesce(IdCentralaZarvoGsm, 0) FROM lokale WHERE IdLokalu = 120"), "0");
     EXPECT_EQ(scalar("SELECT string_agg(IdObszaru::text, ',' ORDER BY IdObszaru) FROM obszary"), "4,5,6,7");
-    EXPECT_EQ(scalar("SELECT string_agg(IdGrupyLokali::text, ',' ORDER BY IdGrupyLokali) FROM grupy_lokali"), "9,10,11,12");
+    EXPECT_EQ(scalar("SELECT string_agg(IdGrupyLokali::text, ',' ORDER BY IdGrupyLokali) FROM grupy_lokali"),
+              "9,10,11,12");
     EXPECT_EQ(Rows("IdGrupyLokali, IdLokalu FROM grupy_lokali_lokale ORDER BY IdGrupyLokali, IdLokalu"),
               "10|121;10|122;11|121;11|125;12|124");
     // Person 3 lives on a street the installation had; persons 1 and 2
@@ -245,7 +247,8 @@ TEST_F(ImportAdminTest, AReaderInAnAreaGivesTheAreasFlatsItsController) {
                       {{21, 1, "Wejście", 7}, {20, 1, "Brama", 7}, {20, 2, "Furtka", mdb::Value()}}));
     source.add(Tabela("Obszary", {"Nr", "Nazwa"}, {{7, "Klatka"}}));
     source.add(Tabela("GrupyOsob", {"nr", "Nazwa"}, {{3, "Grupa"}}));
-    source.add(Tabela("Osoby", {"Id", "Nazwisko", "Imie"}, {{1, "W obszarze", "A"}, {2, "W grupie", "A"}, {3, "Poza", "A"}}));
+    source.add(
+        Tabela("Osoby", {"Id", "Nazwisko", "Imie"}, {{1, "W obszarze", "A"}, {2, "W grupie", "A"}, {3, "Poza", "A"}}));
     source.add(Tabela("Osoby_w_grupach", {"grupa", "osoba"}, {{3, 2}}));
     source.add(Tabela("Osoby_w_obszarze", {"obszar", "osoba"}, {{7, 1}}));
     source.add(Tabela("Grupy_w_obszarze", {"obszar", "grupa"}, {{7, 3}}));
@@ -254,8 +257,10 @@ TEST_F(ImportAdminTest, AReaderInAnAreaGivesTheAreasFlatsItsController) {
 
     EXPECT_EQ(Rows("IdZarvoKlawiatury, IdCentralaZarvoGsm, Numer FROM zarvo_klawiatury ORDER BY IdZarvoKlawiatury"),
               "1|21|1;2|20|1;3|20|2");
-    EXPECT_EQ(Rows("IdObszaru, IdZarvoKlawiatury FROM obszary_obiekty WHERE IdZarvoKlawiatury IS NOT NULL ORDER BY IdZarvoKlawiatury"),
-              "7|1;7|2") << "the keypad without an area is in none";
+    EXPECT_EQ(Rows("IdObszaru, IdZarvoKlawiatury FROM obszary_obiekty WHERE IdZarvoKlawiatury IS NOT NULL ORDER BY "
+                   "IdZarvoKlawiatury"),
+              "7|1;7|2")
+        << "the keypad without an area is in none";
     EXPECT_EQ(Rows("IdLokalu, coalesce(IdCentralaZarvoGsm, 0) FROM lokale ORDER BY IdLokalu"), "1|21;2|21;3|0");
 }
 
@@ -267,9 +272,10 @@ TEST_F(ImportAdminTest, AControllerThereAlreadyRollsEverythingBack) {
     EXPECT_FALSE(Merge());
     const auto* conflict = Message(QStringLiteral("Niezgodność danych"));
     ASSERT_NE(conflict, nullptr);
-    EXPECT_EQ(conflict->text, QStringLiteral("Centrala Centrala Źródlana o numerze seryjnym 15 (numer sieciowy 2) ma już "
-                                             "konigurację w bazie (numer sieciowy 9) i tam posiada inną konfigurację "
-                                             "niż importowana.\r\nNie można zaimportować tych danych."));
+    EXPECT_EQ(conflict->text,
+              QStringLiteral("Centrala Centrala Źródlana o numerze seryjnym 15 (numer sieciowy 2) ma już "
+                             "konigurację w bazie (numer sieciowy 9) i tam posiada inną konfigurację "
+                             "niż importowana.\r\nNie można zaimportować tych danych."));
     EXPECT_EQ(conflict->icon, ui::Icon::Error);
     EXPECT_EQ(Texts().back(), kFailed);
     EXPECT_EQ(Snapshot(), before);
@@ -357,14 +363,13 @@ TEST_F(ImportAdminTest, ASourceValueThatIsNoKeyFailsNamingTableAndRow) {
 
 TEST_F(ImportAdminTest, TheSettingsAreCheckedBeforeAnythingIsAsked) {
     // Leaving the port's field with 300 in it puts 1 there.
-    Play(form(),
-         {[&] {
-              form().EditCom->setText("300");
-              QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-              QApplication::sendEvent(form().EditCom, &leave);
-              EXPECT_EQ(form().EditCom->text(), "1");
-              form().reject();
-          }},
+    Play(form(), {[&] {
+             form().EditCom->setText("300");
+             QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+             QApplication::sendEvent(form().EditCom, &leave);
+             EXPECT_EQ(form().EditCom->text(), "1");
+             form().reject();
+         }},
          [&] { return form().exec(); });
 
     Open(MemorySource(AdminManifestTables()));
@@ -408,8 +413,8 @@ TEST_F(ImportAdminTest, TheWindowListsTheFilesTablesAndShowsOne) {
     ASSERT_EQ(dialogs.files.size(), 1u);
     EXPECT_EQ(dialogs.files[0].filter, "Pliki baz ADMIN|*.mdb");
     EXPECT_EQ(form().EditNazwa->text().toStdString(), AdminFixturePath());
-    const std::vector<std::string> tabele = {"Centrale", "Czytniki", "Grupy_w_obszarze", "GrupyOsob", "Ident",
-                                             "Obszary", "Osoby", "Osoby_w_grupach", "Osoby_w_obszarze"};
+    const std::vector<std::string> tabele = {"Centrale", "Czytniki", "Grupy_w_obszarze", "GrupyOsob",       "Ident",
+                                             "Obszary",  "Osoby",    "Osoby_w_grupach",  "Osoby_w_obszarze"};
     EXPECT_EQ(form().Tabele(), tabele);
     EXPECT_EQ(form().DrawGridTabele->rowCount(), 10);
 

@@ -29,8 +29,9 @@ AccessFile::Options Reader() {
 
 class Folder {
 public:
-    Folder() : path_(fs::temp_directory_path() / ("kandor_access_" + std::to_string(::getpid()) + "_" +
-                                                  std::to_string(counter_++))) {
+    Folder()
+        : path_(fs::temp_directory_path() /
+                ("kandor_access_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++))) {
         fs::create_directories(path_);
     }
     ~Folder() { fs::remove_all(path_); }
@@ -166,8 +167,9 @@ TEST(AccessFileTest, AReaderThatFailsIsAFailureNeverAResult) {
         options.whileWaiting = [&] { ++turns; };
         AccessFile file("any.mdb", options);
         EXPECT_NE(Failure(file).find(c.message), std::string::npos) << Failure(file);
-        if (c.name.starts_with("hang"))
-            EXPECT_GT(turns, 0);
+        if (c.name.starts_with("hang")) {
+            EXPECT_GT(turns, 0) << "the caller's timers went on while it waited";
+        }
     }
 }
 

@@ -34,8 +34,8 @@ const Column kName{"Nazwa", Value::Type::Text};
 } // namespace
 
 TEST(StreamTest, EveryValueTypeSurvivesTheTripThroughTheStream) {
-    const std::vector<Column> columns = {kId, {"Cena", Value::Type::Real}, {"Aktywny", Value::Type::Boolean}, kName,
-                                         {"Uwagi", Value::Type::Text}};
+    const std::vector<Column> columns = {
+        kId, {"Cena", Value::Type::Real}, {"Aktywny", Value::Type::Boolean}, kName, {"Uwagi", Value::Type::Text}};
     const std::vector<Row> rows = {
         {std::int64_t{-2147483648LL}, 2.5, true, "Żółć", Value()},
         {std::numeric_limits<std::int64_t>::max(), -0.0, false, "", "x"},
@@ -76,8 +76,8 @@ TEST(StreamTest, MalformedStreamsAreRefused) {
         {"too many cells", head + encodeRow(std::vector<Value>{1, "a", 2}) + encodeEnd()},
         {"unknown cell type", head + Raw('R', std::string("\x07", 1) + std::string(1, '\0')) + encodeEnd()},
         {"integer cut short", head + Raw('R', std::string("\x01\x05\x00", 3)) + encodeEnd()},
-        {"yes/no other than 0 or 1", Stream({encodeColumn({"B", Value::Type::Boolean}),
-                                             Raw('R', std::string("\x03\x02", 2)), encodeEnd()})},
+        {"yes/no other than 0 or 1",
+         Stream({encodeColumn({"B", Value::Type::Boolean}), Raw('R', std::string("\x03\x02", 2)), encodeEnd()})},
         {"text not UTF-8", head + encodeRow(std::vector<Value>{1, "\xC5"}) + encodeEnd()},
         {"overlong UTF-8", head + encodeRow(std::vector<Value>{1, "\xC0\xAF"}) + encodeEnd()},
         {"surrogate in UTF-8", head + encodeRow(std::vector<Value>{1, "\xED\xA0\x80"}) + encodeEnd()},
