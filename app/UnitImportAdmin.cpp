@@ -40,6 +40,7 @@ QLineEdit* EdycjaCyfr(QWidget* rodzic, const char* nazwa, const QString& tekst, 
     edycja->setObjectName(QString::fromLatin1(nazwa));
     edycja->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edycja));
     edycja->setMaxLength(cyfr);
+    edycja->setFixedWidth(edycja->fontMetrics().horizontalAdvance(QString(cyfr + 1, QLatin1Char('0'))) + 12);
     return edycja;
 }
 
@@ -120,14 +121,16 @@ TFormImportAdmin::TFormImportAdmin(QWidget* parent) : QDialog(parent) {
     srodek->addWidget(GroupBoxTabele, 1);
     srodek->addWidget(GroupBoxGrupyLokali, 3);
 
-    auto* parametry = new QHBoxLayout(GroupBoxExtraParams);
-    parametry->addWidget(Label2);
-    parametry->addWidget(EditCom);
-    parametry->addSpacing(16);
-    parametry->addWidget(Label3);
-    parametry->addWidget(EditAdresCentraliPC);
-    parametry->addSpacing(16);
-    parametry->addWidget(CBMerge, 1);
+    auto* liczby = new QHBoxLayout;
+    liczby->addWidget(Label2);
+    liczby->addWidget(EditCom);
+    liczby->addSpacing(16);
+    liczby->addWidget(Label3);
+    liczby->addWidget(EditAdresCentraliPC);
+    liczby->addStretch();
+    auto* parametry = new QVBoxLayout(GroupBoxExtraParams);
+    parametry->addLayout(liczby);
+    parametry->addWidget(CBMerge);
     auto* dol = new QHBoxLayout;
     dol->addWidget(GroupBoxExtraParams, 1);
     dol->addWidget(ButtonImport, 0, Qt::AlignBottom);
