@@ -69,6 +69,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
+        // Nothing of the desk's (its database session, its windows' sockets)
+        // is left open to the process that parses the untrusted file.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         // The reader starts with no signal blocked or ignored, whatever the
         // desk has set for itself.
         posix_spawnattr_t attributes;
