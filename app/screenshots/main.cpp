@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "app/UnitBackupRestore.h"
+#include "app/UnitImportAdmin.h"
 #include "app/UnitLogowanie.h"
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
@@ -511,6 +512,18 @@ bool OknaMieszkancow(const QDir& folder) {
     return ok;
 }
 
+// The ADMIN import with the fixture open and its persons shown, read by
+// the reader beside this program; the path is the source tree's, where
+// scripts/screenshots runs.
+bool ImportAdmin(const QDir& folder) {
+    TFormImportAdmin okno;
+    okno.EditNazwa->setText(QStringLiteral("tests/fixtures/admin/admin-jet4.mdb"));
+    if (!okno.OpenDatabase())
+        return false;
+    okno.DrawGridTabele->setRow(7);
+    return okno.ShowTable() && Save(okno, folder, QStringLiteral("FormImportAdmin"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -669,5 +682,6 @@ int main(int argc, char** argv) {
     ObiektyUsun();
 
     ok &= DeskWindows(folder);
+    ok &= ImportAdmin(folder);
     return ok ? 0 : 1;
 }
