@@ -179,40 +179,50 @@ std::string SerialFromNumber(std::string_view field) {
     return text;
 }
 
-std::string SerialFromText(std::string text) {
-    text = MaleLitery(std::move(text));
-    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return db::text_format::hexDigit(c) >= 0; }))
-        text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
-    return text;
+// A text serial: its first 32 characters in lower case, without leading
+// zeros when they are a hexadecimal number.
+std::string SerialFromText(std::string_view text) {
+    std::string serial = MaleLitery(TekstStaly<32>(text).str());
+    if (!serial.empty() &&
+        std::all_of(serial.begin(), serial.end(), [](char c) { return db::text_format::hexDigit(c) >= 0; }))
+        serial.erase(0, std::min(serial.find_first_not_of('0'), serial.size() - 1));
+    return serial;
 }
 
 } // namespace
 
-// The dump's texts as UTF-8, through iconv; a text that is not valid in
-// the dump's encoding, or holds a NUL (which no text column can store), is
-// refused.
+// The dump's texts as UTF-8: checked when they are UTF-8 already, else
+// converted by iconv. A text that is not valid in the dump's encoding, or
+// holds a NUL (which no text column can store), is refused.
 class VendrixImport::Converter {
 public:
+    // nullptr for an encoding this reader does not take.
     static std::unique_ptr<Converter> For(std::string_view serverName) {
         const std::string name = IconvName(serverName);
         if (name.empty())
             return nullptr;
+        if (name == "UTF-8")
+            return std::unique_ptr<Converter>(new Converter(nullptr));
         const iconv_t cd = iconv_open("UTF-8", name.c_str());
         if (cd == reinterpret_cast<iconv_t>(-1))
             return nullptr;
         return std::unique_ptr<Converter>(new Converter(cd));
     }
-    ~Converter() { iconv_close(cd_); }
+    ~Converter() {
+        if (cd_)
+            iconv_close(cd_);
+    }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
     bool ToUtf8(std::string_view in, std::string& out) {
-        const bool ascii = std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (in.find('\0') != std::string_view::npos)
             return false;
-        if (ascii) {
+        const bool ascii =
+            std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii || !cd_) {
             out.assign(in);
-            return true;
+            return ascii || PoprawnyUtf8(out);
         }
         // A byte of a single-byte code page becomes at most three of UTF-8,
         // a character of the others at most four.
@@ -230,7 +240,7 @@ public:
 
 private:
     explicit Converter(iconv_t cd) : cd_(cd) {}
-    iconv_t cd_;
+    iconv_t cd_; // nullptr for UTF-8
 };
 
 VendrixImport::VendrixImport() = default;
@@ -260,10 +270,6 @@ bool VendrixImport::LoadStream(std::FILE* file, std::size_t maxLineLength) {
     user_ = {};
     group_ = {};
     converter_ = Converter::For("UTF8");
-    if (!converter_) {
-        error_ = "iconv has no UTF-8 converter";
-        return false;
-    }
     // A line must fit the buffer with a byte to spare.
     const std::unique_ptr<char[]> buffer(new char[maxLineLength + 1]);
     if (CzytajLinieImportu(file, {buffer.get(), maxLineLength + 1},
