@@ -249,9 +249,7 @@ VendrixImport::~VendrixImport() = default;
 bool VendrixImport::LoadFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        identifiers.clear();
-        users.clear();
-        groups.clear();
+        Clear();
         error_ = path + ": " + std::strerror(errno);
         return false;
     }
@@ -260,15 +258,20 @@ bool VendrixImport::LoadFile(const std::string& path) {
     return loaded;
 }
 
-bool VendrixImport::LoadStream(std::FILE* file, std::size_t maxLineLength) {
+void VendrixImport::Clear() {
     identifiers.clear();
     users.clear();
     groups.clear();
-    error_.clear();
-    state_ = State::Outside;
     identifier_ = {};
     user_ = {};
     group_ = {};
+}
+
+bool VendrixImport::LoadStream(std::FILE* file, std::size_t maxLineLength) {
+    Clear();
+    error_.clear();
+    line_ = 0;
+    state_ = State::Outside;
     converter_ = Converter::For("UTF8");
     // A line must fit the buffer with a byte to spare.
     const std::unique_ptr<char[]> buffer(new char[maxLineLength + 1]);
@@ -277,14 +280,14 @@ bool VendrixImport::LoadStream(std::FILE* file, std::size_t maxLineLength) {
         return true;
     if (error_.empty())
         error_ = std::ferror(file) ? std::string("the file could not be read")
-                                   : "a line is longer than " + std::to_string(maxLineLength) + " bytes";
-    identifiers.clear();
-    users.clear();
-    groups.clear();
+                                   : "line " + std::to_string(line_ + 1) + " is longer than " +
+                                         std::to_string(maxLineLength) + " bytes";
+    Clear();
     return false;
 }
 
 bool VendrixImport::ParseLine(std::string_view line) {
+    ++line_;
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     return state_ == State::Outside ? ParseStatement(line) : ParseRow(line);
@@ -317,7 +320,7 @@ bool VendrixImport::ParseClientEncoding(std::string_view rest) {
         name = "UTF8";
     converter_ = Converter::For(*name);
     if (!converter_)
-        error_ = "the dump's client_encoding " + *name + " is not supported";
+        error_ = "line " + std::to_string(line_) + ": client_encoding " + *name + " is not supported";
     return converter_ != nullptr;
 }
 
@@ -414,7 +417,7 @@ bool VendrixImport::ParseRow(std::string_view line) {
 bool VendrixImport::TakeText() {
     if (converter_->ToUtf8(field_, text_))
         return true;
-    error_ = "a text of the dump is not valid in its encoding: " + Cp1250NaUtf8(field_.substr(0, 64));
+    error_ = "line " + std::to_string(line_) + ": a text is not valid in the dump's encoding";
     return false;
 }
 

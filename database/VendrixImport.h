@@ -97,6 +97,7 @@ private:
     static State TableOf(std::string_view name);
     static Column ColumnOf(State table, std::string_view name);
 
+    void Clear();
     bool ParseLine(std::string_view line);
     bool ParseStatement(std::string_view line);
     bool ParseClientEncoding(std::string_view rest);
@@ -106,6 +107,7 @@ private:
     bool TakeText();
     void EndRow();
 
+    std::size_t line_ = 0; // counted from 1
     State state_ = State::Outside;
     std::vector<Column> columns_; // by position in the block's header
     std::string field_;

@@ -258,7 +258,7 @@ TEST(VendrixImport, TextsAreReadInTheDumpsEncoding) {
         EXPECT_EQ(Load(reader, c.dump), c.loads) << reader.Error();
         if (!c.loads) {
             EXPECT_TRUE(reader.groups.empty()) << "a failed load hands on nothing";
-            EXPECT_FALSE(reader.Error().empty());
+            EXPECT_TRUE(reader.Error().starts_with("line ")) << reader.Error();
             continue;
         }
         ASSERT_EQ(reader.groups.size(), 1u);
@@ -273,7 +273,7 @@ TEST(VendrixImport, LinesLongerThanTheLimitFailTheLoad) {
     EXPECT_EQ(reader.groups.size(), 1u);
     EXPECT_FALSE(Load(reader, "-- " + line + "x\n" + Groups("1\tA\n"), 103));
     EXPECT_TRUE(reader.groups.empty());
-    EXPECT_NE(reader.Error().find("longer than 103 bytes"), std::string::npos) << reader.Error();
+    EXPECT_EQ(reader.Error(), "line 1 is longer than 103 bytes");
 }
 
 TEST(VendrixImport, AFileThatCannotBeReadFails) {
