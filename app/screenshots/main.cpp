@@ -3,6 +3,7 @@
 //   kandor_screenshots FOLDER
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
 #include <QTimer>
 #include <QLayout>
@@ -18,6 +19,7 @@
 
 #include "app/UnitBackupRestore.h"
 #include "app/UnitImportAdmin.h"
+#include "app/UnitImportVendrix.h"
 #include "app/UnitLogowanie.h"
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
@@ -550,6 +552,11 @@ int main(int argc, char** argv) {
                                              "pg_dump: dumping contents of table \"public.bramy\"\n\n"
                                              "Proces zwrócił rezultat 0\nSukces"));
     ok &= Save(backup, folder, QStringLiteral("FormBackupRestore"));
+
+    TFormImportVendrix importVendrix;
+    importVendrix.EditPlik->setText(QStringLiteral("/home/portier/Pulpit/vendrix.pdb"));
+    importVendrix.CBPominUzytkownikowBezIdent->setChecked(false);
+    ok &= Save(importVendrix, folder, QStringLiteral("FormImportVendrix"));
 
     // A list grid as every list window paints it, with coloured tiles.
     ui::DrawGrid grid;
