@@ -134,8 +134,7 @@ void TFormGrupyLokaliEdycja::ZapiszLokale(int idGrupy, db::Transaction& transakc
 }
 
 void TFormGrupyLokaliEdycja::ZastapLokale(int idGrupy) {
-    for (int id : usuniete_)
-        UsunDoKosza(*GrupyLokaliLokale, id);
+    UsunDoKosza(*GrupyLokaliLokale, usuniete_);
     for (const auto& [klucz, idLokalu] : dodane_)
         GrupyLokaliLokale->DodajRekord(klucz, idGrupy, idLokalu)->Polacz();
     usuniete_.clear();

@@ -135,8 +135,8 @@ void TFormGrupyUzytkownikowEdycja::ZapiszBramy(int idGrupy, db::Transaction& tra
 }
 
 void TFormGrupyUzytkownikowEdycja::ZastapBramy(int idGrupy) {
-    for (int id : Wpisy(*GrupyUzytkownikowBramy, &Object_Grupa_Uzytkownikow_Brama::IdGrupyUzytkownikow, idGrupy))
-        UsunDoKosza(*GrupyUzytkownikowBramy, id);
+    UsunDoKosza(*GrupyUzytkownikowBramy,
+                Wpisy(*GrupyUzytkownikowBramy, &Object_Grupa_Uzytkownikow_Brama::IdGrupyUzytkownikow, idGrupy));
     for (const Zapisane& prawo : zapisane_)
         GrupyUzytkownikowBramy->DodajRekord(prawo.klucz, idGrupy, prawo.idBramy, prawo.przycisk)->Polacz();
     zapisane_.clear();

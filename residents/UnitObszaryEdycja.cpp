@@ -275,8 +275,7 @@ void TFormObszaryEdycja::ZapiszObiekty(int idObszaru, db::Transaction& transakcj
 }
 
 void TFormObszaryEdycja::ZastapObiekty(int idObszaru) {
-    for (int id : usuniete_)
-        UsunDoKosza(*ObszaryObiekty, id);
+    UsunDoKosza(*ObszaryObiekty, usuniete_);
     for (const Zapisany& z : zapisane_)
         ObszaryObiekty->DodajRekord(z.klucz, idObszaru, z.idZarvoKlawiatury, z.idGrupyLokali, z.idLokalu)->Polacz();
     // Under the name the area has now, whether or not the areas' table is
