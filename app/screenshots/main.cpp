@@ -29,6 +29,11 @@
 #include "app/UnitZdarzeniaCentrali.h"
 #include "core/Object_Gfx_Symbol.h"
 #include "core/Object_Grupa_Lokali.h"
+#include "core/Object_Grupa_Lokali_Lokal.h"
+#include "core/Object_Grupa_Uzytkownikow.h"
+#include "core/Object_Grupa_Uzytkownikow_Brama.h"
+#include "core/Object_Obszar.h"
+#include "core/Object_Obszar_Obiekt.h"
 #include "core/Object_Grupa_Zdarzen.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Neuron.h"
@@ -74,6 +79,9 @@
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitAdministratorzyEdycja.h"
 #include "residents/UnitAdresyEdycja.h"
+#include "residents/UnitGrupyLokaliEdycja.h"
+#include "residents/UnitGrupyUzytkownikowEdycja.h"
+#include "residents/UnitObszaryEdycja.h"
 #include "residents/UnitWybieranieGrupLokali.h"
 #include "residents/UnitWybieranieLokali.h"
 #include "residents/UnitWybieranieZarvoKlawiatur.h"
@@ -526,6 +534,31 @@ bool ImportAdmin(const QDir& folder) {
     return okno.ShowTable() && Save(okno, folder, QStringLiteral("FormImportAdmin"));
 }
 
+// The user-group, flat-group and area dialogs editing sample members, over
+// the residents' model above.
+bool GrupyIObszary(const QDir& folder) {
+    GrupyUzytkownikow->DodajRekord(1, "Mieszkańcy");
+    GrupyUzytkownikowBramy->DodajRekord(1, 1, 1, 0b0101)->Polacz();
+    GrupyUzytkownikowBramy->DodajRekord(2, 1, 2, 0b1111)->Polacz();
+    for (int lokal : {1, 2, 3})
+        GrupyLokaliLokale->DodajRekord(lokal, 1, lokal)->Polacz();
+    Obszary->DodajRekord(1, "Klatka A z garażem");
+    ObszaryObiekty->DodajRekord(1, 1, 1, 0, 0)->Polacz();
+    ObszaryObiekty->DodajRekord(2, 1, 2, 0, 0)->Polacz();
+    ObszaryObiekty->DodajRekord(3, 1, 0, 3, 0)->Polacz();
+    ObszaryObiekty->DodajRekord(4, 1, 0, 0, 4)->Polacz();
+    ObszaryObiekty->DodajRekord(5, 1, 0, 0, 5)->Polacz();
+
+    bool ok = true;
+    TFormGrupyUzytkownikowEdycja grupa;
+    ok &= SaveModal(grupa, folder, [&] { grupa.Edytuj(1); });
+    TFormGrupyLokaliEdycja grupaLokali;
+    ok &= SaveModal(grupaLokali, folder, [&] { grupaLokali.Edytuj(1); });
+    TFormObszaryEdycja obszar;
+    ok &= SaveModal(obszar, folder, [&] { obszar.Edytuj(1); });
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -686,6 +719,7 @@ int main(int argc, char** argv) {
     ok &= DialogiPrzejazdow(folder);
     ok &= MonitoryZdarzen(folder);
     ok &= OknaMieszkancow(folder);
+    ok &= GrupyIObszary(folder);
     ObiektyUsun();
 
     ok &= DeskWindows(folder);
