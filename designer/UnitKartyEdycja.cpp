@@ -10,16 +10,6 @@
 
 TFormKartyEdycja* FormKartyEdycja = nullptr;
 
-namespace {
-
-// The highest address a bus polls: a version 2 bus the whole image, any
-// other the first 128.
-int NajwyzszyAdres(const Object_Magistrala& magistrala) {
-    return magistrala.Wersja == 2 ? LiczbaAdresowMagistrali - 1 : 127;
-}
-
-} // namespace
-
 TFormKartyEdycja::TFormKartyEdycja(QWidget* parent) : TFormEdycji(parent) {
     setObjectName(QStringLiteral("FormKartyEdycja"));
     ComboBoxIdRodzajKarty = Lista("ComboBoxIdRodzajKarty");
@@ -85,12 +75,12 @@ int TFormKartyEdycja::Magistrala() const { return IdWyboru(Edycja.Opis().wybory.
 
 bool TFormKartyEdycja::MagistralaObsluzyAdres() const {
     const auto* magistrala = static_cast<const Object_Magistrala*>(Magistrale->Znajdz(Magistrala()));
-    return !magistrala || Adres() <= NajwyzszyAdres(*magistrala);
+    return !magistrala || Adres() <= magistrala->NajwyzszyAdres();
 }
 
 QString TFormKartyEdycja::KomunikatAdresuMagistrali() const {
     const auto* magistrala = static_cast<const Object_Magistrala*>(Magistrale->Znajdz(Magistrala()));
-    const int najwyzszy = NajwyzszyAdres(*magistrala);
+    const int najwyzszy = magistrala->NajwyzszyAdres();
     return QStringLiteral("Magistrala „%1” obsługuje %2 kart: adres karty musi być z zakresu 0 do %3.")
         .arg(QString::fromStdString(magistrala->Nazwa.str()))
         .arg(najwyzszy + 1)
