@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <iterator>
+
 #include "core/Object_Karta.h"
 #include "core/Object_Magistrala.h"
 #include "core/Objects_globals.h"
@@ -10,12 +12,23 @@
 
 TFormKartyEdycja* FormKartyEdycja = nullptr;
 
+namespace {
+
+const char* const kRodzaje[] = {"Karta VL 6/6 RX", "Karta odczytu tablic rejestracyjnych", "Kod tymczasowy"};
+
+} // namespace
+
+QString TFormKartyEdycja::NazwaRodzaju(int idRodzajKarty) {
+    return idRodzajKarty >= 1 && idRodzajKarty <= static_cast<int>(std::size(kRodzaje))
+               ? QString::fromUtf8(kRodzaje[idRodzajKarty - 1])
+               : QString();
+}
+
 TFormKartyEdycja::TFormKartyEdycja(QWidget* parent) : TFormEdycji(parent) {
     setObjectName(QStringLiteral("FormKartyEdycja"));
     ComboBoxIdRodzajKarty = Lista("ComboBoxIdRodzajKarty");
-    ComboBoxIdRodzajKarty->addItems({QStringLiteral("Karta VL 6/6 RX"),
-                                     QStringLiteral("Karta odczytu tablic rejestracyjnych"),
-                                     QStringLiteral("Kod tymczasowy")});
+    for (int rodzaj = 1; rodzaj <= static_cast<int>(std::size(kRodzaje)); ++rodzaj)
+        ComboBoxIdRodzajKarty->addItem(NazwaRodzaju(rodzaj));
     ComboBoxIdRodzajKarty->setCurrentIndex(-1);
     ComboBoxIdMagistrali = Lista("ComboBoxIdMagistrali");
     EditAdres = EdycjaCyfr("EditAdres", QStringLiteral("0"));
