@@ -159,7 +159,7 @@ void EdycjaElementu::Pokazany() {
         opis_.poPokazaniu();
 }
 
-void EdycjaElementu::Zatwierdz() {
+bool EdycjaElementu::Sprawdz() {
     for (const Sprawdzenie& sprawdzenie : opis_.sprawdzenia) {
         if (sprawdzenie.warunek())
             continue;
@@ -168,9 +168,14 @@ void EdycjaElementu::Zatwierdz() {
         ui::MessageBox(&okno_, kBlad, komunikat, ui::Icon::Error);
         if (sprawdzenie.fokus)
             sprawdzenie.fokus->setFocus();
-        return;
+        return false;
     }
-    okno_.accept();
+    return true;
+}
+
+void EdycjaElementu::Zatwierdz() {
+    if (Sprawdz())
+        okno_.accept();
 }
 
 void EdycjaElementu::ZglosBladBazy(QWidget* okno, const db::DbError& blad, const QString& duplikat) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "designer/NazwyElementow.h"
 #include "platform/db/Value.h"
 
 class Object;
@@ -133,7 +134,10 @@ public:
 
     // FormShow: fills the combo boxes and selects their start values.
     void Pokazany();
-    // ButtonOkClick: the checks in order; OK closes when all pass.
+    // The checks in order: true when all pass, else the first failure is
+    // shown.
+    bool Sprawdz();
+    // ButtonOkClick: OK closes when the checks pass.
     void Zatwierdz();
 
     // A database refusal of the dialog's row: the duplicate message once

@@ -36,8 +36,9 @@ struct OpisListy {
     std::vector<KolumnaListy> kolumny;
     std::function<platform::db::Table&()> tabela;
     const char* klucz = nullptr;
-    // Without them the list adds or edits nothing.
-    std::function<Object*()> dodaj;
+    // Whether an element was added (or changed); without them the list adds
+    // or edits nothing.
+    std::function<bool()> dodaj;
     std::function<bool(int id)> edytuj;
     std::vector<SprawdzenieOdwolan> odwolania;
     // A refusal that needs no query (the system running, say): its warning,

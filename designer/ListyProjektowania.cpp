@@ -22,10 +22,16 @@
 #include "designer/UnitEnkoderyEdycja.h"
 #include "designer/UnitKartyEdycja.h"
 #include "designer/UnitMagistraleEdycja.h"
+#include "designer/UnitNeuronEdycja.h"
+#include "designer/UnitNeuronyLista.h"
 #include "designer/UnitPrzyciskiEdycja.h"
 #include "designer/UnitPrzyciskiLista.h"
 #include "designer/UnitRodzajZdarzeniaEdycja.h"
 #include "designer/UnitRodzajZdarzeniaLista.h"
+#include "designer/UnitSynapsaEdycja.h"
+#include "designer/UnitWejsciaEdycja.h"
+#include "designer/UnitWyjsciaEdycja.h"
+#include "designer/UnitZdarzeniaAkcjaEdycja.h"
 #include "devices/MigawkaEnkoderow.h"
 #include "devices/Object_Enkoder.h"
 #include "devices/Object_Sim_Modem.h"
@@ -46,8 +52,7 @@ QString Tekst(std::string_view tekst) { return QString::fromUtf8(tekst.data(), s
 // The name of the element with the id; empty when there is none.
 template <class T>
 QString Nazwa(const Objects* kontener, int id) {
-    const T* element = Polaczony<T>(kontener, id);
-    return element ? Tekst(element->Nazwa) : QString();
+    return NazwaLinku(Polaczony<T>(kontener, id));
 }
 
 
@@ -61,11 +66,6 @@ void Tabela(OpisListy& opis, db::Table TDM::*tabela, const char* klucz) {
 void Usuwanie(OpisListy& opis, const char* pytanie, const char* tytul) {
     opis.pytanie = [tekst = QString::fromUtf8(pytanie)](const Object&) { return tekst; };
     opis.tytulUsuwania = QString::fromUtf8(tytul);
-}
-
-template <class K>
-std::function<Objects*()> Kontener(K*& globalny) {
-    return [&globalny] { return static_cast<Objects*>(globalny); };
 }
 
 // The first columns sort by the container's kinds 0, 1, ... in their order.
@@ -83,17 +83,9 @@ QString TekstWersji(int wersja) {
     }
 }
 
-QString TekstAktywnosci(const Object_Neuron& n) {
-    if (n.GodzinaOd == n.GodzinaDo)
-        return QStringLiteral("zawsze");
-    const auto dwie = [](int liczba) { return QStringLiteral("%1").arg(liczba, 2, 10, QLatin1Char('0')); };
-    return QStringLiteral("%1:%2 - %3:%4")
-        .arg(dwie(n.GodzinaOd / 256), dwie(n.GodzinaOd % 256), dwie(n.GodzinaDo / 256), dwie(n.GodzinaDo % 256));
-}
-
 template <class T>
-QString NazwaElementu(const Object& e) {
-    return Tekst(E<T>(e).Nazwa);
+QString NazwaTekstem(const Object& e) {
+    return NazwaLinku(&E<T>(e));
 }
 QString EtykietaElementu(const Object& e) { return Tekst(E<Object_Przycisk>(e).Etykieta); }
 
@@ -121,7 +113,7 @@ QString TekstKonca(std::initializer_list<KoniecSynapsy> konce) {
 
 template <class T>
 KolumnaListy KolumnaNazwy(QString naglowek, int sortowanie = -1) {
-    return {std::move(naglowek), NazwaElementu<T>, ui::DoLewej, sortowanie};
+    return {std::move(naglowek), NazwaTekstem<T>, ui::DoLewej, sortowanie};
 }
 
 // "Nazwa karty": the name of the element's board.
@@ -138,7 +130,7 @@ const Object_Sim_Modem* Modem(const Object& centrala) { return Polaczony<Object_
 OpisListy OpisMagistral() {
     using M = Object_Magistrala;
     OpisListy opis;
-    opis.kontener = Kontener(Magistrale);
+    opis.kontener = Kontener<Magistrale>;
     opis.kolumny = {
         KolumnaLiczby(QStringLiteral("COM"), [](const Object& e) { return E<M>(e).Com; }, 0),
         KolumnaNazwy<M>(QStringLiteral("Nazwa"), 1),
@@ -146,7 +138,7 @@ OpisListy OpisMagistral() {
         KolumnaLiczby(QStringLiteral("Prędkość"), [](const Object& e) { return E<M>(e).Predkosc; }),
     };
     Tabela(opis, &TDM::TableMagistrale, "IdMagistrali");
-    opis.dodaj = [] { return static_cast<Object*>(FormMagistraleEdycja->Dodaj()); };
+    opis.dodaj = [] { return FormMagistraleEdycja->Dodaj() != nullptr; };
     opis.edytuj = [](int id) { return FormMagistraleEdycja->Edytuj(id); };
     opis.odwolania = {{"SELECT count(*) FROM karty WHERE IdMagistrali = :Id",
                        QStringLiteral("Ta magistrala jest użyta w kartach. Usuń kartę a następnie tą magistralę.")}};
@@ -157,7 +149,7 @@ OpisListy OpisMagistral() {
 OpisListy OpisKart() {
     using K = Object_Karta;
     OpisListy opis;
-    opis.kontener = Kontener(Karty);
+    opis.kontener = Kontener<Karty>;
     opis.kolumny = {
         KolumnaNazwy<K>(QStringLiteral("Nazwa karty"), 0),
         {QStringLiteral("Rodzaj karty"),
@@ -171,7 +163,7 @@ OpisListy OpisKart() {
         KolumnaLiczby(QStringLiteral("Adres"), [](const Object& e) { return E<K>(e).Adres; }, 2),
     };
     Tabela(opis, &TDM::TableKarty, "IdKarty");
-    opis.dodaj = [] { return static_cast<Object*>(FormKartyEdycja->Dodaj()); };
+    opis.dodaj = [] { return FormKartyEdycja->Dodaj() != nullptr; };
     opis.edytuj = [](int id) { return FormKartyEdycja->Edytuj(id); };
     opis.odwolania = {
         {"SELECT count(*) FROM wejscia WHERE IdKarty = :Id",
@@ -186,7 +178,7 @@ OpisListy OpisKart() {
 OpisListy OpisCzytnikow() {
     using C = Object_Czytnik;
     OpisListy opis;
-    opis.kontener = Kontener(Czytniki);
+    opis.kontener = Kontener<Czytniki>;
     opis.kolumny = {
         KolumnaNazwy<C>(QStringLiteral("Nazwa czytnika"), 0),
         KolumnaKarty<C>(1),
@@ -199,7 +191,7 @@ OpisListy OpisCzytnikow() {
          ui::DoPrawej, 2},
     };
     Tabela(opis, &TDM::TableCzytniki, "IdCzytnika");
-    opis.dodaj = [] { return static_cast<Object*>(FormCzytnikiEdycja->Dodaj()); };
+    opis.dodaj = [] { return FormCzytnikiEdycja->Dodaj() != nullptr; };
     opis.edytuj = [](int id) { return FormCzytnikiEdycja->Edytuj(id); };
     opis.odwolania = {
         {"SELECT count(*) FROM przejazdy WHERE IdCzytnika = :Id",
@@ -211,13 +203,15 @@ OpisListy OpisCzytnikow() {
 OpisListy OpisWejsc() {
     using W = Object_Wejscie;
     OpisListy opis;
-    opis.kontener = Kontener(Wejscia);
+    opis.kontener = Kontener<Wejscia>;
     opis.kolumny = {
         KolumnaNazwy<W>(QStringLiteral("Nazwa wejścia"), 0),
         KolumnaKarty<W>(1),
         KolumnaLiczby(QStringLiteral("Wejscie"), [](const Object& e) { return E<W>(e).Wejscie; }, 2),
     };
     Tabela(opis, &TDM::TableWejscia, "IdWejscia");
+    opis.dodaj = [] { return FormWejsciaEdycja->Dodaj() != nullptr; };
+    opis.edytuj = [](int id) { return FormWejsciaEdycja->Edytuj(id); };
     opis.odwolania = {
         {"SELECT count(*) FROM synapsy WHERE IdWejscia = :Id",
          QStringLiteral("Z tym wejściem jest połączona synapsa. Usuń synapsę a następnie to wejście.")}};
@@ -228,7 +222,7 @@ OpisListy OpisWejsc() {
 OpisListy OpisWyjsc() {
     using W = Object_Wyjscie;
     OpisListy opis;
-    opis.kontener = Kontener(Wyjscia);
+    opis.kontener = Kontener<Wyjscia>;
     opis.kolumny = {
         KolumnaNazwy<W>(QStringLiteral("Nazwa wyjścia"), 0),
         KolumnaKarty<W>(1),
@@ -237,6 +231,8 @@ OpisListy OpisWyjsc() {
         KolumnaLiczby(QStringLiteral("Wyjscie"), [](const Object& e) { return E<W>(e).Wyjscie; }),
     };
     Tabela(opis, &TDM::TableWyjscia, "IdWyjscia");
+    opis.dodaj = [] { return FormWyjsciaEdycja->Dodaj() != nullptr; };
+    opis.edytuj = [](int id) { return FormWyjsciaEdycja->Edytuj(id); };
     opis.odwolania = {
         {"SELECT count(*) FROM synapsy WHERE IdWyjscia = :Id",
          QStringLiteral("Z tym wyjściem jest połączona synapsa. Usuń synapsę a następnie to wyjście.")}};
@@ -246,10 +242,10 @@ OpisListy OpisWyjsc() {
 
 OpisListy OpisRodzajowZdarzen() {
     OpisListy opis;
-    opis.kontener = Kontener(RodzajeZdarzen);
+    opis.kontener = Kontener<RodzajeZdarzen>;
     opis.kolumny = SortowaneKolejno(TFormRodzajZdarzeniaLista::Kolumny(), 5);
     Tabela(opis, &TDM::TableRodzajZdarzenia, "IdRodzajZdarzenia");
-    opis.dodaj = [] { return static_cast<Object*>(FormRodzajZdarzeniaEdycja->Dodaj()); };
+    opis.dodaj = [] { return FormRodzajZdarzeniaEdycja->Dodaj() != nullptr; };
     opis.edytuj = [](int id) { return FormRodzajZdarzeniaEdycja->Edytuj(id); };
     opis.odwolania = {{"SELECT count(*) FROM synapsy WHERE IdRodzajZdarzeniaWe = :Id OR IdRodzajZdarzeniaWy = :Id",
                        QStringLiteral("Z tym rodzajem zdarzenia jest połączona synapsa. Usuń synapsę a następnie ten "
@@ -261,7 +257,7 @@ OpisListy OpisRodzajowZdarzen() {
 OpisListy OpisPrzyciskow() {
     using P = Object_Przycisk;
     OpisListy opis;
-    opis.kontener = Kontener(Przyciski);
+    opis.kontener = Kontener<Przyciski>;
     std::vector<KolumnaListy> kolumny = TFormPrzyciskiLista::Kolumny();
     kolumny.push_back(KolumnaKoloru(QStringLiteral("Kolor"), [](const Object& e) { return E<P>(e).Kolor; }));
     kolumny.push_back(
@@ -273,7 +269,7 @@ OpisListy OpisPrzyciskow() {
                        }});
     opis.kolumny = SortowaneKolejno(std::move(kolumny), 6);
     Tabela(opis, &TDM::TablePrzyciski, "IdPrzycisku");
-    opis.dodaj = [] { return static_cast<Object*>(FormPrzyciskiEdycja->Dodaj()); };
+    opis.dodaj = [] { return FormPrzyciskiEdycja->Dodaj() != nullptr; };
     opis.edytuj = [](int id) { return FormPrzyciskiEdycja->Edytuj(id); };
     opis.odwolania = {
         {"SELECT count(*) FROM synapsy WHERE IdPrzycisku = :Id",
@@ -285,19 +281,14 @@ OpisListy OpisPrzyciskow() {
 OpisListy OpisNeuronow() {
     using N = Object_Neuron;
     OpisListy opis;
-    opis.kontener = Kontener(Neurony);
+    opis.kontener = Kontener<Neurony>;
     opis.kolumny = SortowaneKolejno(
         {
             KolumnaNazwy<N>(QStringLiteral("Nazwa neuronu")),
             {QStringLiteral("Uaktywniany poprzez"),
-             [](const Object& e) {
-                 switch (E<N>(e).Rodzaj) {
-                 case N::DowolneWejscie: return QStringLiteral("Dowolne wejście");
-                 case N::WszystkieWejscia: return QStringLiteral("Wszystkie wejścia");
-                 default: return QString();
-                 }
-             }},
-            {QStringLiteral("Aktywność"), [](const Object& e) { return TekstAktywnosci(E<N>(e)); }},
+             [](const Object& e) { return TFormNeuronyLista::NazwaRodzaju(E<N>(e).Rodzaj); }},
+            {QStringLiteral("Aktywność"),
+             [](const Object& e) { return TFormNeuronyLista::TekstAktywnosci(E<N>(e).GodzinaOd, E<N>(e).GodzinaDo); }},
             {QStringLiteral("Podtrzymanie"),
              [](const Object& e) {
                  const int sekundy = E<N>(e).Podtrzymanie;
@@ -306,6 +297,8 @@ OpisListy OpisNeuronow() {
         },
         4);
     Tabela(opis, &TDM::TableNeurony, "IdNeuronu");
+    opis.dodaj = [] { return FormNeuronEdycja->Dodaj() != nullptr; };
+    opis.edytuj = [](int id) { return FormNeuronEdycja->Edytuj(id); };
     opis.odwolania = {
         {"SELECT count(*) FROM synapsy WHERE IdNeuronuWe = :Id OR IdNeuronuWy = :Id",
          QStringLiteral("Z tym neuronem jest połączona synapsa. Usuń synapsę a następnie ten neuron.")}};
@@ -316,25 +309,25 @@ OpisListy OpisNeuronow() {
 OpisListy OpisSynaps() {
     using S = Object_Synapsa;
     OpisListy opis;
-    opis.kontener = Kontener(Synapsy);
+    opis.kontener = Kontener<Synapsy>;
     opis.kolumny = SortowaneKolejno(
         {
             {QStringLiteral("Początek"),
              [](const Object& e) {
                  const S& s = E<S>(e);
-                 return TekstKonca({{s.IdWejscia, "Wejście", Wejscia, NazwaElementu<Object_Wejscie>},
+                 return TekstKonca({{s.IdWejscia, "Wejście", Wejscia, NazwaTekstem<Object_Wejscie>},
                                     {s.IdPrzycisku, "Przycisk", Przyciski, EtykietaElementu},
-                                    {s.IdNeuronuWe, "Neuron", Neurony, NazwaElementu<Object_Neuron>},
+                                    {s.IdNeuronuWe, "Neuron", Neurony, NazwaTekstem<Object_Neuron>},
                                     {s.IdRodzajZdarzeniaWe, "Zdarzenie", RodzajeZdarzen,
-                                     NazwaElementu<Object_Rodzaj_Zdarzenia>}});
+                                     NazwaTekstem<Object_Rodzaj_Zdarzenia>}});
              }},
             {QStringLiteral("Koniec"),
              [](const Object& e) {
                  const S& s = E<S>(e);
-                 return TekstKonca({{s.IdWyjscia, "Wyjście", Wyjscia, NazwaElementu<Object_Wyjscie>},
-                                    {s.IdNeuronuWy, "Neuron", Neurony, NazwaElementu<Object_Neuron>},
+                 return TekstKonca({{s.IdWyjscia, "Wyjście", Wyjscia, NazwaTekstem<Object_Wyjscie>},
+                                    {s.IdNeuronuWy, "Neuron", Neurony, NazwaTekstem<Object_Neuron>},
                                     {s.IdRodzajZdarzeniaWy, "Zdarzenie", RodzajeZdarzen,
-                                     NazwaElementu<Object_Rodzaj_Zdarzenia>}});
+                                     NazwaTekstem<Object_Rodzaj_Zdarzenia>}});
              }},
             {QStringLiteral("Negowanie"),
              [](const Object& e) {
@@ -344,6 +337,8 @@ OpisListy OpisSynaps() {
         },
         4);
     Tabela(opis, &TDM::TableSynapsy, "IdSynapsy");
+    opis.dodaj = [] { return FormSynapsaEdycja->Dodaj(); };
+    opis.edytuj = [](int id) { return FormSynapsaEdycja->Edytuj(id); };
     Usuwanie(opis, "Czy na pewno usunąć tą synapsę?", "Usuwanie synapsy");
     return opis;
 }
@@ -351,7 +346,7 @@ OpisListy OpisSynaps() {
 OpisListy OpisCentral() {
     using C = Object_Zarvo_Centrala;
     OpisListy opis;
-    opis.kontener = Kontener(Centrale);
+    opis.kontener = Kontener<Centrale>;
     opis.kolumny = SortowaneKolejno(
         {
             KolumnaNazwy<C>(QStringLiteral("Nazwa")),
@@ -376,7 +371,7 @@ OpisListy OpisCentral() {
     Tabela(opis, &TDM::TableCentralaZarvoGsm, "IdCentralaZarvoGsm");
     opis.dodaj = [] {
         EdycjaCentrali* edycja = EdycjaCentraliTeraz();
-        return edycja ? static_cast<Object*>(edycja->Dodaj()) : nullptr;
+        return edycja && edycja->Dodaj();
     };
     opis.edytuj = [](int id) {
         EdycjaCentrali* edycja = EdycjaCentraliTeraz();
@@ -404,7 +399,7 @@ OpisListy OpisCentral() {
 OpisListy OpisAkcjiZdarzen() {
     using A = Object_Zdarzenia_Akcja;
     OpisListy opis;
-    opis.kontener = Kontener(ZdarzeniaAkcje);
+    opis.kontener = Kontener<ZdarzeniaAkcje>;
     const auto nazwa = [](auto nazwaId) {
         return [nazwaId](const Object& e) { return nazwaId(E<A>(e)); };
     };
@@ -427,6 +422,8 @@ OpisListy OpisAkcjiZdarzen() {
         },
         6);
     Tabela(opis, &TDM::TableZdarzeniaAkcja, "IdZdarzeniaAkcja");
+    opis.dodaj = [] { return FormZdarzeniaAkcjaEdycja->Dodaj() != nullptr; };
+    opis.edytuj = [](int id) { return FormZdarzeniaAkcjaEdycja->Edytuj(id); };
     Usuwanie(opis, "Czy na pewno usunąć wybraną akcję dla zdarzenia?", "Usuwanie akcji zdarzenia");
     return opis;
 }
@@ -434,7 +431,7 @@ OpisListy OpisAkcjiZdarzen() {
 OpisListy OpisEnkoderow() {
     using En = Object_Enkoder;
     OpisListy opis;
-    opis.kontener = Kontener(Enkodery);
+    opis.kontener = Kontener<Enkodery>;
     // The encoders keep one order, whichever column asks.
     opis.kolumny = {
         KolumnaNazwy<En>(QStringLiteral("Nazwa"), 0),
@@ -448,7 +445,7 @@ OpisListy OpisEnkoderow() {
         KolumnaLiczby(QStringLiteral("Port przych. zew."), [](const Object& e) { return E<En>(e).PortInForwarded; }),
     };
     Tabela(opis, &TDM::TableEnkodery, "IdEnkodera");
-    opis.dodaj = [] { return static_cast<Object*>(FormEnkoderyEdycja->Dodaj()); };
+    opis.dodaj = [] { return FormEnkoderyEdycja->Dodaj() != nullptr; };
     opis.edytuj = [](int id) { return FormEnkoderyEdycja->Edytuj(id); };
     Usuwanie(opis, "Czy na pewno usunąć enkoder?", "Usuwanie enkodera");
     // The server's and the health check's threads work from the snapshot.

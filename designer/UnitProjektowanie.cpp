@@ -15,6 +15,8 @@
 #include "designer/ListyProjektowania.h"
 #include "designer/UnitKartyEdycja.h"
 #include "designer/UnitPowielKarte.h"
+#include "designer/UnitWejsciaEdycja.h"
+#include "designer/UnitWyjsciaEdycja.h"
 #include "devices/Object_Enkoder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawGrid.h"
@@ -151,8 +153,10 @@ void TFormProjektowanie::UtworzMenu() {
     MenuDodajKarte = PopupMenuMagistrale->addAction(QStringLiteral("Dodaj kartę"), this,
                                                     &TFormProjektowanie::MenuDodajKarteClick);
     menu(PopupMenuKarty, "PopupMenuKarty");
-    MenuDodajWejscieKarty = PopupMenuKarty->addAction(QStringLiteral("Dodaj wejście karty"));
-    MenuDodajWyjscieKarty = PopupMenuKarty->addAction(QStringLiteral("Dodaj wyjście karty"));
+    MenuDodajWejscieKarty = PopupMenuKarty->addAction(QStringLiteral("Dodaj wejście karty"), this,
+                                                      &TFormProjektowanie::MenuDodajWejscieKartyClick);
+    MenuDodajWyjscieKarty = PopupMenuKarty->addAction(QStringLiteral("Dodaj wyjście karty"), this,
+                                                      &TFormProjektowanie::MenuDodajWyjscieKartyClick);
     PopupMenuKarty->addSeparator();
     MenuPowielKarte = PopupMenuKarty->addAction(QStringLiteral("Powiel kartę i jej ustawienia"), this,
                                                 &TFormProjektowanie::MenuPowielKarteClick);
@@ -226,6 +230,18 @@ void TFormProjektowanie::MenuDodajKarteClick() {
     FormKartyEdycja->IdMagistrali = PopupMenuMagistrale->property("Tag").toInt();
     if (FormKartyEdycja->Dodaj())
         Odswiez(ListaKart);
+}
+
+void TFormProjektowanie::MenuDodajWejscieKartyClick() {
+    FormWejsciaEdycja->IdKarty = PopupMenuKarty->property("Tag").toInt();
+    if (FormWejsciaEdycja->Dodaj())
+        Odswiez(ListaWejsc);
+}
+
+void TFormProjektowanie::MenuDodajWyjscieKartyClick() {
+    FormWyjsciaEdycja->IdKarty = PopupMenuKarty->property("Tag").toInt();
+    if (FormWyjsciaEdycja->Dodaj())
+        Odswiez(ListaWyjsc);
 }
 
 void TFormProjektowanie::MenuPowielKarteClick() {

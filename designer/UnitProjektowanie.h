@@ -120,6 +120,8 @@ public:
     ListaElementow* ListaEnkoderow = nullptr;
 
     void MenuDodajKarteClick();
+    void MenuDodajWejscieKartyClick();
+    void MenuDodajWyjscieKartyClick();
     void MenuPowielKarteClick();
     void MenuKonfigurujClick();
 

@@ -25,8 +25,10 @@
 #include "app/UnitZdarzeniaAktywne.h"
 #include "app/UnitZdarzeniaCentrali.h"
 #include "core/Object_Gfx_Symbol.h"
+#include "core/Object_Grupa_Lokali.h"
 #include "core/Object_Grupa_Zdarzen.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
+#include "core/Object_Neuron.h"
 #include "core/Object_Rodzaj_Zdarzenia_Wbudowane.h"
 #include "core/Object_Zdarzenie.h"
 #include "core/Mozg.h"
@@ -58,6 +60,14 @@
 #include "designer/UnitPrzyciskiLista.h"
 #include "designer/UnitRodzajZdarzeniaEdycja.h"
 #include "designer/UnitRodzajZdarzeniaLista.h"
+#include "designer/UnitNeuronEdycja.h"
+#include "designer/UnitNeuronyLista.h"
+#include "designer/UnitSynapsaEdycja.h"
+#include "designer/UnitWejsciaEdycja.h"
+#include "designer/UnitWejsciaLista.h"
+#include "designer/UnitWyjsciaEdycja.h"
+#include "designer/UnitWyjsciaLista.h"
+#include "designer/UnitZdarzeniaAkcjaEdycja.h"
 #include "designer/UnitWejscia.h"
 #include "designer/UnitWyjscia.h"
 #include "core/Object_Brama.h"
@@ -74,6 +84,7 @@
 #include "devices/Object_Enkoder.h"
 #include "devices/Object_Sim_Modem.h"
 #include "devices/Object_Zarvo_Centrala.h"
+#include "devices/Object_Zarvo_Klawiatura.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/PozycjaOkna.h"
@@ -198,6 +209,70 @@ bool DeskWindows(const QDir& folder) {
     return ok;
 }
 
+
+// The input, output, event action, logic node and logic link dialogs and
+// the three pick lists over the model of WypelnijModel, with inputs, a
+// keypad, nodes and event kinds of their own that go again before the
+// porter's windows are filled.
+bool DialogiLogiki(const QDir& folder) {
+    Wejscia->DodajRekord(1, 1, 1, "Pętla przed szlabanem")->Polacz();
+    Wejscia->DodajRekord(2, 1, 2, "Pętla za szlabanem")->Polacz();
+    Wyjscia->DodajRekord(3, 0, 1, 1, "Drzwi klatki A", 0, 0)->Polacz();
+    Klawiatury->Dodaj(1, 1, 1, "Klawiatura wejścia", 0);
+    GrupyLokali->DodajRekord(1, "Klatka A");
+    RodzajeZdarzenWbudowane->DodajRekord(20, "Otwarcie rygla kodem", 0, 0xFFFFFF);
+    RodzajeZdarzenWbudowane->DodajRekord(22, "Otwarcie rygla identyfikatorem", 0, 0xFFFFFF);
+    RodzajeZdarzen->DodajRekord(1, "Pożar w garażu", 0, 0, 0x0000C0, 0, 0, "");
+    Neurony->DodajRekord(1, "Noc", Object_Neuron::DowolneWejscie, TFormNeuronEdycja::Czas(20, 0),
+                         TFormNeuronEdycja::Czas(6, 30), 0);
+    Neurony->DodajRekord(2, "Oba wjazdy zajęte", Object_Neuron::WszystkieWejscia, 0, 0, 30);
+
+    bool ok = true;
+    TFormWejsciaEdycja wejscie;
+    wejscie.IdKarty = 2;
+    ok &= SaveDialog(wejscie, folder, QStringLiteral("Dodawanie wejścia"), [](TFormWejsciaEdycja& f) {
+        f.EditNazwa->setText(QStringLiteral("Fotokomórka"));
+        f.EditWejscie->setText(QStringLiteral("3"));
+    });
+    TFormWyjsciaEdycja wyjscie;
+    wyjscie.IdCentralaZarvoGsm = 1;
+    ok &= SaveDialog(wyjscie, folder, QStringLiteral("Edycja wyjścia"), [](TFormWyjsciaEdycja& f) {
+        f.EditNazwa->setText(QStringLiteral("Drzwi klatki A"));
+    });
+    TFormZdarzeniaAkcjaEdycja akcja;
+    akcja.IdRodzajZdarzeniaWbudowane = 20;
+    akcja.IdZarvoKlawiatury = 1;
+    akcja.IdGrupyLokali = 1;
+    akcja.IdWyjscia = 3;
+    ok &= SaveDialog(akcja, folder, QStringLiteral("Dodawanie akcji do zdarzenia"),
+                     [](TFormZdarzeniaAkcjaEdycja& f) { f.EditCzas->setText(QStringLiteral("5")); });
+    TFormNeuronEdycja neuron;
+    ok &= SaveDialog(neuron, folder, QStringLiteral("Edycja neuronu"), [](TFormNeuronEdycja& f) {
+        f.EditNazwa->setText(QStringLiteral("Noc"));
+        f.ComboBoxRodzaj->setCurrentIndex(0);
+        f.EditOdGodzina->setText(QStringLiteral("20"));
+        f.EditDoGodzina->setText(QStringLiteral("6"));
+        f.EditDoMinuta->setText(QStringLiteral("30"));
+        f.EditPodtrzymanie->setText(QStringLiteral("60"));
+    });
+    TFormSynapsaEdycja synapsa;
+    synapsa.WstepneIdWejscia = 1;
+    synapsa.WstepneIdNeuronuWy = 2;
+    ok &= SaveDialog(synapsa, folder, QStringLiteral("Dodawanie synapsy"),
+                     [](TFormSynapsaEdycja& f) { f.EditOpoznienie->setText(QStringLiteral("2")); });
+    ok &= SaveAndDelete(new TFormWejsciaLista(nullptr), folder, 420, 140);
+    ok &= SaveAndDelete(new TFormWyjsciaLista(nullptr), folder, 520, 140);
+    ok &= SaveAndDelete(new TFormNeuronyLista(nullptr), folder, 534, 342);
+
+    Wejscia->Wyczysc();
+    Wyjscia->Usun(3);
+    Klawiatury->Wyczysc();
+    GrupyLokali->Wyczysc();
+    RodzajeZdarzenWbudowane->Wyczysc();
+    RodzajeZdarzen->Wyczysc();
+    Neurony->Wyczysc();
+    return ok;
+}
 
 // The porter's live windows over the model of WypelnijModel, started: its
 // bus ports are not there, so what the boards reported is written into the
@@ -517,6 +592,8 @@ int main(int argc, char** argv) {
         RodzajeZdarzen->Wyczysc();
         GrupyZdarzen->Wyczysc();
     }
+
+    ok &= DialogiLogiki(folder);
 
     TFormBramyEdycja brama;
     brama.IdWyjsciaOtworz = 1;

@@ -22,8 +22,13 @@
 #include "designer/ListaElementow.h"
 #include "designer/UnitBramyPrzejazdy.h"
 #include "designer/UnitKartyEdycja.h"
+#include "designer/UnitNeuronEdycja.h"
 #include "designer/UnitPowielKarte.h"
 #include "designer/UnitProjektowanie.h"
+#include "designer/UnitSynapsaEdycja.h"
+#include "designer/UnitWejsciaEdycja.h"
+#include "designer/UnitWyjsciaEdycja.h"
+#include "designer/UnitZdarzeniaAkcjaEdycja.h"
 #include "devices/MigawkaEnkoderow.h"
 #include "devices/Object_Enkoder.h"
 #include "devices/Object_Sim_Modem.h"
@@ -96,11 +101,25 @@ protected:
               &DM->TableCentralaZarvoGsm, &DM->TableZarvoKlawiatury, &DM->TableZdarzeniaAkcja, &DM->TableEnkodery})
             table->open();
         FormKartyEdycja = new TFormKartyEdycja;
+        FormWejsciaEdycja = new TFormWejsciaEdycja;
+        FormWyjsciaEdycja = new TFormWyjsciaEdycja;
+        FormNeuronEdycja = new TFormNeuronEdycja;
+        FormSynapsaEdycja = new TFormSynapsaEdycja;
+        FormZdarzeniaAkcjaEdycja = new TFormZdarzeniaAkcjaEdycja;
     }
     void TearDown() override {
-        delete FormKartyEdycja;
-        FormKartyEdycja = nullptr;
+        Zwolnij(FormKartyEdycja);
+        Zwolnij(FormWejsciaEdycja);
+        Zwolnij(FormWyjsciaEdycja);
+        Zwolnij(FormNeuronEdycja);
+        Zwolnij(FormSynapsaEdycja);
+        Zwolnij(FormZdarzeniaAkcjaEdycja);
         DesignerTest::TearDown();
+    }
+    template <class Form>
+    static void Zwolnij(Form*& form) {
+        delete form;
+        form = nullptr;
     }
 
     static int Row(const Objects* kontener, int id) { return kontener->IndeksId(id) + 1; }
@@ -509,6 +528,82 @@ TEST_F(ProjektowanieTest, TheMenusAddABoardToABusCopyABoardAndOpenAnEncodersPage
 
     RightClick(window.DrawGridCzytniki, Czytniki, 21);
     EXPECT_EQ(window.DrawGridCzytniki->row(), Row(Czytniki, 21)) << "a grid without a menu selects the row";
+}
+
+TEST_F(ProjektowanieTest, TheLogicTabsAddAndEditThroughTheirDialogs) {
+    window.show();
+    const auto trigger = [](QAction* action) {
+        return [action] {
+            action->trigger();
+            return 0;
+        };
+    };
+    RightClick(window.DrawGridKarty, Karty, 13);
+    window.PopupMenuKarty->close();
+    Play(*FormWejsciaEdycja,
+         {[&] {
+              EXPECT_EQ(FormWejsciaEdycja->ComboBoxIdKarty->currentText(), "Wolna");
+              FormWejsciaEdycja->EditNazwa->setText("Kontaktron");
+              FormWejsciaEdycja->EditWejscie->setText("4");
+              FormWejsciaEdycja->ButtonOk->click();
+          }},
+         trigger(window.MenuDodajWejscieKarty));
+    EXPECT_EQ(window.DrawGridWejscia->rowCount(), 4);
+    Play(*FormWyjsciaEdycja,
+         {[&] {
+              EXPECT_EQ(FormWyjsciaEdycja->ComboBoxIdKarty->currentText(), "Wolna");
+              FormWyjsciaEdycja->EditNazwa->setText("Syrena");
+              FormWyjsciaEdycja->EditWyjscie->setText("5");
+              FormWyjsciaEdycja->ButtonOk->click();
+          }},
+         trigger(window.MenuDodajWyjscieKarty));
+    EXPECT_EQ(window.DrawGridWyjscia->rowCount(), 5);
+
+    Play(*FormNeuronEdycja,
+         {[&] {
+              FormNeuronEdycja->EditNazwa->setText("Dzień");
+              Choose(FormNeuronEdycja->ComboBoxRodzaj, 0);
+              for (QLineEdit* edit : {FormNeuronEdycja->EditOdGodzina, FormNeuronEdycja->EditOdMinuta,
+                                      FormNeuronEdycja->EditDoGodzina, FormNeuronEdycja->EditDoMinuta,
+                                      FormNeuronEdycja->EditPodtrzymanie})
+                  edit->setText("0");
+              FormNeuronEdycja->EditOdGodzina->setText("8");
+              FormNeuronEdycja->ButtonOk->click();
+          }},
+         [&] {
+             window.ButtonNeuronyDodaj->click();
+             return 0;
+         });
+    EXPECT_EQ(window.DrawGridNeurony->rowCount(), 4);
+    window.DrawGridNeurony->setRow(Row(Neurony, 90));
+    Play(*FormNeuronEdycja, {[&] { FormNeuronEdycja->ButtonCancel->click(); }}, [&] {
+        emit window.DrawGridNeurony->cellDoubleClicked(1, Row(Neurony, 90));
+        return 0;
+    });
+
+    window.DrawGridSynapsy->setRow(Row(Synapsy, 101));
+    Play(*FormSynapsaEdycja,
+         {[&] {
+              FormSynapsaEdycja->EditOpoznienie->setText("7");
+              FormSynapsaEdycja->ButtonOk->click();
+          }},
+         [&] {
+             window.ButtonSynapsyEdytuj->click();
+             return 0;
+         });
+    EXPECT_EQ(CellText(*window.DrawGridSynapsy, 4, Row(Synapsy, 101)), "7");
+    window.DrawGridZdarzeniaAkcja->setRow(1);
+    Play(*FormZdarzeniaAkcjaEdycja,
+         {[&] {
+              FormZdarzeniaAkcjaEdycja->EditCzas->setText("20");
+              FormZdarzeniaAkcjaEdycja->ButtonOk->click();
+          }},
+         [&] {
+             window.ButtonZdarzeniaAkcjaEdytuj->click();
+             return 0;
+         });
+    EXPECT_EQ(CellText(*window.DrawGridZdarzeniaAkcja, 8, 1), "20");
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(DesignerTest, EmptyListsShowOneEmptyRowAndTheirCommandsDoNothing) {
