@@ -55,7 +55,6 @@ QString Nazwa(const Objects* kontener, int id) {
     return NazwaLinku(Polaczony<T>(kontener, id));
 }
 
-
 // The data module's component the list deletes rows of, and its key.
 void Tabela(OpisListy& opis, db::Table TDM::*tabela, const char* klucz) {
     opis.tabela = [tabela]() -> db::Table& { return DM->*tabela; };
