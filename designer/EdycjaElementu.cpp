@@ -27,7 +27,8 @@ constexpr char kBrakWiersza[] = "02000";
 
 void UstawKolumny(db::Table& tabela, const std::vector<Kolumna>& kolumny) {
     for (const Kolumna& kolumna : kolumny)
-        tabela.field(kolumna.nazwa) = kolumna.wartosc();
+        if (!kolumna.warunek || kolumna.warunek())
+            tabela.field(kolumna.nazwa) = kolumna.wartosc();
 }
 
 } // namespace

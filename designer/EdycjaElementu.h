@@ -37,10 +37,13 @@ struct Sprawdzenie {
     std::function<QString()> komunikatWyboru;
 };
 
-// One column a dialog writes, with the value read from its controls.
+// One column a dialog writes, with the value read from its controls; a
+// column with a condition is written only while the condition holds, and
+// otherwise keeps what the row holds.
 struct Kolumna {
     const char* nazwa;
     std::function<platform::db::Value()> wartosc;
+    std::function<bool()> warunek = {};
 };
 
 // A combo box over a global container: one item per element, in the

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "app/UnitBackupRestore.h"
+#include "app/UnitImportAdmin.h"
 #include "app/UnitLogowanie.h"
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
@@ -70,6 +71,14 @@
 #include "designer/UnitZdarzeniaAkcjaEdycja.h"
 #include "designer/UnitWejscia.h"
 #include "designer/UnitWyjscia.h"
+#include "residents/UnitAdministratorzy.h"
+#include "residents/UnitAdministratorzyEdycja.h"
+#include "residents/UnitAdresyEdycja.h"
+#include "residents/UnitWybieranieGrupLokali.h"
+#include "residents/UnitWybieranieLokali.h"
+#include "residents/UnitWybieranieZarvoKlawiatur.h"
+#include "residents/UnitWyborLokali.h"
+#include "residents/UnitWyborUzytkownikow.h"
 #include "core/Object_Brama.h"
 #include "core/Object_Przejazd.h"
 #include "core/Object_Przejazd_Podtrzymanie.h"
@@ -79,6 +88,12 @@
 #include "core/Object_Synapsa.h"
 #include "core/Object_Zdarzenia_Akcja.h"
 #include "core/Object_Uzytkownik.h"
+#include "core/MD5.h"
+#include "core/Object_Administrator.h"
+#include "core/Object_Adres.h"
+#include "core/Object_Grupa_Lokali.h"
+#include "core/Object_Lokal.h"
+#include "devices/Object_Zarvo_Klawiatura.h"
 #include "core/Object_Wejscie.h"
 #include "core/Object_Wyjscie.h"
 #include "devices/Object_Enkoder.h"
@@ -467,6 +482,88 @@ bool MonitoryZdarzen(const QDir& folder) {
     return ok;
 }
 
+// The residents administration's windows: the operator accounts with their
+// dialog, the address dialog, the multi-select pickers and the choosers,
+// over a few addresses, flats, groups, keypads and residents.
+bool OknaMieszkancow(const QDir& folder) {
+    Administratorzy->DodajRekord(1, "tusko", SkrotHasla("tusko"), 1);
+    Administratorzy->DodajRekord(2, "portier_dzienny", SkrotHasla(""), 5);
+    Administratorzy->DodajRekord(3, "raporty", SkrotHasla(""), 4);
+    Adresy->DodajRekord(1, "00950", "Warszawa", "Długa", "7");
+    Adresy->DodajRekord(2, "00950", "Warszawa", "Krótka", "1");
+    int numer = 0;
+    for (const char* lokal : {"1", "2", "3", "4A", "5"}) {
+        ++numer;
+        Lokale->DodajRekord(numer, numer < 4 ? 1 : 2, lokal, 1, numer, true, numer * 5, false, "", 0, false, false, 0)
+            ->Polacz();
+    }
+    int grupa = 0;
+    for (const char* nazwa : {"Klatka A", "Klatka B", "Garaże", "Lokale usługowe"})
+        GrupyLokali->DodajRekord(++grupa, nazwa);
+    auto* centrala = static_cast<Object_Zarvo_Centrala*>(Centrale->Znajdz(1));
+    centrala->NumerSeryjny = 10452;
+    centrala->Adres = 1;
+    Klawiatury->Dodaj(1, 1, 1, "Wejście główne", 0)->Polacz();
+    Klawiatury->Dodaj(2, 1, 2, "Wejście od garażu", 0)->Polacz();
+    Uzytkownicy->DodajRekord(2, 0, "Jan", "Kowalski", "Długa 7/1", "00950", "Warszawa", "jan@poczta.pl", 0, false,
+                             "");
+    Uzytkownicy->DodajRekord(3, 0, "Ewa", "Zielińska", "Krótka 1/4A", "00950", "Warszawa", "ewa@poczta.pl", 0,
+                             false, "właścicielka");
+
+    bool ok = true;
+    {
+        TFormAdministratorzy konta;
+        konta.DrawGridAdministratorzy->setRow(1);
+        konta.show();
+        ok &= Save(konta, folder, konta.objectName());
+    }
+    TFormAdministratorzyEdycja konto;
+    ok &= SaveDialog(konto, folder, QStringLiteral("Dodawanie administratora"), [](TFormAdministratorzyEdycja& f) {
+        f.EditNazwa->setText(QStringLiteral("portier_nocny"));
+        f.EditHaslo->setText(QStringLiteral("haslo"));
+        f.EditHasloPonownie->setText(QStringLiteral("haslo"));
+        f.ComboBoxRodzaj->setCurrentIndex(4);
+    });
+    TFormAdresyEdycja adres;
+    ok &= SaveDialog(adres, folder, QStringLiteral("Edycja adresu"), [](TFormAdresyEdycja& f) {
+        f.EditKodPocztowy->setText(QStringLiteral("00950"));
+        f.EditMiejscowosc->setText(QStringLiteral("Warszawa"));
+        f.EditUlica->setText(QStringLiteral("Długa"));
+        f.EditNumer->setText(QStringLiteral("7"));
+    });
+
+    std::set<int> wybrane = {2, 4};
+    TFormWybieranieLokali lokale;
+    lokale.EditLokale->setText(QStringLiteral("-10,20-"));
+    ok &= SaveModal(lokale, folder, [&] { lokale.Wybierz(wybrane); });
+    std::set<int> grupy = {1};
+    TFormWybieranieGrupLokali wyborGrup;
+    ok &= SaveModal(wyborGrup, folder, [&] { wyborGrup.Wybierz(grupy); });
+    TFormWybieranieZarvoKlawiatur klawiatury;
+    Objects_Zarvo_Klawiatury wybraneKlawiatury; // borrows, as the area dialog's list does
+    ok &= SaveModal(klawiatury, folder, [&] { klawiatury.Wybierz(wybraneKlawiatury); });
+
+    WybraneElementy wybraneLokale = {{2, Lokale->Znajdz(2)}};
+    TFormWyborLokali wyborLokalu(nullptr, nullptr);
+    ok &= SaveModal(wyborLokalu, folder, [&] { wyborLokalu.Wybierz(wybraneLokale, 1); });
+    WybraneElementy wybraniUzytkownicy = {{3, Uzytkownicy->Znajdz(3)}};
+    TFormWyborUzytkownikow wyborUzytkownika(nullptr, nullptr);
+    ok &= SaveModal(wyborUzytkownika, folder, [&] { wyborUzytkownika.Wybierz(wybraniUzytkownicy, 0); });
+    return ok;
+}
+
+// The ADMIN import with the fixture open and its persons shown, read by
+// the reader beside this program; the path is the source tree's, where
+// scripts/screenshots runs.
+bool ImportAdmin(const QDir& folder) {
+    TFormImportAdmin okno;
+    okno.EditNazwa->setText(QStringLiteral("tests/fixtures/admin/admin-jet4.mdb"));
+    if (!okno.OpenDatabase())
+        return false;
+    okno.DrawGridTabele->setRow(7);
+    return okno.ShowTable() && Save(okno, folder, QStringLiteral("FormImportAdmin"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -622,8 +719,10 @@ int main(int argc, char** argv) {
     ok &= OknaPortiera(folder);
     ok &= DialogiPrzejazdow(folder);
     ok &= MonitoryZdarzen(folder);
+    ok &= OknaMieszkancow(folder);
     ObiektyUsun();
 
     ok &= DeskWindows(folder);
+    ok &= ImportAdmin(folder);
     return ok ? 0 : 1;
 }
