@@ -59,6 +59,8 @@
 #include "designer/UnitPrzejazdy.h"
 #include "designer/UnitPrzejazdyEdycja.h"
 #include "designer/UnitPrzejazdyPosrednie.h"
+#include "designer/UnitPowielKarte.h"
+#include "designer/UnitProjektowanie.h"
 #include "designer/UnitPrzejazdyWejsciaPodtrzymujace.h"
 #include "designer/UnitPrzyciski.h"
 #include "designer/PoleKoloru.h"
@@ -91,7 +93,10 @@
 #include "core/Object_Przejazd.h"
 #include "core/Object_Przejazd_Podtrzymanie.h"
 #include "core/Object_Przejazd_Posredni.h"
+#include "core/Object_Neuron.h"
 #include "core/Object_Przycisk.h"
+#include "core/Object_Synapsa.h"
+#include "core/Object_Zdarzenia_Akcja.h"
 #include "core/Object_Uzytkownik.h"
 #include "core/MD5.h"
 #include "core/Object_Administrator.h"
@@ -102,6 +107,7 @@
 #include "core/Object_Wejscie.h"
 #include "core/Object_Wyjscie.h"
 #include "devices/Object_Enkoder.h"
+#include "devices/Object_Sim_Modem.h"
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
 #include "platform/registry/Registry.h"
@@ -296,6 +302,40 @@ bool DialogiLogiki(const QDir& folder) {
 // The porter's live windows over the model of WypelnijModel, started: its
 // bus ports are not there, so what the boards reported is written into the
 // bus image here, and the board "Kamera tablic" does not answer.
+// Every tab of the device-network designer over the sample model with a
+// few more elements (taken out again afterwards), and the board duplication
+// window.
+bool Projektowanie(const QDir& folder) {
+    Objects_Enkodery::Wstrzymaj();
+    Wejscia->DodajRekord(1, 1, 1, "Pętla wjazdowa")->Polacz();
+    Wejscia->DodajRekord(2, 1, 2, "Czujnik szlabanu")->Polacz();
+    Neurony->DodajRekord(1, "Noc", Object_Neuron::DowolneWejscie, 22 * 256, 6 * 256 + 30, 0);
+    Neurony->DodajRekord(2, "Oświetlenie", Object_Neuron::WszystkieWejscia, 0, 0, 120);
+    Synapsy->DodajRekord(1, 1, 0, 0, 0, 0, 1, 0, false, 2)->Polacz();
+    Synapsy->DodajRekord(2, 0, 0, 2, 0, 0, 2, 0, true, 0)->Polacz();
+    ModemySim->Dodaj(1, "Klatka A", 5, 1234);
+    ZdarzeniaAkcje->DodajRekord(1, 10, 1, 0, 0, 1, 0, true, 15);
+    Enkodery->Dodaj(1, "Furtka", 0xC0A80114, 5000, 5001, 443, 4443, 1)->Polacz();
+    bool ok = true;
+    {
+        TFormProjektowanie okno;
+        okno.resize(915, 441);
+        okno.show();
+        for (int tab = 0; tab < okno.TabControlProjekt->count(); ++tab) {
+            okno.TabControlProjekt->setCurrentIndex(tab);
+            ok &= Save(okno, folder, QStringLiteral("FormProjektowanie-%1").arg(tab + 1, 2, 10, QLatin1Char('0')));
+        }
+        TFormPowielKarte powiel(&okno);
+        powiel.EditAdres->setText(QStringLiteral("10"));
+        powiel.EditIloscKart->setText(QStringLiteral("4"));
+        ok &= SaveModal(powiel, folder, [&] { powiel.UstawKarte(*static_cast<Object_Karta*>(Karty->Znajdz(1))); });
+    }
+    for (Objects* kontener : std::initializer_list<Objects*>{Enkodery, ZdarzeniaAkcje, ModemySim, Synapsy, Neurony,
+                                                             Wejscia})
+        kontener->Wyczysc();
+    return ok;
+}
+
 bool OknaPortiera(const QDir& folder) {
     Wejscia->DodajRekord(1, 1, 1, "Pętla przed szlabanem");
     Wejscia->DodajRekord(2, 1, 2, "Pętla za szlabanem");
@@ -684,6 +724,7 @@ int main(int argc, char** argv) {
         });
         ok &= SaveAndDelete(new TFormPrzyciskiLista(nullptr), folder, 420, 140);
         ok &= SaveAndDelete(new TFormRodzajZdarzeniaLista(nullptr), folder, 640, 140);
+        ok &= Projektowanie(folder);
         Przyciski->Wyczysc();
         RodzajeZdarzen->Wyczysc();
         GrupyZdarzen->Wyczysc();
