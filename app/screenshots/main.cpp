@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QLayout>
 #include <QLineEdit>
@@ -566,8 +567,14 @@ bool OknaMieszkancow(const QDir& folder) {
 // the reader beside this program; the path is the source tree's, where
 // scripts/screenshots runs.
 bool ImportAdmin(const QDir& folder) {
+    const QString fixture = QStringLiteral("tests/fixtures/admin/admin-jet4.mdb");
+    // Opening a missing file would wait on its message box.
+    if (!QFileInfo::exists(fixture)) {
+        std::fprintf(stderr, "%s: not found; run from the source tree\n", qPrintable(fixture));
+        return false;
+    }
     TFormImportAdmin okno;
-    okno.EditNazwa->setText(QStringLiteral("tests/fixtures/admin/admin-jet4.mdb"));
+    okno.EditNazwa->setText(fixture);
     if (!okno.OpenDatabase())
         return false;
     okno.DrawGridTabele->setRow(7);
