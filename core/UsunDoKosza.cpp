@@ -1,6 +1,7 @@
 #include "core/UsunDoKosza.h"
 
 #include "core/Object.h"
+#include "core/Object_Identyfikator.h"
 #include "core/Objects_globals.h"
 
 namespace {
