@@ -5,6 +5,7 @@
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitAdministratorzyEdycja.h"
 #include "residents/UnitAdresyEdycja.h"
+#include "residents/UnitUzytkownicyEdycja.h"
 #include "residents/UnitWybieranieGrupLokali.h"
 #include "residents/UnitWybieranieLokali.h"
 #include "residents/UnitWybieranieZarvoKlawiatur.h"
@@ -30,4 +31,5 @@ void UtworzOknaMieszkancow(QWidget* wlasciciel) {
     Utworz(FormWybieranieLokali, wlasciciel);
     Utworz(FormWybieranieGrupLokali, wlasciciel);
     Utworz(FormAdresyEdycja, wlasciciel);
+    Utworz(FormUzytkownicyEdycja, wlasciciel);
 }
