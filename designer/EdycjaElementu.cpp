@@ -183,7 +183,7 @@ bool EdycjaElementu::Sprawdz() {
 }
 
 void EdycjaElementu::Zatwierdz() {
-    if (Sprawdz())
+    if (Sprawdz() && (!opis_.potwierdzenie || opis_.potwierdzenie()))
         okno_.accept();
 }
 

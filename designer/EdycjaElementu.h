@@ -86,6 +86,9 @@ struct OpisEdycji {
     std::vector<WyborElementu> wybory;
     std::vector<WyborPozycji> pozycje;
     std::vector<Sprawdzenie> sprawdzenia;
+    // Asked once every check has passed (a question to the operator); false
+    // keeps the dialog open without a message of its own.
+    std::function<bool()> potwierdzenie;
     // Written in this order by add, and by edit unless it has its own.
     std::vector<Kolumna> kolumny;
     std::vector<Kolumna> kolumnyEdycji;

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -120,4 +122,19 @@ void TFormEdycji::WyborWykluczajacy(std::initializer_list<QComboBox*> listy) {
                 if (inna != lista)
                     inna->setCurrentIndex(-1);
         });
+}
+
+std::vector<QRadioButton*> TFormEdycji::PrzyciskiWyboru(std::initializer_list<std::pair<const char*, QString>> przyciski,
+                                                       std::function<void()> klik) {
+    // A group of its own: the buttons' rows need not share a parent.
+    auto* grupa = new QButtonGroup(this);
+    std::vector<QRadioButton*> utworzone;
+    for (const auto& [nazwa, tekst] : przyciski) {
+        auto* przycisk = new QRadioButton(tekst, this);
+        przycisk->setObjectName(QString::fromLatin1(nazwa));
+        grupa->addButton(przycisk);
+        connect(przycisk, &QRadioButton::clicked, this, klik);
+        utworzone.push_back(przycisk);
+    }
+    return utworzone;
 }

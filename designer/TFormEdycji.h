@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "designer/EdycjaElementu.h"
 
@@ -11,6 +13,7 @@ class QComboBox;
 class QFormLayout;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 // The window every editing dialog shares: its labelled controls in tab
 // order above "OK" (the default button) and "Anuluj". The dialog's class
@@ -47,6 +50,10 @@ protected:
     // Controls side by side as one row of the form; the one at `rozciagany` (the last by default)
     // takes the spare width.
     QWidget* Obok(std::initializer_list<QWidget*> kontrolki, int rozciagany = -1);
+    // Radio buttons, named and captioned in this order, of which one is
+    // chosen wherever their rows put them; a click on any runs the handler.
+    std::vector<QRadioButton*> PrzyciskiWyboru(std::initializer_list<std::pair<const char*, QString>> przyciski,
+                                              std::function<void()> klik);
     // The operator's choice in one of the combo boxes clears the others;
     // what the dialog selects itself (its start values) clears nothing.
     void WyborWykluczajacy(std::initializer_list<QComboBox*> listy);

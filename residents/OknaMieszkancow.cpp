@@ -5,6 +5,7 @@
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitAdministratorzyEdycja.h"
 #include "residents/UnitAdresyEdycja.h"
+#include "residents/UnitLokaleEdycja.h"
 #include "residents/UnitUzytkownicyEdycja.h"
 #include "residents/UnitWybieranieGrupLokali.h"
 #include "residents/UnitWybieranieLokali.h"
@@ -32,4 +33,5 @@ void UtworzOknaMieszkancow(QWidget* wlasciciel) {
     Utworz(FormWybieranieGrupLokali, wlasciciel);
     Utworz(FormAdresyEdycja, wlasciciel);
     Utworz(FormUzytkownicyEdycja, wlasciciel);
+    Utworz(FormLokaleEdycja, wlasciciel);
 }

@@ -1,6 +1,5 @@
 #include "residents/UnitUzytkownicyEdycja.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,10 +37,12 @@ TFormUzytkownicyEdycja::TFormUzytkownicyEdycja(QWidget* parent) : TFormEdycji(pa
     ComboBoxGrupaUzytkownikow = Lista("ComboBoxGrupaUzytkownikow");
     EditEmail = PoleTekstu("EditEmail", QString(), 30);
     EditKomentarz = PoleTekstu("EditKomentarz", QString(), 512);
-    RBUzytkownikJeden = new QRadioButton(QStringLiteral("Jeden użytkownik"), this);
-    RBUzytkownikJeden->setObjectName(QStringLiteral("RBUzytkownikJeden"));
-    RBUzytkownikWiele = new QRadioButton(QStringLiteral("Wiele użytkowników - początek numeracji"), this);
-    RBUzytkownikWiele->setObjectName(QStringLiteral("RBUzytkownikWiele"));
+    const auto tryb =
+        PrzyciskiWyboru({{"RBUzytkownikJeden", QStringLiteral("Jeden użytkownik")},
+                         {"RBUzytkownikWiele", QStringLiteral("Wiele użytkowników - początek numeracji")}},
+                        [this] { UstawKontrolki(); });
+    RBUzytkownikJeden = tryb[0];
+    RBUzytkownikWiele = tryb[1];
     EditUzytkownikNumer = EdycjaCyfr("EditUzytkownikNumer", QString(), 6);
     LabelIlosc = new QLabel(QStringLiteral("Ilość"), this);
     LabelIlosc->setObjectName(QStringLiteral("LabelIlosc"));
@@ -50,12 +51,6 @@ TFormUzytkownicyEdycja::TFormUzytkownicyEdycja(QWidget* parent) : TFormEdycji(pa
     LabelBezEdycji->setObjectName(QStringLiteral("LabelBezEdycji"));
     LabelBezEdycji->hide();
     GroupBoxCzujniki = new IdentyfikatoryUzytkownika(this);
-    // The two sit in different rows, which are not one parent.
-    auto* tryb = new QButtonGroup(this);
-    for (QRadioButton* przycisk : {RBUzytkownikJeden, RBUzytkownikWiele}) {
-        tryb->addButton(przycisk);
-        connect(przycisk, &QRadioButton::clicked, this, &TFormUzytkownicyEdycja::UstawKontrolki);
-    }
 
     DodajWiersz(QStringLiteral("Nazwisko"), EditNazwisko);
     DodajWiersz(QStringLiteral("Imię"), EditImie);

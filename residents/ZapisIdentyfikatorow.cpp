@@ -4,11 +4,13 @@
 #include "core/Objects_globals.h"
 #include "core/UsunDoKosza.h"
 #include "database/TDM.h"
-#include "designer/EdycjaElementu.h"
 
-void ZapisIdentyfikatorow::Usun(int id) {
-    WykonajDlaId("DELETE FROM identyfikatory WHERE IdIdentyfikatora = :Id", id);
+bool ZapisIdentyfikatorow::Usun(int id) {
+    db::Query zapytanie(DM->FDConnection);
+    zapytanie.setSql("DELETE FROM identyfikatory WHERE IdIdentyfikatora = :Id");
+    zapytanie.param("Id") = id;
     usuniete_.push_back(id);
+    return zapytanie.execSql() > 0;
 }
 
 // The row takes the entry's dates, so that row and element agree and a

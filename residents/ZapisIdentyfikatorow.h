@@ -9,7 +9,8 @@ class Object_Identyfikator;
 class ZapisIdentyfikatorow {
 public:
     // The identifier's row goes; its element leaves the model for Kosz.
-    void Usun(int id);
+    // Whether there was a row.
+    bool Usun(int id);
     // A new row of the resident for the entry, with its flat, kind, serial,
     // counters, creation time and validity period; the model gets the
     // element under the row's id. The entry must live until Zastosuj.

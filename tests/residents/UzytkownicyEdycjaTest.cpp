@@ -100,17 +100,6 @@ void Rechoose(TFormWyborLokali& chooser, int from, int to) {
     chooser.ButtonOk->click();
 }
 
-bool PaintedRed(platform::ui::DrawGrid& grid, int column, int row) {
-    const QImage image = GridCell(grid, column, row);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
-                return true;
-        }
-    return false;
-}
-
 } // namespace
 
 TEST_F(UzytkownicyEdycjaTest, ASeriesNumbersTheAddressAndStoresTheNewIdentifiersWithTheFirstOnly) {
@@ -208,14 +197,7 @@ TEST_F(UzytkownicyEdycjaTest, OkChecksInOrderAndStopsAtTheFirstFailure) {
                                                 form.reject();
                                         }},
                                         [&] { return form.Dodaj(); });
-        if (c.message.isEmpty()) {
-            EXPECT_NE(added, nullptr);
-            EXPECT_TRUE(dialogs.messages.empty());
-            continue;
-        }
-        EXPECT_EQ(added, nullptr);
-        EXPECT_EQ(Messages(), std::vector<QString>{c.message});
-        ExpectErrorBoxes();
+        ExpectChecked(added, c.message);
         if (c.focus) {
             EXPECT_EQ(focused, c.focus);
         }
