@@ -62,6 +62,8 @@ void TFormEdycji::DodajTytul(const QString& tytul) {
     uklad_->addRow(etykieta);
 }
 
+void TFormEdycji::DodajSzerokiWiersz(QWidget* kontrolka) { uklad_->addRow(kontrolka); }
+
 void TFormEdycji::UkryjWiersz(QWidget* kontrolka) { uklad_->setRowVisible(kontrolka, false); }
 
 QLineEdit* TFormEdycji::PoleTekstu(const char* nazwa, const QString& tekst, int maksimum) {

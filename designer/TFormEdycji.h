@@ -38,6 +38,8 @@ protected:
     void DodajWiersz(const QString& etykieta, QWidget* kontrolka);
     // A heading over the rows that follow.
     void DodajTytul(const QString& tytul);
+    // A control across both columns, without a label (a framed grid).
+    void DodajSzerokiWiersz(QWidget* kontrolka);
     // The control's row, its label included, is not shown.
     void UkryjWiersz(QWidget* kontrolka);
     QLineEdit* PoleTekstu(const char* nazwa, const QString& tekst, int maksimum);

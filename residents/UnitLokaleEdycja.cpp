@@ -140,8 +140,8 @@ TFormLokaleEdycja::TFormLokaleEdycja(QWidget* parent) : TFormEdycji(parent) {
     DodajWiersz(QStringLiteral("Kod domofonu"), Obok({EditKodDomofonu, CBKodDomofonuWlaczony}, 0));
     DodajWiersz(QString(), CBPowiadamianieWlaczone);
     DodajWiersz(QStringLiteral("Telefon"), EditTelefon);
-    DodajWiersz(QString(), ZPrzyciskiem(GroupBoxUzytkownicy, DrawGridUzytkownicy, ButtonUzytkownicyZmien));
-    DodajWiersz(QString(), ZPrzyciskiem(GroupBoxIdentyfikatory, DrawGridIdentyfikatory, ButtonUsun));
+    DodajSzerokiWiersz(ZPrzyciskiem(GroupBoxUzytkownicy, DrawGridUzytkownicy, ButtonUzytkownicyZmien));
+    DodajSzerokiWiersz(ZPrzyciskiem(GroupBoxIdentyfikatory, DrawGridIdentyfikatory, ButtonUsun));
 
     OpisEdycji opis;
     opis.tytulDodawania = QStringLiteral("Dodawanie lokalu");
@@ -255,7 +255,7 @@ TFormLokaleEdycja::TFormLokaleEdycja(QWidget* parent) : TFormEdycji(parent) {
     };
     opis.zapiszDodane = [this] { return ZapiszSerie(); };
     Edycja.Opisz(std::move(opis));
-    resize(520, 680);
+    resize(640, 700);
 }
 
 // What the dialog borrowed goes with its call: a load may free it.

@@ -63,7 +63,7 @@ TFormUzytkownicyEdycja::TFormUzytkownicyEdycja(QWidget* parent) : TFormEdycji(pa
     DodajWiersz(QString(), RBUzytkownikJeden);
     DodajWiersz(QString(), Obok({RBUzytkownikWiele, EditUzytkownikNumer, LabelIlosc, EditUzytkownikIlosc}, 0));
     DodajWiersz(QString(), LabelBezEdycji);
-    DodajWiersz(QString(), GroupBoxCzujniki);
+    DodajSzerokiWiersz(GroupBoxCzujniki);
 
     OpisEdycji opis;
     opis.tytulDodawania = QStringLiteral("Dodawanie użytkownika");
