@@ -114,6 +114,16 @@ bool SprawdzCyfry(std::string_view tekst) {
     return cyfry > 0 && minusy <= 1;
 }
 
+std::optional<std::uint32_t> LiczbaHex32(std::string_view tekst) {
+    if (tekst.empty() || tekst.size() > 8)
+        return std::nullopt;
+    std::uint32_t wartosc = 0;
+    const auto [koniec, blad] = std::from_chars(tekst.data(), tekst.data() + tekst.size(), wartosc, 16);
+    if (blad != std::errc() || koniec != tekst.data() + tekst.size())
+        return std::nullopt;
+    return wartosc;
+}
+
 std::string UsunZnakiZPoczatku(std::string_view tekst, std::string_view znaki) {
     const std::size_t poczatek = tekst.find_first_not_of(znaki);
     return poczatek == std::string_view::npos ? std::string() : std::string(tekst.substr(poczatek));

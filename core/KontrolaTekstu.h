@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ std::string UsunZnakiZPoczatku(std::string_view tekst, std::string_view znaki);
 // The text as a decimal integer (an optional sign, then digits only); the
 // default when it is not one or lies outside minimum..maximum.
 int TekstNaLiczbeWZakresie(std::string_view tekst, int minimum, int maksimum, int domyslna);
+
+// A serial stored as hexadecimal text as the number it spells: one to eight
+// hexadecimal digits and nothing else (no sign, no "0x"); nothing otherwise.
+// A 32-bit column keeps the number's bit pattern, so serials from 80000000
+// up read back negative but are never cut.
+std::optional<std::uint32_t> LiczbaHex32(std::string_view tekst);
 
 // Decimal text of n below 10000, else empty; the second with four digits.
 std::string NumerNaTekst(int n);

@@ -79,7 +79,7 @@ Objects_Enkodery* Enkodery = nullptr;
 Objects_Miejsca_Parkingowe* MiejscaParkingowe = nullptr;
 Objects_Uzytkownicy_Urzadzenia* UzytkownicyUrzadzenia = nullptr;
 Objects_Uzytkownicy_Lokale* UzytkownicyLokale = nullptr;
-Objects* Schowek = nullptr;
+Objects_Identyfikatory* Schowek = nullptr;
 
 namespace {
 
@@ -254,7 +254,7 @@ void ObiektySortuj() {
             kontener->Sortuj(0);
 }
 
-void UtworzSchowek() { Schowek = new Objects; }
+void UtworzSchowek() { Schowek = new Objects_Identyfikatory; }
 
 void UsunSchowek() {
     delete Schowek;

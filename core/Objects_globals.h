@@ -135,8 +135,8 @@ extern Objects_Miejsca_Parkingowe* MiejscaParkingowe;
 extern Objects_Uzytkownicy_Urzadzenia* UzytkownicyUrzadzenia;
 extern Objects_Uzytkownicy_Lokale* UzytkownicyLokale;
 
-// The identifier clipboard of the identifier store windows.
-extern Objects* Schowek;
+// The identifier clipboard of the identifier lists (core/Schowek.h).
+extern Objects_Identyfikatory* Schowek;
 
 // The containers of the device layer (keypads, controller ports,
 // controllers, GSM modems, encoders) are made by factories that layer

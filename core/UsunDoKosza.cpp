@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Object.h"
+#include "core/Object_Identyfikator.h"
 #include "core/Objects_globals.h"
 
 namespace {

@@ -110,7 +110,8 @@ bool TDM::RejestrujZmianeObszaru(bool dodany, std::int32_t idLokalu, std::int32_
 
 int TDM::DodajUzytkownika(bool& duplikat, int idGrupyUzytkownikow, const std::string& imie, const std::string& nazwisko,
                           const std::string& adres, const std::string& miejscowosc, const std::string& kodPocztowy,
-                          const std::string& email, int rodzaj, bool wynajmujacy) {
+                          const std::string& email, int rodzaj, bool wynajmujacy, const std::string& komentarz,
+                          std::optional<db::DbError>* blad) {
     duplikat = false;
     const bool bylaOtwarta = TableUzytkownicy.active();
     try {
@@ -126,16 +127,21 @@ int TDM::DodajUzytkownika(bool& duplikat, int idGrupyUzytkownikow, const std::st
         TableUzytkownicy.field("Email") = email;
         TableUzytkownicy.field("Rodzaj") = rodzaj;
         TableUzytkownicy.field("Wynajmujacy") = wynajmujacy;
+        TableUzytkownicy.field("Komentarz") = komentarz;
         TableUzytkownicy.post();
         const int id = TableUzytkownicy.field("IdUzytkownika").asInt();
         if (!bylaOtwarta)
             TableUzytkownicy.close();
         return id;
-    } catch (const db::DbError& blad) {
-        if (blad.hasKind(db::DbError::UniqueKeyViolation))
+    } catch (const db::DbError& odmowa) {
+        if (odmowa.hasKind(db::DbError::UniqueKeyViolation))
             duplikat = true;
+        if (blad)
+            *blad = odmowa;
         if (TableUzytkownicy.state() == db::TableState::Insert)
             TableUzytkownicy.cancel();
+        if (!bylaOtwarta)
+            TableUzytkownicy.close();
         return 0;
     }
 }

@@ -8,6 +8,7 @@
 #include "database/PisarzBazy.h"
 #include "platform/db/Command.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
@@ -113,9 +114,13 @@ public:
 
     bool RejestrujZmianeLokalu(bool dodany, std::int32_t numerSeryjny, std::int32_t idUzytkownika, std::int32_t idLokalu);
     bool RejestrujZmianeObszaru(bool dodany, std::int32_t idLokalu, std::int32_t idObszaru);
+    // A resident's row with the comment in it; the new id, or 0 when the
+    // database refused the row (duplikat: as a duplicate), which is then
+    // cancelled and, when asked for, handed back in blad.
     int DodajUzytkownika(bool& duplikat, int idGrupyUzytkownikow, const std::string& imie, const std::string& nazwisko,
                          const std::string& adres, const std::string& miejscowosc, const std::string& kodPocztowy,
-                         const std::string& email, int rodzaj, bool wynajmujacy);
+                         const std::string& email, int rodzaj, bool wynajmujacy, const std::string& komentarz = {},
+                         std::optional<db::DbError>* blad = nullptr);
     bool OdswiezUrzadzeniaUzytkownikow();
     // Applies the cloud service's parking-space rentals to the rows; the
     // cloud link that brings them is not built yet, so there is nothing to

@@ -39,6 +39,10 @@ Object* EdycjaElementu::Dodaj() {
         opis_.resetDodawania();
     if (!Pokaz())
         return nullptr;
+    return opis_.zapiszDodane ? opis_.zapiszDodane() : ZapiszNowy();
+}
+
+Object* EdycjaElementu::ZapiszNowy() {
     const int id = ZapiszWiersze(0);
     if (id == 0)
         return nullptr;
@@ -84,15 +88,7 @@ int EdycjaElementu::ZapiszWiersze(int idEdycji) {
         }
         db::Transaction transakcja(tabela.connection());
         transakcja.refreshAfterRollback(tabela);
-        if (nowy) {
-            tabela.append();
-            UstawKolumny(tabela, opis_.kolumny);
-        } else {
-            tabela.edit();
-            UstawKolumny(tabela, opis_.kolumnyEdycji.empty() ? opis_.kolumny : opis_.kolumnyEdycji);
-        }
-        tabela.post();
-        const int id = nowy ? tabela.field(opis_.klucz).asInt() : idEdycji;
+        const int id = nowy && opis_.wstaw ? opis_.wstaw() : ZapiszWiersz(tabela, idEdycji);
         powiazane = true;
         if (opis_.zapiszPowiazane)
             opis_.zapiszPowiazane(id, nowy, transakcja);
@@ -108,6 +104,18 @@ int EdycjaElementu::ZapiszWiersze(int idEdycji) {
             ZglosBladBazy(&okno_, blad, nowy ? opis_.duplikatDodawania : opis_.duplikatEdycji);
         return 0;
     }
+}
+
+int EdycjaElementu::ZapiszWiersz(db::Table& tabela, int idEdycji) {
+    if (idEdycji == 0) {
+        tabela.append();
+        UstawKolumny(tabela, opis_.kolumny);
+    } else {
+        tabela.edit();
+        UstawKolumny(tabela, opis_.kolumnyEdycji.empty() ? opis_.kolumny : opis_.kolumnyEdycji);
+    }
+    tabela.post();
+    return idEdycji == 0 ? tabela.field(opis_.klucz).asInt() : idEdycji;
 }
 
 Object* EdycjaElementu::Znajdz(int id) const {
@@ -175,7 +183,7 @@ bool EdycjaElementu::Sprawdz() {
 }
 
 void EdycjaElementu::Zatwierdz() {
-    if (Sprawdz())
+    if (Sprawdz() && (!opis_.potwierdzenie || opis_.potwierdzenie()))
         okno_.accept();
 }
 
@@ -187,8 +195,13 @@ void EdycjaElementu::ZglosBladBazy(QWidget* okno, const db::DbError& blad, const
     // Not a refusal the operator can mend by typing: the row is not stored,
     // and saying nothing would let the operator take it for stored.
     ZapiszWyjatek(blad, __FILE__, __LINE__);
+    ZglosNieudanyZapis(okno, QString::fromStdString(blad.what()));
+}
+
+void EdycjaElementu::ZglosNieudanyZapis(QWidget* okno, const QString& szczegoly) {
     ui::MessageBox(okno, kBlad,
-                   QStringLiteral("Zapis do bazy danych nie powiódł się:\n%1").arg(QString::fromStdString(blad.what())),
+                   szczegoly.isEmpty() ? QStringLiteral("Zapis do bazy danych nie powiódł się.")
+                                       : QStringLiteral("Zapis do bazy danych nie powiódł się:\n%1").arg(szczegoly),
                    ui::Icon::Error);
 }
 

@@ -86,9 +86,16 @@ struct OpisEdycji {
     std::vector<WyborElementu> wybory;
     std::vector<WyborPozycji> pozycje;
     std::vector<Sprawdzenie> sprawdzenia;
+    // Asked once every check has passed (a question to the operator); false
+    // keeps the dialog open without a message of its own.
+    std::function<bool()> potwierdzenie;
     // Written in this order by add, and by edit unless it has its own.
     std::vector<Kolumna> kolumny;
     std::vector<Kolumna> kolumnyEdycji;
+    // Add's row written by a routine of the data module in place of the
+    // columns, in the save's transaction: the new key; a refusal is thrown
+    // as the database's error.
+    std::function<int()> wstaw;
     // Shown when the database refuses the row as a duplicate.
     QString duplikatDodawania;
     QString duplikatEdycji;
@@ -116,6 +123,10 @@ struct OpisEdycji {
     // What changes in memory beside the element itself, once all of it is
     // committed.
     std::function<void(Object&, bool nowy)> poZapisie;
+    // What Add stores after OK in place of one new element: a series calls
+    // ZapiszNowy once for each of its rows, each its own save, and gives the
+    // element Add returns.
+    std::function<Object*()> zapiszDodane;
 };
 
 // The add and edit flow of every editing dialog, driven by the dialog's
@@ -130,6 +141,9 @@ public:
 
     // The new element, or null when cancelled or refused.
     Object* Dodaj();
+    // One new element stored: its row and the rows that hang on it in one
+    // transaction, then memory. Null when refused (the operator is told).
+    Object* ZapiszNowy();
     // True when the row and the element were changed; false when cancelled,
     // refused, the id names no element, or the element or its row went while
     // the dialog was open (which the operator is told).
@@ -147,6 +161,8 @@ public:
     // when the error list holds a unique-key violation; any other error is
     // logged and reported as a failed write.
     static void ZglosBladBazy(QWidget* okno, const platform::db::DbError& blad, const QString& duplikat);
+    // The failed-write message, with the details when there are any.
+    static void ZglosNieudanyZapis(QWidget* okno, const QString& szczegoly);
 
 private:
     // The element as its container holds it now; null when it is gone.
@@ -158,6 +174,8 @@ private:
     // that hang on it in one transaction; the row's key, or 0 when it was
     // refused and reported.
     int ZapiszWiersze(int idEdycji);
+    // The row alone, by its columns: its key.
+    int ZapiszWiersz(platform::db::Table& tabela, int idEdycji);
     void ZglosUsuniety();
 
     QDialog& okno_;

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -62,6 +64,7 @@ void TFormEdycji::DodajTytul(const QString& tytul) {
     etykieta->setFont(czcionka);
     uklad_->addRow(etykieta);
 }
+
 
 void TFormEdycji::UkryjWiersz(QWidget* kontrolka) { uklad_->setRowVisible(kontrolka, false); }
 
@@ -146,4 +149,19 @@ void TFormEdycji::WyborWykluczajacy(std::initializer_list<QComboBox*> listy) {
                 if (inna != lista)
                     inna->setCurrentIndex(-1);
         });
+}
+
+std::vector<QRadioButton*> TFormEdycji::PrzyciskiWyboru(std::initializer_list<std::pair<const char*, QString>> przyciski,
+                                                       std::function<void()> klik) {
+    // A group of its own: the buttons' rows need not share a parent.
+    auto* grupa = new QButtonGroup(this);
+    std::vector<QRadioButton*> utworzone;
+    for (const auto& [nazwa, tekst] : przyciski) {
+        auto* przycisk = new QRadioButton(tekst, this);
+        przycisk->setObjectName(QString::fromLatin1(nazwa));
+        grupa->addButton(przycisk);
+        connect(przycisk, &QRadioButton::clicked, this, klik);
+        utworzone.push_back(przycisk);
+    }
+    return utworzone;
 }

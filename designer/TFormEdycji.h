@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "designer/EdycjaElementu.h"
 
@@ -12,6 +14,7 @@ class QFormLayout;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 // The window every editing dialog shares: its labelled controls in tab
 // order above "OK" (the default button) and "Anuluj". The dialog's class
@@ -55,6 +58,10 @@ protected:
     // The same in a titled frame.
     QGroupBox* Ramka(const char* nazwa, const QString& tytul, QWidget* lista,
                      std::initializer_list<QPushButton*> przyciski);
+    // Radio buttons, named and captioned in this order, of which one is
+    // chosen wherever their rows put them; a click on any runs the handler.
+    std::vector<QRadioButton*> PrzyciskiWyboru(std::initializer_list<std::pair<const char*, QString>> przyciski,
+                                              std::function<void()> klik);
     // The operator's choice in one of the combo boxes clears the others;
     // what the dialog selects itself (its start values) clears nothing.
     void WyborWykluczajacy(std::initializer_list<QComboBox*> listy);

@@ -1,11 +1,62 @@
 #include "residents/KolumnyLokali.h"
 
+#include <QPainter>
+#include <QStringList>
+
 #include "core/Object_Adres.h"
 #include "core/Object_Lokal.h"
+#include "core/Object_Uzytkownik.h"
+#include "core/Object_Uzytkownik_Lokal.h"
+#include "core/Objects_globals.h"
+#include "devices/Object_Zarvo_Centrala.h"
 
 namespace {
 
+constexpr int kKolumnaTransponderow = 7;
+
 const Object_Lokal& L(const Object& e) { return static_cast<const Object_Lokal&>(e); }
+
+QString NazwaCentrali(int id) {
+    const auto* centrala = Polaczony<Object_Zarvo_Centrala>(Centrale, id);
+    return centrala ? QString::fromStdString(centrala->Nazwa.str()) : QString();
+}
+
+QString EmaileUzytkownikow(int idLokalu) {
+    if (!UzytkownicyLokale)
+        return {};
+    Objects_Uzytkownicy uzytkownicy;
+    UzytkownicyLokale->UzytkownicyLokalu(idLokalu, uzytkownicy);
+    QStringList emaile;
+    for (int i = 0; i < uzytkownicy.Rozmiar(); ++i)
+        if (const auto& email = static_cast<const Object_Uzytkownik*>(uzytkownicy.Element(i))->Email; !email.empty())
+            emaile << QString::fromStdString(email.str());
+    uzytkownicy.Zapomnij();
+    return emaile.join(QStringLiteral(", "));
+}
+
+std::vector<KolumnaListy> KolumnySiatkiLokali() {
+    std::vector<KolumnaListy> kolumny = KolumnyLokali(true);
+    const std::vector<KolumnaListy> dalsze = {
+        {QStringLiteral("Centrala ZARVO"), [](const Object& e) { return NazwaCentrali(L(e).IdCentralaZarvoGsm); },
+         platform::ui::DoLewej, 3},
+        {QStringLiteral("Pin"), [](const Object& e) { return QString::number(L(e).Pin); }, platform::ui::DoPrawej},
+        {QStringLiteral("Lokal centrali ZARVO"),
+         [](const Object& e) {
+             return L(e).LokalCentralaZarvo >= 1 ? QString::number(L(e).LokalCentralaZarvo) : QString();
+         },
+         platform::ui::DoPrawej, 4},
+        {QStringLiteral("Transpondery"), [](const Object& e) { return QString::number(L(e).LiczbaIdentyfikatorow); },
+         platform::ui::DoPrawej},
+        {QStringLiteral("Wyłączony"),
+         [](const Object& e) { return L(e).Wylaczony ? QStringLiteral("Tak") : QStringLiteral("Nie"); },
+         platform::ui::DoSrodka},
+        {QStringLiteral("Telefon przekierowania domofonu"),
+         [](const Object& e) { return QString::fromStdString(L(e).TelefonDomofonu.str()); }},
+        {QStringLiteral("Email użytkowników"), [](const Object& e) { return EmaileUzytkownikow(e.Id()); }},
+    };
+    kolumny.insert(kolumny.end(), dalsze.begin(), dalsze.end());
+    return kolumny;
+}
 
 } // namespace
 
@@ -42,4 +93,13 @@ std::vector<KolumnaListy> KolumnyPrzezLokal(std::vector<KolumnaListy> kolumny,
         kolumna.sortowanie = -1;
     }
     return kolumny;
+}
+
+void RysujKomorkeLokalu(const Objects& lokale, platform::ui::DrawGrid& siatka, QPainter& painter, int kolumna,
+                        int wiersz, const QRect& komorka) {
+    static const std::vector<KolumnaListy> kolumny = KolumnySiatkiLokali();
+    if (kolumna == kKolumnaTransponderow && wiersz >= 1 && wiersz <= lokale.Rozmiar() &&
+        L(*lokale.Element(wiersz - 1)).LiczbaIdentyfikatorow == 0)
+        painter.setPen(QColor(Qt::red));
+    RysujKomorkeListy(siatka, painter, komorka, kolumna, wiersz, &lokale, kolumny);
 }

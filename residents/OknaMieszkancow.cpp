@@ -8,6 +8,8 @@
 #include "residents/UnitGrupyLokaliEdycja.h"
 #include "residents/UnitGrupyUzytkownikowEdycja.h"
 #include "residents/UnitObszaryEdycja.h"
+#include "residents/UnitLokaleEdycja.h"
+#include "residents/UnitUzytkownicyEdycja.h"
 #include "residents/UnitWybieranieGrupLokali.h"
 #include "residents/UnitWybieranieLokali.h"
 #include "residents/UnitWybieranieZarvoKlawiatur.h"
@@ -36,4 +38,6 @@ void UtworzOknaMieszkancow(QWidget* wlasciciel) {
     Utworz(FormGrupyUzytkownikowEdycja, wlasciciel);
     Utworz(FormGrupyLokaliEdycja, wlasciciel);
     Utworz(FormObszaryEdycja, wlasciciel);
+    Utworz(FormUzytkownicyEdycja, wlasciciel);
+    Utworz(FormLokaleEdycja, wlasciciel);
 }

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -85,6 +86,8 @@
 #include "residents/UnitGrupyLokaliEdycja.h"
 #include "residents/UnitGrupyUzytkownikowEdycja.h"
 #include "residents/UnitObszaryEdycja.h"
+#include "residents/UnitLokaleEdycja.h"
+#include "residents/UnitUzytkownicyEdycja.h"
 #include "residents/UnitWybieranieGrupLokali.h"
 #include "residents/UnitWybieranieLokali.h"
 #include "residents/UnitWybieranieZarvoKlawiatur.h"
@@ -99,6 +102,9 @@
 #include "core/Object_Synapsa.h"
 #include "core/Object_Zdarzenia_Akcja.h"
 #include "core/Object_Uzytkownik.h"
+#include "core/Object_Grupa_Uzytkownikow.h"
+#include "core/Object_Identyfikator.h"
+#include "core/Object_Uzytkownik_Lokal.h"
 #include "core/MD5.h"
 #include "core/Object_Administrator.h"
 #include "core/Object_Adres.h"
@@ -493,6 +499,39 @@ bool MonitoryZdarzen(const QDir& folder) {
     return ok;
 }
 
+// The flat and resident dialogs as their edits show them, over the flats
+// and residents the residents' windows use, with a few identifiers: a
+// temporary code (shown in decimal), a transponder without a flat and one
+// without a resident (both red).
+bool DialogiLokaluIUzytkownika(const QDir& folder) {
+    GrupyUzytkownikow->DodajRekord(1, "Mieszkańcy");
+    GrupyUzytkownikow->DodajRekord(2, "Goście");
+    auto* jan = static_cast<Object_Uzytkownik*>(Uzytkownicy->Znajdz(2));
+    jan->IdGrupyUzytkownikow = 1;
+    jan->Polacz();
+    UzytkownicyLokale->DodajRekord(1, 2, 1, TerazLokalnie())->Polacz();
+    UzytkownicyLokale->DodajRekord(2, 3, 1, TerazLokalnie())->Polacz();
+    auto* lokal = static_cast<Object_Lokal*>(Lokale->Znajdz(1));
+    lokal->TelefonDomofonu = "600100200";
+    lokal->KodDomofonu = 1234;
+    lokal->KodDomofonuWlaczony = true;
+    const DataCzas dodany = TerazLokalnie();
+    const DataCzas tydzien = dodany + std::chrono::hours(24 * 7);
+    Identyfikatory->DodajRekord(1, 2, 0, 1, "a3f9c2", 12, 40, dodany, {}, {})->Polacz();
+    Identyfikatory->DodajRekord(2, 2, 1, 2, "04b2c911", 0, 7, dodany, {}, {})->Polacz();
+    Identyfikatory->DodajRekord(3, 2, 0, 2, "04b2c912", 0, 0, dodany, {}, {})->Polacz();
+    Identyfikatory->DodajRekord(4, 2, 0, 4, "1e240", 0, 2, dodany, dodany, tydzien)->Polacz();
+    Identyfikatory->DodajRekord(5, 0, 1, 2, "04b2c913", 0, 0, dodany, {}, {})->Polacz();
+
+    bool ok = true;
+    TFormUzytkownicyEdycja uzytkownik;
+    uzytkownik.resize(720, 720);
+    ok &= SaveModal(uzytkownik, folder, [&] { uzytkownik.Edytuj(2, 4); });
+    TFormLokaleEdycja edycjaLokalu;
+    ok &= SaveModal(edycjaLokalu, folder, [&] { edycjaLokalu.Edytuj(1, 5); });
+    return ok;
+}
+
 // The residents administration's windows: the operator accounts with their
 // dialog, the address dialog, the multi-select pickers and the choosers,
 // over a few addresses, flats, groups, keypads and residents.
@@ -560,7 +599,7 @@ bool OknaMieszkancow(const QDir& folder) {
     WybraneElementy wybraniUzytkownicy = {{3, Uzytkownicy->Znajdz(3)}};
     TFormWyborUzytkownikow wyborUzytkownika(nullptr, nullptr);
     ok &= SaveModal(wyborUzytkownika, folder, [&] { wyborUzytkownika.Wybierz(wybraniUzytkownicy, 0); });
-    return ok;
+    return ok && DialogiLokaluIUzytkownika(folder);
 }
 
 // The ADMIN import with the fixture open and its persons shown, read by

@@ -125,6 +125,45 @@ void DrawGrid::setRow(int row) {
     setCurrentIndex(model_.index(row - 1, column));
 }
 
+void DrawGrid::setRangeSelect(bool range) {
+    setSelectionMode(range ? QAbstractItemView::ContiguousSelection : QAbstractItemView::SingleSelection);
+}
+
+std::pair<int, int> DrawGrid::selectedRows() const {
+    int first = 0;
+    int last = 0;
+    if (rangeSelect())
+        for (const QModelIndex& index : selectionModel()->selectedRows()) {
+            const int r = index.row() + 1;
+            first = first == 0 ? r : std::min(first, r);
+            last = std::max(last, r);
+        }
+    if (first == 0)
+        first = last = row();
+    return {first, last};
+}
+
+void DrawGrid::selectRows(int first, int last) {
+    first = std::max(first, 1);
+    last = std::min(last, rowCount() - 1);
+    if (first > last || model_.columnCount() == 0)
+        return;
+    setRow(last);
+    if (!rangeSelect())
+        return;
+    const QItemSelection rows(model_.index(first - 1, 0), model_.index(last - 1, model_.columnCount() - 1));
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    viewport()->update();
+}
+
+bool DrawGrid::isRowSelected(int row) const {
+    if (row < 1 || row >= rowCount())
+        return false;
+    if (rangeSelect() && selectionModel()->hasSelection())
+        return selectionModel()->isRowSelected(row - 1, {});
+    return row == this->row();
+}
+
 void DrawGrid::setEditHandlers(EditTextGetter getter, EditTextSetter setter) {
     getEditText_ = std::move(getter);
     setEditText_ = std::move(setter);

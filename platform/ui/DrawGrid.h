@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <utility>
 
 namespace platform::ui {
 
@@ -87,7 +88,20 @@ public:
 
     // The current row, 1 .. rowCount() − 1; 0 when none.
     int row() const;
+    // Makes the row current and, with a range, the whole selection.
     void setRow(int row);
+
+    // With a range, neighbouring rows are selected together (Shift with a
+    // click or the arrows, or a drag) and the current row is one end of the
+    // range; without, the selection is the current row.
+    void setRangeSelect(bool range);
+    bool rangeSelect() const { return selectionMode() == QAbstractItemView::ContiguousSelection; }
+    // The first and last selected row; the current row alone when no row is
+    // selected, {0, 0} when there is none.
+    std::pair<int, int> selectedRows() const;
+    // Selects rows first..last (cut to the body rows), the last current.
+    void selectRows(int first, int last);
+    bool isRowSelected(int row) const;
 
     // The cell rectangle of a body row in the viewport.
     QRect rowRect(int row) const;

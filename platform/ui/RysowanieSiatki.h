@@ -42,7 +42,7 @@ int PrzesuniecieTekstu(int szerokoscKomorki, int szerokoscTekstu, int wyrownanie
 
 // Repaints the whole row (0 = the header).
 void OdswiezWierszSiatki(DrawGrid& siatka, int wiersz);
-// The selection background of the current row's body cells: the active
+// The selection background of the selected rows' body cells: the active
 // highlight while the grid has the focus, the inactive one otherwise.
 void RysujTloZaznaczenia(DrawGrid& siatka, QPainter& painter, int kolumna, int wiersz, const QRect& komorka);
 

@@ -119,6 +119,23 @@ TEST(TekstNaLiczbeWZakresie, FallsBackOutsideRangeOrWhenNotANumber) {
     EXPECT_EQ(TekstNaLiczbeWZakresie("2147483647", INT_MIN, INT_MAX, 0), INT_MAX);
 }
 
+TEST(LiczbaHex32, AtMostEightHexDigitsAsTheirBitPattern) {
+    struct Hex {
+        std::string_view text;
+        std::optional<std::uint32_t> expected;
+    };
+    const std::vector<Hex> cases = {
+        {"ff", 0xffu},          {"00A1b2", 0xa1b2u}, {"80000000", 0x80000000u}, {"ffffffff", 0xffffffffu},
+        {"000000001", std::nullopt}, {"", std::nullopt}, {"0x10", std::nullopt}, {"-1", std::nullopt},
+        {"+1", std::nullopt},   {"12g", std::nullopt}, {" 1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(LiczbaHex32(c.text), c.expected);
+    }
+    EXPECT_EQ(static_cast<std::int32_t>(*LiczbaHex32("fffffffe")), -2) << "a 32-bit column keeps every bit";
+}
+
 TEST(NumerNaTekst, FourDigitsAtMost) {
     EXPECT_EQ(NumerNaTekst04(7), "0007");
     EXPECT_EQ(NumerNaTekst04(9999), "9999");

@@ -111,16 +111,21 @@ TEST_F(TDMTest, DodajUzytkownikaReportsADuplicate) {
     createSchema();
     exec("CREATE UNIQUE INDEX uzytkownicy_email_test ON uzytkownicy (Email)");
     bool duplikat = true;
-    const int id = DM->DodajUzytkownika(duplikat, 2, "Jan", "Łącki", "Polna 5", "Gdańsk", "80-001", "jan@example.pl", 1, true);
+    const int id = DM->DodajUzytkownika(duplikat, 2, "Jan", "Łącki", "Polna 5", "Gdańsk", "80-001", "jan@example.pl", 1,
+                                        true, "klucz u sąsiada");
     EXPECT_GT(id, 0);
     EXPECT_FALSE(duplikat) << "success clears the flag";
     EXPECT_FALSE(DM->TableUzytkownicy.active());
-    EXPECT_EQ(scalar("SELECT Imie || ' ' || Nazwisko || ' ' || Wynajmujacy FROM uzytkownicy WHERE IdUzytkownika = " +
-                     std::to_string(id)),
-              "Jan Łącki true");
+    EXPECT_EQ(scalar("SELECT Imie || ' ' || Nazwisko || ' ' || Wynajmujacy || ' ' || Komentarz FROM uzytkownicy "
+                     "WHERE IdUzytkownika = " + std::to_string(id)),
+              "Jan Łącki true klucz u sąsiada");
 
-    EXPECT_EQ(DM->DodajUzytkownika(duplikat, 2, "Jan", "Inny", "", "", "", "jan@example.pl", 1, false), 0);
+    std::optional<db::DbError> blad;
+    EXPECT_EQ(DM->DodajUzytkownika(duplikat, 2, "Jan", "Inny", "", "", "", "jan@example.pl", 1, false, "", &blad), 0);
     EXPECT_TRUE(duplikat);
+    ASSERT_TRUE(blad.has_value());
+    EXPECT_TRUE(blad->hasKind(db::DbError::UniqueKeyViolation));
+    EXPECT_FALSE(DM->TableUzytkownicy.active()) << "closed again, as it was";
     // The next one goes in: the refused row was cancelled.
     EXPECT_GT(DM->DodajUzytkownika(duplikat, 2, "Anna", "Nowa", "", "", "", "anna@example.pl", 1, false), id);
     EXPECT_FALSE(duplikat);

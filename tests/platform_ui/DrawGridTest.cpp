@@ -121,6 +121,40 @@ TEST_F(DrawGridTest, OnePainterDrawsHeaderAndRowsAndTheSelection) {
     EXPECT_NE(image.pixelColor(fixed.right() - 2, fixed.bottom() - 2), selection) << "a fixed column stays plain";
 }
 
+TEST_F(DrawGridTest, ARangeGridSelectsNeighbouringRowsAndASingleOneOnlyTheCurrent) {
+    UstawLiczbeWierszy(grid, 6);
+    grid.show();
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QPoint at = grid.visualRect(grid.model()->index(row - 1, 1)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+            QApplication::sendEvent(grid.viewport(), &event);
+        }
+    };
+
+    click(2, Qt::NoModifier);
+    click(4, Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRows(), std::make_pair(4, 4)) << "without a range only the current row";
+    EXPECT_FALSE(grid.isRowSelected(2));
+
+    grid.setRangeSelect(true);
+    click(2, Qt::NoModifier);
+    click(4, Qt::ShiftModifier);
+    EXPECT_EQ(grid.selectedRows(), std::make_pair(2, 4));
+    EXPECT_EQ(grid.row(), 4);
+    for (int row = 1; row <= 6; ++row)
+        EXPECT_EQ(grid.isRowSelected(row), row >= 2 && row <= 4) << row;
+
+    grid.setRow(5);
+    EXPECT_EQ(grid.selectedRows(), std::make_pair(5, 5)) << "a row made current is the selection";
+    grid.selectRows(3, 40);
+    EXPECT_EQ(grid.selectedRows(), std::make_pair(3, 6)) << "cut to the body rows";
+    EXPECT_EQ(grid.row(), 6);
+    UstawLiczbeWierszy(grid, 6);
+    EXPECT_EQ(grid.selectedRows(), std::make_pair(6, 6)) << "a recount keeps the current row alone";
+}
+
 TEST_F(DrawGridTest, ReportsHeaderClicksAndDoubleClicksWithGridRows) {
     UstawLiczbeWierszy(grid, 4);
     grid.show();

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "tests/designer/DesignerFixture.h"
+#include "tests/designer/GridCell.h"
 #include "platform/ui/DrawGrid.h"
 
 // The designer's fixture with the tables of the residents' windows open too,
@@ -17,7 +18,32 @@ protected:
         for (db::Table* table : {&DM->TableAdministratorzy, &DM->TableAdresy})
             table->open();
     }
+
+    // A row of a table of OK checks: accepted without a message, or refused
+    // with that one error box.
+    void ExpectChecked(const Object* added, const QString& message) {
+        if (message.isEmpty()) {
+            EXPECT_NE(added, nullptr);
+            EXPECT_TRUE(dialogs.messages.empty());
+            return;
+        }
+        EXPECT_EQ(added, nullptr);
+        EXPECT_EQ(Messages(), std::vector<QString>{message});
+        ExpectErrorBoxes();
+    }
 };
+
+// Whether the cell's text is painted in red.
+inline bool PaintedRed(platform::ui::DrawGrid& grid, int column, int row) {
+    const QImage image = GridCell(grid, column, row);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                return true;
+        }
+    return false;
+}
 
 // The operator types, presses OK once, and cancels the dialog when a check
 // kept it open.

@@ -1,0 +1,47 @@
+#include "core/Schowek.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/Object_Identyfikator.h"
+#include "core/Objects_globals.h"
+
+int NoweIdTymczasowe() {
+    // Main thread only, as every window that makes entries.
+    static int nastepne = INT_MIN;
+    return nastepne++;
+}
+
+Object_Identyfikator* KopiujIdentyfikator(Objects_Identyfikatory& cel, const Object_Identyfikator& wzor) {
+    Object_Identyfikator* kopia = cel.DodajRekord(wzor.Id(), wzor.IdUzytkownika, wzor.IdLokalu, wzor.Rodzaj(),
+                                                  wzor.NumerSeryjny(), wzor.Licznik, wzor.LicznikUzycia,
+                                                  wzor.DataCzasUtworzenia, wzor.OgraniczenieOd, wzor.OgraniczenieDo);
+    kopia->LicznikZapisany = wzor.LicznikZapisany;
+    return kopia;
+}
+
+void WytnijDoSchowka(Objects_Identyfikatory& lista, int pierwsza, int ostatnia) {
+    if (!Schowek || lista.Rozmiar() == 0)
+        return;
+    Schowek->Wyczysc();
+    pierwsza = std::max(pierwsza, 0);
+    for (int i = std::min(ostatnia, lista.Rozmiar() - 1); i >= pierwsza; --i) {
+        KopiujIdentyfikator(*Schowek, static_cast<const Object_Identyfikator&>(*lista.Element(i)));
+        lista.UsunNaPozycji(i);
+    }
+}
+
+int WklejZeSchowka(Objects_Identyfikatory& lista) {
+    if (!Schowek)
+        return 0;
+    int dodane = 0;
+    for (int i = 0; i < Schowek->Rozmiar(); ++i) {
+        const auto& wpis = static_cast<const Object_Identyfikator&>(*Schowek->Element(i));
+        if (lista.Znajdz(wpis.Id()))
+            continue;
+        KopiujIdentyfikator(lista, wpis);
+        ++dodane;
+    }
+    Schowek->Wyczysc();
+    return dodane;
+}
