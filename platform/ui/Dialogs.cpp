@@ -1,9 +1,11 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QStringList>
 
@@ -138,6 +140,19 @@ std::optional<QColor> ColourDialog(const ColourDialogRequest& request) {
     if (!colour.isValid())
         return std::nullopt;
     return colour;
+}
+
+bool PrinterDialog(const PrinterDialogRequest& request) {
+    if (answerer != nullptr)
+        return answerer->printerDialog(request);
+    QPrintDialog dialog(request.printer, request.owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool OpenWithDesktop(const QUrl& url) {
+    if (answerer != nullptr)
+        return answerer->openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace platform::ui

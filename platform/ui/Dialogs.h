@@ -2,9 +2,11 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace platform::ui {
@@ -64,6 +66,13 @@ struct ColourDialogRequest {
     QColor initial;
 };
 
+// The printer dialog works on the printer it is given: the chosen printer,
+// paper and orientation are set on it when the operator accepts.
+struct PrinterDialogRequest {
+    QWidget* owner = nullptr;
+    QPrinter* printer = nullptr;
+};
+
 // Answers the dialogs instead of the operator while installed: tests put
 // one in place, answer from a script and read what was asked. nullopt is
 // the dialog cancelled.
@@ -75,6 +84,10 @@ public:
     virtual std::optional<QString> folderDialog(const FolderDialogRequest& request) = 0;
     virtual std::optional<QFont> fontDialog(const FontDialogRequest& request) = 0;
     virtual std::optional<QColor> colourDialog(const ColourDialogRequest& request) = 0;
+    // True: accepted, the printer set as chosen.
+    virtual bool printerDialog(const PrinterDialogRequest& request) = 0;
+    // True when the address would have been opened.
+    virtual bool openUrl(const QUrl& url) = 0;
 };
 
 // Main thread only; nullptr puts the real dialogs back.
@@ -92,6 +105,13 @@ std::optional<QString> FileDialog(const FileDialogRequest& request);
 std::optional<QString> FolderDialog(const FolderDialogRequest& request);
 std::optional<QFont> FontDialog(const FontDialogRequest& request);
 std::optional<QColor> ColourDialog(const ColourDialogRequest& request);
+// False when cancelled; the printer is left as it was then.
+bool PrinterDialog(const PrinterDialogRequest& request);
+
+// Opens a file (QUrl::fromLocalFile) or a web address with the program the
+// desktop associates with it, without waiting for it; false when none
+// could be started.
+bool OpenWithDesktop(const QUrl& url);
 
 // The desk's "description|patterns|..." filter in Qt's form
 // ("description (patterns);;...").

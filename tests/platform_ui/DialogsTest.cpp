@@ -29,6 +29,20 @@ TEST(Dialogs, ScriptAnswersAndRecordsEveryDialog) {
     EXPECT_EQ(dialogs.files[0].filter, "*.crt|*.crt");
     ASSERT_EQ(dialogs.fonts.size(), 1u);
     EXPECT_EQ(dialogs.fonts[0].initial.pointSize(), 8);
+
+    // A printer dialog answered sets the chosen layout on the printer; one
+    // cancelled leaves it as it was. Nothing is opened for the desktop.
+    QPrinter printer;
+    printer.setPageOrientation(QPageLayout::Portrait);
+    dialogs.printerAnswers = {QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, {})};
+    EXPECT_TRUE(PrinterDialog({nullptr, &printer}));
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    EXPECT_FALSE(PrinterDialog({nullptr, &printer}));
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(dialogs.printers.size(), 2u);
+    EXPECT_TRUE(OpenWithDesktop(QUrl::fromLocalFile("/tmp/raport.pdf")));
+    EXPECT_EQ(dialogs.opened, std::vector<QUrl>{QUrl(QStringLiteral("file:///tmp/raport.pdf"))});
 }
 
 TEST(Dialogs, DeskFiltersBecomeQtFilters) {

@@ -1,4 +1,7 @@
 #pragma once
+#include <QPageLayout>
+#include <QPrinter>
+
 #include <deque>
 #include <optional>
 #include <vector>
@@ -7,8 +10,9 @@
 
 // Answers the program's dialogs from a script while it lives and records
 // what they asked. A message box without a scripted answer gets its
-// default button; a file, folder, font or colour dialog without one is
-// cancelled.
+// default button; a file, folder, font, colour or printer dialog without one
+// is cancelled. Addresses to open with the desktop are recorded, and
+// nothing is opened.
 class ScriptedDialogs : public platform::ui::DialogAnswerer {
 public:
     ScriptedDialogs() { platform::ui::SetDialogAnswerer(this); }
@@ -36,18 +40,33 @@ public:
         colours.push_back(request);
         return Next(colourAnswers).value_or(std::nullopt);
     }
+    // A page layout answered is the paper and orientation chosen.
+    bool printerDialog(const platform::ui::PrinterDialogRequest& request) override {
+        printers.push_back(request);
+        const std::optional<QPageLayout> layout = Next(printerAnswers).value_or(std::nullopt);
+        if (layout)
+            request.printer->setPageLayout(*layout);
+        return layout.has_value();
+    }
+    bool openUrl(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
 
     std::deque<platform::ui::Button> messageAnswers;
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<std::optional<QString>> folderAnswers;
     std::deque<std::optional<QFont>> fontAnswers;
     std::deque<std::optional<QColor>> colourAnswers;
+    std::deque<std::optional<QPageLayout>> printerAnswers;
 
     std::vector<platform::ui::MessageBoxRequest> messages;
     std::vector<platform::ui::FileDialogRequest> files;
     std::vector<platform::ui::FolderDialogRequest> folders;
     std::vector<platform::ui::FontDialogRequest> fonts;
     std::vector<platform::ui::ColourDialogRequest> colours;
+    std::vector<platform::ui::PrinterDialogRequest> printers;
+    std::vector<QUrl> opened;
 
 private:
     template <typename T>
