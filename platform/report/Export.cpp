@@ -15,7 +15,6 @@ namespace platform::report {
 
 namespace {
 
-constexpr double MmPerInch = 25.4;
 constexpr std::size_t CsvChunk = 1 << 16;
 
 bool Stopped(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
@@ -90,14 +89,14 @@ bool ExportPdf(const PreparedReport& report, const QString& path, const PdfInfo&
             return false;
         }
         TextMetrics metrics;
-        const double unitsPerMm = writer.resolution() / MmPerInch;
+        painter.scale(writer.resolution() / double(TextMetrics::Resolution), writer.resolution() / double(TextMetrics::Resolution));
         for (int i = 0; i < static_cast<int>(report.pages.size()) && !stopped; ++i) {
             stopped = Stopped(cancel);
             if (stopped)
                 break;
             if (i > 0)
                 writer.newPage();
-            PaintPage(report, i, painter, unitsPerMm, metrics);
+            PaintPage(report, i, painter, metrics);
             if (progress)
                 progress->fetch_add(1, std::memory_order_relaxed);
         }

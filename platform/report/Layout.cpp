@@ -8,9 +8,7 @@ namespace platform::report {
 
 namespace {
 
-// 720 dots an inch: ten to a point, fine enough that hinting changes no
-// width that matters.
-constexpr int Resolution = 720;
+constexpr int Resolution = TextMetrics::Resolution;
 constexpr double MmPerInch = 25.4;
 
 double ToMm(double dots) { return dots * MmPerInch / Resolution; }
@@ -150,7 +148,10 @@ TextMetrics::~TextMetrics() = default;
 QFont TextMetrics::Font(double pointSize) {
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(pointSize);
+    // In dots of the layout's resolution whatever the device: a screen's
+    // font of a dozen pixels rounds its glyphs' widths and would take more
+    // room than the text was measured to need. The painter scales it.
+    font.setPixelSize(std::max(1, qRound(pointSize * Resolution / 72)));
     return font;
 }
 

@@ -54,12 +54,16 @@ public:
     // Inside a cell, between its frame and the text.
     static constexpr double PaddingX = 0.5;
     static constexpr double PaddingY = 0.3;
+    // Dots an inch the text is measured and painted at: ten to a point,
+    // fine enough that no width rounds to whole dots noticeably.
+    static constexpr int Resolution = 720;
 
     TextMetrics();
     ~TextMetrics();
     TextMetrics(const TextMetrics&) = delete;
     TextMetrics& operator=(const TextMetrics&) = delete;
 
+    // The report's font at the layout's resolution, sized in its dots.
     static QFont Font(double pointSize);
     // The lines the text takes within the width (mm): broken at line
     // breaks, then between words, a word wider than the line between

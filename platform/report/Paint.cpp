@@ -33,7 +33,8 @@ void PaintFrame(QPainter& painter, const QRectF& r, const Frame& frame) {
 
 } // namespace
 
-void PaintPage(const PreparedReport& report, int page, QPainter& painter, double unitsPerMm, TextMetrics& metrics) {
+void PaintPage(const PreparedReport& report, int page, QPainter& painter, TextMetrics& metrics) {
+    constexpr double unitsPerMm = TextMetrics::Resolution / 25.4;
     if (page < 0 || page >= static_cast<int>(report.pages.size()))
         return;
     const Report& definition = report.definition;

@@ -74,10 +74,7 @@ void Preview::paintEvent(QPaintEvent*) {
     const double step = PageStep();
     const QSizeF paper = report_->definition.page.paper();
     const double top = verticalScrollBar()->value();
-    // Fonts take their size from the view's resolution: the page is painted
-    // at that resolution and scaled to the view's width.
-    const double devicePerMm = logicalDpiY() / MmPerInch;
-    const double zoom = scale / devicePerMm;
+    const double zoom = scale / (TextMetrics::Resolution / MmPerInch);
     const int first = static_cast<int>(top / step);
     const int last = std::min(pageCount() - 1, static_cast<int>((top + viewport()->height()) / step));
     for (int page = first; page <= last; ++page) {
@@ -87,7 +84,7 @@ void Preview::paintEvent(QPaintEvent*) {
         painter.save();
         painter.translate(sheet.topLeft());
         painter.scale(zoom, zoom);
-        PaintPage(*report_, page, painter, devicePerMm, *metrics_);
+        PaintPage(*report_, page, painter, *metrics_);
         painter.restore();
     }
 }
