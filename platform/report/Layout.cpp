@@ -94,9 +94,14 @@ private:
 
     std::vector<std::string> Texts(int band, int line, int page) const {
         std::vector<std::string> texts;
+        texts.reserve(report_.bands[static_cast<std::size_t>(band)].cells.size());
         for (const Cell& cell : report_.bands[static_cast<std::size_t>(band)].cells) {
             if (!cell.expressions || cell.text.find('[') == std::string::npos) {
                 texts.push_back(cell.text);
+                continue;
+            }
+            if (cell.text == "[Line]") { // every row's number
+                texts.push_back(std::to_string(line));
                 continue;
             }
             QString text = QString::fromStdString(cell.text);
@@ -114,7 +119,7 @@ private:
         double height = b.height;
         for (std::size_t i = 0; i < b.cells.size(); ++i) {
             const Cell& cell = b.cells[i];
-            const double text = texts[i].empty() ? 0 : metrics_.TextHeight(cell, QString::fromStdString(texts[i]));
+            const double text = metrics_.TextHeight(cell, texts[i]);
             height = std::max(height, cell.top + std::max(cell.height, text));
         }
         return height;
@@ -137,6 +142,35 @@ QSizeF PageSetup::paper() const {
     return orientation == QPageLayout::Landscape ? portrait.transposed() : portrait;
 }
 
+// One font size: its metrics and the widths of the characters met so far
+// (in dots; negative while unknown).
+struct TextMetrics::Measure {
+    explicit Measure(const QFont& font, QPaintDevice* device)
+        : metrics(font, device), line(ToMm(metrics.lineSpacing())), widths(0x10000, -1.0f) {}
+
+    double Char(char16_t c) {
+        float& width = widths[c];
+        if (width < 0)
+            width = static_cast<float>(metrics.horizontalAdvance(QChar(c)));
+        return width;
+    }
+
+    QFontMetricsF metrics;
+    double line; // mm
+    std::vector<float> widths;
+};
+
+namespace {
+
+// Characters whose width depends on their neighbours: marks that combine
+// with the one before, and halves of a pair beyond the basic plane.
+bool Shaped(char16_t c) {
+    return c >= 0x0300 && ((c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0xD800 && c <= 0xDFFF));
+}
+
+} // namespace
+
 TextMetrics::TextMetrics() : device_(1, 1, QImage::Format_RGB32) {
     const int dotsPerMetre = qRound(Resolution / MmPerInch * 1000);
     device_.setDotsPerMeterX(dotsPerMetre);
@@ -155,52 +189,100 @@ QFont TextMetrics::Font(double pointSize) {
     return font;
 }
 
-const QFontMetricsF& TextMetrics::Metrics(double pointSize) {
-    std::unique_ptr<QFontMetricsF>& metrics = metrics_[pointSize];
-    if (!metrics)
-        metrics = std::make_unique<QFontMetricsF>(Font(pointSize), &device_);
-    return *metrics;
+TextMetrics::Measure& TextMetrics::For(double pointSize) {
+    std::unique_ptr<Measure>& measure = measures_[pointSize];
+    if (!measure)
+        measure = std::make_unique<Measure>(Font(pointSize), &device_);
+    return *measure;
 }
 
-double TextMetrics::Width(const QFontMetricsF& metrics, const QString& text) const {
-    return ToMm(metrics.horizontalAdvance(text));
+double TextMetrics::Width(const QString& text, double pointSize) {
+    Measure& measure = For(pointSize);
+    double width = 0;
+    for (const QChar c : text) {
+        if (Shaped(c.unicode()))
+            return ToMm(measure.metrics.horizontalAdvance(text));
+        width += measure.Char(c.unicode());
+    }
+    return ToMm(width);
 }
 
-double TextMetrics::LineHeight(double pointSize) { return ToMm(Metrics(pointSize).lineSpacing()); }
+double TextMetrics::LineHeight(double pointSize) { return For(pointSize).line; }
 
-double TextMetrics::TextHeight(const Cell& cell, const QString& text) {
-    const qsizetype lines = Wrap(text, cell.fontSize, cell.width - 2 * PaddingX).size();
-    return lines == 0 ? 0 : static_cast<double>(lines) * LineHeight(cell.fontSize) + 2 * PaddingY;
+double TextMetrics::TextHeight(const Cell& cell, std::string_view text) {
+    if (text.empty())
+        return 0;
+    Measure& measure = For(cell.fontSize);
+    const double line = measure.line + 2 * PaddingY;
+    const double width = cell.width - 2 * PaddingX;
+    // Most cells hold one short line: measured as it is read, without a
+    // string of their own.
+    double dots = 0;
+    bool plain = true;
+    for (std::size_t i = 0; i < text.size() && plain;) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        char16_t c = b;
+        if (b < 0x80) {
+            i += 1;
+        } else if ((b & 0xE0) == 0xC0 && i + 1 < text.size()) {
+            c = static_cast<char16_t>((b & 0x1F) << 6 | (text[i + 1] & 0x3F));
+            i += 2;
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < text.size()) {
+            c = static_cast<char16_t>((b & 0x0F) << 12 | (text[i + 1] & 0x3F) << 6 | (text[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            plain = false;
+        }
+        plain = plain && c != '\n' && c != '\r' && !Shaped(c);
+        dots += measure.Char(c);
+    }
+    if (plain && ToMm(dots) <= width)
+        return line;
+    const QStringList lines =
+        Wrap(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), cell.fontSize, width);
+    return static_cast<double>(lines.size() - 1) * measure.line + line;
 }
 
 QStringList TextMetrics::Wrap(const QString& text, double pointSize, double width) {
     QStringList lines;
     if (text.isEmpty())
         return lines;
-    const QFontMetricsF& metrics = Metrics(pointSize);
-    const auto fits = [&](const QString& part) { return Width(metrics, part) <= width; };
+    const double space = Width(QStringLiteral(" "), pointSize);
     for (const QString& paragraph : QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'))) {
-        if (fits(paragraph)) {
+        if (Width(paragraph, pointSize) <= width) {
             lines << paragraph;
             continue;
         }
+        // Words are added while the line's width, theirs and a blank's
+        // summed, fits.
         QString line;
+        double used = 0;
         for (const QString& word : paragraph.split(QLatin1Char(' '))) {
-            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (fits(joined)) {
-                line = joined;
+            const double needed = Width(word, pointSize);
+            if (!line.isEmpty() && used + space + needed <= width) {
+                line += QLatin1Char(' ') + word;
+                used += space + needed;
                 continue;
             }
             if (!line.isEmpty())
                 lines << line;
-            line = word;
+            line.clear();
+            used = 0;
+            if (needed <= width) {
+                line = word;
+                used = needed;
+                continue;
+            }
             // A word wider than the line goes character by character.
-            while (line.size() > 1 && !fits(line)) {
-                qsizetype cut = line.size() - 1;
-                while (cut > 1 && !fits(line.left(cut)))
-                    --cut;
-                lines << line.left(cut);
-                line = line.mid(cut);
+            for (const QChar c : word) {
+                const double character = Width(QString(c), pointSize);
+                if (!line.isEmpty() && used + character > width) {
+                    lines << line;
+                    line.clear();
+                    used = 0;
+                }
+                line += c;
+                used += character;
             }
         }
         lines << line;

@@ -10,12 +10,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/report/Dataset.h"
 #include "platform/report/Report.h"
 
-class QFontMetricsF;
 
 namespace platform::report {
 
@@ -49,6 +49,12 @@ struct Cancelled : std::exception {
 // Measures and wraps text as the report lays it out. The measure is taken
 // at a fixed resolution, not the screen's or the printer's, so a report
 // wraps alike on every device and thread. One per thread.
+//
+// A text's width is the sum of its characters' widths, each measured once:
+// shaping every cell of a large report would cost far more than reading its
+// rows. Kerning only narrows a text, so a text found to fit does fit. A text
+// with characters that combine or lie outside the basic plane is shaped
+// whole.
 class TextMetrics {
 public:
     // Inside a cell, between its frame and the text.
@@ -71,15 +77,17 @@ public:
     QStringList Wrap(const QString& text, double pointSize, double width);
     // The height of one line, mm.
     double LineHeight(double pointSize);
-    // What a cell's text needs with its padding, mm.
-    double TextHeight(const Cell& cell, const QString& text);
+    // What a cell's UTF-8 text needs with its padding, mm.
+    double TextHeight(const Cell& cell, std::string_view text);
+    // The width of a line of text, mm.
+    double Width(const QString& text, double pointSize);
 
 private:
-    const QFontMetricsF& Metrics(double pointSize);
-    double Width(const QFontMetricsF& metrics, const QString& text) const;
+    struct Measure;
+    Measure& For(double pointSize);
 
     QImage device_;
-    std::map<double, std::unique_ptr<QFontMetricsF>> metrics_;
+    std::map<double, std::unique_ptr<Measure>> measures_;
 };
 
 // Lays the report out over the dataset's rows, read once. cancel, when
