@@ -186,6 +186,11 @@ void OknoRaportu::Zbuduj(rpt::Report definicja, Wiersze wiersze) {
             }
         } catch (const rpt::Cancelled&) {
             return {};
+        } catch (const std::exception& wyjatek) {
+            // Rows that are not the database's: the report is shown empty.
+            ZapiszWyjatek(wyjatek, __FILE__, __LINE__);
+            rpt::RowsDataset brak;
+            uloz(brak);
         }
         return [this, raport, bledy] {
             for (const QString& blad : bledy)

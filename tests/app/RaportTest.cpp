@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -419,6 +420,22 @@ TEST_F(EventReportTest, FailuresAreToldAndTheReportGoesOnOverWhatIsLeft) {
     const auto report = form->frxPreview->report();
     ASSERT_TRUE(report);
     EXPECT_EQ(report->pages.size(), 1u) << "title, header and footer";
+}
+
+// The window closed while its report is made stops the work and leaves no
+// session of its own behind.
+TEST_F(EventReportTest, ClosingTheWindowStopsTheReport) {
+    const std::string sessions = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()";
+    const std::string before = scalarNow(sessions);
+    form->ButtonRaportClick();
+    EXPECT_TRUE(form->Zajete());
+    form.reset();
+    QApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (scalarNow(sessions) != before && waited.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_EQ(scalarNow(sessions), before);
 }
 
 TEST_F(EventReportTest, PlacementIsRestoredAndSaved) {
