@@ -11,13 +11,18 @@
 #include "designer/UnitEnkoderyEdycja.h"
 #include "designer/UnitKartyEdycja.h"
 #include "designer/UnitMagistraleEdycja.h"
+#include "designer/UnitNeuronEdycja.h"
 #include "designer/UnitPrzejazdy.h"
 #include "designer/UnitPrzejazdyEdycja.h"
 #include "designer/UnitPrzyciski.h"
 #include "designer/UnitPrzyciskiEdycja.h"
 #include "designer/UnitRodzajZdarzeniaEdycja.h"
+#include "designer/UnitSynapsaEdycja.h"
 #include "designer/UnitWejscia.h"
+#include "designer/UnitWejsciaEdycja.h"
 #include "designer/UnitWyjscia.h"
+#include "designer/UnitWyjsciaEdycja.h"
+#include "designer/UnitZdarzeniaAkcjaEdycja.h"
 
 namespace {
 
@@ -86,4 +91,9 @@ void UtworzDialogiEdycji(QWidget* wlasciciel) {
     FormPrzejazdyEdycja = new TFormPrzejazdyEdycja(wlasciciel);
     FormPrzyciskiEdycja = new TFormPrzyciskiEdycja(wlasciciel);
     FormRodzajZdarzeniaEdycja = new TFormRodzajZdarzeniaEdycja(wlasciciel);
+    FormWejsciaEdycja = new TFormWejsciaEdycja(wlasciciel);
+    FormWyjsciaEdycja = new TFormWyjsciaEdycja(wlasciciel);
+    FormZdarzeniaAkcjaEdycja = new TFormZdarzeniaAkcjaEdycja(wlasciciel);
+    FormNeuronEdycja = new TFormNeuronEdycja(wlasciciel);
+    FormSynapsaEdycja = new TFormSynapsaEdycja(wlasciciel);
 }

@@ -32,6 +32,8 @@
 #include "designer/UnitEnkoderyEdycja.h"
 #include "designer/UnitKartyEdycja.h"
 #include "designer/UnitMagistraleEdycja.h"
+#include "residents/OknaMieszkancow.h"
+#include "residents/UnitAdministratorzy.h"
 #include "core/Komunikaty.h"
 #include "core/Mozg.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
@@ -290,7 +292,10 @@ void TFormMain::ZbudujMenu() {
     MenuLogin->setEnabled(false);
     MenuZmianaHasla = Polecenie(MenuAdministracja, "MenuZmianaHasla", QStringLiteral("Zmiana hasła"), {},
                                 [this] { MenuZmianaHaslaClick(); });
-    MenuAdministratorzy = Polecenie(MenuAdministracja, "MenuAdministratorzy", QStringLiteral("Administratorzy"), {}, {});
+    MenuAdministratorzy = Polecenie(MenuAdministracja, "MenuAdministratorzy", QStringLiteral("Administratorzy"), {}, [this] {
+        if (IdAdministratora > 0 && RodzajAdministratora == Administrator && FormAdministratorzy)
+            FormAdministratorzy->Pokaz(IdAdministratora);
+    });
     MenuOpcje = Polecenie(MenuAdministracja, "MenuOpcje", QStringLiteral("Opcje"), {}, [this] { MenuOpcjeClick(); });
     MenuBaza = podmenu(MenuAdministracja, "MenuBaza", QStringLiteral("Baza danych"));
     MenuBazaKopia = Polecenie(MenuBaza, "MenuBazaKopia", QStringLiteral("Utwórz kopię bazy"), {},
@@ -786,6 +791,7 @@ void UtworzFormy() {
     FormZmianaHasla = new TFormZmianaHasla(FormMain);
     FormLogowanie = new TFormLogowanie(FormMain);
     UtworzDialogiEdycji(FormMain);
+    UtworzOknaMieszkancow(FormMain);
 }
 
 void UsunFormy() {

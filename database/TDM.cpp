@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ZapiszWyjatek.h"
+#include "database/OtwarteNaChwile.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
@@ -17,35 +18,6 @@ std::recursive_mutex& SekcjaKrytyczna() {
     static std::recursive_mutex sekcja;
     return sekcja;
 }
-
-// Opens, without reading rows, those of the tables that are closed, and
-// closes exactly those again on the way out: a caller that keeps a table
-// open finds it open afterwards.
-class OtwarteNaChwile {
-public:
-    explicit OtwarteNaChwile(std::initializer_list<db::Table*> tabele) {
-        try {
-            for (db::Table* tabela : tabele)
-                if (!tabela->active()) {
-                    tabela->open(false);
-                    otwarte_.push_back(tabela);
-                }
-        } catch (...) {
-            Zamknij();
-            throw;
-        }
-    }
-    ~OtwarteNaChwile() { Zamknij(); }
-    OtwarteNaChwile(const OtwarteNaChwile&) = delete;
-    OtwarteNaChwile& operator=(const OtwarteNaChwile&) = delete;
-
-private:
-    void Zamknij() {
-        for (db::Table* tabela : otwarte_)
-            tabela->close();
-    }
-    std::vector<db::Table*> otwarte_;
-};
 
 } // namespace
 

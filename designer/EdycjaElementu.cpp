@@ -27,7 +27,8 @@ constexpr char kBrakWiersza[] = "02000";
 
 void UstawKolumny(db::Table& tabela, const std::vector<Kolumna>& kolumny) {
     for (const Kolumna& kolumna : kolumny)
-        tabela.field(kolumna.nazwa) = kolumna.wartosc();
+        if (!kolumna.warunek || kolumna.warunek())
+            tabela.field(kolumna.nazwa) = kolumna.wartosc();
 }
 
 } // namespace
@@ -159,7 +160,7 @@ void EdycjaElementu::Pokazany() {
         opis_.poPokazaniu();
 }
 
-void EdycjaElementu::Zatwierdz() {
+bool EdycjaElementu::Sprawdz() {
     for (const Sprawdzenie& sprawdzenie : opis_.sprawdzenia) {
         if (sprawdzenie.warunek())
             continue;
@@ -168,9 +169,14 @@ void EdycjaElementu::Zatwierdz() {
         ui::MessageBox(&okno_, kBlad, komunikat, ui::Icon::Error);
         if (sprawdzenie.fokus)
             sprawdzenie.fokus->setFocus();
-        return;
+        return false;
     }
-    okno_.accept();
+    return true;
+}
+
+void EdycjaElementu::Zatwierdz() {
+    if (Sprawdz())
+        okno_.accept();
 }
 
 void EdycjaElementu::ZglosBladBazy(QWidget* okno, const db::DbError& blad, const QString& duplikat) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "designer/NazwyElementow.h"
 #include "platform/db/Value.h"
 
 class Object;
@@ -36,10 +37,13 @@ struct Sprawdzenie {
     std::function<QString()> komunikatWyboru;
 };
 
-// One column a dialog writes, with the value read from its controls.
+// One column a dialog writes, with the value read from its controls; a
+// column with a condition is written only while the condition holds, and
+// otherwise keeps what the row holds.
 struct Kolumna {
     const char* nazwa;
     std::function<platform::db::Value()> wartosc;
+    std::function<bool()> warunek = {};
 };
 
 // A combo box over a global container: one item per element, in the
@@ -133,7 +137,10 @@ public:
 
     // FormShow: fills the combo boxes and selects their start values.
     void Pokazany();
-    // ButtonOkClick: the checks in order; OK closes when all pass.
+    // The checks in order: true when all pass, else the first failure is
+    // shown.
+    bool Sprawdz();
+    // ButtonOkClick: OK closes when the checks pass.
     void Zatwierdz();
 
     // A database refusal of the dialog's row: the duplicate message once

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "designer/NazwyElementow.h"
 #include "platform/ui/RysowanieSiatki.h"
 
 class Object;

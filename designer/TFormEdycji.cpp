@@ -5,12 +5,14 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <iterator>
+#include <vector>
 
 TFormEdycji::TFormEdycji(QWidget* parent) : QDialog(parent) {
     uklad_ = new QFormLayout;
@@ -49,6 +51,16 @@ void TFormEdycji::FormKeyDown(int klawisz) {
 }
 
 void TFormEdycji::DodajWiersz(const QString& etykieta, QWidget* kontrolka) { uklad_->addRow(etykieta, kontrolka); }
+
+void TFormEdycji::DodajTytul(const QString& tytul) {
+    auto* etykieta = new QLabel(tytul, this);
+    QFont czcionka = etykieta->font();
+    czcionka.setBold(true);
+    etykieta->setFont(czcionka);
+    uklad_->addRow(etykieta);
+}
+
+void TFormEdycji::UkryjWiersz(QWidget* kontrolka) { uklad_->setRowVisible(kontrolka, false); }
 
 QLineEdit* TFormEdycji::PoleTekstu(const char* nazwa, const QString& tekst, int maksimum) {
     auto* edycja = new QLineEdit(tekst, this);
@@ -98,4 +110,14 @@ QWidget* TFormEdycji::Obok(std::initializer_list<QWidget*> kontrolki, int rozcia
     for (QWidget* kontrolka : kontrolki)
         uklad->addWidget(kontrolka, i++ == rozciagnij ? 1 : 0);
     return wiersz;
+}
+
+void TFormEdycji::WyborWykluczajacy(std::initializer_list<QComboBox*> listy) {
+    const std::vector<QComboBox*> wszystkie(listy);
+    for (QComboBox* lista : wszystkie)
+        connect(lista, &QComboBox::activated, this, [lista, wszystkie] {
+            for (QComboBox* inna : wszystkie)
+                if (inna != lista)
+                    inna->setCurrentIndex(-1);
+        });
 }

@@ -33,6 +33,10 @@ protected:
     void FormKeyDown(int klawisz);
 
     void DodajWiersz(const QString& etykieta, QWidget* kontrolka);
+    // A heading over the rows that follow.
+    void DodajTytul(const QString& tytul);
+    // The control's row, its label included, is not shown.
+    void UkryjWiersz(QWidget* kontrolka);
     QLineEdit* PoleTekstu(const char* nazwa, const QString& tekst, int maksimum);
     // Takes digits only (the field's ES_NUMBER).
     QLineEdit* EdycjaCyfr(const char* nazwa, const QString& tekst, int maksimum = 0);
@@ -40,9 +44,18 @@ protected:
     QPushButton* Przycisk(const char* nazwa, const QString& tekst);
     // A check box that enables the control only while it is ticked.
     QCheckBox* PoleWlaczajace(const char* nazwa, const QString& tekst, QWidget* kontrolka);
-    // Controls side by side as one row of the form, the last one stretched.
-    // Lays the controls side by side; the one at `rozciagany` (the last by default) takes the spare width.
+    // Controls side by side as one row of the form; the one at `rozciagany` (the last by default)
+    // takes the spare width.
     QWidget* Obok(std::initializer_list<QWidget*> kontrolki, int rozciagany = -1);
+    // The operator's choice in one of the combo boxes clears the others;
+    // what the dialog selects itself (its start values) clears nothing.
+    void WyborWykluczajacy(std::initializer_list<QComboBox*> listy);
+    // The id chosen in the description's combo box at that position.
+    int Wybrany(int wybor) const { return IdWyboru(Edycja.Opis().wybory[wybor]); }
+    // That id as the value of a column.
+    std::function<platform::db::Value()> KolumnaWyboru(int wybor) const {
+        return [this, wybor] { return platform::db::Value(Wybrany(wybor)); };
+    }
 
     EdycjaElementu Edycja{*this};
 

@@ -188,8 +188,6 @@ void TFormRodzajZdarzeniaEdycja::ButtonDzwiekClick() {
     EditDzwiek->setText(*plik);
 }
 
-int TFormRodzajZdarzeniaEdycja::Wybrany(int wybor) const { return IdWyboru(Edycja.Opis().wybory[wybor]); }
-
 void TFormRodzajZdarzeniaEdycja::Wczytaj(const Object_Rodzaj_Zdarzenia& rodzaj) {
     IdRodzajZdarzenia = rodzaj.Id();
     IdGrupyZdarzen = rodzaj.Grupa;

@@ -39,7 +39,6 @@ public:
     void CheckBoxTrwaZawszeClick();
 
 private:
-    int Wybrany(int wybor) const;
     void Wczytaj(const Object_Rodzaj_Zdarzenia& rodzaj);
     void Zapisz(Object_Rodzaj_Zdarzenia& rodzaj);
 };

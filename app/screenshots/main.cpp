@@ -19,6 +19,7 @@
 #include <cstdlib>
 
 #include "app/UnitBackupRestore.h"
+#include "app/UnitImportAdmin.h"
 #include "app/UnitLogowanie.h"
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
@@ -30,8 +31,10 @@
 #include "app/UnitZdarzeniaAktywne.h"
 #include "app/UnitZdarzeniaCentrali.h"
 #include "core/Object_Gfx_Symbol.h"
+#include "core/Object_Grupa_Lokali.h"
 #include "core/Object_Grupa_Zdarzen.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
+#include "core/Object_Neuron.h"
 #include "core/Object_Rodzaj_Zdarzenia_Wbudowane.h"
 #include "core/Object_Zdarzenie.h"
 #include "core/Mozg.h"
@@ -61,18 +64,41 @@
 #include "designer/UnitPrzyciskiLista.h"
 #include "designer/UnitRodzajZdarzeniaEdycja.h"
 #include "designer/UnitRodzajZdarzeniaLista.h"
+#include "designer/UnitNeuronEdycja.h"
+#include "designer/UnitNeuronyLista.h"
+#include "designer/UnitSynapsaEdycja.h"
+#include "designer/UnitWejsciaEdycja.h"
+#include "designer/UnitWejsciaLista.h"
+#include "designer/UnitWyjsciaEdycja.h"
+#include "designer/UnitWyjsciaLista.h"
+#include "designer/UnitZdarzeniaAkcjaEdycja.h"
 #include "designer/UnitWejscia.h"
 #include "designer/UnitWyjscia.h"
+#include "residents/UnitAdministratorzy.h"
+#include "residents/UnitAdministratorzyEdycja.h"
+#include "residents/UnitAdresyEdycja.h"
+#include "residents/UnitWybieranieGrupLokali.h"
+#include "residents/UnitWybieranieLokali.h"
+#include "residents/UnitWybieranieZarvoKlawiatur.h"
+#include "residents/UnitWyborLokali.h"
+#include "residents/UnitWyborUzytkownikow.h"
 #include "core/Object_Brama.h"
 #include "core/Object_Przejazd.h"
 #include "core/Object_Przejazd_Podtrzymanie.h"
 #include "core/Object_Przejazd_Posredni.h"
 #include "core/Object_Przycisk.h"
 #include "core/Object_Uzytkownik.h"
+#include "core/MD5.h"
+#include "core/Object_Administrator.h"
+#include "core/Object_Adres.h"
+#include "core/Object_Grupa_Lokali.h"
+#include "core/Object_Lokal.h"
+#include "devices/Object_Zarvo_Klawiatura.h"
 #include "core/Object_Wejscie.h"
 #include "core/Object_Wyjscie.h"
 #include "devices/Object_Enkoder.h"
 #include "devices/Object_Zarvo_Centrala.h"
+#include "devices/Object_Zarvo_Klawiatura.h"
 #include "platform/registry/Registry.h"
 #include "platform/report/Dataset.h"
 #include "platform/report/Export.h"
@@ -202,6 +228,70 @@ bool DeskWindows(const QDir& folder) {
     return ok;
 }
 
+
+// The input, output, event action, logic node and logic link dialogs and
+// the three pick lists over the model of WypelnijModel, with inputs, a
+// keypad, nodes and event kinds of their own that go again before the
+// porter's windows are filled.
+bool DialogiLogiki(const QDir& folder) {
+    Wejscia->DodajRekord(1, 1, 1, "Pętla przed szlabanem")->Polacz();
+    Wejscia->DodajRekord(2, 1, 2, "Pętla za szlabanem")->Polacz();
+    Wyjscia->DodajRekord(3, 0, 1, 1, "Drzwi klatki A", 0, 0)->Polacz();
+    Klawiatury->Dodaj(1, 1, 1, "Klawiatura wejścia", 0);
+    GrupyLokali->DodajRekord(1, "Klatka A");
+    RodzajeZdarzenWbudowane->DodajRekord(20, "Otwarcie rygla kodem", 0, 0xFFFFFF);
+    RodzajeZdarzenWbudowane->DodajRekord(22, "Otwarcie rygla identyfikatorem", 0, 0xFFFFFF);
+    RodzajeZdarzen->DodajRekord(1, "Pożar w garażu", 0, 0, 0x0000C0, 0, 0, "");
+    Neurony->DodajRekord(1, "Noc", Object_Neuron::DowolneWejscie, TFormNeuronEdycja::Czas(20, 0),
+                         TFormNeuronEdycja::Czas(6, 30), 0);
+    Neurony->DodajRekord(2, "Oba wjazdy zajęte", Object_Neuron::WszystkieWejscia, 0, 0, 30);
+
+    bool ok = true;
+    TFormWejsciaEdycja wejscie;
+    wejscie.IdKarty = 2;
+    ok &= SaveDialog(wejscie, folder, QStringLiteral("Dodawanie wejścia"), [](TFormWejsciaEdycja& f) {
+        f.EditNazwa->setText(QStringLiteral("Fotokomórka"));
+        f.EditWejscie->setText(QStringLiteral("3"));
+    });
+    TFormWyjsciaEdycja wyjscie;
+    wyjscie.IdCentralaZarvoGsm = 1;
+    ok &= SaveDialog(wyjscie, folder, QStringLiteral("Edycja wyjścia"), [](TFormWyjsciaEdycja& f) {
+        f.EditNazwa->setText(QStringLiteral("Drzwi klatki A"));
+    });
+    TFormZdarzeniaAkcjaEdycja akcja;
+    akcja.IdRodzajZdarzeniaWbudowane = 20;
+    akcja.IdZarvoKlawiatury = 1;
+    akcja.IdGrupyLokali = 1;
+    akcja.IdWyjscia = 3;
+    ok &= SaveDialog(akcja, folder, QStringLiteral("Dodawanie akcji do zdarzenia"),
+                     [](TFormZdarzeniaAkcjaEdycja& f) { f.EditCzas->setText(QStringLiteral("5")); });
+    TFormNeuronEdycja neuron;
+    ok &= SaveDialog(neuron, folder, QStringLiteral("Edycja neuronu"), [](TFormNeuronEdycja& f) {
+        f.EditNazwa->setText(QStringLiteral("Noc"));
+        f.ComboBoxRodzaj->setCurrentIndex(0);
+        f.EditOdGodzina->setText(QStringLiteral("20"));
+        f.EditDoGodzina->setText(QStringLiteral("6"));
+        f.EditDoMinuta->setText(QStringLiteral("30"));
+        f.EditPodtrzymanie->setText(QStringLiteral("60"));
+    });
+    TFormSynapsaEdycja synapsa;
+    synapsa.WstepneIdWejscia = 1;
+    synapsa.WstepneIdNeuronuWy = 2;
+    ok &= SaveDialog(synapsa, folder, QStringLiteral("Dodawanie synapsy"),
+                     [](TFormSynapsaEdycja& f) { f.EditOpoznienie->setText(QStringLiteral("2")); });
+    ok &= SaveAndDelete(new TFormWejsciaLista(nullptr), folder, 420, 140);
+    ok &= SaveAndDelete(new TFormWyjsciaLista(nullptr), folder, 520, 140);
+    ok &= SaveAndDelete(new TFormNeuronyLista(nullptr), folder, 534, 342);
+
+    Wejscia->Wyczysc();
+    Wyjscia->Usun(3);
+    Klawiatury->Wyczysc();
+    GrupyLokali->Wyczysc();
+    RodzajeZdarzenWbudowane->Wyczysc();
+    RodzajeZdarzen->Wyczysc();
+    Neurony->Wyczysc();
+    return ok;
+}
 
 // The porter's live windows over the model of WypelnijModel, started: its
 // bus ports are not there, so what the boards reported is written into the
@@ -426,6 +516,88 @@ bool OknaRaportow(const QDir& folder) {
     return ok;
 }
 
+// The residents administration's windows: the operator accounts with their
+// dialog, the address dialog, the multi-select pickers and the choosers,
+// over a few addresses, flats, groups, keypads and residents.
+bool OknaMieszkancow(const QDir& folder) {
+    Administratorzy->DodajRekord(1, "tusko", SkrotHasla("tusko"), 1);
+    Administratorzy->DodajRekord(2, "portier_dzienny", SkrotHasla(""), 5);
+    Administratorzy->DodajRekord(3, "raporty", SkrotHasla(""), 4);
+    Adresy->DodajRekord(1, "00950", "Warszawa", "Długa", "7");
+    Adresy->DodajRekord(2, "00950", "Warszawa", "Krótka", "1");
+    int numer = 0;
+    for (const char* lokal : {"1", "2", "3", "4A", "5"}) {
+        ++numer;
+        Lokale->DodajRekord(numer, numer < 4 ? 1 : 2, lokal, 1, numer, true, numer * 5, false, "", 0, false, false, 0)
+            ->Polacz();
+    }
+    int grupa = 0;
+    for (const char* nazwa : {"Klatka A", "Klatka B", "Garaże", "Lokale usługowe"})
+        GrupyLokali->DodajRekord(++grupa, nazwa);
+    auto* centrala = static_cast<Object_Zarvo_Centrala*>(Centrale->Znajdz(1));
+    centrala->NumerSeryjny = 10452;
+    centrala->Adres = 1;
+    Klawiatury->Dodaj(1, 1, 1, "Wejście główne", 0)->Polacz();
+    Klawiatury->Dodaj(2, 1, 2, "Wejście od garażu", 0)->Polacz();
+    Uzytkownicy->DodajRekord(2, 0, "Jan", "Kowalski", "Długa 7/1", "00950", "Warszawa", "jan@poczta.pl", 0, false,
+                             "");
+    Uzytkownicy->DodajRekord(3, 0, "Ewa", "Zielińska", "Krótka 1/4A", "00950", "Warszawa", "ewa@poczta.pl", 0,
+                             false, "właścicielka");
+
+    bool ok = true;
+    {
+        TFormAdministratorzy konta;
+        konta.DrawGridAdministratorzy->setRow(1);
+        konta.show();
+        ok &= Save(konta, folder, konta.objectName());
+    }
+    TFormAdministratorzyEdycja konto;
+    ok &= SaveDialog(konto, folder, QStringLiteral("Dodawanie administratora"), [](TFormAdministratorzyEdycja& f) {
+        f.EditNazwa->setText(QStringLiteral("portier_nocny"));
+        f.EditHaslo->setText(QStringLiteral("haslo"));
+        f.EditHasloPonownie->setText(QStringLiteral("haslo"));
+        f.ComboBoxRodzaj->setCurrentIndex(4);
+    });
+    TFormAdresyEdycja adres;
+    ok &= SaveDialog(adres, folder, QStringLiteral("Edycja adresu"), [](TFormAdresyEdycja& f) {
+        f.EditKodPocztowy->setText(QStringLiteral("00950"));
+        f.EditMiejscowosc->setText(QStringLiteral("Warszawa"));
+        f.EditUlica->setText(QStringLiteral("Długa"));
+        f.EditNumer->setText(QStringLiteral("7"));
+    });
+
+    std::set<int> wybrane = {2, 4};
+    TFormWybieranieLokali lokale;
+    lokale.EditLokale->setText(QStringLiteral("-10,20-"));
+    ok &= SaveModal(lokale, folder, [&] { lokale.Wybierz(wybrane); });
+    std::set<int> grupy = {1};
+    TFormWybieranieGrupLokali wyborGrup;
+    ok &= SaveModal(wyborGrup, folder, [&] { wyborGrup.Wybierz(grupy); });
+    TFormWybieranieZarvoKlawiatur klawiatury;
+    Objects_Zarvo_Klawiatury wybraneKlawiatury; // borrows, as the area dialog's list does
+    ok &= SaveModal(klawiatury, folder, [&] { klawiatury.Wybierz(wybraneKlawiatury); });
+
+    WybraneElementy wybraneLokale = {{2, Lokale->Znajdz(2)}};
+    TFormWyborLokali wyborLokalu(nullptr, nullptr);
+    ok &= SaveModal(wyborLokalu, folder, [&] { wyborLokalu.Wybierz(wybraneLokale, 1); });
+    WybraneElementy wybraniUzytkownicy = {{3, Uzytkownicy->Znajdz(3)}};
+    TFormWyborUzytkownikow wyborUzytkownika(nullptr, nullptr);
+    ok &= SaveModal(wyborUzytkownika, folder, [&] { wyborUzytkownika.Wybierz(wybraniUzytkownicy, 0); });
+    return ok;
+}
+
+// The ADMIN import with the fixture open and its persons shown, read by
+// the reader beside this program; the path is the source tree's, where
+// scripts/screenshots runs.
+bool ImportAdmin(const QDir& folder) {
+    TFormImportAdmin okno;
+    okno.EditNazwa->setText(QStringLiteral("tests/fixtures/admin/admin-jet4.mdb"));
+    if (!okno.OpenDatabase())
+        return false;
+    okno.DrawGridTabele->setRow(7);
+    return okno.ShowTable() && Save(okno, folder, QStringLiteral("FormImportAdmin"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -551,6 +723,8 @@ int main(int argc, char** argv) {
         GrupyZdarzen->Wyczysc();
     }
 
+    ok &= DialogiLogiki(folder);
+
     TFormBramyEdycja brama;
     brama.IdWyjsciaOtworz = 1;
     brama.IdWyjsciaZamknij = 2;
@@ -579,8 +753,10 @@ int main(int argc, char** argv) {
     ok &= DialogiPrzejazdow(folder);
     ok &= MonitoryZdarzen(folder);
     ok &= OknaRaportow(folder);
+    ok &= OknaMieszkancow(folder);
     ObiektyUsun();
 
     ok &= DeskWindows(folder);
+    ok &= ImportAdmin(folder);
     return ok ? 0 : 1;
 }

@@ -36,6 +36,7 @@
 #include "core/MD5.h"
 #include "core/Mozg.h"
 #include "core/TCPUMonitor.h"
+#include "core/Object_Administrator.h"
 #include "core/Object_Brama.h"
 #include "core/Object_Karta.h"
 #include "core/Object_Przejazd.h"
@@ -55,8 +56,11 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/PozycjaOkna.h"
+#include "residents/UnitAdministratorzy.h"
+#include "residents/UnitAdministratorzyEdycja.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/support/BoardSimulator.h"
+#include "tests/support/DialogScript.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/QtTestApplication.h"
@@ -512,6 +516,45 @@ TEST_F(MainWindowOnDatabase, PasswordChange) {
         EXPECT_EQ(Captions(dialogs), c.captions);
         EXPECT_EQ(stored(), c.digest);
     }
+}
+
+// The accounts window opened from the menu knows who is logged in, and an
+// account it adds with empty passwords logs in with an empty password.
+TEST_F(MainWindowOnDatabase, TheAccountsWindowProtectsTheLoginAndWhatItAddsLogsIn) {
+    TFormMain& m = *FormMain;
+    logins.logins = {ScriptedLogins::Login{"tusko", "tusko"}};
+    m.ZalogujWyloguj();
+    ASSERT_EQ(m.RodzajAdministratora, TFormMain::Administrator);
+    TFormAdministratorzyEdycja& edycja = *FormAdministratorzyEdycja;
+    Play(*FormAdministratorzy,
+         {[&] {
+             ASSERT_EQ(Administratorzy->Rozmiar(), 1);
+             FormAdministratorzy->ButtonAdministratorEdytuj->click();
+             Play(edycja,
+                  {[&] {
+                      edycja.EditNazwa->setText("ola");
+                      edycja.ComboBoxRodzaj->setCurrentIndex(4);
+                      edycja.ButtonOk->click();
+                  }},
+                  [&] {
+                      FormAdministratorzy->ButtonAdministratorDodaj->click();
+                      return 0;
+                  });
+             FormAdministratorzy->ButtonZamknij->click();
+         }},
+         [&] {
+             m.MenuAdministratorzy->trigger();
+             return 0;
+         });
+    EXPECT_EQ(Captions(dialogs), std::vector<std::string>{"Edycja administratora"});
+    EXPECT_EQ(Administratorzy->Rozmiar(), 2);
+
+    dialogs.messageAnswers = {ui::Yes};
+    m.ZalogujWyloguj();
+    logins.logins = {ScriptedLogins::Login{"ola", ""}};
+    m.ZalogujWyloguj();
+    EXPECT_EQ(m.RodzajAdministratora, TFormMain::Portier);
+    EXPECT_FALSE(m.MenuAdministratorzy->isEnabled());
 }
 
 TEST_F(MainWindowOnDatabase, StartAndStopLogTheirEventsAndStoppingNeedsALoginAndAYes) {

@@ -21,7 +21,11 @@
 #include "tests/support/TemporaryRegistry.h"
 #include "tests/support/TestDataModule.h"
 
-inline void Choose(QComboBox* combo, int index) { combo->setCurrentIndex(index); }
+// As the operator picks an item, whose choice the dialogs react to.
+inline void Choose(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
 
 inline void PressEscape(QWidget* target) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -41,7 +45,9 @@ protected:
         RejestrujUrzadzenia();
         model_.emplace();
         Objects_Enkodery::Wstrzymaj();
-        for (db::Table* table : {&DM->TableMagistrale, &DM->TableKarty, &DM->TableCzytniki, &DM->TableEnkodery})
+        for (db::Table* table : {&DM->TableMagistrale, &DM->TableKarty, &DM->TableCzytniki, &DM->TableEnkodery,
+                                 &DM->TableWejscia, &DM->TableWyjscia, &DM->TableZdarzeniaAkcja, &DM->TableNeurony,
+                                 &DM->TableSynapsy})
             table->open();
     }
     void TearDown() override {

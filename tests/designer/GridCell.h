@@ -1,8 +1,13 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
 
+#include <vector>
+
 #include "platform/ui/DrawGrid.h"
+#include "platform/ui/RysowanieSiatki.h"
 
 // A grid cell as the grid paints it onto white.
 inline QImage GridCell(platform::ui::DrawGrid& grid, int column, int row) {
@@ -21,4 +26,29 @@ inline bool Painted(platform::ui::DrawGrid& grid, int column, int row) {
             if (image.pixel(x, y) != qRgb(255, 255, 255))
                 return true;
     return false;
+}
+
+// Whether the cell shows exactly the text, as the grid helpers paint a text
+// with that alignment.
+inline bool ShowsText(platform::ui::DrawGrid& grid, int column, int row, const QString& text, int alignment) {
+    QImage expected(300, 18, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    platform::ui::RysujTloZaznaczenia(grid, painter, column, row, expected.rect());
+    platform::ui::RysujTekstKomorki(grid, painter, expected.rect(), text, -1, alignment);
+    painter.end();
+    return GridCell(grid, column, row) == expected;
+}
+
+struct ShownCell {
+    int column;
+    int row;
+    QString text;
+    int alignment;
+};
+
+inline void ExpectCells(platform::ui::DrawGrid& grid, const std::vector<ShownCell>& cells) {
+    for (const ShownCell& cell : cells)
+        EXPECT_TRUE(ShowsText(grid, cell.column, cell.row, cell.text, cell.alignment))
+            << "column " << cell.column << ", row " << cell.row << ": " << cell.text.toStdString();
 }

@@ -1,0 +1,34 @@
+#pragma once
+#include <initializer_list>
+#include <vector>
+
+#include "platform/db/Table.h"
+
+// Opens, without reading rows, those of the tables that are closed, and
+// closes exactly those again on the way out: a caller that keeps a table
+// open finds it open afterwards.
+class OtwarteNaChwile {
+public:
+    explicit OtwarteNaChwile(std::initializer_list<platform::db::Table*> tabele) {
+        try {
+            for (platform::db::Table* tabela : tabele)
+                if (!tabela->active()) {
+                    tabela->open(false);
+                    otwarte_.push_back(tabela);
+                }
+        } catch (...) {
+            Zamknij();
+            throw;
+        }
+    }
+    ~OtwarteNaChwile() { Zamknij(); }
+    OtwarteNaChwile(const OtwarteNaChwile&) = delete;
+    OtwarteNaChwile& operator=(const OtwarteNaChwile&) = delete;
+
+private:
+    void Zamknij() {
+        for (platform::db::Table* tabela : otwarte_)
+            tabela->close();
+    }
+    std::vector<platform::db::Table*> otwarte_;
+};

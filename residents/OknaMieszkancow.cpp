@@ -1,0 +1,33 @@
+#include "residents/OknaMieszkancow.h"
+
+#include <QWidget>
+
+#include "residents/UnitAdministratorzy.h"
+#include "residents/UnitAdministratorzyEdycja.h"
+#include "residents/UnitAdresyEdycja.h"
+#include "residents/UnitWybieranieGrupLokali.h"
+#include "residents/UnitWybieranieLokali.h"
+#include "residents/UnitWybieranieZarvoKlawiatur.h"
+
+namespace {
+
+template <class Okno>
+void Utworz(Okno*& globalny, QWidget* wlasciciel) {
+    auto* okno = new Okno(wlasciciel);
+    globalny = okno;
+    QObject::connect(okno, &QObject::destroyed, [&globalny, okno] {
+        if (globalny == okno)
+            globalny = nullptr;
+    });
+}
+
+} // namespace
+
+void UtworzOknaMieszkancow(QWidget* wlasciciel) {
+    Utworz(FormAdministratorzyEdycja, wlasciciel);
+    Utworz(FormAdministratorzy, wlasciciel);
+    Utworz(FormWybieranieZarvoKlawiatur, wlasciciel);
+    Utworz(FormWybieranieLokali, wlasciciel);
+    Utworz(FormWybieranieGrupLokali, wlasciciel);
+    Utworz(FormAdresyEdycja, wlasciciel);
+}
