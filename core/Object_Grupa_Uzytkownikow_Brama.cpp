@@ -23,6 +23,9 @@ int Objects_Grupy_Uzytkownikow_Bramy::Porownaj(int rodzaj, const Object* a, cons
     const auto* pb = static_cast<const Object_Grupa_Uzytkownikow_Brama*>(b);
     if (rodzaj == 0 && pa->Grupa && pb->Grupa)
         return PorownajNaturalnie(pa->Grupa->Nazwa, pb->Grupa->Nazwa);
+    if (rodzaj == SortujBramami && pa->Brama && pb->Brama)
+        if (const int r = PorownajNaturalnie(pa->Brama->Nazwa, pb->Brama->Nazwa))
+            return r;
     return PorownajLiczby(a->Id(), b->Id());
 }
 

@@ -30,9 +30,13 @@ public:
 
 class Objects_Grupy_Uzytkownikow_Bramy : public Objects {
 public:
+    // The rights of one group, by the names of their gates.
+    static constexpr int SortujBramami = 1;
+
     Object* Utworz(int id) override { return new Object_Grupa_Uzytkownikow_Brama(id); }
     // Kind 0: by the group's name when both rights are linked to a group;
-    // otherwise (and for every other kind) by id.
+    // SortujBramami: by the gate's name, naturally, when both are linked to
+    // a gate; otherwise (and for every other kind) by id.
     int Porownaj(int rodzaj, const Object* a, const Object* b) const override;
 
     Object_Grupa_Uzytkownikow_Brama* DodajRekord(int id, int idGrupyUzytkownikow, int idBramy, std::int32_t przycisk);

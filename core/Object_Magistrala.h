@@ -122,6 +122,9 @@ public:
     }
 
     static bool AdresWZakresie(int adres) { return adres >= 0 && adres < LiczbaAdresowMagistrali; }
+    // The highest board address the bus polls: a version 2 bus the whole
+    // image, any other the first 128.
+    int NajwyzszyAdres() const { return Wersja == 2 ? LiczbaAdresowMagistrali - 1 : 127; }
 
 private:
     mutable std::mutex blokada_;

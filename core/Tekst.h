@@ -13,3 +13,8 @@ std::string Cp1250NaUtf8(std::string_view tekst);
 // The C library's tolower in the "C" locale: bytes of other scripts stay.
 constexpr char MalaLitera(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string MaleLitery(std::string tekst);
+
+// Whether the bytes are UTF-8 as the database server takes it: whole
+// characters in their shortest form, none above U+10FFFF, no surrogates. A
+// NUL byte is valid UTF-8 (the server refuses it in texts all the same).
+bool PoprawnyUtf8(std::string_view tekst);

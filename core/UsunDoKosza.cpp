@@ -1,23 +1,25 @@
 #include "core/UsunDoKosza.h"
 
+#include <algorithm>
+
 #include "core/Object.h"
 #include "core/Objects_globals.h"
 
 namespace {
 
-// Cuts every link to one element.
-class DoElementu final : public Linki {
+// Cuts every link to the elements, a sorted list.
+class DoElementow final : public Linki {
 public:
-    explicit DoElementu(const Object& element) : element_(element) {}
+    explicit DoElementow(const std::vector<Object*>& elementy) : elementy_(elementy) {}
 
 protected:
     void Link(Object*& cel) override {
-        if (cel == &element_)
+        if (cel && std::binary_search(elementy_.begin(), elementy_.end(), cel))
             cel = nullptr;
     }
 
 private:
-    const Object& element_;
+    const std::vector<Object*>& elementy_;
 };
 
 template <class Dzialanie>
@@ -31,27 +33,38 @@ void DlaKontenerow(Dzialanie dzialanie) {
 
 } // namespace
 
-bool UsunDoKosza(Objects& kontener, int id) {
-    Object* element = kontener.Znajdz(id);
-    if (!element)
-        return false;
-    kontener.Odlacz(element);
-    DlaKontenerow([&](Objects& k) {
-        if (k.Znajdz(id) == element)
-            k.Odlacz(element);
-    });
-    // Both ways: the element's own sign-ins (a passage's entries, a modem's
+bool UsunDoKosza(Objects& kontener, int id) { return UsunDoKosza(kontener, std::vector<int>{id}) > 0; }
+
+int UsunDoKosza(Objects& kontener, const std::vector<int>& ids) {
+    std::vector<Object*> elementy;
+    for (int id : ids) {
+        Object* element = kontener.Znajdz(id);
+        if (!element)
+            continue;
+        kontener.Odlacz(element);
+        DlaKontenerow([&](Objects& k) {
+            if (k.Znajdz(id) == element)
+                k.Odlacz(element);
+        });
+        elementy.push_back(element);
+    }
+    if (elementy.empty())
+        return 0;
+    std::sort(elementy.begin(), elementy.end());
+    // Both ways: the elements' own sign-ins (a passage's entries, a modem's
     // controller) are cut on both sides, so whichever of the two goes first
     // later finds nothing of the other.
-    DoElementu doElementu(*element);
+    DoElementow doElementow(elementy);
     DlaKontenerow([&](Objects& k) {
         for (int i = 0; i < k.Rozmiar(); ++i)
-            k.Element(i)->DlaLinkow(doElementu);
+            k.Element(i)->DlaLinkow(doElementow);
     });
-    element->RozlaczLinki();
-    // Cut off as it is, nothing but its caller can reach it: without the
-    // trash (no model, or no memory to grow it) it goes at once.
-    if (!Kosz || !Kosz->Dodaj(element))
-        delete element;
-    return true;
+    for (Object* element : elementy) {
+        element->RozlaczLinki();
+        // Cut off as it is, nothing but its caller can reach it: without the
+        // trash (no model, or no memory to grow it) it goes at once.
+        if (!Kosz || !Kosz->Dodaj(element))
+            delete element;
+    }
+    return static_cast<int>(elementy.size());
 }

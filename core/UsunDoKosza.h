@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 
 class Objects;
 
@@ -9,3 +10,8 @@ class Objects;
 // reaches it again, and the next start frees it. The container owns the
 // element. False when the container has no element with that id.
 bool UsunDoKosza(Objects& kontener, int id);
+
+// The same for several elements of one container (a group's members): the
+// model is walked once for all of them. Ids the container lacks are
+// skipped; the number deleted.
+int UsunDoKosza(Objects& kontener, const std::vector<int>& ids);

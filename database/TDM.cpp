@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/Object_Obszar.h"
+#include "core/Objects_globals.h"
 #include "core/ZapiszWyjatek.h"
 #include "database/OtwarteNaChwile.h"
 #include "platform/db/Transaction.h"
@@ -66,12 +68,12 @@ bool TDM::ZapiszRejestr(int zmiana, std::int32_t idLokalu, const db::Value& nume
     try {
         OtwarteNaChwile otwarte{&TableRejestrZmian, &TableLokale, &TableAdresy};
         try {
-            // The area's table is the caller's to keep open; closed, the
-            // lookup fails and so does the row.
+            // The area's name as the model holds it: the row is written
+            // whether or not the areas' table is open.
             db::Value obszar;
             if (idObszaru) {
-                const auto nazwa = TableObszary.lookup("IdObszaru", *idObszaru, "nazwa");
-                obszar = nazwa ? (*nazwa)[0].asString() : std::string();
+                const auto* element = Polaczony<Object_Obszar>(Obszary, *idObszaru);
+                obszar = element ? element->Nazwa.str() : std::string();
             }
             std::optional<std::string> lokal = TekstLokalu(idLokalu);
             if (!lokal && idObszaru)

@@ -192,6 +192,10 @@ void EdycjaElementu::ZglosBladBazy(QWidget* okno, const db::DbError& blad, const
                    ui::Icon::Error);
 }
 
+BlokadaModelu::BlokadaModelu() { Objects::Zablokuj(); }
+
+BlokadaModelu::~BlokadaModelu() { Objects::Odblokuj(); }
+
 void WykonajDlaId(const char* sql, int id) {
     db::Query zapytanie(DM->FDConnection);
     zapytanie.setSql(sql);

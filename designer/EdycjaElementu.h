@@ -164,6 +164,16 @@ private:
     OpisEdycji opis_;
 };
 
+// Holds the model's lock while it lives: the fields a thread reads under it
+// change whole.
+class BlokadaModelu {
+public:
+    BlokadaModelu();
+    ~BlokadaModelu();
+    BlokadaModelu(const BlokadaModelu&) = delete;
+    BlokadaModelu& operator=(const BlokadaModelu&) = delete;
+};
+
 // A follow-up statement of a dialog on the data module's connection (so
 // inside the dialog's transaction), with the element's id bound to :Id.
 void WykonajDlaId(const char* sql, int id);

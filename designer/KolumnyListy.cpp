@@ -4,8 +4,22 @@
 
 #include "core/Object.h"
 #include "platform/ui/DrawGrid.h"
+#include "platform/ui/Kolory.h"
 
 namespace ui = platform::ui;
+
+KolumnaListy KolumnaLiczby(QString naglowek, std::function<long long(const Object&)> liczba, int sortowanie) {
+    return {std::move(naglowek), [liczba](const Object& e) { return QString::number(liczba(e)); }, ui::DoPrawej,
+            sortowanie};
+}
+
+KolumnaListy KolumnaKoloru(QString naglowek, std::function<std::int32_t(const Object&)> kolor, int sortowanie) {
+    return {std::move(naglowek), {}, ui::DoLewej, sortowanie,
+            [kolor](QPainter& painter, const QRect& komorka, const Object& e) {
+                painter.fillRect(komorka, ui::KolorQt(ui::KolorKafelka(kolor(e), QPalette())));
+                return 0;
+            }};
+}
 
 void RysujKomorkeListy(ui::DrawGrid& siatka, QPainter& painter, const QRect& komorka, int kolumna, int wiersz,
                        const Objects* kontener, const std::vector<KolumnaListy>& kolumny) {

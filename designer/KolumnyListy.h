@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct KolumnaListy {
     int sortowanie = -1;
     Malarz rysuj = {};
 };
+
+// A column of a number, right-aligned.
+KolumnaListy KolumnaLiczby(QString naglowek, std::function<long long(const Object&)> liczba, int sortowanie = -1);
+// A column whose cells are filled with a colour as the tables keep it.
+KolumnaListy KolumnaKoloru(QString naglowek, std::function<std::int32_t(const Object&)> kolor, int sortowanie = -1);
 
 // Paints a cell of a list grid whose column 0 is the row number ("L.p.",
 // right-aligned) and column c ≥ 1 is kolumny[c - 1]; row r ≥ 1 shows

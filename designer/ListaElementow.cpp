@@ -57,7 +57,7 @@ void ListaElementow::PodwojneKlikniecie(int kolumna, int wiersz) {
 }
 
 void ListaElementow::Dodaj() {
-    if (!opis_.dodaj())
+    if (!opis_.dodaj || !opis_.dodaj())
         return;
     opis_.kontener()->SortujPonownie();
     Odswiez();
@@ -65,13 +65,18 @@ void ListaElementow::Dodaj() {
 
 void ListaElementow::Edytuj() {
     Object* element = Biezacy();
-    if (!element || !opis_.edytuj(element->Id()))
+    if (!element || !opis_.edytuj || !opis_.edytuj(element->Id()))
         return;
     opis_.kontener()->SortujPonownie();
     Odswiez();
 }
 
 bool ListaElementow::WolnoUsunac(const Object& element) {
+    if (opis_.odmowa)
+        if (const QString odmowa = opis_.odmowa(); !odmowa.isEmpty()) {
+            Ostrzez(odmowa);
+            return false;
+        }
     for (const SprawdzenieOdwolan& sprawdzenie : opis_.odwolania) {
         DM->Query.close();
         DM->Query.setSql(sprawdzenie.sql);
@@ -80,12 +85,15 @@ bool ListaElementow::WolnoUsunac(const Object& element) {
         const bool uzywany = DM->Query.field(0).asInt64() > 0;
         DM->Query.close();
         if (uzywany) {
-            ui::MessageBox(siatka_.window(), TytulUsuwania(QStringLiteral("Uwaga")), sprawdzenie.ostrzezenie,
-                           ui::Icon::Warning);
+            Ostrzez(sprawdzenie.ostrzezenie);
             return false;
         }
     }
     return true;
+}
+
+void ListaElementow::Ostrzez(const QString& tekst) {
+    ui::MessageBox(siatka_.window(), TytulUsuwania(QStringLiteral("Uwaga")), tekst, ui::Icon::Warning);
 }
 
 QString ListaElementow::TytulUsuwania(const QString& domyslny) const {
@@ -100,8 +108,10 @@ void ListaElementow::Usun() {
     try {
         if (!WolnoUsunac(*element))
             return;
-        if (ui::MessageBox(siatka_.window(), TytulUsuwania(QStringLiteral("Pytanie")), opis_.pytanie(*element),
-                           ui::Icon::Question, ui::Yes | ui::No, ui::Yes) != ui::Yes)
+        const QString tytul =
+            opis_.tytulPytania.isEmpty() ? TytulUsuwania(QStringLiteral("Pytanie")) : opis_.tytulPytania;
+        if (ui::MessageBox(siatka_.window(), tytul, opis_.pytanie(*element), ui::Icon::Question, ui::Yes | ui::No,
+                           ui::Yes) != ui::Yes)
             return;
         platform::db::Table& tabela = opis_.tabela();
         if (!tabela.locate(opis_.klucz, platform::db::Value(id)))
@@ -119,7 +129,12 @@ void ListaElementow::Usun() {
     }
     // The question ran the event loop: the element is found again by id.
     Objects* kontener = opis_.kontener();
-    UsunDoKosza(*kontener, id);
+    {
+        std::optional<BlokadaModelu> blokada;
+        if (opis_.podBlokadaModelu)
+            blokada.emplace();
+        UsunDoKosza(*kontener, id);
+    }
     if (opis_.poUsunieciu)
         opis_.poUsunieciu(id);
     kontener->SortujPonownie();

@@ -36,20 +36,29 @@ struct OpisListy {
     std::vector<KolumnaListy> kolumny;
     std::function<platform::db::Table&()> tabela;
     const char* klucz = nullptr;
-    std::function<Object*()> dodaj;
+    // Whether an element was added (or changed); without them the list adds
+    // or edits nothing.
+    std::function<bool()> dodaj;
     std::function<bool(int id)> edytuj;
     std::vector<SprawdzenieOdwolan> odwolania;
+    // A refusal that needs no query (the system running, say): its warning,
+    // or empty when the deletion may go on. Asked before the checks.
+    std::function<QString()> odmowa;
     // The whole question, "Czy na pewno usunąć ..." as the window words it.
     std::function<QString(const Object&)> pytanie;
     // The caption of the deletion's warnings and question; "Uwaga" and
-    // "Pytanie" when empty.
+    // "Pytanie" when empty. The question's own, when it has another.
     QString tytulUsuwania;
+    QString tytulPytania;
     // The sort kind of a click on the row-number header, when it sorts.
     std::optional<int> sortowanieNumeru;
     // Rows that hang on the element, deleted in the transaction of its row;
     // then, once committed, what goes from memory beside the element.
     std::function<void(int id, platform::db::Transaction&)> usunPowiazane;
     std::function<void(int id)> poUsunieciu;
+    // The container leaves the element under the model's lock: threads read
+    // its elements under it.
+    bool podBlokadaModelu = false;
 };
 
 // The behaviour every list window shares over its grid: sorting by a header
@@ -69,9 +78,12 @@ public:
     void KliknietoNaglowek(int kolumna);
     void PodwojneKlikniecie(int kolumna, int wiersz);
 
-private:
+    // The element of the grid's current row; null on the empty row.
     Object* Biezacy() const;
+
+private:
     bool WolnoUsunac(const Object& element);
+    void Ostrzez(const QString& tekst);
     QString TytulUsuwania(const QString& domyslny) const;
 
     platform::ui::DrawGrid& siatka_;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,6 +52,8 @@ void TFormEdycji::FormKeyDown(int klawisz) {
 }
 
 void TFormEdycji::DodajWiersz(const QString& etykieta, QWidget* kontrolka) { uklad_->addRow(etykieta, kontrolka); }
+
+void TFormEdycji::DodajWiersz(QWidget* kontrolka) { uklad_->addRow(kontrolka); }
 
 void TFormEdycji::DodajTytul(const QString& tytul) {
     auto* etykieta = new QLabel(tytul, this);
@@ -110,6 +113,29 @@ QWidget* TFormEdycji::Obok(std::initializer_list<QWidget*> kontrolki, int rozcia
     for (QWidget* kontrolka : kontrolki)
         uklad->addWidget(kontrolka, i++ == rozciagnij ? 1 : 0);
     return wiersz;
+}
+
+QWidget* TFormEdycji::ZPrzyciskami(QWidget* lista, std::initializer_list<QPushButton*> przyciski) {
+    auto* wiersz = new QWidget(this);
+    auto* uklad = new QHBoxLayout(wiersz);
+    uklad->setContentsMargins(0, 0, 0, 0);
+    uklad->addWidget(lista, 1);
+    auto* kolumna = new QVBoxLayout;
+    for (QPushButton* przycisk : przyciski)
+        kolumna->addWidget(przycisk);
+    kolumna->addStretch();
+    uklad->addLayout(kolumna);
+    lista->setMinimumHeight(90);
+    return wiersz;
+}
+
+QGroupBox* TFormEdycji::Ramka(const char* nazwa, const QString& tytul, QWidget* lista,
+                              std::initializer_list<QPushButton*> przyciski) {
+    auto* ramka = new QGroupBox(tytul, this);
+    ramka->setObjectName(QString::fromLatin1(nazwa));
+    auto* uklad = new QVBoxLayout(ramka);
+    uklad->addWidget(ZPrzyciskami(lista, przyciski));
+    return ramka;
 }
 
 void TFormEdycji::WyborWykluczajacy(std::initializer_list<QComboBox*> listy) {

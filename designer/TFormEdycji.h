@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
@@ -33,6 +34,8 @@ protected:
     void FormKeyDown(int klawisz);
 
     void DodajWiersz(const QString& etykieta, QWidget* kontrolka);
+    // A row without a label, across the whole form.
+    void DodajWiersz(QWidget* kontrolka);
     // A heading over the rows that follow.
     void DodajTytul(const QString& tytul);
     // The control's row, its label included, is not shown.
@@ -47,6 +50,11 @@ protected:
     // Controls side by side as one row of the form; the one at `rozciagany` (the last by default)
     // takes the spare width.
     QWidget* Obok(std::initializer_list<QWidget*> kontrolki, int rozciagany = -1);
+    // A list (a grid) beside its buttons, which stand at its top.
+    QWidget* ZPrzyciskami(QWidget* lista, std::initializer_list<QPushButton*> przyciski);
+    // The same in a titled frame.
+    QGroupBox* Ramka(const char* nazwa, const QString& tytul, QWidget* lista,
+                     std::initializer_list<QPushButton*> przyciski);
     // The operator's choice in one of the combo boxes clears the others;
     // what the dialog selects itself (its start values) clears nothing.
     void WyborWykluczajacy(std::initializer_list<QComboBox*> listy);

@@ -31,6 +31,8 @@ QString Nazwa(const T* element) {
     return element ? QString::fromStdString(element->Nazwa.str()) : QString();
 }
 
+QString NazwaWyjscia(int id) { return Nazwa(Polaczony<Object_Wyjscie>(Wyjscia, id)); }
+
 QString TakNie(bool wartosc) { return wartosc ? QStringLiteral("Tak") : QStringLiteral("Nie"); }
 
 const Object_Brama& Brama(const Object& e) { return static_cast<const Object_Brama&>(e); }
@@ -42,10 +44,11 @@ OpisListy OpisBram() {
     // The gates compare by name for kind 0 and by id for every other kind.
     opis.kolumny = {
         {QStringLiteral("Nazwa bramy"), [](const Object& e) { return Nazwa(&Brama(e)); }, ui::DoLewej, 0},
-        {QStringLiteral("Wyjscie otwierajace"), [](const Object& e) { return Nazwa(Brama(e).WyjscieOtworz); },
-         ui::DoLewej, 1},
-        {QStringLiteral("Wyjscie zamykające"), [](const Object& e) { return Nazwa(Brama(e).WyjscieZamknij); },
-         ui::DoLewej, 2},
+        // By id: the designer may have deleted an output since the load.
+        {QStringLiteral("Wyjscie otwierajace"),
+         [](const Object& e) { return NazwaWyjscia(Brama(e).IdWyjsciaOtworz); }, ui::DoLewej, 1},
+        {QStringLiteral("Wyjscie zamykające"),
+         [](const Object& e) { return NazwaWyjscia(Brama(e).IdWyjsciaZamknij); }, ui::DoLewej, 2},
     };
     opis.sortowanieNumeru = -1;
     opis.tabela = []() -> db::Table& { return DM->TableBramy; };

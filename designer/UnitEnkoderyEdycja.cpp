@@ -23,16 +23,6 @@ bool PortWZakresie(const QLineEdit& pole) { return Port(pole) <= 65535; }
 
 db::Value PortDoBazy(const QLineEdit& pole) { return db::Value(Port(pole)); }
 
-// The model's lock keeps the encoder's fields whole for anyone reading them
-// under it; the threads read the snapshot published after the change.
-class BlokadaModelu {
-public:
-    BlokadaModelu() { Objects::Zablokuj(); }
-    ~BlokadaModelu() { Objects::Odblokuj(); }
-    BlokadaModelu(const BlokadaModelu&) = delete;
-    BlokadaModelu& operator=(const BlokadaModelu&) = delete;
-};
-
 } // namespace
 
 TFormEnkoderyEdycja::TFormEnkoderyEdycja(QWidget* parent) : TFormEdycji(parent) {

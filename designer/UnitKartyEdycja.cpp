@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <iterator>
+
 #include "core/Object_Karta.h"
 #include "core/Object_Magistrala.h"
 #include "core/Objects_globals.h"
@@ -12,20 +14,21 @@ TFormKartyEdycja* FormKartyEdycja = nullptr;
 
 namespace {
 
-// The highest address a bus polls: a version 2 bus the whole image, any
-// other the first 128.
-int NajwyzszyAdres(const Object_Magistrala& magistrala) {
-    return magistrala.Wersja == 2 ? LiczbaAdresowMagistrali - 1 : 127;
-}
+const char* const kRodzaje[] = {"Karta VL 6/6 RX", "Karta odczytu tablic rejestracyjnych", "Kod tymczasowy"};
 
 } // namespace
+
+QString TFormKartyEdycja::NazwaRodzaju(int idRodzajKarty) {
+    return idRodzajKarty >= 1 && idRodzajKarty <= static_cast<int>(std::size(kRodzaje))
+               ? QString::fromUtf8(kRodzaje[idRodzajKarty - 1])
+               : QString();
+}
 
 TFormKartyEdycja::TFormKartyEdycja(QWidget* parent) : TFormEdycji(parent) {
     setObjectName(QStringLiteral("FormKartyEdycja"));
     ComboBoxIdRodzajKarty = Lista("ComboBoxIdRodzajKarty");
-    ComboBoxIdRodzajKarty->addItems({QStringLiteral("Karta VL 6/6 RX"),
-                                     QStringLiteral("Karta odczytu tablic rejestracyjnych"),
-                                     QStringLiteral("Kod tymczasowy")});
+    for (int rodzaj = 1; rodzaj <= static_cast<int>(std::size(kRodzaje)); ++rodzaj)
+        ComboBoxIdRodzajKarty->addItem(NazwaRodzaju(rodzaj));
     ComboBoxIdRodzajKarty->setCurrentIndex(-1);
     ComboBoxIdMagistrali = Lista("ComboBoxIdMagistrali");
     EditAdres = EdycjaCyfr("EditAdres", QStringLiteral("0"));
@@ -85,12 +88,12 @@ int TFormKartyEdycja::Magistrala() const { return IdWyboru(Edycja.Opis().wybory.
 
 bool TFormKartyEdycja::MagistralaObsluzyAdres() const {
     const auto* magistrala = static_cast<const Object_Magistrala*>(Magistrale->Znajdz(Magistrala()));
-    return !magistrala || Adres() <= NajwyzszyAdres(*magistrala);
+    return !magistrala || Adres() <= magistrala->NajwyzszyAdres();
 }
 
 QString TFormKartyEdycja::KomunikatAdresuMagistrali() const {
     const auto* magistrala = static_cast<const Object_Magistrala*>(Magistrale->Znajdz(Magistrala()));
-    const int najwyzszy = NajwyzszyAdres(*magistrala);
+    const int najwyzszy = magistrala->NajwyzszyAdres();
     return QStringLiteral("Magistrala „%1” obsługuje %2 kart: adres karty musi być z zakresu 0 do %3.")
         .arg(QString::fromStdString(magistrala->Nazwa.str()))
         .arg(najwyzszy + 1)

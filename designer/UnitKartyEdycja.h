@@ -14,6 +14,10 @@ public:
     Object_Karta* Dodaj();
     bool Edytuj(int idKarty);
 
+    // The kind's text: 1 "Karta VL 6/6 RX", 2 the plate reader, 3 the
+    // temporary code; empty for another.
+    static QString NazwaRodzaju(int idRodzajKarty);
+
     // Start values.
     int IdRodzajKarty = 0;
     int IdMagistrali = 0;

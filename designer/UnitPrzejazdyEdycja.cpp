@@ -2,12 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
-
-#include <initializer_list>
 
 #include "core/Object_Brama.h"
 #include "core/Object_Czytnik.h"
@@ -20,6 +16,7 @@
 #include "core/UsunDoKosza.h"
 #include "database/TDM.h"
 #include "designer/KolumnyListy.h"
+#include "designer/ListaRobocza.h"
 #include "designer/UnitPrzejazdyPosrednie.h"
 #include "designer/UnitPrzejazdyWejsciaPodtrzymujace.h"
 #include "platform/db/Transaction.h"
@@ -43,50 +40,6 @@ std::string Nazwa(const Object& e) {
 template <class T>
 std::function<Objects*()> Kontener(T* const& kontener) {
     return [&kontener] { return static_cast<Objects*>(kontener); };
-}
-
-// The ids of the container's entries that hang on the passage.
-template <class T>
-std::vector<int> Wpisy(const Objects& kontener, int T::*rodzic, int idPrzejazdu) {
-    std::vector<int> ids;
-    for (int i = 0; i < kontener.Rozmiar(); ++i)
-        if (static_cast<const T*>(kontener.Element(i))->*rodzic == idPrzejazdu)
-            ids.push_back(kontener.Element(i)->Id());
-    return ids;
-}
-
-// The passage's old rows of a child table go first; the table reads its
-// rows again should the transaction roll back. A row written by another
-// component is looked for again after a fresh read, so that none of the
-// passage's old rows stays behind.
-void UsunWiersze(db::Table& tabela, db::Transaction& transakcja, const char* klucz, const std::vector<int>& ids) {
-    transakcja.refreshAfterRollback(tabela);
-    for (int id : ids)
-        if (tabela.locate(klucz, db::Value(id)) || (tabela.refresh(), tabela.locate(klucz, db::Value(id))))
-            tabela.del();
-}
-
-int DopiszWiersz(db::Table& tabela, const char* klucz,
-                std::initializer_list<std::pair<const char*, db::Value>> kolumny) {
-    tabela.append();
-    for (const auto& [nazwa, wartosc] : kolumny)
-        tabela.field(nazwa) = wartosc;
-    tabela.post();
-    return tabela.field(klucz).asInt();
-}
-
-QWidget* ZPrzyciskami(QWidget* rodzic, ui::DrawGrid* siatka, std::initializer_list<QPushButton*> przyciski) {
-    auto* wiersz = new QWidget(rodzic);
-    auto* uklad = new QHBoxLayout(wiersz);
-    uklad->setContentsMargins(0, 0, 0, 0);
-    uklad->addWidget(siatka, 1);
-    auto* kolumna = new QVBoxLayout;
-    for (QPushButton* przycisk : przyciski)
-        kolumna->addWidget(przycisk);
-    kolumna->addStretch();
-    uklad->addLayout(kolumna);
-    siatka->setMinimumHeight(90);
-    return wiersz;
 }
 
 QString AktywacjaPrzez(const Object_Przejazd_Posredni& p) {
@@ -179,7 +132,7 @@ TFormPrzejazdyEdycja::TFormPrzejazdyEdycja(QWidget* parent)
     DodajWiersz(QStringLiteral("Startowy"), ComboBoxCzujnikStart);
     DodajWiersz(QStringLiteral("Końcowy"), ComboBoxCzujnikKoniec);
     DodajWiersz(QStringLiteral("Podtrzymanie przejazdu"),
-                ZPrzyciskami(this, DrawGridCzujnikiPodtrzymujace, {ButtonPodtrzymanieEdycja}));
+                ZPrzyciskami(DrawGridCzujnikiPodtrzymujace, {ButtonPodtrzymanieEdycja}));
     DodajWiersz(QStringLiteral("Stop"), Obok({ComboBoxSygnalizatorStop, ComboBoxSygnalizatorStopTryb}, 0));
     DodajWiersz(QStringLiteral("Czujnik start"),
                 Obok({ComboBoxSygnalizatorCzujnikStartowy, ComboBoxSygnalizatorCzujnikStartowyTryb}, 0));
@@ -188,7 +141,7 @@ TFormPrzejazdyEdycja::TFormPrzejazdyEdycja(QWidget* parent)
     DodajWiersz(QString(), Obok({CBPosredni, CBFunkcjaWycofania}, 0));
     DodajWiersz(QStringLiteral("Opis własny"), EditOpis);
     DodajWiersz(QStringLiteral("Przejazy pośrednie"),
-                ZPrzyciskami(this, DrawGridPrzejazdyPosrednie,
+                ZPrzyciskami(DrawGridPrzejazdyPosrednie,
                              {ButtonPosredniEdycja, ButtonPosredniDodaj, ButtonPosredniUsun}));
 
     connect(ButtonPodtrzymanieEdycja, &QPushButton::clicked, this,

@@ -7,15 +7,15 @@ namespace {
 
 const Object_Przycisk& P(const Object& e) { return static_cast<const Object_Przycisk&>(e); }
 
-std::vector<KolumnaListy> Kolumny() {
+} // namespace
+
+std::vector<KolumnaListy> TFormPrzyciskiLista::Kolumny() {
     return {
         {QStringLiteral("Etykieta"), [](const Object& e) { return QString::fromStdString(P(e).Etykieta.str()); }},
         {QStringLiteral("Opis"), [](const Object& e) { return QString::fromStdString(P(e).Opis.str()); }},
         {QStringLiteral("Rodzaj"), [](const Object& e) { return TFormPrzyciskiLista::NazwaRodzaju(P(e).Rodzaj); }},
     };
 }
-
-} // namespace
 
 TFormPrzyciskiLista::TFormPrzyciskiLista(QWidget* owner)
     : TFormWyborElementu(owner, [] { return static_cast<Objects*>(Przyciski); }, Kolumny()) {

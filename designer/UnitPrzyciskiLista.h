@@ -8,6 +8,8 @@ class TFormPrzyciskiLista : public TFormWyborElementu {
 public:
     explicit TFormPrzyciskiLista(QWidget* owner);
 
+    // Label, description and kind; the designer's list begins with them.
+    static std::vector<KolumnaListy> Kolumny();
     // "Klik" or "Bistabilny"; empty for a kind the desk does not know.
     static QString NazwaRodzaju(int rodzaj);
 };

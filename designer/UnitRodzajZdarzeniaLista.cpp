@@ -6,7 +6,6 @@
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Objects_globals.h"
 #include "designer/IkonySymboli.h"
-#include "platform/ui/Kolory.h"
 
 namespace ui = platform::ui;
 
@@ -18,7 +17,9 @@ QString TekstCzasu(int sekundy) {
     return sekundy == 0 ? QStringLiteral("nie przerywaj") : QStringLiteral("%1 sek.").arg(sekundy);
 }
 
-std::vector<KolumnaListy> Kolumny() {
+} // namespace
+
+std::vector<KolumnaListy> TFormRodzajZdarzeniaLista::Kolumny() {
     return {
         {QStringLiteral("Nazwa zdarzenia"), [](const Object& e) { return QString::fromStdString(R(e).Nazwa.str()); }},
         {QStringLiteral("Rodzaj zdarzenia"),
@@ -30,16 +31,10 @@ std::vector<KolumnaListy> Kolumny() {
          [](QPainter& painter, const QRect& komorka, const Object& e) {
              return RysujSymbolKomorki(painter, komorka, R(e).Symbol);
          }},
-        {QStringLiteral("Kolor"), {}, ui::DoLewej, -1,
-         [](QPainter& painter, const QRect& komorka, const Object& e) {
-             painter.fillRect(komorka, ui::KolorQt(ui::KolorKafelka(R(e).Kolor, QPalette())));
-             return 0;
-         }},
+        KolumnaKoloru(QStringLiteral("Kolor"), [](const Object& e) { return R(e).Kolor; }),
         {QStringLiteral("Czas trwania"), [](const Object& e) { return TekstCzasu(R(e).CzasTrwania); }},
     };
 }
-
-} // namespace
 
 TFormRodzajZdarzeniaLista::TFormRodzajZdarzeniaLista(QWidget* owner)
     : TFormWyborElementu(owner, [] { return static_cast<Objects*>(RodzajeZdarzen); }, Kolumny()) {

@@ -7,4 +7,8 @@ class TFormRodzajZdarzeniaLista : public TFormWyborElementu {
     Q_OBJECT
 public:
     explicit TFormRodzajZdarzeniaLista(QWidget* owner);
+
+    // Name, group, symbol, colour and duration; the designer lists the
+    // kinds with them too.
+    static std::vector<KolumnaListy> Kolumny();
 };

@@ -22,3 +22,24 @@ std::vector<KolumnaListy> KolumnyLokali(bool sortowane) {
          platform::ui::DoLewej, rodzaj(2)},
     };
 }
+
+KolumnaListy KolumnaNumeruWCentrali(int wyrownanie) {
+    return {QStringLiteral("Nr w centrali"),
+            [](const Object& e) {
+                const int numer = L(e).LokalCentralaZarvo;
+                return numer >= 1 ? QString::number(numer) : QString();
+            },
+            wyrownanie};
+}
+
+std::vector<KolumnaListy> KolumnyPrzezLokal(std::vector<KolumnaListy> kolumny,
+                                            std::function<const Object_Lokal*(const Object&)> lokal) {
+    for (KolumnaListy& kolumna : kolumny) {
+        kolumna.tekst = [tekst = std::move(kolumna.tekst), lokal](const Object& e) {
+            const Object_Lokal* l = lokal(e);
+            return l ? tekst(*l) : QString();
+        };
+        kolumna.sortowanie = -1;
+    }
+    return kolumny;
+}

@@ -5,6 +5,9 @@
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitAdministratorzyEdycja.h"
 #include "residents/UnitAdresyEdycja.h"
+#include "residents/UnitGrupyLokaliEdycja.h"
+#include "residents/UnitGrupyUzytkownikowEdycja.h"
+#include "residents/UnitObszaryEdycja.h"
 #include "residents/UnitWybieranieGrupLokali.h"
 #include "residents/UnitWybieranieLokali.h"
 #include "residents/UnitWybieranieZarvoKlawiatur.h"
@@ -30,4 +33,7 @@ void UtworzOknaMieszkancow(QWidget* wlasciciel) {
     Utworz(FormWybieranieLokali, wlasciciel);
     Utworz(FormWybieranieGrupLokali, wlasciciel);
     Utworz(FormAdresyEdycja, wlasciciel);
+    Utworz(FormGrupyUzytkownikowEdycja, wlasciciel);
+    Utworz(FormGrupyLokaliEdycja, wlasciciel);
+    Utworz(FormObszaryEdycja, wlasciciel);
 }

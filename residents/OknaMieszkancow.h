@@ -3,7 +3,7 @@
 class QWidget;
 
 // Makes the residents administration's single-instance windows (the
-// operator accounts, the address dialog, the multi-select pickers) as
-// children of the owner; each global pointer is set back to null when its
-// window goes with the owner.
+// operator accounts, the address, group and area dialogs, the multi-select
+// pickers) as children of the owner; each global pointer is set back to null
+// when its window goes with the owner.
 void UtworzOknaMieszkancow(QWidget* wlasciciel);

@@ -21,10 +21,7 @@ OpisWybierania Opis() {
                                  const auto& adres = static_cast<const Object_Adres&>(e);
                                  return QString::fromStdString(adres.Ulica.str() + " " + adres.Numer.str());
                              }};
-    opis.kolumny = {{QStringLiteral("Nr w centrali"), [](const Object& e) {
-                         const int numer = static_cast<const Object_Lokal&>(e).LokalCentralaZarvo;
-                         return numer >= 1 ? QString::number(numer) : QString();
-                     }}};
+    opis.kolumny = {KolumnaNumeruWCentrali(platform::ui::DoLewej)};
     for (KolumnaListy& kolumna : KolumnyLokali(false))
         opis.kolumny.push_back(std::move(kolumna));
     opis.zWyborem = true;

@@ -3,6 +3,7 @@
 //   kandor_screenshots FOLDER
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
 #include <QTimer>
 #include <QLayout>
@@ -20,6 +21,7 @@
 
 #include "app/UnitBackupRestore.h"
 #include "app/UnitImportAdmin.h"
+#include "app/UnitImportVendrix.h"
 #include "app/UnitLogowanie.h"
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
@@ -32,6 +34,11 @@
 #include "app/UnitZdarzeniaCentrali.h"
 #include "core/Object_Gfx_Symbol.h"
 #include "core/Object_Grupa_Lokali.h"
+#include "core/Object_Grupa_Lokali_Lokal.h"
+#include "core/Object_Grupa_Uzytkownikow.h"
+#include "core/Object_Grupa_Uzytkownikow_Brama.h"
+#include "core/Object_Obszar.h"
+#include "core/Object_Obszar_Obiekt.h"
 #include "core/Object_Grupa_Zdarzen.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Neuron.h"
@@ -57,6 +64,8 @@
 #include "designer/UnitPrzejazdy.h"
 #include "designer/UnitPrzejazdyEdycja.h"
 #include "designer/UnitPrzejazdyPosrednie.h"
+#include "designer/UnitPowielKarte.h"
+#include "designer/UnitProjektowanie.h"
 #include "designer/UnitPrzejazdyWejsciaPodtrzymujace.h"
 #include "designer/UnitPrzyciski.h"
 #include "designer/PoleKoloru.h"
@@ -77,6 +86,9 @@
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitAdministratorzyEdycja.h"
 #include "residents/UnitAdresyEdycja.h"
+#include "residents/UnitGrupyLokaliEdycja.h"
+#include "residents/UnitGrupyUzytkownikowEdycja.h"
+#include "residents/UnitObszaryEdycja.h"
 #include "residents/UnitWybieranieGrupLokali.h"
 #include "residents/UnitWybieranieLokali.h"
 #include "residents/UnitWybieranieZarvoKlawiatur.h"
@@ -86,7 +98,10 @@
 #include "core/Object_Przejazd.h"
 #include "core/Object_Przejazd_Podtrzymanie.h"
 #include "core/Object_Przejazd_Posredni.h"
+#include "core/Object_Neuron.h"
 #include "core/Object_Przycisk.h"
+#include "core/Object_Synapsa.h"
+#include "core/Object_Zdarzenia_Akcja.h"
 #include "core/Object_Uzytkownik.h"
 #include "core/MD5.h"
 #include "core/Object_Administrator.h"
@@ -97,6 +112,7 @@
 #include "core/Object_Wejscie.h"
 #include "core/Object_Wyjscie.h"
 #include "devices/Object_Enkoder.h"
+#include "devices/Object_Sim_Modem.h"
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
 #include "platform/registry/Registry.h"
@@ -296,6 +312,40 @@ bool DialogiLogiki(const QDir& folder) {
 // The porter's live windows over the model of WypelnijModel, started: its
 // bus ports are not there, so what the boards reported is written into the
 // bus image here, and the board "Kamera tablic" does not answer.
+// Every tab of the device-network designer over the sample model with a
+// few more elements (taken out again afterwards), and the board duplication
+// window.
+bool Projektowanie(const QDir& folder) {
+    Objects_Enkodery::Wstrzymaj();
+    Wejscia->DodajRekord(1, 1, 1, "Pętla wjazdowa")->Polacz();
+    Wejscia->DodajRekord(2, 1, 2, "Czujnik szlabanu")->Polacz();
+    Neurony->DodajRekord(1, "Noc", Object_Neuron::DowolneWejscie, 22 * 256, 6 * 256 + 30, 0);
+    Neurony->DodajRekord(2, "Oświetlenie", Object_Neuron::WszystkieWejscia, 0, 0, 120);
+    Synapsy->DodajRekord(1, 1, 0, 0, 0, 0, 1, 0, false, 2)->Polacz();
+    Synapsy->DodajRekord(2, 0, 0, 2, 0, 0, 2, 0, true, 0)->Polacz();
+    ModemySim->Dodaj(1, "Klatka A", 5, 1234);
+    ZdarzeniaAkcje->DodajRekord(1, 10, 1, 0, 0, 1, 0, true, 15);
+    Enkodery->Dodaj(1, "Furtka", 0xC0A80114, 5000, 5001, 443, 4443, 1)->Polacz();
+    bool ok = true;
+    {
+        TFormProjektowanie okno;
+        okno.resize(915, 441);
+        okno.show();
+        for (int tab = 0; tab < okno.TabControlProjekt->count(); ++tab) {
+            okno.TabControlProjekt->setCurrentIndex(tab);
+            ok &= Save(okno, folder, QStringLiteral("FormProjektowanie-%1").arg(tab + 1, 2, 10, QLatin1Char('0')));
+        }
+        TFormPowielKarte powiel(&okno);
+        powiel.EditAdres->setText(QStringLiteral("10"));
+        powiel.EditIloscKart->setText(QStringLiteral("4"));
+        ok &= SaveModal(powiel, folder, [&] { powiel.UstawKarte(*static_cast<Object_Karta*>(Karty->Znajdz(1))); });
+    }
+    for (Objects* kontener : std::initializer_list<Objects*>{Enkodery, ZdarzeniaAkcje, ModemySim, Synapsy, Neurony,
+                                                             Wejscia})
+        kontener->Wyczysc();
+    return ok;
+}
+
 bool OknaPortiera(const QDir& folder) {
     Wejscia->DodajRekord(1, 1, 1, "Pętla przed szlabanem");
     Wejscia->DodajRekord(2, 1, 2, "Pętla za szlabanem");
@@ -598,6 +648,31 @@ bool ImportAdmin(const QDir& folder) {
     return okno.ShowTable() && Save(okno, folder, QStringLiteral("FormImportAdmin"));
 }
 
+// The user-group, flat-group and area dialogs editing sample members, over
+// the residents' model above.
+bool GrupyIObszary(const QDir& folder) {
+    GrupyUzytkownikow->DodajRekord(1, "Mieszkańcy");
+    GrupyUzytkownikowBramy->DodajRekord(1, 1, 1, 0b0101)->Polacz();
+    GrupyUzytkownikowBramy->DodajRekord(2, 1, 2, 0b1111)->Polacz();
+    for (int lokal : {1, 2, 3})
+        GrupyLokaliLokale->DodajRekord(lokal, 1, lokal)->Polacz();
+    Obszary->DodajRekord(1, "Klatka A z garażem");
+    ObszaryObiekty->DodajRekord(1, 1, 1, 0, 0)->Polacz();
+    ObszaryObiekty->DodajRekord(2, 1, 2, 0, 0)->Polacz();
+    ObszaryObiekty->DodajRekord(3, 1, 0, 3, 0)->Polacz();
+    ObszaryObiekty->DodajRekord(4, 1, 0, 0, 4)->Polacz();
+    ObszaryObiekty->DodajRekord(5, 1, 0, 0, 5)->Polacz();
+
+    bool ok = true;
+    TFormGrupyUzytkownikowEdycja grupa;
+    ok &= SaveModal(grupa, folder, [&] { grupa.Edytuj(1); });
+    TFormGrupyLokaliEdycja grupaLokali;
+    ok &= SaveModal(grupaLokali, folder, [&] { grupaLokali.Edytuj(1); });
+    TFormObszaryEdycja obszar;
+    ok &= SaveModal(obszar, folder, [&] { obszar.Edytuj(1); });
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -624,6 +699,11 @@ int main(int argc, char** argv) {
                                              "pg_dump: dumping contents of table \"public.bramy\"\n\n"
                                              "Proces zwrócił rezultat 0\nSukces"));
     ok &= Save(backup, folder, QStringLiteral("FormBackupRestore"));
+
+    TFormImportVendrix importVendrix;
+    importVendrix.EditPlik->setText(QStringLiteral("/home/portier/Pulpit/vendrix.pdb"));
+    importVendrix.CBPominUzytkownikowBezIdent->setChecked(false);
+    ok &= Save(importVendrix, folder, QStringLiteral("FormImportVendrix"));
 
     // A list grid as every list window paints it, with coloured tiles.
     ui::DrawGrid grid;
@@ -718,6 +798,7 @@ int main(int argc, char** argv) {
         });
         ok &= SaveAndDelete(new TFormPrzyciskiLista(nullptr), folder, 420, 140);
         ok &= SaveAndDelete(new TFormRodzajZdarzeniaLista(nullptr), folder, 640, 140);
+        ok &= Projektowanie(folder);
         Przyciski->Wyczysc();
         RodzajeZdarzen->Wyczysc();
         GrupyZdarzen->Wyczysc();
@@ -754,6 +835,7 @@ int main(int argc, char** argv) {
     ok &= MonitoryZdarzen(folder);
     ok &= OknaRaportow(folder);
     ok &= OknaMieszkancow(folder);
+    ok &= GrupyIObszary(folder);
     ObiektyUsun();
 
     ok &= DeskWindows(folder);

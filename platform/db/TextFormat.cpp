@@ -179,11 +179,7 @@ std::optional<Bytes> decodeBytea(std::string_view text)
     return bytes;
 }
 
-namespace {
-
-// A field of COPY's text form with its backslash escapes undone, appended
-// to `out`.
-void Unescape(std::string_view text, std::string& out)
+void unescapeCopyText(std::string_view text, std::string& out)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 == text.size()) {
@@ -221,8 +217,6 @@ void Unescape(std::string_view text, std::string& out)
     }
 }
 
-} // namespace
-
 void splitCopyRow(std::string_view line, std::vector<CopyField>& fields, std::string& unescaped)
 {
     if (fields.empty() && line.empty())
@@ -240,7 +234,7 @@ void splitCopyRow(std::string_view line, std::vector<CopyField>& fields, std::st
         f.unescaped = !f.null && text.find('\\') != std::string_view::npos;
         if (f.unescaped) {
             f.offset = unescaped.size();
-            Unescape(text, unescaped);
+            unescapeCopyText(text, unescaped);
             f.length = unescaped.size() - f.offset;
         } else {
             f.offset = start;

@@ -74,6 +74,10 @@ struct CopyField {
 // more fields; a row of no fields is an empty line.
 void splitCopyRow(std::string_view row, std::vector<CopyField>& fields, std::string& unescaped);
 
+// A field of COPY's text form with its backslash escapes undone, appended
+// to out.
+void unescapeCopyText(std::string_view text, std::string& out);
+
 // The text of a field split from row; empty for NULL.
 std::string_view copyFieldText(const CopyField& field, const char* row, const std::string& unescaped);
 

@@ -97,6 +97,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Przypadek{"bus", NrMagistrale, 1}, Przypadek{"identifier_on_the_clipboard", NrIdentyfikatory, 80}),
     [](const auto& info) { return std::string(info.param.nazwa); });
 
+// Several at once: one walk of the model cuts the links to each of them.
+TEST_F(UsunDoKoszaTest, SeveralElementsGoTogether) {
+    std::vector<Object*> wyjscia;
+    for (int id : {41, 44, 45, 46})
+        wyjscia.push_back(Wyjscia->Znajdz(id));
+    EXPECT_EQ(UsunDoKosza(*Wyjscia, {41, 44, 45, 46, 46, 999}), 4) << "an id twice or unknown is skipped";
+    for (Object* wyjscie : wyjscia) {
+        EXPECT_EQ(LinksTo(*wyjscie), 0);
+        EXPECT_EQ(LinksFrom(*wyjscie), 0);
+    }
+    EXPECT_EQ(Ids(*Wyjscia), (std::vector<int>{42, 43}));
+    EXPECT_EQ(Kosz->Ilosc(), 4);
+}
+
 // A passage and the entries that sign in at it each tell the other when they
 // go. Whichever of the two a reload frees while the other waits in the trash,
 // neither touches the other afterwards; the sanitizers check both orders.

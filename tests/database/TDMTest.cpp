@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/MD5.h"
+#include "core/Object_Obszar.h"
+#include "core/Objects_globals.h"
 #include "database/Database.h"
 #include "database/TDM.h"
 #include "tests/database/Catalogue.h"
+#include "tests/support/ModelSupport.h"
 #include "tests/support/TestDataModule.h"
 
 #include <fstream>
@@ -58,8 +61,8 @@ TEST_F(TDMTest, ChangeRegisterWritesTheFlatAsText) {
     createSchema();
     exec("INSERT INTO adresy (IdAdresu, Ulica, Numer) VALUES (1, 'Polna', '5')");
     exec("INSERT INTO lokale (IdLokalu, IdAdresu, Lokal) VALUES (10, 1, '12a'), (11, NULL, '7'), (12, 99, '8')");
-    exec("INSERT INTO obszary (IdObszaru, Nazwa) VALUES (3, 'Garaż')");
-    DM->TableObszary.open();
+    GlobalModel model;
+    Obszary->DodajRekord(3, "Garaż");
 
     EXPECT_TRUE(DM->RejestrujZmianeLokalu(true, 0x1234abcd, 5, 10));
     EXPECT_TRUE(DM->RejestrujZmianeLokalu(false, -1, 5, 11));
@@ -85,10 +88,14 @@ TEST_F(TDMTest, ChangeRegisterLeavesTablesAsItFoundThem) {
     EXPECT_FALSE(DM->TableAdresy.active());
     DM->TableRejestrZmian.close();
 
-    // The area's table stays the caller's: closed, the row fails.
-    EXPECT_FALSE(DM->RejestrujZmianeObszaru(true, 1, 1));
+    // The area's name comes from the model: its table is never needed.
+    GlobalModel model;
+    Obszary->DodajRekord(1, "Parter");
+    EXPECT_TRUE(DM->RejestrujZmianeObszaru(true, 1, 1));
+    EXPECT_FALSE(DM->TableObszary.active());
     EXPECT_FALSE(DM->TableRejestrZmian.active());
-    EXPECT_EQ(scalar("SELECT count(*) FROM rejestr_zmian"), "1");
+    EXPECT_EQ(scalar("SELECT string_agg(coalesce(obszar, '-'), ',' ORDER BY IdRejestrZmian) FROM rejestr_zmian"),
+              "-,Parter");
 }
 
 TEST_F(TDMTest, ChangeRegisterCutsALongFlatTextToItsColumn) {

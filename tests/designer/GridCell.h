@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <vector>
@@ -26,6 +27,51 @@ inline bool Painted(platform::ui::DrawGrid& grid, int column, int row) {
             if (image.pixel(x, y) != qRgb(255, 255, 255))
                 return true;
     return false;
+}
+
+// The texts a cell's painter draws, in order, without their looks.
+class CellTextRecorder : public QPaintDevice {
+public:
+    QString text() const { return engine_.text; }
+
+protected:
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return 300;
+        case PdmHeight: return 18;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { text += item.text(); }
+        Type type() const override { return User; }
+        QString text;
+    };
+    mutable Engine engine_;
+};
+
+inline QString CellText(platform::ui::DrawGrid& grid, int column, int row) {
+    CellTextRecorder device;
+    {
+        QPainter painter(&device);
+        grid.paintCell(painter, column, row, QRect(0, 0, 300, 18));
+    }
+    return device.text();
 }
 
 // Whether the cell shows exactly the text, as the grid helpers paint a text
