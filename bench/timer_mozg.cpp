@@ -18,23 +18,13 @@
 #include "core/Mozg.h"
 #include "core/TCPUMonitor.h"
 #include "devices/Urzadzenia.h"
+#include "tests/support/QtTestApplication.h"
 
 namespace {
 
 using namespace bench_osiedle;
 
 constexpr int SekundyPomiaru = 5;
-
-QApplication& Aplikacja() {
-    static QApplication* aplikacja = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char nazwa[] = "timer_mozg_bench";
-        static char* argv[] = {nazwa, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *aplikacja;
-}
 
 // Runs the event loop for the time and returns the timeouts of the timer
 // per second.
@@ -50,7 +40,7 @@ double TaktyNaSekunde(QTimer& timer, const int& takty, int sekundy = SekundyPomi
 }
 
 void BM_TimerMozg_WobecPustegoTimera(benchmark::State& state) {
-    Aplikacja();
+    TestApplication();
     InicjujGlobalne();
     RejestrujUrzadzenia();
     for (auto _ : state) {

@@ -10,7 +10,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +27,9 @@
 #include "app/UnitLogowanie.h"
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
+#include "app/ListaZaznaczen.h"
+#include "app/UnitRaport.h"
+#include "app/UnitRaportZmian.h"
 #include "app/UnitStatus.h"
 #include "app/UnitZdarzenia.h"
 #include "app/UnitZdarzeniaAktywne.h"
@@ -118,6 +123,11 @@
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
 #include "platform/registry/Registry.h"
+#include "platform/report/Dataset.h"
+#include "platform/report/Export.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Preview.h"
+#include "platform/report/Printer.h"
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/PozycjaOkna.h"
 #include "platform/ui/Kolory.h"
@@ -532,6 +542,70 @@ bool DialogiLokaluIUzytkownika(const QDir& folder) {
     return ok;
 }
 
+// A report window showing sample rows, and the first page of its PDF as
+// poppler renders it.
+bool SaveReport(OknoRaportu& okno, const QDir& folder, platform::report::Report raport,
+                std::vector<std::string> pola, std::vector<std::vector<std::string>> wiersze) {
+    okno.resize(900, 640);
+    okno.show();
+    okno.Zbuduj(std::move(raport), [&](const auto&, const OknoRaportu::Uloz& uloz, QStringList&) {
+        platform::report::RowsDataset dane(pola, wiersze);
+        uloz(dane);
+    });
+    while (okno.Zajete())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    bool ok = Save(okno, folder, okno.objectName());
+    const QString pdf = folder.filePath(okno.objectName() + ".pdf");
+    ok &= platform::report::ExportPdf(*okno.frxPreview->report(), pdf, {});
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"), {"-png", "-r", "60", "-singlefile", "-f", "1", "-l", "1", pdf,
+                                                folder.filePath(okno.objectName() + "-pdf")});
+    ok &= pdftoppm.waitForFinished(30000) && pdftoppm.exitCode() == 0;
+    QFile::remove(pdf);
+    std::printf("%s\n", qPrintable(folder.filePath(okno.objectName() + "-pdf.png")));
+    return ok;
+}
+
+// The event report with a few columns and the change report, over sample
+// rows instead of a database.
+bool OknaRaportow(const QDir& folder) {
+    bool ok = true;
+    {
+        TFormRaport raport(QStringLiteral("admin"));
+        raport.MemoIdentyfikatory->setPlainText(QStringLiteral("1a2b\n00c0ffee"));
+        for (int element : {0, 1, 3, 5, 9, 16})
+            raport.ListBoxAvailableElements->item(element)->setCheckState(Qt::Checked);
+        const std::vector<std::string> pola = {"DataCzasWystapienie", "NazwaZdarzenia", "Uzytkownik", "Identyfikator",
+                                               "Brama"};
+        std::vector<std::vector<std::string>> wiersze;
+        const char* const nazwy[] = {"Przejazd utworzony", "Przejazd zakończony", "Brak uprawnień do przejazdu przez bramę",
+                                     "Pożar w garażu"};
+        for (int i = 0; i < 60; ++i)
+            wiersze.push_back({QStringLiteral("2024-05-10 %1:%2:00").arg(8 + i / 6, 2, 10, QChar('0'))
+                                   .arg(i % 6 * 10, 2, 10, QChar('0')).toStdString(),
+                               nazwy[i % 4], i % 4 == 3 ? "" : "Łucja Żółkiewska", i % 4 == 3 ? "" : "1a2b",
+                               i % 4 == 3 ? "" : "Szlaban wjazdowy"});
+        ok &= SaveReport(raport, folder,
+                         TFormRaport::ZbudujRaport(platform::report::PageOf(platform::report::CurrentPrinter()),
+                                                   raport.Kolumny()),
+                         pola, wiersze);
+    }
+    {
+        TFormRaportZmian zmiany(QStringLiteral("admin"));
+        for (const auto& [id, opis] : {std::pair{1, "Dodanie transpondera"}, std::pair{2, "Usunięcie transpondera"},
+                                       std::pair{3, "Dodanie lokalu do obszaru"}, std::pair{4, "Usunięcie lokalu z obszaru"}})
+            zmiany.CheckListBoxRodzajeZmianZmiana->Dodaj(QString::fromUtf8(opis), id);
+        ok &= SaveReport(zmiany, folder, TFormRaportZmian::ZbudujRaportZmian(),
+                         {"DataCzasWystapienie", "Opis", "nr_seryjny", "lokal", "obszar"},
+                         {{"2024-05-10 08:12:00", "Dodanie transpondera", "00000000000000000000000000001A2B",
+                           "Różana 5/1", ""},
+                          {"2024-05-10 09:40:00", "Dodanie lokalu do obszaru", "", "Różana 5/1", "Ogród"},
+                          {"2024-05-11 17:05:00", "Usunięcie transpondera", "000000000000000000000000000C0FFE",
+                           "Różana 5/2", ""}});
+    }
+    return ok;
+}
+
 // The residents administration's windows: the operator accounts with their
 // dialog, the address dialog, the multi-select pickers and the choosers,
 // over a few addresses, flats, groups, keypads and residents.
@@ -623,7 +697,9 @@ bool ImportAdmin(const QDir& folder) {
 // The user-group, flat-group and area dialogs editing sample members, over
 // the residents' model above.
 bool GrupyIObszary(const QDir& folder) {
-    GrupyUzytkownikow->DodajRekord(1, "Mieszkańcy");
+    // The flat and resident dialogs above may have made the group already.
+    if (!GrupyUzytkownikow->Znajdz(1))
+        GrupyUzytkownikow->DodajRekord(1, "Mieszkańcy");
     GrupyUzytkownikowBramy->DodajRekord(1, 1, 1, 0b0101)->Polacz();
     GrupyUzytkownikowBramy->DodajRekord(2, 1, 2, 0b1111)->Polacz();
     for (int lokal : {1, 2, 3})
@@ -805,6 +881,7 @@ int main(int argc, char** argv) {
     ok &= OknaPortiera(folder);
     ok &= DialogiPrzejazdow(folder);
     ok &= MonitoryZdarzen(folder);
+    ok &= OknaRaportow(folder);
     ok &= OknaMieszkancow(folder);
     ok &= GrupyIObszary(folder);
     ObiektyUsun();

@@ -109,6 +109,29 @@ Value decode(Oid type, std::string_view text)
     return Value(std::string(text));
 }
 
+std::string encodeArray(const std::vector<int>& values)
+{
+    std::string text = "{";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        text += (i ? "," : "") + std::to_string(values[i]);
+    return text + "}";
+}
+
+std::string encodeArray(const std::vector<std::string>& values)
+{
+    std::string text = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += i ? ",\"" : "\"";
+        for (char c : values[i]) {
+            if (c == '"' || c == '\\')
+                text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text + "}";
+}
+
 std::optional<std::string> encode(const Value& value)
 {
     switch (value.type()) {

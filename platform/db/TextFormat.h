@@ -46,6 +46,12 @@ Value decode(Oid type, std::string_view text);
 // date-times as "YYYY-MM-DD HH:MM:SS.ffffff".
 std::optional<std::string> encode(const Value& value);
 
+// A one-dimensional array as a parameter's text, for a statement that casts
+// it to an array type ("$1::integer[]"): "{1,2}", "{\"a b\",\"\\\"\"}". Each
+// text is quoted, so blanks, commas, quotes and backslashes stay its own.
+std::string encodeArray(const std::vector<int>& values);
+std::string encodeArray(const std::vector<std::string>& values);
+
 // The value of a hexadecimal digit, -1 for any other character.
 int hexDigit(char c);
 

@@ -123,3 +123,48 @@ TEST_F(RowStreamTest, ALostSessionFailsTheStreamAndIsRecoveredAfter)
     }
     EXPECT_EQ(scalar("SELECT 4").asInt(), 4);
 }
+
+// Bound values reach the statement as a Query's do, arrays included; the
+// rows come in several batches, and the stream's own transaction leaves
+// nothing open, whether it ends, fails or is left unread.
+TEST_F(RowStreamTest, BoundValuesStreamThroughACursor)
+{
+    db.execute("CREATE TABLE w (id integer, tekst text)");
+    db.execute("INSERT INTO w SELECT n, 'wiersz ' || n FROM generate_series(1, 4500) n");
+    db.execute("INSERT INTO w VALUES (5000, 'O''Brien; \"cytat\"'), (5001, E'a\\\\b, {c}')");
+
+    RowStream stream(db);
+    stream.open("SELECT id, tekst FROM w WHERE id BETWEEN $1 AND 4500 OR tekst = ANY($2::text[]) ORDER BY id",
+                {Value(10), Value(text_format::encodeArray(std::vector<std::string>{"O'Brien; \"cytat\"", "a\\b, {c}"}))});
+    EXPECT_EQ(stream.fieldType(0), Value::Type::Int);
+    int rows = 0, last = 0;
+    std::string lastText;
+    while (stream.next()) {
+        ++rows;
+        EXPECT_GT(stream.field(0).asInt(), last);
+        last = stream.field(0).asInt();
+        lastText = std::string(stream.text(1));
+    }
+    EXPECT_EQ(rows, 4500 - 9 + 2);
+    EXPECT_EQ(lastText, "a\\b, {c}");
+    EXPECT_FALSE(db.inTransaction());
+
+    // Half-way: in the third batch.
+    stream.open("SELECT 10 / (4500 - n) AS x FROM generate_series(1, 5000) n WHERE n > $1", {Value(0)});
+    EXPECT_THROW(while (stream.next()) {}, DbError);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(scalar("SELECT 5").asInt(), 5);
+
+    stream.open("SELECT id FROM w WHERE id > $1", {Value(0)});
+    ASSERT_TRUE(stream.next());
+    stream.close();
+    EXPECT_FALSE(db.inTransaction());
+
+    // In the caller's transaction the stream leaves it open.
+    db.execute("BEGIN");
+    stream.open("SELECT id FROM w WHERE id = ANY($1::integer[])", {Value(text_format::encodeArray(std::vector<int>{-1, 5000}))});
+    ASSERT_TRUE(stream.next());
+    EXPECT_FALSE(stream.next());
+    EXPECT_TRUE(db.inTransaction());
+    db.execute("COMMIT");
+}
