@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/Object_Obszar.h"
 #include "core/Objects_globals.h"
 #include "core/ZapiszWyjatek.h"
 #include "database/OtwarteNaChwile.h"
@@ -64,19 +63,13 @@ std::optional<std::string> TDM::TekstLokalu(std::int32_t idLokalu) {
     return ulica + " " + numer + " " + (*lokal)[1].asString();
 }
 
-bool TDM::ZapiszRejestr(int zmiana, std::int32_t idLokalu, const db::Value& numerSeryjny, std::optional<std::int32_t> idObszaru) {
+bool TDM::ZapiszRejestr(int zmiana, std::int32_t idLokalu, const db::Value& numerSeryjny,
+                       std::optional<std::string> obszar) {
     try {
         OtwarteNaChwile otwarte{&TableRejestrZmian, &TableLokale, &TableAdresy};
         try {
-            // The area's name as the model holds it: the row is written
-            // whether or not the areas' table is open.
-            db::Value obszar;
-            if (idObszaru) {
-                const auto* element = Polaczony<Object_Obszar>(Obszary, *idObszaru);
-                obszar = element ? element->Nazwa.str() : std::string();
-            }
             std::optional<std::string> lokal = TekstLokalu(idLokalu);
-            if (!lokal && idObszaru)
+            if (!lokal && obszar)
                 return false;
             TableRejestrZmian.append();
             TableRejestrZmian.field("IdRejestrZmianZmiana") = zmiana;
@@ -84,7 +77,7 @@ bool TDM::ZapiszRejestr(int zmiana, std::int32_t idLokalu, const db::Value& nume
             // Cut to the column by the table: a long street must not lose the row.
             TableRejestrZmian.field("lokal") = lokal.value_or("  ");
             TableRejestrZmian.field("nr_seryjny") = numerSeryjny;
-            TableRejestrZmian.field("obszar") = obszar;
+            TableRejestrZmian.field("obszar") = obszar ? db::Value(*obszar) : db::Value();
             TableRejestrZmian.post();
             return true;
         } catch (...) {
@@ -104,8 +97,8 @@ bool TDM::RejestrujZmianeLokalu(bool dodany, std::int32_t numerSeryjny, std::int
     return ZapiszRejestr(dodany ? 1 : 2, idLokalu, numerSeryjny, std::nullopt);
 }
 
-bool TDM::RejestrujZmianeObszaru(bool dodany, std::int32_t idLokalu, std::int32_t idObszaru) {
-    return ZapiszRejestr(dodany ? 3 : 4, idLokalu, db::Value(), idObszaru);
+bool TDM::RejestrujZmianeObszaru(bool dodany, std::int32_t idLokalu, const std::string& obszar) {
+    return ZapiszRejestr(dodany ? 3 : 4, idLokalu, db::Value(), obszar);
 }
 
 int TDM::DodajUzytkownika(bool& duplikat, int idGrupyUzytkownikow, const std::string& imie, const std::string& nazwisko,

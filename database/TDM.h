@@ -113,7 +113,9 @@ public:
     static void Odblokuj();
 
     bool RejestrujZmianeLokalu(bool dodany, std::int32_t numerSeryjny, std::int32_t idUzytkownika, std::int32_t idLokalu);
-    bool RejestrujZmianeObszaru(bool dodany, std::int32_t idLokalu, std::int32_t idObszaru);
+    // The caller names the area: inside an area's save the model does not
+    // hold its new name yet.
+    bool RejestrujZmianeObszaru(bool dodany, std::int32_t idLokalu, const std::string& obszar);
     // A resident's row with the comment in it; the new id, or 0 when the
     // database refused the row (duplikat: as a duplicate), which is then
     // cancelled and, when asked for, handed back in blad.
@@ -130,7 +132,7 @@ public:
 private:
     std::optional<std::string> TekstLokalu(std::int32_t idLokalu);
     bool ZapiszRejestr(int zmiana, std::int32_t idLokalu, const db::Value& numerSeryjny,
-                       std::optional<std::int32_t> idObszaru);
+                       std::optional<std::string> obszar);
 };
 
 extern TDM* DM;

@@ -272,18 +272,21 @@ void TFormObszaryEdycja::ZapiszObiekty(int idObszaru, db::Transaction& transakcj
         if (!nowe.count(idLokalu) && std::find(odeszly.begin(), odeszly.end(), idLokalu) == odeszly.end())
             odeszly.push_back(idLokalu);
     UsunieteLokale = std::move(odeszly);
+
+    // In the save's transaction, under the name being saved: a refused
+    // register row takes the members back with it, so no controller misses
+    // a flat that joined or left the area.
+    const std::string nazwa = EditNazwa->text().toStdString();
+    for (auto it = DodaneLokale.rbegin(); it != DodaneLokale.rend(); ++it)
+        DM->RejestrujZmianeObszaru(true, *it, nazwa);
+    for (auto it = UsunieteLokale.rbegin(); it != UsunieteLokale.rend(); ++it)
+        DM->RejestrujZmianeObszaru(false, *it, nazwa);
 }
 
 void TFormObszaryEdycja::ZastapObiekty(int idObszaru) {
     UsunDoKosza(*ObszaryObiekty, usuniete_);
     for (const Zapisany& z : zapisane_)
         ObszaryObiekty->DodajRekord(z.klucz, idObszaru, z.idZarvoKlawiatury, z.idGrupyLokali, z.idLokalu)->Polacz();
-    // Under the name the area has now, whether or not the areas' table is
-    // open.
-    for (auto it = DodaneLokale.rbegin(); it != DodaneLokale.rend(); ++it)
-        DM->RejestrujZmianeObszaru(true, *it, idObszaru);
-    for (auto it = UsunieteLokale.rbegin(); it != UsunieteLokale.rend(); ++it)
-        DM->RejestrujZmianeObszaru(false, *it, idObszaru);
     usuniete_.clear();
     zapisane_.clear();
     UsunieteLokale.clear();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/MD5.h"
-#include "core/Object_Obszar.h"
 #include "core/Objects_globals.h"
 #include "database/Database.h"
 #include "database/TDM.h"
@@ -61,16 +60,14 @@ TEST_F(TDMTest, ChangeRegisterWritesTheFlatAsText) {
     createSchema();
     exec("INSERT INTO adresy (IdAdresu, Ulica, Numer) VALUES (1, 'Polna', '5')");
     exec("INSERT INTO lokale (IdLokalu, IdAdresu, Lokal) VALUES (10, 1, '12a'), (11, NULL, '7'), (12, 99, '8')");
-    GlobalModel model;
-    Obszary->DodajRekord(3, "Garaż");
 
     EXPECT_TRUE(DM->RejestrujZmianeLokalu(true, 0x1234abcd, 5, 10));
     EXPECT_TRUE(DM->RejestrujZmianeLokalu(false, -1, 5, 11));
     EXPECT_TRUE(DM->RejestrujZmianeLokalu(true, 7, 5, 12));
     EXPECT_TRUE(DM->RejestrujZmianeLokalu(true, 8, 5, 404)) << "a flat without a row still gives a row";
-    EXPECT_TRUE(DM->RejestrujZmianeObszaru(true, 10, 3));
-    EXPECT_TRUE(DM->RejestrujZmianeObszaru(false, 11, 3));
-    EXPECT_FALSE(DM->RejestrujZmianeObszaru(true, 404, 3)) << "the area's flat must exist";
+    EXPECT_TRUE(DM->RejestrujZmianeObszaru(true, 10, "Garaż"));
+    EXPECT_TRUE(DM->RejestrujZmianeObszaru(false, 11, "Garaż"));
+    EXPECT_FALSE(DM->RejestrujZmianeObszaru(true, 404, "Garaż")) << "the area's flat must exist";
 
     EXPECT_EQ(scalar("SELECT string_agg(IdRejestrZmianZmiana || '|' || lokal || '|' || coalesce(nr_seryjny::text, '-') || '|' "
                      "|| coalesce(obszar, '-'), ';' ORDER BY IdRejestrZmian) FROM rejestr_zmian"),
@@ -88,10 +85,8 @@ TEST_F(TDMTest, ChangeRegisterLeavesTablesAsItFoundThem) {
     EXPECT_FALSE(DM->TableAdresy.active());
     DM->TableRejestrZmian.close();
 
-    // The area's name comes from the model: its table is never needed.
-    GlobalModel model;
-    Obszary->DodajRekord(1, "Parter");
-    EXPECT_TRUE(DM->RejestrujZmianeObszaru(true, 1, 1));
+    // The caller names the area: its table is never needed.
+    EXPECT_TRUE(DM->RejestrujZmianeObszaru(true, 1, "Parter"));
     EXPECT_FALSE(DM->TableObszary.active());
     EXPECT_FALSE(DM->TableRejestrZmian.active());
     EXPECT_EQ(scalar("SELECT string_agg(coalesce(obszar, '-'), ',' ORDER BY IdRejestrZmian) FROM rejestr_zmian"),

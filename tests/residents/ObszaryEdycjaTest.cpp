@@ -100,7 +100,7 @@ TEST_F(ObszaryEdycjaTest, AnUnchangedSaveRewritesTheMembersAndRegistersNothing) 
     EXPECT_EQ(Stored(2), "k2");
 }
 
-// The register's rows name the area as the save leaves it, from the model,
+// The register's rows name the area as the save leaves it,
 // whatever the areas' table holds.
 TEST_F(ObszaryEdycjaTest, FlatsThatJoinOrLeaveTheAreaAreRegistered) {
     dialogs.messageAnswers = {ui::Yes};
@@ -174,4 +174,27 @@ TEST_F(ObszaryEdycjaTest, AnAreaWhoseRowWentGetsNoMembers) {
     EXPECT_EQ(StoredKeys(1), "41,42,43,44");
     EXPECT_EQ(Members(1), kStored);
     EXPECT_EQ(Register(), "");
+}
+
+// A register row the server refuses takes the area's members back with it:
+// no controller may miss a flat that joined or left.
+TEST_F(ObszaryEdycjaTest, ARefusedRegisterRowKeepsTheOldMembersEverywhere) {
+    exec("ALTER TABLE rejestr_zmian ADD CONSTRAINT bez_odejsc CHECK (IdRejestrZmianZmiana <> 4) NOT VALID");
+    const std::string keys = StoredKeys(1);
+    dialogs.messageAnswers = {ui::Yes};
+    EXPECT_FALSE(EditOk(1, {[&] {
+        form.DrawGridLokale->setRow(form.LokaleObszaru.IndeksId(7) + 1);
+        form.ButtonLokalUsun->click();
+        AddFlats(form, *form.ButtonLokalDodaj, {12});
+    }}));
+    ASSERT_EQ(Messages().size(), 2u) << "the removal's question, then the failure";
+    EXPECT_TRUE(Messages()[1].startsWith("Zapis do bazy danych nie powiódł się:")) << Messages()[1].toStdString();
+    EXPECT_EQ(dialogs.messages[1].icon, ui::Icon::Error);
+
+    EXPECT_EQ(Stored(1), kStored);
+    EXPECT_EQ(StoredKeys(1), keys);
+    EXPECT_EQ(Members(1), kStored);
+    EXPECT_EQ(Register(), "");
+    EXPECT_EQ(Kosz->Ilosc(), 0);
+    EXPECT_FALSE(DM->FDConnection.inTransaction());
 }
