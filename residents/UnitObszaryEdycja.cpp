@@ -126,9 +126,9 @@ TFormObszaryEdycja::TFormObszaryEdycja(QWidget* parent) : TFormEdycji(parent) {
     const std::pair<ui::DrawGrid*, Objects*> siatki[] = {
         {DrawGridKlawiatury, &KlawiaturyObszaru}, {DrawGridGrupyLokali, &GrupyLokaliObszaru},
         {DrawGridLokale, &LokaleObszaru}};
-    for (const auto& [siatka, lista] : siatki)
-        connect(siatka, &ui::DrawGrid::headerClicked, this,
-                [siatka, lista](int kolumna) { Naglowek(*siatka, *lista, kolumna); });
+    for (const auto& para : siatki)
+        connect(para.first, &ui::DrawGrid::headerClicked, this,
+                [siatka = para.first, lista = para.second](int kolumna) { Naglowek(*siatka, *lista, kolumna); });
 
     OpisEdycji opis;
     opis.tytulDodawania = QStringLiteral("Dodawanie obszaru");
