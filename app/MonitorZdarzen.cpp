@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -39,17 +38,6 @@ QDateTime DoQt(DataCzas czas) {
                      QTime(static_cast<int>(godzina.hours().count()), static_cast<int>(godzina.minutes().count()),
                            static_cast<int>(godzina.seconds().count()),
                            static_cast<int>(godzina.subseconds().count())));
-}
-
-// The platform's long time format shows the seconds a porter compares
-// events by; its time zone would only repeat the desk's own.
-const QString& FormatCzasu() {
-    static const QString format = [] {
-        QString f = QLocale().timeFormat(QLocale::LongFormat);
-        f.remove(QLatin1Char('t'));
-        return f.trimmed();
-    }();
-    return format;
 }
 
 } // namespace
@@ -109,13 +97,11 @@ QString NazwaUzytkownika(const Object_Zdarzenie& zdarzenie) {
     return TekstZModelu(zdarzenie.Uzytkownik->Imie) + QLatin1Char(' ') + TekstZModelu(zdarzenie.Uzytkownik->Nazwisko);
 }
 
-QString TekstDatySystemu(DataCzas czas) { return QLocale().toString(DoQt(czas).date(), QLocale::ShortFormat); }
+QString TekstDatySystemu(DataCzas czas) { return ui::TekstDatySystemu(DoQt(czas)); }
 
-QString TekstCzasuSystemu(DataCzas czas) { return QLocale().toString(DoQt(czas).time(), FormatCzasu()); }
+QString TekstCzasuSystemu(DataCzas czas) { return ui::TekstCzasuSystemu(DoQt(czas)); }
 
-QString TekstDatyCzasuSystemu(DataCzas czas) {
-    return TekstDatySystemu(czas) + QLatin1Char(' ') + TekstCzasuSystemu(czas);
-}
+QString TekstDatyCzasuSystemu(DataCzas czas) { return ui::TekstDatyCzasuSystemu(DoQt(czas)); }
 
 void UstawCzcionkeSiatki(ui::DrawGrid& siatka, std::optional<int> wielkosc) {
     QFont czcionka = siatka.font();

@@ -49,7 +49,7 @@ QString TekstZModelu(std::string_view tekst);
 // Texts of the event's cells; empty where the element is absent.
 QString NazwaZdarzenia(const Object_Zdarzenie& zdarzenie);
 QString NazwaUzytkownika(const Object_Zdarzenie& zdarzenie);
-// The platform's date and time texts of a row's date-time.
+// The desk's date and time texts of a row's date-time.
 QString TekstDatySystemu(DataCzas czas);
 QString TekstCzasuSystemu(DataCzas czas);
 QString TekstDatyCzasuSystemu(DataCzas czas);

@@ -15,6 +15,7 @@
 
 #include <climits>
 
+#include "app/Klepsydra.h"
 #include "core/KontrolaTekstu.h"
 #include "database/ImportAdmin.h"
 #include "platform/access/AccessFile.h"
@@ -54,14 +55,6 @@ QPushButton* Przycisk(QWidget* rodzic, const char* nazwa, const QString& tekst) 
 // The reader's waits keep the timers of the main thread going (the logic
 // tick among them), but take no input: the window stays as it is meanwhile.
 void Czekaj() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-class KursorPracy {
-public:
-    KursorPracy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~KursorPracy() { QApplication::restoreOverrideCursor(); }
-    KursorPracy(const KursorPracy&) = delete;
-    KursorPracy& operator=(const KursorPracy&) = delete;
-};
 
 } // namespace
 
@@ -185,7 +178,7 @@ bool TFormImportAdmin::OpenDatabase(std::unique_ptr<mdb::Source> zrodlo) {
     model_->clear();
     bool otwarty = false;
     try {
-        const KursorPracy kursor;
+        Klepsydra kursor;
         tabele_ = zrodlo->tableNames();
         zrodlo_ = std::move(zrodlo);
         otwarty = true;
@@ -223,7 +216,7 @@ bool TFormImportAdmin::ShowTable() {
     if (!zrodlo_ || wiersz < 1 || wiersz > static_cast<int>(tabele_.size()))
         return false;
     try {
-        const KursorPracy kursor;
+        Klepsydra kursor;
         const mdb::Table tabela = zrodlo_->table(tabele_[static_cast<std::size_t>(wiersz - 1)]);
         QStringList tytuly;
         for (const mdb::Column& kolumna : tabela.columns)
@@ -288,7 +281,7 @@ bool TFormImportAdmin::RunImport() {
     ImportAdmin import(*zrodlo_, Liczba(*EditCom, 1), Liczba(*EditAdresCentraliPC, 1), CBMerge->isChecked());
     bool udany = false;
     {
-        const KursorPracy kursor;
+        Klepsydra kursor;
         udany = import.RunImport();
     }
     if (!udany && import.Blad())

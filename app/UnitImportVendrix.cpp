@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "app/Klepsydra.h"
 #include "database/TDM.h"
 #include "database/VendrixImportZapis.h"
 #include "platform/ui/Dialogs.h"
@@ -34,15 +35,6 @@ QPushButton* Przycisk(QWidget* rodzic, const char* nazwa, const QString& tekst) 
     przycisk->setObjectName(QString::fromLatin1(nazwa));
     return przycisk;
 }
-
-// The hourglass for as long as it lives.
-class Klepsydra {
-public:
-    Klepsydra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Klepsydra() { QApplication::restoreOverrideCursor(); }
-    Klepsydra(const Klepsydra&) = delete;
-    Klepsydra& operator=(const Klepsydra&) = delete;
-};
 
 } // namespace
 

@@ -1,10 +1,11 @@
 #include "app/UnitKomunikaty.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include "platform/ui/RysowanieSiatki.h"
 
 TFormKomunikaty::TFormKomunikaty(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormKomunikaty"));
@@ -23,7 +24,7 @@ TFormKomunikaty::TFormKomunikaty(QWidget* parent) : QWidget(parent) {
 }
 
 void TFormKomunikaty::Dodaj(const QString& tekst) {
-    const QString czas = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    const QString czas = platform::ui::TekstDatyCzasuSystemu(QDateTime::currentDateTime());
     MemoKomunikaty->appendPlainText(czas + ' ' + tekst);
     QScrollBar* pionowy = MemoKomunikaty->verticalScrollBar();
     pionowy->setValue(pionowy->value() + 100);

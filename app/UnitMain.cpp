@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QLineEdit>
 #include <QDateTime>
 #include <QLabel>
 #include <QMdiArea>
@@ -28,6 +29,7 @@
 #include "app/UnitLogowanie.h"
 #include "app/UnitOptions.h"
 #include "app/UnitStatus.h"
+#include "cloud/TDMCloud.h"
 #include "designer/UnitCzytnikiEdycja.h"
 #include "designer/UnitEnkoderyEdycja.h"
 #include "designer/UnitKartyEdycja.h"
@@ -275,8 +277,8 @@ void TFormMain::OknoPodgladuMenu(QMenu* menu, QAction*& pozycja, const char* naz
     pozycja = Polecenie(menu, nazwa, tekst, skrot, [this, rodzaj] { OtworzOkno(rodzaj); });
 }
 
-// The commands of windows other folders build are here with their rights;
-// until those windows exist their items do nothing.
+// Every command is here with its rights; the items of windows not built yet
+// do nothing.
 void TFormMain::ZbudujMenu() {
     QMenuBar* pasek = menuBar();
     const auto podmenu = [&](QMenu* rodzic, const char* nazwa, const QString& tekst) {
@@ -292,10 +294,8 @@ void TFormMain::ZbudujMenu() {
     MenuLogin->setEnabled(false);
     MenuZmianaHasla = Polecenie(MenuAdministracja, "MenuZmianaHasla", QStringLiteral("Zmiana hasła"), {},
                                 [this] { MenuZmianaHaslaClick(); });
-    MenuAdministratorzy = Polecenie(MenuAdministracja, "MenuAdministratorzy", QStringLiteral("Administratorzy"), {}, [this] {
-        if (IdAdministratora > 0 && RodzajAdministratora == Administrator && FormAdministratorzy)
-            FormAdministratorzy->Pokaz(IdAdministratora);
-    });
+    MenuAdministratorzy = Polecenie(MenuAdministracja, "MenuAdministratorzy", QStringLiteral("Administratorzy"), {},
+                                    [this] { MenuAdministratorzyClick(); });
     MenuOpcje = Polecenie(MenuAdministracja, "MenuOpcje", QStringLiteral("Opcje"), {}, [this] { MenuOpcjeClick(); });
     MenuBaza = podmenu(MenuAdministracja, "MenuBaza", QStringLiteral("Baza danych"));
     MenuBazaKopia = Polecenie(MenuBaza, "MenuBazaKopia", QStringLiteral("Utwórz kopię bazy"), {},
@@ -321,13 +321,15 @@ void TFormMain::ZbudujMenu() {
                                  QKeySequence(QStringLiteral("Ctrl+F12")), [this] { MenuUruchamianieClick(); });
     MenuAdministracja->addSeparator();
     MenuImport = podmenu(MenuAdministracja, "MenuImport", QStringLiteral("Import"));
-    MenuImportAdmin = Polecenie(MenuImport, "MenuImportAdmin", QStringLiteral("Plik bazy programu ADMIN"), {}, {});
-    MenuImportVendrix = Polecenie(MenuImport, "MenuImportVendrix", QStringLiteral("Baza Vendrix"), {}, {});
+    MenuImportAdmin = Polecenie(MenuImport, "MenuImportAdmin", QStringLiteral("Plik bazy programu ADMIN"), {},
+                                [this] { MenuImportAdminClick(); });
+    MenuImportVendrix =
+        Polecenie(MenuImport, "MenuImportVendrix", QStringLiteral("Baza Vendrix"), {}, [this] { MenuImportVendrixClick(); });
     MenuProjektowanie = podmenu(MenuAdministracja, "MenuProjektowanie", QStringLiteral("Projektowanie"));
     MenuProjektowanieSystemu = Polecenie(MenuProjektowanie, "MenuProjektowanieSystemu", QStringLiteral("Projektowanie systemu"),
-                                         QKeySequence(QStringLiteral("Ctrl+D")), {});
+                                         QKeySequence(QStringLiteral("Ctrl+D")), [this] { MenuProjektowanieSystemuClick(); });
     MenuPrzejazdy = Polecenie(MenuProjektowanie, "MenuPrzejazdy", QStringLiteral("Przejazdy, bramy"),
-                              QKeySequence(QStringLiteral("Alt+B")), {});
+                              QKeySequence(QStringLiteral("Alt+B")), [this] { MenuPrzejazdyClick(); });
     MenuUzytkownicyGrupy = Polecenie(MenuProjektowanie, "MenuUzytkownicyGrupy",
                                      QStringLiteral("Użytkownicy, grupy, adresy i obszary"),
                                      QKeySequence(QStringLiteral("Alt+U")), {});
@@ -346,7 +348,8 @@ void TFormMain::ZbudujMenu() {
         Polecenie(MenuProgramowanie, "MenuProgramowanieCentrale", QStringLiteral("Centrale ZARVO"), {}, {});
     MenuNarzedziaSystemowe = podmenu(MenuAdministracja, "MenuNarzedziaSystemowe", QStringLiteral("Narzędzia systemowe"));
     MenuMenedzerUrzadzen =
-        Polecenie(MenuNarzedziaSystemowe, "MenuMenedzerUrzadzen", QStringLiteral("Menedżer urządzeń"), {}, {});
+        Polecenie(MenuNarzedziaSystemowe, "MenuMenedzerUrzadzen", QStringLiteral("Menedżer urządzeń"), {},
+                  [this] { MenuMenedzerUrzadzenClick(); });
     MenuAdministracja->addSeparator();
     MenuZamknij = Polecenie(MenuAdministracja, "MenuZamknij", QStringLiteral("Zamknij"), {}, [this] { close(); });
 
@@ -374,9 +377,10 @@ void TFormMain::ZbudujMenu() {
     OknoPodgladuMenu(MenuPortier, MenuWizualizacja, "MenuWizualizacja", QStringLiteral("Wizualizacja 3D"),
                      QKeySequence(QStringLiteral("Ctrl+O")), RodzajOkna::Wizualizacja);
     MenuPortier->addSeparator();
-    MenuRaport = Polecenie(MenuPortier, "MenuRaport", QStringLiteral("Raport"), QKeySequence(QStringLiteral("Ctrl+R")), {});
+    MenuRaport = Polecenie(MenuPortier, "MenuRaport", QStringLiteral("Raport"), QKeySequence(QStringLiteral("Ctrl+R")),
+                           [this] { MenuRaportClick(); });
     MenuRaportZmian = Polecenie(MenuPortier, "MenuRaportZmian", QStringLiteral("Raport zmian"),
-                                QKeySequence(QStringLiteral("Ctrl+Shift+R")), {});
+                                QKeySequence(QStringLiteral("Ctrl+Shift+R")), [this] { MenuRaportZmianClick(); });
 
     MenuOkna = podmenu(nullptr, "MenuOkna", QStringLiteral("Okna"));
     MenuRozmiesc = Polecenie(MenuOkna, "MenuRozmiesc", QStringLiteral("Rozmieść równo"), {}, [this] { MdiArea->tileSubWindows(); });
@@ -411,6 +415,12 @@ void TFormMain::MenuOpcjeClick() {
     }
     if (FormOptions)
         WykonajModalnie(*FormOptions);
+}
+
+void TFormMain::UstawPoswiadczeniaChmury(const TFormOptions& opcje) {
+    if (DMCloud)
+        DMCloud->SetCredentials(opcje.EditCloudAddress->text().toStdString(),
+                                opcje.EditFacilityId->text().toStdString(), FacilityKey.toStdString());
 }
 
 void TFormMain::ZbudujPasekStanu() {
@@ -788,6 +798,9 @@ void TFormMain::AplikacjaBezczynnosc() {
 void UtworzFormy() {
     FormMain = new TFormMain;
     FormOptions = new TFormOptions(FormMain);
+    // The cloud link has the facility's credentials from the start, not only
+    // once the options have been confirmed.
+    FormMain->UstawPoswiadczeniaChmury(*FormOptions);
     FormZmianaHasla = new TFormZmianaHasla(FormMain);
     FormLogowanie = new TFormLogowanie(FormMain);
     UtworzDialogiEdycji(FormMain);

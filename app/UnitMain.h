@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,12 +23,17 @@ class QMdiArea;
 class QMenu;
 class QTimer;
 class OdtwarzaczDzwiekow;
+class QDialog;
+class TFormOptions;
 class TFormInfo;
 class TFormKomunikaty;
 class TFormStatus;
 
 namespace platform::registry {
 class Registry;
+}
+namespace platform::db {
+class Table;
 }
 
 // The desk's main window: an MDI frame whose menu opens every other window,
@@ -52,6 +58,8 @@ public:
     int IdAdministratora = 0;
     int RodzajAdministratora = 0;
     QString NazwaAdministratora;
+    // The cloud facility's key as the registry holds it, read with the
+    // options at start-up.
     QString FacilityKey;
 
     bool KoniecSesji = false;
@@ -183,6 +191,9 @@ public:
     void MenuZmianaHaslaClick();
     // The options window, for a logged-in operator only.
     void MenuOpcjeClick();
+    // Hands the cloud link the options' address and facility id and the
+    // facility key: at start-up and on every OK of the options.
+    void UstawPoswiadczeniaChmury(const TFormOptions& opcje);
     // The menu items as the logged-in role allows.
     void UstawMenuWgRoli();
 
@@ -222,6 +233,19 @@ public:
     bool AktualizujBaze(QWidget* okno, bool bezKopii, bool cichy);
     bool ZamknijPolaczenie();
 
+    // The design, administration and tool commands. The design windows
+    // open only when PrzygotujKonfiguracje allows: somebody logged in, the
+    // schema current, and a running system stopped on the operator's word.
+    bool PrzygotujKonfiguracje();
+    void MenuProjektowanieSystemuClick();
+    void MenuPrzejazdyClick();
+    void MenuAdministratorzyClick();
+    void MenuRaportClick();
+    void MenuRaportZmianClick();
+    void MenuImportAdminClick();
+    void MenuImportVendrixClick();
+    void MenuMenedzerUrzadzenClick();
+
     // The scheduled backup while it runs, else null.
     TFormBackupRestore* KopiaWToku() const { return kopia_; }
 
@@ -251,6 +275,14 @@ private:
     // Runs a handler; what it throws goes to the exception log, unseen. While
     // the window lives, every event of every window is delivered through it.
     static void Bezpiecznie(const std::function<void()>& obsluga);
+
+    // Loads the configuration into the containers, links and sorts it.
+    // Only while the system is stopped.
+    void WczytajKonfiguracje();
+    // A design command: the guard, the live windows closed, the
+    // configuration loaded, the tables open around the window.
+    void PolecenieProjektowania(const std::function<std::unique_ptr<QDialog>()>& utworz,
+                                std::initializer_list<platform::db::Table*> tabele);
 
     bool PolaczZBaza(TFormInfo* info);
     void PokazPostep(TFormInfo* info, const QString& tekst);
@@ -289,7 +321,6 @@ private:
 };
 
 // The auto-created forms; null while they do not exist.
-class TFormOptions;
 class TFormLogowanie;
 class TFormZmianaHasla;
 extern TFormMain* FormMain;

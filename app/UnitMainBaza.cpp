@@ -23,6 +23,7 @@ namespace ui = platform::ui;
 
 namespace {
 
+const QString kRozszerzenieKopii = QStringLiteral(".kobackup");
 const QString kFiltrKopii = QStringLiteral("Pliki bazy danych (*.kobackup)|*.kobackup|Wszystkie pliki (*.*)|*.*");
 const QString kFiltrSql = QStringLiteral("Pliki SQL (*.sql)|*.sql|Wszystkie pliki (*.*)|*.*");
 
@@ -46,8 +47,7 @@ void TFormMain::UstawParametryKopii(TFormBackupRestore& okno) const {
 }
 
 QString TFormMain::NazwaKopii() const {
-    return QStringLiteral("kopia-") + zegar_().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) +
-           QStringLiteral(".kobackup");
+    return QStringLiteral("kopia-") + zegar_().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + kRozszerzenieKopii;
 }
 
 // No offer to send the backup to the cloud: there is no upload behind it
@@ -56,10 +56,14 @@ void TFormMain::MenuBazaKopiaClick() {
     WykonajKopieBazy(this);
 }
 
+// A name typed without the extension gets it, so the restore's filter
+// finds the file.
 bool TFormMain::WykonajKopieBazy(QWidget* okno) {
-    const auto plik = WybierzPlik(okno, ui::FileDialogKind::Save, kFiltrKopii, NazwaKopii());
+    auto plik = WybierzPlik(okno, ui::FileDialogKind::Save, kFiltrKopii, NazwaKopii());
     if (!plik)
         return false;
+    if (!plik->endsWith(kRozszerzenieKopii, Qt::CaseInsensitive))
+        *plik += kRozszerzenieKopii;
     auto kopia = std::make_unique<TFormBackupRestore>(this);
     UstawParametryKopii(*kopia);
     return kopia->WykonajKopie(*plik, false);

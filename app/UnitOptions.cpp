@@ -18,7 +18,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "cloud/TDMCloud.h"
+#include "app/UnitMain.h"
 #include "core/KontrolaTekstu.h"
 #include "core/Objects_globals.h"
 #include "core/ZapiszWyjatek.h"
@@ -313,7 +313,9 @@ void TFormOptions::WczytajOpcje() {
     if (EditCloudAddress->text().isEmpty())
         EditCloudAddress->setText(QString::fromLatin1(DomyslnyAdresChmury));
     tekst("FacilityId", EditFacilityId);
-    FacilityKey = Tekst(rejestr.readString("FacilityKey"));
+    // The stored key is the main window's, where the cloud link reads it.
+    if (FormMain)
+        FormMain->FacilityKey = Tekst(rejestr.readString("FacilityKey"));
     liczba("FacilityPort", EditFacilityPort);
     tekst("CertFile", EditCertFile);
     tekst("KeyFile", EditKeyFile);
@@ -397,9 +399,8 @@ void TFormOptions::ButtonOkClick() {
                BtnWielkoscCzcionkiZdarzen->font().pointSize());
         rejestr.writeInteger("ZdarzeniaMalejaco", CheckBoxZdarzeniaMalejaco->isChecked() ? 1 : 0);
         rejestr.writeString("CloudAddress", EditCloudAddress->text().toStdString());
-        if (DMCloud)
-            DMCloud->SetCredentials(EditCloudAddress->text().toStdString(), EditFacilityId->text().toStdString(),
-                                    FacilityKey.toStdString());
+        if (FormMain)
+            FormMain->UstawPoswiadczeniaChmury(*this);
         liczba("FacilityPort", EditFacilityPort->text(), 443);
         liczba("EncoderPort", EditEncoderPort->text(), 5400);
         rejestr.writeString("CertFile", EditCertFile->text().toStdString());

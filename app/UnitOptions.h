@@ -85,10 +85,6 @@ public:
     QPushButton* ButtonOk = nullptr;
     QPushButton* ButtonCancel = nullptr;
 
-    // The facility key the cloud gave at "Połącz"; the main window's copy
-    // until the main window holds it.
-    QString FacilityKey;
-
     void ButtonOkClick();
     void ButtonCancelClick();
     void ButtonFolderKopiiBezpieczenstwaClick();

@@ -13,6 +13,7 @@
 
 #include "core/TCPUMonitor.h"
 #include "core/ZapiszWyjatek.h"
+#include "platform/ui/RysowanieSiatki.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QString Procent(float wartosc, const QString& po) {
 
 QString DataCzasWatku(TCPUMonitor::DataCzas czas) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(czas.time_since_epoch()).count();
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
+    return platform::ui::TekstDatyCzasuSystemu(QDateTime::fromMSecsSinceEpoch(ms));
 }
 
 } // namespace

@@ -69,6 +69,8 @@ int Pracuj(ui::Application& aplikacja) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     InicjujGlobalne();
     QApplication::setApplicationDisplayName(QStringLiteral("Kadnoro"));
+    // Long hints (the options' explanations) stay up long enough to read.
+    ui::Application::setHintHidePause(20000);
     Probkuj("Application");
 
     RejestrujUrzadzenia();

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/Mozg.h"
 #include "core/Object_Administrator.h"
 #include "core/Object_Adres.h"
 #include "core/Object_Brama.h"
@@ -181,6 +182,14 @@ void ZniszczKontenery(NoweKontenery& kontenery) {
         delete kontenery[nr];
         kontenery[nr] = nullptr;
     }
+}
+
+void WyczyscKontenery(std::initializer_list<NumerKontenera> numery) {
+    NoweKontenery puste{};
+    for (NumerKontenera numer : numery)
+        puste[numer] = UtworzKontener(numer);
+    ZamienKontenery(puste);
+    ObiektyInicjalizuj();
 }
 
 std::vector<std::string> LinkiPozaModelem() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,10 @@ void ZamienKontenery(NoweKontenery& nowe, void (*poZainstalowaniu)() = nullptr);
 // destroyed element sign off at a kept one: the containers destroyed
 // together are a whole model, whose elements point at each other.
 void ZniszczKontenery(NoweKontenery& kontenery);
+// Empties the containers as a load replaces them (fresh empty ones in
+// their place, the old ones destroyed), then links the model again, so no
+// element keeps a link to what they held. While the logic is stopped.
+void WyczyscKontenery(std::initializer_list<NumerKontenera> numery);
 
 // The links of live elements that point at no element of the live
 // containers, as "container n element id link k" (k counts from 1 in the

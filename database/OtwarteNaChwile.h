@@ -4,16 +4,19 @@
 
 #include "platform/db/Table.h"
 
-// Opens, without reading rows, those of the tables that are closed, and
-// closes exactly those again on the way out: a caller that keeps a table
-// open finds it open afterwards.
+// Opens those of the tables that are closed, without reading rows unless
+// asked (editors locate their rows in them), and closes exactly those again
+// on the way out, a failure included: a caller that keeps a table open
+// finds it open afterwards.
 class OtwarteNaChwile {
 public:
-    explicit OtwarteNaChwile(std::initializer_list<platform::db::Table*> tabele) {
+    enum Wiersze { BezWierszy, ZWierszami };
+
+    explicit OtwarteNaChwile(std::initializer_list<platform::db::Table*> tabele, Wiersze wiersze = BezWierszy) {
         try {
             for (platform::db::Table* tabela : tabele)
                 if (!tabela->active()) {
-                    tabela->open(false);
+                    tabela->open(wiersze == ZWierszami);
                     otwarte_.push_back(tabela);
                 }
         } catch (...) {

@@ -6,6 +6,7 @@
 
 #include "core/Object_Administrator.h"
 #include "core/Objects_globals.h"
+#include "database/OtwarteNaChwile.h"
 #include "database/TDM.h"
 #include "designer/EdycjaElementu.h"
 #include "designer/ListaElementow.h"
@@ -80,22 +81,21 @@ TFormAdministratorzy::TFormAdministratorzy(QWidget* parent) : QDialog(parent) {
 
 TFormAdministratorzy::~TFormAdministratorzy() { ui::ZapiszPozycjeOkna(*this); }
 
-void TFormAdministratorzy::Pokaz(int idZalogowanego) {
+void TFormAdministratorzy::Pokaz(int idZalogowanego, const std::function<int(QDialog&)>& wykonaj) {
     IdZalogowanego = idZalogowanego;
     db::Table& tabela = DM->TableAdministratorzy;
     try {
-        tabela.open();
+        const OtwarteNaChwile otwarta({&tabela}, OtwarteNaChwile::ZWierszami);
         Administratorzy->Wyczysc();
         for (tabela.first(); !tabela.eof(); tabela.next())
             Administratorzy->DodajRekord(tabela.field("IdAdministratora").asInt(), tabela.field("Nazwa").asString(),
                                          tabela.field("Haslo").asString(),
                                          static_cast<std::uint8_t>(tabela.field("Rodzaj").asInt()));
         Administratorzy->Sortuj(0);
-        exec();
+        wykonaj(*this);
     } catch (const db::DbError& blad) {
         EdycjaElementu::ZglosBladBazy(this, blad, QString());
     }
-    tabela.close();
 }
 
 // As the grid has always opened: on its first row, which the buttons act on.

@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include <functional>
+
 class ListaElementow;
 class QPushButton;
 
@@ -17,8 +19,10 @@ public:
     ~TFormAdministratorzy() override;
 
     // The main window's "Administratorzy": the accounts read afresh from the
-    // table, which stays open while the window is shown modally.
-    void Pokaz(int idZalogowanego);
+    // table, which stays open while the window is shown modally (through
+    // wykonaj, the opener's modal runner) and is closed after it, whatever
+    // happens.
+    void Pokaz(int idZalogowanego, const std::function<int(QDialog&)>& wykonaj = &TFormAdministratorzy::Wykonaj);
 
     // The main window's logged-in account.
     int IdZalogowanego = 0;
@@ -36,6 +40,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static int Wykonaj(QDialog& okno) { return okno.exec(); }
     int IdBiezacego() const;
     bool Edytuj(int id);
 };

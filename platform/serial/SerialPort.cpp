@@ -200,10 +200,15 @@ const char* toString(Status status)
     return "?";
 }
 
-std::string SerialPort::devicePath(int com)
+std::string SerialPort::deviceFolder()
 {
     const char* folder = std::getenv("KANDOR_COM_DIR");
-    std::string path = folder && *folder ? folder : defaultFolder;
+    return folder && *folder ? folder : defaultFolder;
+}
+
+std::string SerialPort::devicePath(int com)
+{
+    std::string path = deviceFolder();
     if (path.back() != '/')
         path += '/';
     return path + "COM" + std::to_string(com);

@@ -82,7 +82,9 @@ public:
     static constexpr int writeAttempts = 5;
     static constexpr Duration defaultWriteWait = std::chrono::milliseconds(20);
 
-    // The device that COM number com names, by $KANDOR_COM_DIR.
+    // The folder of the COM devices: $KANDOR_COM_DIR, else defaultFolder.
+    static std::string deviceFolder();
+    // The device that COM number com names in that folder.
     static std::string devicePath(int com);
 
     SerialPort() = default;

@@ -23,6 +23,9 @@ public:
     // Main thread only; nullptr removes the guard. Without an Application
     // as the program's QApplication it has no effect.
     static void setGuard(Guard guard);
+    // How long a hint stays up, in milliseconds, for every widget that sets
+    // no time of its own; 0 leaves Qt's, which grows with the text.
+    static void setHintHidePause(int ms);
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

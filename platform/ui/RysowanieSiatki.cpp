@@ -56,6 +56,12 @@ QString TekstDatyCzasu(const QDateTime& data) {
     return data.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
 
+QString TekstDatySystemu(const QDateTime& data) { return data.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString TekstCzasuSystemu(const QDateTime& data) { return data.toString(QStringLiteral("hh:mm:ss")); }
+
+QString TekstDatyCzasuSystemu(const QDateTime& data) { return data.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+
 void RysujDateKomorki(DrawGrid& siatka, QPainter& painter, const QRect& komorka, const QDateTime& data,
                       int kolumna, int wyrownanie) {
     RysujTekstKomorki(siatka, painter, komorka, TekstDatyCzasu(data), kolumna, wyrownanie);

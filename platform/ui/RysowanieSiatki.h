@@ -36,6 +36,11 @@ void RysujTakNieKomorki(DrawGrid& siatka, QPainter& painter, const QRect& komork
                         int wyrownanie);
 // "yyyy-mm-dd hh:nn:ss.zzz"
 QString TekstDatyCzasu(const QDateTime& data);
+// The desk's date and time texts, whatever the machine's locale:
+// "yyyy-mm-dd", "hh:nn:ss" and both with a blank between.
+QString TekstDatySystemu(const QDateTime& data);
+QString TekstCzasuSystemu(const QDateTime& data);
+QString TekstDatyCzasuSystemu(const QDateTime& data);
 
 // The x offset of a text of width w in a cell of the given width.
 int PrzesuniecieTekstu(int szerokoscKomorki, int szerokoscTekstu, int wyrownanie);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@
 #include "app/UnitLogowanie.h"
 
 // Answers the login and password dialogs from a script while it lives; a
-// dialog without a scripted answer is cancelled. Records which dialogs were
+// dialog without a scripted answer is cancelled, and every other dialog
+// goes to `others` (cancelled without one). Records which dialogs were
 // shown.
 class ScriptedLogins {
 public:
@@ -47,7 +49,7 @@ public:
                 Pop(changes);
                 return int(QDialog::Accepted);
             }
-            return int(QDialog::Rejected);
+            return others ? others(dialog) : int(QDialog::Rejected);
         });
     }
     ~ScriptedLogins() { UstawWykonawceModalnego(nullptr); }
@@ -58,6 +60,7 @@ public:
     std::deque<std::optional<Login>> logins;
     std::deque<std::optional<PasswordChange>> changes;
     std::vector<std::string> shown;
+    std::function<int(QDialog&)> others;
 
 private:
     template <class T>

@@ -58,6 +58,7 @@
 #include "platform/ui/PozycjaOkna.h"
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitAdministratorzyEdycja.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/support/BoardSimulator.h"
 #include "tests/support/DialogScript.h"
@@ -72,108 +73,6 @@
 namespace db = platform::db;
 namespace ui = platform::ui;
 using platform::registry::Registry;
-
-namespace {
-
-void Pump(int ms = 0) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <class Condition>
-bool PumpUntil(Condition done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        Pump(5);
-    }
-    return true;
-}
-
-std::string ExceptionLog() {
-    QFile log(QDir(qEnvironmentVariable("HOME")).filePath("Documents/kandor_exception.log"));
-    return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
-}
-
-std::vector<std::string> Captions(const ScriptedDialogs& dialogs) {
-    std::vector<std::string> captions;
-    for (const auto& m : dialogs.messages)
-        captions.push_back(m.caption.toStdString());
-    return captions;
-}
-
-// What the main window's tests put in place of the program's surroundings:
-// the model, the registry, the message boxes, the login, the sounds and the
-// windows the menu opens.
-struct StandIns {
-    bool devices = (RejestrujUrzadzenia(), true);
-    GlobalModel model;
-    TemporaryRegistry registry;
-    ScriptedDialogs dialogs;
-    ScriptedLogins logins;
-    RecordingSounds sounds;
-    StandInWindows windows;
-};
-
-// The main window and the forms made with it, on the model and registry of
-// the test; without a database.
-class MainWindow : public ::testing::Test, protected StandIns {
-protected:
-    void SetUp() override {
-        TestApplication();
-        UtworzFormy();
-        FormMain->UstawOdtwarzacz(&sounds);
-    }
-    void TearDown() override {
-        if (MozgIsRunning())
-            MozgStop();
-        UsunFormy();
-    }
-
-};
-
-// The same on a database of its own with the schema, the data module
-// connected before the window is made, as after the first connection.
-class MainWindowOnDatabase : public TestSchema, protected StandIns {
-protected:
-    void SetUp() override {
-        TestApplication();
-        TestSchema::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        WersjaBazy = KrokWersji();
-        UtworzFormy();
-        FormMain->UstawOdtwarzacz(&sounds);
-        FormOptions->EditDbAddress->setText(QString::fromStdString(host()));
-        FormOptions->EditDbPort->setText(QString::number(port()));
-        FormOptions->EditDbName->setText(QString::fromStdString(database()));
-        FormOptions->EditDbUser->setText(QString::fromStdString(user()));
-        FormOptions->EditDbPassword->setText(QString::fromStdString(password()));
-    }
-    void TearDown() override {
-        if (FormMain) {
-            if (MozgIsRunning())
-                MozgStop();
-            UsunFormy();
-        }
-        TestSchema::TearDown();
-    }
-
-    void AddOperator(const std::string& name, const std::string& password, int role) {
-        exec("INSERT INTO administratorzy (Nazwa, Haslo, Rodzaj) VALUES ('" + name + "', '" + SkrotHasla(password) +
-             "', " + std::to_string(role) + ")");
-    }
-    int Events(int builtIn) {
-        return std::stoi(scalar("SELECT count(*) FROM zdarzenia WHERE IdRodzajZdarzeniaWbudowane = " +
-                                std::to_string(builtIn)));
-    }
-
-};
-
-} // namespace
 
 TEST(CommandLine, OnlyTheSwitchAfterAQuotedProgramSetsAutostart) {
     struct Case {
@@ -525,6 +424,7 @@ TEST_F(MainWindowOnDatabase, TheAccountsWindowProtectsTheLoginAndWhatItAddsLogsI
     logins.logins = {ScriptedLogins::Login{"tusko", "tusko"}};
     m.ZalogujWyloguj();
     ASSERT_EQ(m.RodzajAdministratora, TFormMain::Administrator);
+    logins.others = [](QDialog& dialog) { return dialog.exec(); };
     TFormAdministratorzyEdycja& edycja = *FormAdministratorzyEdycja;
     Play(*FormAdministratorzy,
          {[&] {
@@ -1075,14 +975,20 @@ TEST_F(DatabaseCommands, TheMenusBackUpToTheChosenFileAndRestoreItWithTheirWindo
     EXPECT_TRUE(QFile::exists(plik));
     EXPECT_TRUE(dialogs.messages.empty()) << "no cloud, no question";
 
+    // A name typed without the extension gets it.
+    dialogs.fileAnswers = {folder.filePath("bez-rozszerzenia")};
+    m.MenuBazaKopiaClick();
+    EXPECT_TRUE(QFile::exists(folder.filePath("bez-rozszerzenia.kobackup")));
+    EXPECT_FALSE(QFile::exists(folder.filePath("bez-rozszerzenia")));
+
     exec("DROP TABLE znacznik");
     dialogs.fileAnswers = {plik};
     m.MenuBazaPrzywrocClick();
-    ASSERT_EQ(dialogs.files.size(), 2u);
-    EXPECT_EQ(dialogs.files[1].kind, ui::FileDialogKind::Open);
-    EXPECT_TRUE(dialogs.files[1].existingOnly);
+    ASSERT_EQ(dialogs.files.size(), 3u);
+    EXPECT_EQ(dialogs.files[2].kind, ui::FileDialogKind::Open);
+    EXPECT_TRUE(dialogs.files[2].existingOnly);
     EXPECT_TRUE(Marked()) << "restored";
-    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(closed, 3);
     EXPECT_EQ(WersjaBazy, KrokAktualny);
     EXPECT_TRUE(dialogs.messages.empty()) << "both succeeded";
 }

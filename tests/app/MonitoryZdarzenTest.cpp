@@ -5,8 +5,11 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "app/Modalnie.h"
 #include "app/MonitorZdarzen.h"
 #include "app/UnitDrawGridUstaw.h"
+#include "app/UnitKomunikaty.h"
 #include "app/UnitZdarzenia.h"
 #include "app/UnitZdarzeniaAktywne.h"
 #include "app/UnitZdarzeniaCentrali.h"
@@ -288,6 +292,43 @@ TEST_F(MonitorTest, CellTextsOfBothLogs) {
     call->Identyfikator = tag;
     EXPECT_EQ(TFormZdarzenia::TekstPola(5, *alarm).toStdString(), "");
     EXPECT_EQ(TFormZdarzeniaCentrali::TekstPola(4, *call).toStdString(), "00ab");
+}
+
+// The desk's date-time text, whatever the machine's locale, and the
+// events window's columns as wide as their texts once painted.
+TEST_F(MonitorTest, DateTimesReadTheSameUnderAnyLocale) {
+    using namespace std::chrono;
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const DataCzas czas = local_days{year{2026} / 12 / 11} + 11h + 30min + 53s + 250ms;
+    Object_Zdarzenie* event = LogEvent(Zdarzenia, 1, 27);
+    event->DataCzasWystapienie = czas;
+    event->DataCzasZakonczenie = czas + 1h;
+    Object_Zdarzenie* call = LogEvent(ZdarzeniaCentrali, 2, 15);
+    call->DataCzasWystapienie = czas;
+
+    EXPECT_EQ(TFormZdarzenia::TekstPola(0, *event).toStdString(), "2026-12-11 11:30:53");
+    EXPECT_EQ(TFormZdarzenia::TekstPola(1, *event).toStdString(), "2026-12-11 12:30:53");
+    EXPECT_EQ(TFormZdarzeniaCentrali::TekstPola(0, *call).toStdString(), "2026-12-11");
+    EXPECT_EQ(TFormZdarzeniaCentrali::TekstPola(1, *call).toStdString(), "11:30:53");
+
+    TFormZdarzenia window;
+    window.resize(900, 300);
+    window.grab(); // the first paint widens the first column, the second paints the next
+    window.grab();
+    const QFontMetrics metrics(window.DrawGridZdazrenia->font());
+    for (int column : {0, 1})
+        EXPECT_GE(window.DrawGridZdazrenia->columnWidth(column),
+                  metrics.horizontalAdvance(QStringLiteral("2026-12-11 11:30:53")) + 6)
+            << "column " << column;
+
+    TFormKomunikaty log;
+    log.Dodaj(QStringLiteral("Start"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Start$"))
+                    .match(log.MemoKomunikaty->toPlainText())
+                    .hasMatch())
+        << log.MemoKomunikaty->toPlainText().toStdString();
+    QLocale::setDefault(before);
 }
 
 TEST_F(MonitorTest, ControllerColumnsRoundTripThroughTheRegistry) {

@@ -12,7 +12,7 @@
 // what they asked. A message box without a scripted answer gets its
 // default button; a file, folder, font, colour or printer dialog without one
 // is cancelled. Addresses to open with the desktop are recorded, and
-// nothing is opened.
+// nothing is opened; unscripted, the desktop opens them.
 class ScriptedDialogs : public platform::ui::DialogAnswerer {
 public:
     ScriptedDialogs() { platform::ui::SetDialogAnswerer(this); }
@@ -50,7 +50,7 @@ public:
     }
     bool openUrl(const QUrl& url) override {
         opened.push_back(url);
-        return true;
+        return Next(openAnswers).value_or(true);
     }
 
     std::deque<platform::ui::Button> messageAnswers;
@@ -59,6 +59,7 @@ public:
     std::deque<std::optional<QFont>> fontAnswers;
     std::deque<std::optional<QColor>> colourAnswers;
     std::deque<std::optional<QPageLayout>> printerAnswers;
+    std::deque<bool> openAnswers;
 
     std::vector<platform::ui::MessageBoxRequest> messages;
     std::vector<platform::ui::FileDialogRequest> files;

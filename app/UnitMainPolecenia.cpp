@@ -1,0 +1,135 @@
+// The main window's design, administration and tool commands: each
+// prepares what its window needs (the configuration loaded, the tables
+// open), shows the window modally and tidies up after it, also when the
+// window fails. None reloads the model while the system runs.
+#include <QAction>
+#include <QDialog>
+#include <QUrl>
+
+#include <memory>
+
+#include "app/Klepsydra.h"
+#include "app/Modalnie.h"
+#include "app/UnitImportAdmin.h"
+#include "app/UnitImportVendrix.h"
+#include "app/UnitMain.h"
+#include "app/UnitRaport.h"
+#include "app/UnitRaportZmian.h"
+#include "core/Mozg.h"
+#include "core/Object_Rodzaj_Zdarzenia.h"
+#include "core/Objects_globals.h"
+#include "database/OdczytajBaze.h"
+#include "database/OtwarteNaChwile.h"
+#include "database/TDM.h"
+#include "database/Wersje.h"
+#include "designer/UnitBramyPrzejazdy.h"
+#include "designer/UnitProjektowanie.h"
+#include "platform/serial/SerialPort.h"
+#include "platform/ui/Dialogs.h"
+#include "residents/UnitAdministratorzy.h"
+
+namespace ui = platform::ui;
+
+bool TFormMain::PrzygotujKonfiguracje() {
+    if (IdAdministratora == 0) {
+        ui::MessageBox(this, QStringLiteral("Brak autoryzacji"),
+                       QStringLiteral("Należy zalogować się, aby skonfigurować system."), ui::Icon::Warning);
+        return false;
+    }
+    if (!BazaAktualna()) {
+        ui::MessageBox(this, QStringLiteral("Baza danych nieaktualna"),
+                       QStringLiteral("Baza danych nie jest aktualna. Użyj opcji Administracja->Baza->Aktualizacja "
+                                      "bazy danych, aby dostosować bazę do nowej wersji progrmamu."),
+                       ui::Icon::Warning);
+        MenuAktualizacjaBazy->setEnabled(true);
+        return false;
+    }
+    if (!MozgIsRunning())
+        return true;
+    if (ui::MessageBox(this, QStringLiteral("Praca systemu"),
+                       QStringLiteral("Nie można konfigurować systemu podaczs pracy.\nCzy zatrzymać system i przejść "
+                                      "do konfiguracji?"),
+                       ui::Icon::Question, ui::Yes | ui::No, ui::No) != ui::Yes ||
+        !UruchomZatrzymajSystem(255))
+        return false;
+    WyczyscKontenery({NrRodzajeZdarzen, NrZdarzenia});
+    return true;
+}
+
+void TFormMain::WczytajKonfiguracje() {
+    OdczytajBaze();
+    ObiektyInicjalizuj();
+    ObiektySortuj();
+}
+
+void TFormMain::PolecenieProjektowania(const std::function<std::unique_ptr<QDialog>()>& utworz,
+                                       std::initializer_list<db::Table*> tabele) {
+    if (!PrzygotujKonfiguracje())
+        return;
+    ZamknijOknaPodgladu();
+    Klepsydra klepsydra;
+    WczytajKonfiguracje();
+    const OtwarteNaChwile otwarte(tabele, OtwarteNaChwile::ZWierszami);
+    const std::unique_ptr<QDialog> okno = utworz();
+    klepsydra.Zwolnij();
+    WykonajModalnie(*okno);
+}
+
+void TFormMain::MenuProjektowanieSystemuClick() {
+    PolecenieProjektowania([this] { return std::make_unique<TFormProjektowanie>(this); },
+                           {&DM->TableRodzajZdarzenia, &DM->TableMagistrale, &DM->TableKarty, &DM->TableCzytniki,
+                            &DM->TableWejscia, &DM->TablePrzyciski, &DM->TableWyjscia, &DM->TableNeurony,
+                            &DM->TableSynapsy, &DM->TableCentralaZarvoGsm, &DM->TableZarvoKlawiatury,
+                            &DM->TableZdarzeniaAkcja, &DM->TableEnkodery});
+}
+
+void TFormMain::MenuPrzejazdyClick() {
+    PolecenieProjektowania([this] { return std::make_unique<TFormBramyPrzejazdy>(this); },
+                           {&DM->TableBramy, &DM->TableGrupyUzytkownikowBramy, &DM->TablePrzejazdy,
+                            &DM->TablePrzejazdyPodtrzymanie, &DM->TablePrzejazdyPosrednie});
+}
+
+// Only an administrator manages the accounts; the list is read afresh from
+// the table, which stays open while the window is.
+void TFormMain::MenuAdministratorzyClick() {
+    if (IdAdministratora <= 0 || RodzajAdministratora != Administrator || !FormAdministratorzy)
+        return;
+    if (!DM->FDConnection.connected())
+        DM->FDConnection.open();
+    FormAdministratorzy->Pokaz(IdAdministratora, WykonajModalnie);
+}
+
+// The event report's filters list the event kinds: before the first start
+// they are read from the database; a running system's are used as they are.
+void TFormMain::MenuRaportClick() {
+    if (RodzajeZdarzen->Rozmiar() == 0 && !MozgIsRunning()) {
+        const Klepsydra klepsydra;
+        WczytajKonfiguracje();
+    }
+    TFormRaport okno(NazwaAdministratora, this);
+    WykonajModalnie(okno);
+}
+
+void TFormMain::MenuRaportZmianClick() {
+    TFormRaportZmian okno(NazwaAdministratora, this);
+    WykonajModalnie(okno);
+}
+
+void TFormMain::MenuImportAdminClick() {
+    TFormImportAdmin okno(this);
+    WykonajModalnie(okno);
+}
+
+void TFormMain::MenuImportVendrixClick() {
+    TFormImportVendrix okno(this);
+    WykonajModalnie(okno);
+}
+
+// The serial devices are the folder of the COM links: the desktop's file
+// manager shows which ports the installation has.
+void TFormMain::MenuMenedzerUrzadzenClick() {
+    const QString folder = QString::fromStdString(platform::serial::SerialPort::deviceFolder());
+    if (!ui::OpenWithDesktop(QUrl::fromLocalFile(folder)))
+        ui::MessageBox(this, windowTitle(), QStringLiteral("Nie można otworzyć katalogu portów COM."),
+                       ui::Icon::Error);
+}

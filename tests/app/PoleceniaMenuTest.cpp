@@ -1,0 +1,370 @@
+// The main window's design, administration and tool commands, through its
+// menu, on the test's own database.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/ListaZaznaczen.h"
+#include "app/UnitImportAdmin.h"
+#include "app/UnitImportVendrix.h"
+#include "app/UnitRaport.h"
+#include "app/UnitRaportZmian.h"
+#include "cloud/TDMCloud.h"
+#include "core/Object_Administrator.h"
+#include "core/Object_Brama.h"
+#include "core/Object_Magistrala.h"
+#include "core/Object_Rodzaj_Zdarzenia.h"
+#include "core/Object_Zdarzenie.h"
+#include "core/Objects_globals.h"
+#include "database/TDM.h"
+#include "designer/UnitBramyPrzejazdy.h"
+#include "designer/UnitProjektowanie.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/PozycjaOkna.h"
+#include "residents/UnitAdministratorzy.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace ui = platform::ui;
+using platform::registry::Registry;
+
+namespace {
+
+// The operator logged in with the role, the menu following.
+void LogIn(int role) {
+    FormMain->IdAdministratora = role ? 1 : 0;
+    FormMain->RodzajAdministratora = role;
+    FormMain->NazwaAdministratora = QStringLiteral("tusko");
+    FormMain->UstawMenuWgRoli();
+}
+
+// What a window the menu opened found as it was shown; the window itself
+// is cancelled at once.
+struct Shown {
+    std::string window;
+    bool running = false;
+    bool hourglass = false;
+    std::vector<bool> tablesOpen;
+};
+
+class MenuCommands : public MainWindowOnDatabase {
+protected:
+    // Every window the menu shows is recorded with the tables' state, then
+    // handed to `inside` when given.
+    void Record(std::vector<db::Table*> tables, std::function<void(QDialog&)> inside = {}) {
+        logins.others = [this, tables, inside](QDialog& dialog) {
+            Shown s{dialog.objectName().toStdString(), MozgIsRunning(), QApplication::overrideCursor() != nullptr, {}};
+            for (db::Table* t : tables)
+                s.tablesOpen.push_back(t->active());
+            shown.push_back(s);
+            if (inside)
+                inside(dialog);
+            return int(QDialog::Rejected);
+        };
+    }
+    static bool AllOpen(const Shown& s) {
+        return !s.tablesOpen.empty() && std::all_of(s.tablesOpen.begin(), s.tablesOpen.end(), [](bool o) { return o; });
+    }
+    static bool NoneOpen(const std::vector<db::Table*>& tables) {
+        return std::none_of(tables.begin(), tables.end(), [](db::Table* t) { return t->active(); });
+    }
+    std::vector<db::Table*> DesignerTables() const {
+        return {&DM->TableRodzajZdarzenia, &DM->TableMagistrale, &DM->TableKarty, &DM->TableCzytniki,
+                &DM->TableWejscia, &DM->TablePrzyciski, &DM->TableWyjscia, &DM->TableNeurony,
+                &DM->TableSynapsy, &DM->TableCentralaZarvoGsm, &DM->TableZarvoKlawiatury,
+                &DM->TableZdarzeniaAkcja, &DM->TableEnkodery};
+    }
+    std::vector<db::Table*> GateTables() const {
+        return {&DM->TableBramy, &DM->TableGrupyUzytkownikowBramy, &DM->TablePrzejazdy,
+                &DM->TablePrzejazdyPodtrzymanie, &DM->TablePrzejazdyPosrednie};
+    }
+
+    std::vector<Shown> shown;
+};
+
+// A live window that notes, as it closes, what the model holds then.
+struct ClosingWindow : StandInWindow {
+    using StandInWindow::StandInWindow;
+    void closeEvent(QCloseEvent* event) override {
+        kindsAtClose = RodzajeZdarzen->Rozmiar();
+        eventsAtClose = Zdarzenia->Rozmiar();
+        StandInWindow::closeEvent(event);
+    }
+    int kindsAtClose = -1, eventsAtClose = -1;
+};
+
+} // namespace
+
+// Answered Yes, the stop's own question too: the system stops with its
+// event, the event kinds and events go, the live windows close, and the
+// designer opens on what the database holds now, its tables open around it.
+TEST_F(MenuCommands, TheDesignerWhileRunningStopsOnYesAndOpensOnFreshData) {
+    exec("INSERT INTO rodzaj_zdarzenia (IdRodzajZdarzenia, Nazwa, Grupa) VALUES (1, 'Pożar', 0)");
+    TFormMain& m = *FormMain;
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    ASSERT_EQ(RodzajeZdarzen->Rozmiar(), 1);
+    ClosingWindow* gates = nullptr;
+    UstawFabrykeOkna(RodzajOkna::Bramy, [&] { return gates = new ClosingWindow("Bramy", windows.log); });
+    m.OtworzOkno(RodzajOkna::Bramy);
+    ASSERT_NE(gates, nullptr);
+    exec("INSERT INTO magistrale (IdMagistrali, Com, Wersja, Predkosc, Nazwa) VALUES (5, 3, 2, 19200, 'Nowa')");
+    LogIn(TFormMain::Administrator);
+    bool freshBus = false;
+    Record(DesignerTables(), [&](QDialog& d) {
+        freshBus = dynamic_cast<TFormProjektowanie*>(&d) && Magistrale->Znajdz(5) && RodzajeZdarzen->Rozmiar() == 1;
+    });
+    dialogs.messageAnswers = {ui::Yes, ui::Yes};
+
+    m.MenuProjektowanieSystemu->trigger();
+    ASSERT_EQ(Captions(dialogs), (std::vector<std::string>{"Praca systemu", "Zatrzymanie systemu"}));
+    EXPECT_EQ(dialogs.messages[0].text,
+              "Nie można konfigurować systemu podaczs pracy.\nCzy zatrzymać system i przejść do konfiguracji?");
+    EXPECT_EQ(dialogs.messages[0].icon, ui::Icon::Question);
+    EXPECT_EQ(dialogs.messages[0].defaultButton, ui::No);
+    EXPECT_EQ(gates->kindsAtClose, 0) << "the kinds emptied before the windows close";
+    EXPECT_EQ(gates->eventsAtClose, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].window, "FormProjektowanie");
+    EXPECT_TRUE(freshBus) << "loaded after the stop";
+    EXPECT_FALSE(shown[0].running);
+    EXPECT_FALSE(shown[0].hourglass) << "the default cursor while it is shown";
+    EXPECT_TRUE(AllOpen(shown[0]));
+    EXPECT_TRUE(NoneOpen(DesignerTables())) << "closed after the window";
+    EXPECT_TRUE(PumpUntil([&] { return Events(28) == 1; }, 5000));
+    Pump();
+    EXPECT_EQ(m.OknoBramy, nullptr) << "the live window went once the loop turned";
+}
+
+// Whatever stops the guard, nothing opens and a running system runs on
+// (the system is started after the first case).
+TEST_F(MenuCommands, TheDesignersGuardOpensNothingWhenItSaysNo) {
+    TFormMain& m = *FormMain;
+    QWidget programming;
+    struct Case {
+        const char* name;
+        int role;
+        int schema;
+        bool running;
+        std::deque<ui::Button> answers;
+        QWidget* programmingWindow;
+        std::vector<std::string> captions;
+    };
+    const Case cases[] = {
+        {"an old schema", 1, 41, false, {}, nullptr, {"Baza danych nieaktualna"}},
+        {"nobody logged in", 0, KrokAktualny, true, {}, nullptr, {"Brak autoryzacji"}},
+        {"No to the stop", 1, KrokAktualny, true, {ui::No}, nullptr, {"Praca systemu"}},
+        {"No to the stop's own question", 1, KrokAktualny, true, {ui::Yes, ui::No}, nullptr,
+         {"Praca systemu", "Zatrzymanie systemu"}},
+        {"the stop refused while programming", 1, KrokAktualny, true, {ui::Yes}, &programming,
+         {"Praca systemu", "Błąd komunikacji"}},
+    };
+    Record(GateTables());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.running) {
+            ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+        }
+        m.IdAdministratora = c.role;
+        m.RodzajAdministratora = c.role;
+        WersjaBazy = c.schema;
+        FormProgramowanieCentrale = c.programmingWindow;
+        dialogs.messages.clear();
+        dialogs.messageAnswers = c.answers;
+        m.MenuPrzejazdyClick();
+        FormProgramowanieCentrale = nullptr;
+        WersjaBazy = KrokAktualny;
+        EXPECT_EQ(Captions(dialogs), c.captions);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(MozgIsRunning(), c.running);
+    }
+    EXPECT_EQ(dialogs.messages.back().icon, ui::Icon::Error);
+    EXPECT_TRUE(m.MenuAktualizacjaBazy->isEnabled()) << "the old schema offers the update";
+}
+
+// Stopped, "Przejazdy, bramy" opens on its five tables; they are closed after
+// the window, also when the window fails, and the cursor comes back.
+TEST_F(MenuCommands, TheGatesWindowHasItsTablesOpenAndClosedAfterEvenWhenItFails) {
+    exec("INSERT INTO bramy (IdBramy, Nazwa) VALUES (7, 'Wjazd')");
+    LogIn(TFormMain::ProjektantSystemowy);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the window fails" : "the window closes");
+        shown.clear();
+        bool gateLoaded = false;
+        Record(GateTables(), [&](QDialog& d) {
+            gateLoaded = dynamic_cast<TFormBramyPrzejazdy*>(&d) && Bramy->Znajdz(7);
+            if (fails)
+                throw std::runtime_error("awaria okna bram");
+        });
+        FormMain->MenuPrzejazdy->trigger();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(gateLoaded);
+        EXPECT_TRUE(AllOpen(shown[0]));
+        EXPECT_TRUE(NoneOpen(GateTables()));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_NE(ExceptionLog().find("awaria okna bram"), std::string::npos);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// Only an administrator: the accounts read afresh and sorted by name, their
+// table open while the window is.
+TEST_F(MenuCommands, OperatorsOnlyForAnAdministrator) {
+    AddOperator("ala", "a", TFormMain::Raportowanie);
+    Record({&DM->TableAdministratorzy});
+    LogIn(TFormMain::Raportowanie);
+    FormMain->MenuAdministratorzyClick();
+    EXPECT_TRUE(shown.empty()) << "role 4 opens nothing";
+    EXPECT_EQ(Administratorzy->Rozmiar(), 0);
+
+    LogIn(TFormMain::Administrator);
+    FormMain->MenuAdministratorzy->trigger();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].window, "FormAdministratorzy");
+    EXPECT_TRUE(AllOpen(shown[0]));
+    EXPECT_FALSE(DM->TableAdministratorzy.active());
+    ASSERT_EQ(Administratorzy->Rozmiar(), 2);
+    EXPECT_EQ(Administratorzy->RodzajSortowania(), 0);
+    EXPECT_EQ(FormAdministratorzy->IdZalogowanego, 1);
+}
+
+// The event report reads the kinds from the database only while none is in
+// memory and the system is stopped; the change report reads nothing.
+TEST_F(MenuCommands, TheReportsOpenWithTheLoginAndTheEventReportLoadsTheKinds) {
+    TFormMain& m = *FormMain;
+    LogIn(TFormMain::Raportowanie);
+    int kinds = -1;
+    Record({}, [&](QDialog& d) {
+        if (auto* raport = dynamic_cast<TFormRaport*>(&d))
+            kinds = raport->CheckListBoxRodzajeZdarzen->count();
+    });
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    exec("INSERT INTO rodzaj_zdarzenia (IdRodzajZdarzenia, Nazwa, Grupa) VALUES (1, 'Pożar', 0), (2, 'Alarm', 0)");
+    m.MenuRaport->trigger();
+    EXPECT_EQ(kinds, 0) << "running: no reload";
+
+    m.IdAdministratora = 1;
+    m.RodzajAdministratora = TFormMain::Administrator;
+    dialogs.messageAnswers = {ui::Yes};
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(0));
+    LogIn(TFormMain::Raportowanie);
+    m.MenuRaport->trigger();
+    EXPECT_EQ(kinds, 2) << "stopped with no kind in memory: loaded";
+    m.MenuRaportZmian->trigger();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].window, "FormRaport");
+    EXPECT_EQ(shown[2].window, "FormRaportZmian");
+    EXPECT_FALSE(shown[1].hourglass);
+}
+
+TEST_F(MenuCommands, TheImportsOpenTheirWindows) {
+    LogIn(TFormMain::Administrator);
+    Record({});
+    FormMain->MenuImportAdmin->trigger();
+    FormMain->MenuImportVendrix->trigger();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].window, "FormImportAdmin");
+    EXPECT_EQ(shown[1].window, "FormImportVendrix");
+}
+
+// The device manager of the desk is the folder of the COM links.
+TEST_F(MainWindow, TheDeviceManagerOpensTheComPortFolder) {
+    QTemporaryDir folder;
+    const char* before = std::getenv("KANDOR_COM_DIR");
+    const std::string kept = before ? before : "";
+    struct Case {
+        const char* name;
+        const char* variable;
+        QString opened;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the default folder", nullptr, QStringLiteral("/dev/kandor"), true},
+        {"the folder of the variable", "", folder.path(), true},
+        {"the desktop cannot open it", "", folder.path(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.variable)
+            setenv("KANDOR_COM_DIR", qPrintable(folder.path()), 1);
+        else
+            unsetenv("KANDOR_COM_DIR");
+        dialogs.opened.clear();
+        dialogs.messages.clear();
+        dialogs.openAnswers = {c.opens};
+        FormMain->MenuMenedzerUrzadzen->trigger();
+        EXPECT_EQ(dialogs.opened, std::vector<QUrl>{QUrl::fromLocalFile(c.opened)});
+        if (c.opens) {
+            EXPECT_TRUE(dialogs.messages.empty());
+        } else {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].text, "Nie można otworzyć katalogu portów COM.");
+            EXPECT_EQ(dialogs.messages[0].icon, ui::Icon::Error);
+        }
+    }
+    if (before)
+        setenv("KANDOR_COM_DIR", kept.c_str(), 1);
+    else
+        unsetenv("KANDOR_COM_DIR");
+}
+
+TEST_F(MainWindow, TheWindowMenuArrangesTheChildren) {
+    TFormMain& m = *FormMain;
+    m.resize(900, 600);
+    m.show();
+    for (RodzajOkna rodzaj : {RodzajOkna::Wejscia, RodzajOkna::Wyjscia, RodzajOkna::Bramy})
+        m.OtworzOkno(rodzaj);
+    const QList<QMdiSubWindow*> children = m.MdiArea->subWindowList();
+    ASSERT_EQ(children.size(), 3);
+
+    m.MenuMinimalizuj->trigger();
+    EXPECT_TRUE(std::all_of(children.begin(), children.end(), [](QMdiSubWindow* w) { return w->isMinimized(); }));
+    m.MenuRozmiescIkony->trigger();
+    EXPECT_TRUE(std::all_of(children.begin(), children.end(), [](QMdiSubWindow* w) { return w->isMinimized(); }));
+    m.MenuPrzywroc->trigger();
+    EXPECT_TRUE(std::none_of(children.begin(), children.end(), [](QMdiSubWindow* w) { return w->isMinimized(); }));
+
+    m.MenuRozmiesc->trigger();
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_FALSE(children[i]->geometry().intersects(children[j]->geometry())) << i << " and " << j;
+    m.MenuKaskada->trigger();
+    const QList<QMdiSubWindow*> stacked = m.MdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_GT(stacked[i]->x(), stacked[i - 1]->x());
+        EXPECT_GT(stacked[i]->y(), stacked[i - 1]->y());
+    }
+}
+
+// The cloud link has the facility's address, id and key from the start.
+TEST_F(MainWindow, TheFacilityCredentialsAreReadAtStartUp) {
+    {
+        Registry r;
+        r.openKey(ui::KluczUstawien, true);
+        r.writeString("CloudAddress", "https://chmura.example");
+        r.writeString("FacilityId", "17");
+        r.writeString("FacilityKey", "klucz");
+    }
+    TDMCloud cloud;
+    DMCloud = &cloud;
+    UsunFormy();
+    UtworzFormy();
+    EXPECT_EQ(FormMain->FacilityKey, "klucz");
+    EXPECT_EQ(FormOptions->EditFacilityId->text(), "17");
+    EXPECT_TRUE(cloud.IsReady()) << "without the options opened";
+    UsunFormy();
+    DMCloud = nullptr;
+    UtworzFormy();
+}
