@@ -152,10 +152,8 @@ TEST_F(MagazynTest, ATransponderReadTwiceIsAddedOnceAndReadingNeedsTheRunningSys
         store().ButtonDodaj->click();
         store().ButtonCancel->click();
     }});
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].caption, "Dodawanie identyfikatora");
-    EXPECT_EQ(dialogs.messages[0].text, "Aby dodać identyfikator, należy uruchomić system.");
-    EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Warning);
+    ExpectMessages({{"Dodawanie identyfikatora", "Aby dodać identyfikator, należy uruchomić system."}},
+                   platform::ui::Icon::Warning);
     EXPECT_TRUE(capture.calls.empty());
 
     MozgStart();
@@ -202,10 +200,9 @@ TEST_F(MagazynTest, ARemovedIdentifierIsDeletedAtOkAndParkedInKosz) {
         store().ButtonUsun->click();
         store().ButtonOk->click();
     }});
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[0].caption, "Usuwanie identyfikatorów");
-    EXPECT_EQ(dialogs.messages[0].text, "Czy na pewno usunąć wybrane identyfikatory?");
-    EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Question);
+    const std::pair<QString, QString> question{"Usuwanie identyfikatorów",
+                                               "Czy na pewno usunąć wybrane identyfikatory?"};
+    ExpectMessages({question, question}, platform::ui::Icon::Question);
     EXPECT_EQ(Rows(), "200|1|a1|0|0,201|2|b2|0|0,202|4|1f4|0|0,210|1|d4|5|0,211|2|e5|5|10");
     EXPECT_EQ(Identyfikatory->Znajdz(203), nullptr);
     EXPECT_EQ(Kosz->Ilosc(), trashed + 1);
