@@ -25,7 +25,7 @@ class DrawGrid;
 class TFormMagazynIdentyfikatorow : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormMagazynIdentyfikatorow(QWidget* owner);
+    explicit TFormMagazynIdentyfikatorow(QWidget* owner = nullptr);
 
     // The list filled afresh from the model, the window shown modally and,
     // on OK, the list saved.

@@ -17,7 +17,7 @@ class DrawGrid;
 class TFormMiejscaParkingowe : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormMiejscaParkingowe(QWidget* owner);
+    explicit TFormMiejscaParkingowe(QWidget* owner = nullptr);
 
     // The row count anew and a repaint, as after the rentals changed the
     // renters; with an index, that space's row selected.
