@@ -52,6 +52,21 @@ Object* EdycjaElementu::ZapiszNowy() {
     return element;
 }
 
+Object* EdycjaElementu::ZapiszSerie(int ilosc, int& numer, bool* przerwana) {
+    Object* ostatni = nullptr;
+    bool odmowa = false;
+    for (numer = 0; numer < ilosc && !odmowa; ++numer) {
+        Object* element = ZapiszNowy();
+        odmowa = element == nullptr;
+        if (element)
+            ostatni = element;
+    }
+    numer = 0;
+    if (przerwana)
+        *przerwana = odmowa;
+    return ostatni;
+}
+
 bool EdycjaElementu::Edytuj(int id) {
     okno_.setWindowTitle(opis_.tytulEdycji);
     Object* element = Znajdz(id);

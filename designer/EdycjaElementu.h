@@ -144,6 +144,11 @@ public:
     // One new element stored: its row and the rows that hang on it in one
     // transaction, then memory. Null when refused (the operator is told).
     Object* ZapiszNowy();
+    // A series of new elements, each a save of its own, while numer counts
+    // the one being stored from 0 (and is 0 again after): a refused one
+    // stops the series and those stored before it stay. The last one
+    // stored; przerwana tells whether the series stopped early.
+    Object* ZapiszSerie(int ilosc, int& numer, bool* przerwana = nullptr);
     // True when the row and the element were changed; false when cancelled,
     // refused, the id names no element, or the element or its row went while
     // the dialog was open (which the operator is told).

@@ -49,13 +49,17 @@ void RysujKomorkeListy(ui::DrawGrid& siatka, QPainter& painter, const QRect& kom
 }
 
 void UstawSiatkeListy(ui::DrawGrid& siatka, std::function<Objects*()> kontener,
-                      const std::vector<KolumnaListy>& kolumny) {
+                      const std::vector<KolumnaListy>& kolumny, KolorWiersza kolor) {
     siatka.setColumnCount(static_cast<int>(kolumny.size()) + 1);
     siatka.setFixedColumnCount(1);
     siatka.setColumnWidth(0, 10);
-    siatka.setCellPainter([&siatka, kontener, kolumny](QPainter& painter, int kolumna, int wiersz,
-                                                       const QRect& komorka) {
-        RysujKomorkeListy(siatka, painter, komorka, kolumna, wiersz, kontener(), kolumny);
+    siatka.setCellPainter([&siatka, kontener, kolumny, kolor](QPainter& painter, int kolumna, int wiersz,
+                                                              const QRect& komorka) {
+        const Objects* k = kontener();
+        if (kolor && k && wiersz >= 1 && wiersz <= k->Rozmiar())
+            if (const QColor c = kolor(*k->Element(wiersz - 1)); c.isValid())
+                painter.setPen(c);
+        RysujKomorkeListy(siatka, painter, komorka, kolumna, wiersz, k, kolumny);
     });
     const Objects* k = kontener();
     ui::UstawLiczbeWierszy(siatka, k ? k->Rozmiar() : 0);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -43,7 +44,11 @@ KolumnaListy KolumnaKoloru(QString naglowek, std::function<std::int32_t(const Ob
 void RysujKomorkeListy(platform::ui::DrawGrid& siatka, QPainter& painter, const QRect& komorka, int kolumna,
                        int wiersz, const Objects* kontener, const std::vector<KolumnaListy>& kolumny);
 
+// The colour of the whole text of an element's row; an invalid colour
+// leaves the grid's own.
+using KolorWiersza = std::function<QColor(const Object&)>;
+
 // Sets up a grid for such a list: the columns, the row-number column 10
 // pixels wide and not painted as selected, the painter, the row count.
 void UstawSiatkeListy(platform::ui::DrawGrid& siatka, std::function<Objects*()> kontener,
-                      const std::vector<KolumnaListy>& kolumny);
+                      const std::vector<KolumnaListy>& kolumny, KolorWiersza kolor = {});

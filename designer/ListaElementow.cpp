@@ -16,7 +16,7 @@ namespace ui = platform::ui;
 
 ListaElementow::ListaElementow(ui::DrawGrid& siatka, OpisListy opis)
     : QObject(&siatka), siatka_(siatka), opis_(std::move(opis)) {
-    UstawSiatkeListy(siatka_, opis_.kontener, opis_.kolumny);
+    UstawSiatkeListy(siatka_, opis_.kontener, opis_.kolumny, opis_.kolorWiersza);
     connect(&siatka_, &ui::DrawGrid::headerClicked, this, &ListaElementow::KliknietoNaglowek);
     connect(&siatka_, &ui::DrawGrid::cellDoubleClicked, this, &ListaElementow::PodwojneKlikniecie);
 }

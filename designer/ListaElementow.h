@@ -34,6 +34,7 @@ struct SprawdzenieOdwolan {
 struct OpisListy {
     std::function<Objects*()> kontener;
     std::vector<KolumnaListy> kolumny;
+    KolorWiersza kolorWiersza;
     std::function<platform::db::Table&()> tabela;
     const char* klucz = nullptr;
     // Whether an element was added (or changed); without them the list adds

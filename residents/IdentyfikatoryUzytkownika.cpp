@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/Mozg.h"
 #include "core/Object_Lokal.h"
 #include "core/Object_Uzytkownik_Lokal.h"
 #include "core/Objects_globals.h"
@@ -29,15 +28,6 @@ QString NazwaLokalu(int idLokalu) {
     return lokal ? QString::fromStdString(lokal->Lokal.str()) : QString();
 }
 
-// Codes come from the buses and controllers that only the running logic
-// serves; while it is stopped the operator is told why nothing is read.
-bool SystemDziala(QWidget* okno, const QString& tytul, const QString& tekst) {
-    if (MozgIsRunning())
-        return true;
-    ui::MessageBox(okno, tytul, tekst, ui::Icon::Warning);
-    return false;
-}
-
 } // namespace
 
 IdentyfikatoryUzytkownika::IdentyfikatoryUzytkownika(QWidget* okno)
@@ -46,12 +36,11 @@ IdentyfikatoryUzytkownika::IdentyfikatoryUzytkownika(QWidget* okno)
     DrawGridIdentyfikatory = new ui::DrawGrid(this);
     DrawGridIdentyfikatory->setObjectName(QStringLiteral("DrawGridIdentyfikatory"));
     DrawGridIdentyfikatory->setRangeSelect(true);
-    UstawSiatkeIdentyfikatorow(
-        *DrawGridIdentyfikatory, ListaIdentyfikatorow,
-        {{QStringLiteral("Lokal"), [](const Object& e) { return NazwaLokalu(I(e).IdLokalu); }},
-         {QStringLiteral("Aktywny od"), [](const Object& e) { return TekstCzasu(I(e).OgraniczenieOd); }},
-         {QStringLiteral("Aktywny do"), [](const Object& e) { return TekstCzasu(I(e).OgraniczenieDo); }}},
-        true, [](const Object_Identyfikator& e) { return e.Rodzaj() == 2 && e.IdLokalu == 0; });
+    std::vector<KolumnaListy> kolumny = KolumnyOkresu();
+    kolumny.insert(kolumny.begin(),
+                   {QStringLiteral("Lokal"), [](const Object& e) { return NazwaLokalu(I(e).IdLokalu); }});
+    UstawSiatkeIdentyfikatorow(*DrawGridIdentyfikatory, ListaIdentyfikatorow, std::move(kolumny), true,
+                               [](const Object_Identyfikator& e) { return e.Rodzaj() == 2 && e.IdLokalu == 0; });
 
     const auto przycisk = [this](const char* nazwa, const QString& tekst, std::function<void()> klik) {
         auto* p = new QPushButton(tekst, this);
@@ -96,17 +85,7 @@ int IdentyfikatoryUzytkownika::Wczytaj(int idUzytkownika, int idIdentyfikatora) 
 }
 
 void IdentyfikatoryUzytkownika::Odswiez(int wiersz) {
-    ui::UstawLiczbeWierszy(*DrawGridIdentyfikatory, ListaIdentyfikatorow.Rozmiar());
-    if (wiersz != -1)
-        DrawGridIdentyfikatory->setRow(wiersz);
-    DrawGridIdentyfikatory->viewport()->update();
-}
-
-void IdentyfikatoryUzytkownika::DodajWpis(int id, int idUzytkownika, int idLokalu, int rodzaj,
-                                          const std::string& kod, std::int32_t licznik, DataCzas od, DataCzas do_) {
-    ListaIdentyfikatorow.DodajRekord(id, idUzytkownika, idLokalu, rodzaj, kod, licznik, 0, TerazLokalnie(), od, do_);
-    ListaIdentyfikatorow.SortujPonownie();
-    Odswiez(-1);
+    OdswiezIdentyfikatory(*DrawGridIdentyfikatory, ListaIdentyfikatorow, wiersz);
 }
 
 void IdentyfikatoryUzytkownika::ButtonDodajClick() {
@@ -114,16 +93,9 @@ void IdentyfikatoryUzytkownika::ButtonDodajClick() {
                       QStringLiteral("Aby dodać identyfikator, należy uruchomić system.")))
         return;
     const auto odczyt = UtworzOdczytIdentyfikatora(Okno());
-    int rodzaj = 0;
-    std::string kod;
-    std::int32_t licznik = 0;
-    DataCzas od{}, do_{};
-    if (!odczyt || !odczyt->OdczytajZOkresem(rodzaj, kod, licznik, false, od, do_) || kod.empty())
-        return;
-    // A code the list holds already is simply not added twice.
-    if (ListaIdentyfikatorow.ZnajdzNumer(rodzaj, kod))
-        return;
-    DodajWpis(NoweIdTymczasowe(), 0, 0, rodzaj, kod, licznik, od, do_);
+    KodOdczytany kod;
+    if (odczyt && odczyt->OdczytajZOkresem(kod.rodzaj, kod.kod, kod.licznik, false, kod.od, kod.do_))
+        DodajOdczytany(*DrawGridIdentyfikatory, ListaIdentyfikatorow, kod);
 }
 
 void IdentyfikatoryUzytkownika::ButtonDodajBrelokClick() {
@@ -145,37 +117,18 @@ void IdentyfikatoryUzytkownika::ButtonDodajBrelokClick() {
     else if (lokale.Rozmiar() > 1)
         idLokalu = WybierzLokal(lokale, 0).value_or(0);
     lokale.Zapomnij();
-    DodajWpis(NoweIdTymczasowe(), EdytowanyUzytkownik, idLokalu, 2, kod, 0, {}, {});
+    DodajOdczytany(*DrawGridIdentyfikatory, ListaIdentyfikatorow, {2, kod}, EdytowanyUzytkownik, idLokalu);
 }
 
 void IdentyfikatoryUzytkownika::ButtonUsunClick() {
-    if (ListaIdentyfikatorow.Rozmiar() == 0)
-        return;
-    if (ui::MessageBox(Okno(), QStringLiteral("Usuwanie identyfikatorów"),
-                       QStringLiteral("Czy na pewno usunąć wybrane identyfikatory?"), ui::Icon::Question,
-                       ui::Yes | ui::No, ui::Yes) != ui::Yes)
-        return;
-    const auto [pierwszy, ostatni] = DrawGridIdentyfikatory->selectedRows();
-    for (int wiersz = std::min(ostatni, ListaIdentyfikatorow.Rozmiar()); wiersz >= std::max(pierwszy, 1); --wiersz)
-        ListaIdentyfikatorow.UsunNaPozycji(wiersz - 1);
-    ListaIdentyfikatorow.SortujPonownie();
-    Odswiez(-1);
+    UsunZaznaczoneIdentyfikatory(*DrawGridIdentyfikatory, ListaIdentyfikatorow);
 }
 
 void IdentyfikatoryUzytkownika::ButtonWytnijClick() {
-    const auto [pierwszy, ostatni] = DrawGridIdentyfikatory->selectedRows();
-    if (pierwszy < 1)
-        return;
-    WytnijDoSchowka(ListaIdentyfikatorow, pierwszy - 1, ostatni - 1);
-    Odswiez(-1);
+    WytnijZaznaczoneIdentyfikatory(*DrawGridIdentyfikatory, ListaIdentyfikatorow);
 }
 
-void IdentyfikatoryUzytkownika::ButtonWklejClick() {
-    if (!Schowek || Schowek->Rozmiar() == 0)
-        return;
-    WklejZeSchowka(ListaIdentyfikatorow);
-    Odswiez(ListaIdentyfikatorow.Rozmiar());
-}
+void IdentyfikatoryUzytkownika::ButtonWklejClick() { WklejIdentyfikatory(*DrawGridIdentyfikatory, ListaIdentyfikatorow); }
 
 void IdentyfikatoryUzytkownika::PrzypiszLokal(int wiersz) {
     if (wiersz < 1 || wiersz > ListaIdentyfikatorow.Rozmiar())

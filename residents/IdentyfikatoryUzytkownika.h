@@ -64,8 +64,6 @@ private:
     // Writes the stored identifier's flat at once; false, with the operator
     // told and nothing changed, when the write failed.
     bool ZapiszLokal(int id, int idLokalu);
-    void DodajWpis(int id, int idUzytkownika, int idLokalu, int rodzaj, const std::string& kod, std::int32_t licznik,
-                   DataCzas od, DataCzas do_);
     QWidget* Okno() const { return window(); }
 
     ZapisIdentyfikatorow zapis_;

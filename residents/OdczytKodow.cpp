@@ -1,5 +1,8 @@
 #include "residents/OdczytKodow.h"
 
+#include "core/Mozg.h"
+#include "platform/ui/Dialogs.h"
+
 namespace {
 
 OdczytyKodow& Odczyty() {
@@ -17,4 +20,11 @@ std::unique_ptr<OdczytIdentyfikatora> UtworzOdczytIdentyfikatora(QWidget* wlasci
 
 std::unique_ptr<OdczytTranspondera> UtworzOdczytTranspondera(QWidget* wlasciciel) {
     return Odczyty().transponder ? Odczyty().transponder(wlasciciel) : nullptr;
+}
+
+bool SystemDziala(QWidget* okno, const QString& tytul, const QString& tekst) {
+    if (MozgIsRunning())
+        return true;
+    platform::ui::MessageBox(okno, tytul, tekst, platform::ui::Icon::Warning);
+    return false;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +15,21 @@ class QWidget;
 // keypad, either of them typed instead. A window makes one per use, owned
 // by itself, sets its options, calls one entry (which shows it modally)
 // and frees it; the window checks first that the system runs.
+
+// A code as a capture gives it: its kind, serial in stored form, counter and
+// validity period (both bounds 0 for a permanent identifier).
+struct KodOdczytany {
+    int rodzaj = 0;
+    std::string kod;
+    std::int32_t licznik = 0;
+    DataCzas od{};
+    DataCzas do_{};
+};
+
+// Codes come from the buses and controllers that only the running logic
+// serves: false, with the operator warned why nothing is read, while it is
+// stopped.
+bool SystemDziala(QWidget* okno, const QString& tytul, const QString& tekst);
 
 // The options and results both captures share.
 class OdczytKodu {

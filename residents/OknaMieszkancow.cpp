@@ -9,6 +9,7 @@
 #include "residents/UnitGrupyUzytkownikowEdycja.h"
 #include "residents/UnitObszaryEdycja.h"
 #include "residents/UnitLokaleEdycja.h"
+#include "residents/UnitMiejsceParkingoweEdycja.h"
 #include "residents/UnitUzytkownicyEdycja.h"
 #include "residents/UnitWybieranieGrupLokali.h"
 #include "residents/UnitWybieranieLokali.h"
@@ -40,4 +41,5 @@ void UtworzOknaMieszkancow(QWidget* wlasciciel) {
     Utworz(FormObszaryEdycja, wlasciciel);
     Utworz(FormUzytkownicyEdycja, wlasciciel);
     Utworz(FormLokaleEdycja, wlasciciel);
+    Utworz(FormMiejsceParkingoweEdycja, wlasciciel);
 }

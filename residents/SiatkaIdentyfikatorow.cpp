@@ -2,13 +2,17 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/KontrolaTekstu.h"
 #include "core/Object_Identyfikator.h"
 #include "core/Object_Rodzaj_Identyfikatora.h"
 #include "core/Objects_globals.h"
+#include "core/Schowek.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawGrid.h"
+#include "residents/OdczytKodow.h"
 
 namespace ui = platform::ui;
 
@@ -46,6 +50,11 @@ QString TekstCzasu(DataCzas czas, bool zMilisekundami) {
     return tekst;
 }
 
+std::vector<KolumnaListy> KolumnyOkresu() {
+    return {{QStringLiteral("Aktywny od"), [](const Object& e) { return TekstCzasu(I(e).OgraniczenieOd); }},
+            {QStringLiteral("Aktywny do"), [](const Object& e) { return TekstCzasu(I(e).OgraniczenieDo); }}};
+}
+
 void UstawSiatkeIdentyfikatorow(ui::DrawGrid& siatka, Objects_Identyfikatory& lista, std::vector<KolumnaListy> dalsze,
                                 bool kodDziesietnie, std::function<bool(const Object_Identyfikator&)> czerwony) {
     std::vector<KolumnaListy> kolumny = {
@@ -62,16 +71,61 @@ void UstawSiatkeIdentyfikatorow(ui::DrawGrid& siatka, Objects_Identyfikatory& li
     for (KolumnaListy& kolumna : dalsze)
         kolumny.push_back(std::move(kolumna));
     Objects* kontener = &lista;
-    UstawSiatkeListy(siatka, [kontener] { return kontener; }, kolumny);
-    siatka.setCellPainter([&siatka, kontener, kolumny, czerwony](QPainter& painter, int kolumna, int wiersz,
-                                                                 const QRect& komorka) {
-        if (wiersz >= 1 && wiersz <= kontener->Rozmiar() && czerwony(I(*kontener->Element(wiersz - 1))))
-            painter.setPen(QColor(Qt::red));
-        RysujKomorkeListy(siatka, painter, komorka, kolumna, wiersz, kontener, kolumny);
-    });
+    KolorWiersza kolor;
+    if (czerwony)
+        kolor = [czerwony](const Object& e) { return czerwony(I(e)) ? QColor(Qt::red) : QColor(); };
+    UstawSiatkeListy(siatka, [kontener] { return kontener; }, kolumny, std::move(kolor));
     QObject::connect(&siatka, &ui::DrawGrid::headerClicked, &siatka, [&siatka, kontener](int kolumna) {
         if (kolumna <= 1)
             kontener->Sortuj(0);
         siatka.viewport()->update();
     });
+}
+
+void OdswiezIdentyfikatory(ui::DrawGrid& siatka, const Objects_Identyfikatory& lista, int wiersz) {
+    ui::UstawLiczbeWierszy(siatka, lista.Rozmiar());
+    if (wiersz != -1)
+        siatka.setRow(wiersz);
+    siatka.viewport()->update();
+}
+
+void UsunZaznaczoneIdentyfikatory(ui::DrawGrid& siatka, Objects_Identyfikatory& lista) {
+    if (lista.Rozmiar() == 0)
+        return;
+    if (ui::MessageBox(siatka.window(), QStringLiteral("Usuwanie identyfikatorów"),
+                       QStringLiteral("Czy na pewno usunąć wybrane identyfikatory?"), ui::Icon::Question,
+                       ui::Yes | ui::No, ui::Yes) != ui::Yes)
+        return;
+    const auto [pierwszy, ostatni] = siatka.selectedRows();
+    for (int wiersz = std::min(ostatni, lista.Rozmiar()); wiersz >= std::max(pierwszy, 1); --wiersz)
+        lista.UsunNaPozycji(wiersz - 1);
+    lista.SortujPonownie();
+    OdswiezIdentyfikatory(siatka, lista, -1);
+}
+
+void WytnijZaznaczoneIdentyfikatory(ui::DrawGrid& siatka, Objects_Identyfikatory& lista) {
+    const auto [pierwszy, ostatni] = siatka.selectedRows();
+    if (pierwszy < 1)
+        return;
+    WytnijDoSchowka(lista, pierwszy - 1, ostatni - 1);
+    OdswiezIdentyfikatory(siatka, lista, -1);
+}
+
+bool WklejIdentyfikatory(ui::DrawGrid& siatka, Objects_Identyfikatory& lista) {
+    if (!Schowek || Schowek->Rozmiar() == 0)
+        return false;
+    WklejZeSchowka(lista);
+    OdswiezIdentyfikatory(siatka, lista, lista.Rozmiar());
+    return true;
+}
+
+bool DodajOdczytany(ui::DrawGrid& siatka, Objects_Identyfikatory& lista, const KodOdczytany& odczyt,
+                    int idUzytkownika, int idLokalu) {
+    if (odczyt.kod.empty() || lista.ZnajdzNumer(odczyt.rodzaj, odczyt.kod))
+        return false;
+    lista.DodajRekord(NoweIdTymczasowe(), idUzytkownika, idLokalu, odczyt.rodzaj, odczyt.kod, odczyt.licznik, 0,
+                      TerazLokalnie(), odczyt.od, odczyt.do_);
+    lista.SortujPonownie();
+    OdswiezIdentyfikatory(siatka, lista, -1);
+    return true;
 }

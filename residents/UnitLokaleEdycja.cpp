@@ -311,20 +311,8 @@ bool TFormLokaleEdycja::DodacWiele() {
                           ui::Yes | ui::No, ui::No) == ui::Yes;
 }
 
-// Each flat of a series is a save of its own; a refused one stops the
-// series, whose flats stored before it stay.
-Object* TFormLokaleEdycja::ZapiszSerie() {
-    Object* ostatni = nullptr;
-    const int ilosc = Ilosc();
-    for (numerSerii_ = 0; numerSerii_ < ilosc; ++numerSerii_) {
-        Object* lokal = Edycja.ZapiszNowy();
-        if (!lokal)
-            break;
-        ostatni = lokal;
-    }
-    numerSerii_ = 0;
-    return ostatni;
-}
+// A refused flat stops the series; Add still gives the last one stored.
+Object* TFormLokaleEdycja::ZapiszSerie() { return Edycja.ZapiszSerie(Ilosc(), numerSerii_); }
 
 Object* TFormLokaleEdycja::Utworz(int id) {
     Object_Lokal* lokal = Lokale->DodajRekord(

@@ -195,18 +195,11 @@ bool TFormUzytkownicyEdycja::EmailPoprawny() {
     return SprawdzEmail(Tekst(*EditEmail));
 }
 
-// Each resident of a series is a save of its own: a refused row stops the
-// series and leaves the residents stored before it.
+// A refused resident stops the series, and Add gives nothing.
 Object* TFormUzytkownicyEdycja::ZapiszSerie() {
-    const int ilosc = Seria() ? LiczbaPola(*EditUzytkownikIlosc, 0) : 1;
-    Object* ostatni = nullptr;
-    for (numerSerii_ = 0; numerSerii_ < ilosc; ++numerSerii_) {
-        ostatni = Edycja.ZapiszNowy();
-        if (!ostatni)
-            break;
-    }
-    numerSerii_ = 0;
-    return ostatni;
+    bool przerwana = false;
+    Object* ostatni = Edycja.ZapiszSerie(Seria() ? LiczbaPola(*EditUzytkownikIlosc, 0) : 1, numerSerii_, &przerwana);
+    return przerwana ? nullptr : ostatni;
 }
 
 int TFormUzytkownicyEdycja::WstawWiersz() {

@@ -34,13 +34,17 @@ void ZapisIdentyfikatorow::Wstaw(const Object_Identyfikator& wpis, int idUzytkow
     nowe_.push_back({zapytanie.field("IdIdentyfikatora").asInt(), &wpis, idUzytkownika});
 }
 
-void ZapisIdentyfikatorow::Przejmij(int id, int idUzytkownika) {
+void ZapisIdentyfikatorow::Przejmij(int id, int idUzytkownika, std::optional<int> idLokalu) {
     db::Query zapytanie(DM->FDConnection);
-    zapytanie.setSql("UPDATE identyfikatory SET IdUzytkownika = :IdUzytkownika WHERE IdIdentyfikatora = :Id");
+    zapytanie.setSql(idLokalu ? "UPDATE identyfikatory SET IdUzytkownika = :IdUzytkownika, IdLokalu = :IdLokalu "
+                                "WHERE IdIdentyfikatora = :Id"
+                              : "UPDATE identyfikatory SET IdUzytkownika = :IdUzytkownika WHERE IdIdentyfikatora = :Id");
     zapytanie.param("IdUzytkownika") = idUzytkownika;
+    if (idLokalu)
+        zapytanie.param("IdLokalu") = *idLokalu;
     zapytanie.param("Id") = id;
     zapytanie.execSql();
-    przejete_.emplace_back(id, idUzytkownika);
+    przejete_.push_back({id, idUzytkownika, idLokalu});
 }
 
 void ZapisIdentyfikatorow::Zastosuj() {
@@ -53,9 +57,10 @@ void ZapisIdentyfikatorow::Zastosuj() {
                           w.LicznikUzycia, w.DataCzasUtworzenia, w.OgraniczenieOd, w.OgraniczenieDo)
             ->Polacz();
     }
-    for (const auto& [id, idUzytkownika] : przejete_)
-        if (auto* identyfikator = static_cast<Object_Identyfikator*>(Identyfikatory->Znajdz(id))) {
-            identyfikator->IdUzytkownika = idUzytkownika;
+    for (const Przejety& p : przejete_)
+        if (auto* identyfikator = static_cast<Object_Identyfikator*>(Identyfikatory->Znajdz(p.id))) {
+            identyfikator->IdUzytkownika = p.idUzytkownika;
+            identyfikator->IdLokalu = p.idLokalu.value_or(identyfikator->IdLokalu);
             identyfikator->Polacz();
         }
     *this = {};

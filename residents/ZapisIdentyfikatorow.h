@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <vector>
 
 class Object_Identyfikator;
@@ -15,8 +16,9 @@ public:
     // counters, creation time and validity period; the model gets the
     // element under the row's id. The entry must live until Zastosuj.
     void Wstaw(const Object_Identyfikator& wpis, int idUzytkownika);
-    // The stored identifier becomes the resident's, keeping its flat.
-    void Przejmij(int id, int idUzytkownika);
+    // The stored identifier becomes the resident's (0: no one's), keeping
+    // its flat unless another is given (0: none).
+    void Przejmij(int id, int idUzytkownika, std::optional<int> idLokalu = std::nullopt);
 
     // After the COMMIT: the model follows the rows written.
     void Zastosuj();
@@ -29,5 +31,10 @@ private:
     };
     std::vector<int> usuniete_;
     std::vector<Nowy> nowe_;
-    std::vector<std::pair<int, int>> przejete_;
+    struct Przejety {
+        int id;
+        int idUzytkownika;
+        std::optional<int> idLokalu;
+    };
+    std::vector<Przejety> przejete_;
 };

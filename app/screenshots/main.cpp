@@ -92,6 +92,9 @@
 #include "residents/UnitGrupyUzytkownikowEdycja.h"
 #include "residents/UnitObszaryEdycja.h"
 #include "residents/UnitLokaleEdycja.h"
+#include "residents/UnitMagazynIdentyfikatorow.h"
+#include "residents/UnitMiejscaParkingowe.h"
+#include "residents/UnitMiejsceParkingoweEdycja.h"
 #include "residents/UnitUzytkownicyEdycja.h"
 #include "residents/UnitWybieranieGrupLokali.h"
 #include "residents/UnitWybieranieLokali.h"
@@ -109,6 +112,7 @@
 #include "core/Object_Uzytkownik.h"
 #include "core/Object_Grupa_Uzytkownikow.h"
 #include "core/Object_Identyfikator.h"
+#include "core/Object_Miejsce_Parkingowe.h"
 #include "core/Object_Uzytkownik_Lokal.h"
 #include "core/MD5.h"
 #include "core/Object_Administrator.h"
@@ -721,6 +725,40 @@ bool GrupyIObszary(const QDir& folder) {
     return ok;
 }
 
+// The identifier store with stock of every kind, the parking spaces (one
+// the cloud knows, rented and occupied, and one it does not yet, in blue)
+// and the parking-space dialog starting a series, over the residents'
+// model above.
+bool MagazynIMiejscaParkingowe(const QDir& folder) {
+    const DataCzas dodany = TerazLokalnie();
+    Identyfikatory->DodajRekord(10, 0, 0, 1, "a3f9d0", 3, 0, dodany, {}, {})->Polacz();
+    Identyfikatory->DodajRekord(11, 0, 0, 2, "04b2c920", 0, 0, dodany, {}, {})->Polacz();
+    Identyfikatory->DodajRekord(12, 0, 0, 3, "WZ12345", 0, 5, dodany, {}, {})->Polacz();
+    Identyfikatory->DodajRekord(13, 0, 0, 4, "1f4", 0, 0, dodany, dodany, dodany + std::chrono::hours(24 * 30))
+        ->Polacz();
+    MiejscaParkingowe->DodajRekord(1, 1, 0, "P01", true, 2, 3, 1017, 1, 1)->Polacz();
+    MiejscaParkingowe->DodajRekord(2, 2, 0, "P02", true, 0, 0, 0, 1, 2)->Polacz();
+
+    bool ok = true;
+    TFormMagazynIdentyfikatorow magazyn(nullptr);
+    ok &= SaveModal(magazyn, folder, [&] { magazyn.Pokaz(); });
+    TFormMiejscaParkingowe miejsca(nullptr);
+    miejsca.resize(1180, 200); // every column in view
+    miejsca.show();
+    ok &= Save(miejsca, folder, miejsca.objectName());
+    TFormMiejsceParkingoweEdycja miejsce;
+    miejsce.WybranyAdres = 2;
+    miejsce.WybranaGrupa = 1;
+    miejsce.WybranaBrama = 1;
+    ok &= SaveDialog(miejsce, folder, QStringLiteral("Dodawanie miejsca parkingowego"),
+                     [](TFormMiejsceParkingoweEdycja& f) {
+                         f.EditNazwa->setText(QStringLiteral("G{N}"));
+                         f.EditNumer->setText(QStringLiteral("1"));
+                         f.EditIlosc->setText(QStringLiteral("12"));
+                     });
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -884,6 +922,7 @@ int main(int argc, char** argv) {
     ok &= OknaRaportow(folder);
     ok &= OknaMieszkancow(folder);
     ok &= GrupyIObszary(folder);
+    ok &= MagazynIMiejscaParkingowe(folder);
     ObiektyUsun();
 
     ok &= DeskWindows(folder);

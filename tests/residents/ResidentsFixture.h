@@ -19,6 +19,16 @@ protected:
             table->open();
     }
 
+    // The messages so far, each as its caption and text, all with the icon.
+    void ExpectMessages(const std::vector<std::pair<QString, QString>>& expected, platform::ui::Icon icon) const {
+        ASSERT_EQ(dialogs.messages.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(dialogs.messages[i].caption, expected[i].first);
+            EXPECT_EQ(dialogs.messages[i].text, expected[i].second);
+            EXPECT_EQ(dialogs.messages[i].icon, icon);
+        }
+    }
+
     // A row of a table of OK checks: accepted without a message, or refused
     // with that one error box.
     void ExpectChecked(const Object* added, const QString& message) {

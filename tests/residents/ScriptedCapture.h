@@ -12,13 +12,8 @@
 // records what it was asked.
 class ScriptedCapture {
 public:
-    struct Read {
-        int kind = 1;
-        std::string code;
-        std::int32_t counter = 0;
-        DataCzas from{};
-        DataCzas to{};
-    };
+    // The kind, the code, the counter and the validity period.
+    using Read = KodOdczytany;
     struct Call {
         int kind;              // as handed in; -1 for a transponder
         bool skipDeviceCheck;
@@ -74,11 +69,11 @@ private:
             const auto read = Next(script_.reads);
             if (!read)
                 return false;
-            kind = read->kind;
-            code = read->code;
-            counter = read->counter;
-            from = read->from;
-            to = read->to;
+            kind = read->rodzaj;
+            code = read->kod;
+            counter = read->licznik;
+            from = read->od;
+            to = read->do_;
             return true;
         }
         bool Odczytaj(int& kind, std::string& code, std::int32_t& counter, bool skip) override {

@@ -347,13 +347,9 @@ TEST_F(UzytkownicyEdycjaTest, AddingNeedsTheRunningSystem) {
                           box().ButtonDodajBrelok->click();
                           form.ButtonCancel->click();
                       }}));
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[0].caption, "Dodawanie identyfikatora");
-    EXPECT_EQ(dialogs.messages[0].text, "Aby dodać identyfikator, należy uruchomić system.");
-    EXPECT_EQ(dialogs.messages[1].caption, "Dodawanie transpondera");
-    EXPECT_EQ(dialogs.messages[1].text, "Aby dodać transponder, należy uruchomić system.");
-    for (const auto& m : dialogs.messages)
-        EXPECT_EQ(m.icon, platform::ui::Icon::Warning);
+    ExpectMessages({{"Dodawanie identyfikatora", "Aby dodać identyfikator, należy uruchomić system."},
+                    {"Dodawanie transpondera", "Aby dodać transponder, należy uruchomić system."}},
+                   platform::ui::Icon::Warning);
     EXPECT_TRUE(capture.calls.empty());
 }
 
