@@ -23,6 +23,7 @@
 #include "designer/UnitWyjscia.h"
 #include "designer/UnitWyjsciaEdycja.h"
 #include "designer/UnitZdarzeniaAkcjaEdycja.h"
+#include "residents/UnitMiejscaParkingowe.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ void ZarejestrujOknaPortiera() {
     Zarejestruj<TFormPrzyciski>(RodzajOkna::Przyciski);
     Zarejestruj<TFormCzytniki>(RodzajOkna::Czytniki);
 }
+
+OknoPodgladu* UtworzOknoMiejscParkingowych() { return new OknoPortiera<TFormMiejscaParkingowe>; }
 
 void UtworzDialogiEdycji(QWidget* wlasciciel) {
     FormMagistraleEdycja = new TFormMagistraleEdycja(wlasciciel);

@@ -7,4 +7,8 @@
 class QWidget;
 
 void ZarejestrujOknaPortiera();
+// The parking-spaces window as the main window's view of it, made without
+// an owner; the window owns the view.
+class OknoPodgladu;
+OknoPodgladu* UtworzOknoMiejscParkingowych();
 void UtworzDialogiEdycji(QWidget* wlasciciel);

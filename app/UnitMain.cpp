@@ -337,9 +337,10 @@ void TFormMain::ZbudujMenu() {
         Polecenie(MenuProjektowanie, "MenuProjektowanieWizualizacji", QStringLiteral("Projektowanie wizualizacji"),
                   QKeySequence(QStringLiteral("Alt+D")), {});
     MenuMagazynIdentyfikatorow = Polecenie(MenuProjektowanie, "MenuMagazynIdentyfikatorow",
-                                           QStringLiteral("Magazyn Identyfikatorów"), QKeySequence(QStringLiteral("Alt+I")), {});
+                                           QStringLiteral("Magazyn Identyfikatorów"), QKeySequence(QStringLiteral("Alt+I")),
+                                           [this] { MenuMagazynIdentyfikatorowClick(); });
     MenuMiejscaParkingowe = Polecenie(MenuProjektowanie, "MenuMiejscaParkingowe", QStringLiteral("Miejsca parkingowe"),
-                                      QKeySequence(QStringLiteral("Alt+P")), {});
+                                      QKeySequence(QStringLiteral("Alt+P")), [this] { MenuMiejscaParkingoweClick(); });
     MenuNarzedzia = podmenu(MenuAdministracja, "MenuNarzedzia", QStringLiteral("Narzędzia"));
     MenuPowieloneTranspondery = Polecenie(MenuNarzedzia, "MenuPowieloneTranspondery",
                                           QStringLiteral("Wyszukaj powielone transpondery"), {}, {});

@@ -240,6 +240,8 @@ public:
     void MenuProjektowanieSystemuClick();
     void MenuPrzejazdyClick();
     void MenuAdministratorzyClick();
+    void MenuMagazynIdentyfikatorowClick();
+    void MenuMiejscaParkingoweClick();
     void MenuRaportClick();
     void MenuRaportZmianClick();
     void MenuImportAdminClick();
@@ -276,6 +278,22 @@ private:
     // the window lives, every event of every window is delivered through it.
     static void Bezpiecznie(const std::function<void()>& obsluga);
 
+    // Holds the timer's application of the parking rentals back while it
+    // lives: a window that edits residents and identifiers must not see one
+    // vanish under it. The first tick after applies what waited.
+    class WstrzymanieWynajmu {
+    public:
+        explicit WstrzymanieWynajmu(TFormMain& okno) : okno_(okno) { ++okno_.wynajemWstrzymany_; }
+        ~WstrzymanieWynajmu() { --okno_.wynajemWstrzymany_; }
+        WstrzymanieWynajmu(const WstrzymanieWynajmu&) = delete;
+        WstrzymanieWynajmu& operator=(const WstrzymanieWynajmu&) = delete;
+
+    private:
+        TFormMain& okno_;
+    };
+    // The configuration loaded for a command, only while the system is
+    // stopped and the connection was closed.
+    void WczytajPrzyZamknietymPolaczeniu();
     // Loads the configuration into the containers, links and sorts it.
     // Only while the system is stopped.
     void WczytajKonfiguracje();
@@ -314,6 +332,7 @@ private:
     int takty_ = 0;
     int czasTaktow_ = 0;
     int czasWynajmu_ = 0;
+    int wynajemWstrzymany_ = 0;
     int sekunda_ = 0;
     bool bazaNieodpowiada_ = false;
     int minuta_ = 0;

@@ -10,11 +10,13 @@
 
 #include "app/Klepsydra.h"
 #include "app/Modalnie.h"
+#include "app/OknaPortiera.h"
 #include "app/UnitImportAdmin.h"
 #include "app/UnitImportVendrix.h"
 #include "app/UnitMain.h"
 #include "app/UnitRaport.h"
 #include "app/UnitRaportZmian.h"
+#include "cloud/TDMCloud.h"
 #include "core/Mozg.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Objects_globals.h"
@@ -27,8 +29,25 @@
 #include "platform/serial/SerialPort.h"
 #include "platform/ui/Dialogs.h"
 #include "residents/UnitAdministratorzy.h"
+#include "residents/UnitMagazynIdentyfikatorow.h"
 
 namespace ui = platform::ui;
+
+namespace {
+
+// The main window's pointer to a window, set for as long as it lives.
+class Wskazany {
+public:
+    Wskazany(OknoPodgladu*& wskaznik, OknoPodgladu* okno) : wskaznik_(wskaznik) { wskaznik_ = okno; }
+    ~Wskazany() { wskaznik_ = nullptr; }
+    Wskazany(const Wskazany&) = delete;
+    Wskazany& operator=(const Wskazany&) = delete;
+
+private:
+    OknoPodgladu*& wskaznik_;
+};
+
+} // namespace
 
 bool TFormMain::PrzygotujKonfiguracje() {
     if (IdAdministratora == 0) {
@@ -54,6 +73,14 @@ bool TFormMain::PrzygotujKonfiguracje() {
         return false;
     WyczyscKontenery({NrRodzajeZdarzen, NrZdarzenia});
     return true;
+}
+
+void TFormMain::WczytajPrzyZamknietymPolaczeniu() {
+    if (DM->FDConnection.connected() || MozgIsRunning())
+        return;
+    const Klepsydra klepsydra;
+    DM->FDConnection.open();
+    WczytajKonfiguracje();
 }
 
 void TFormMain::WczytajKonfiguracje() {
@@ -97,6 +124,35 @@ void TFormMain::MenuAdministratorzyClick() {
     if (!DM->FDConnection.connected())
         DM->FDConnection.open();
     FormAdministratorzy->Pokaz(IdAdministratora, WykonajModalnie);
+}
+
+// The store works on the model as it stands, loading it only when the
+// connection had been closed; the rentals wait while it is open.
+void TFormMain::MenuMagazynIdentyfikatorowClick() {
+    WczytajPrzyZamknietymPolaczeniu();
+    TFormMagazynIdentyfikatorow okno(this);
+    const WstrzymanieWynajmu wstrzymanie(*this);
+    okno.Pokaz(WykonajModalnie);
+}
+
+// While it is shown, the timer repaints the parking window after each
+// rental application, through the main window's view of it.
+void TFormMain::MenuMiejscaParkingoweClick() {
+    Klepsydra klepsydra;
+    if (!MozgIsRunning())
+        WczytajKonfiguracje();
+    const OtwarteNaChwile otwarte({&DM->TableAdresy, &DM->TableMiejscaParkingowe}, OtwarteNaChwile::ZWierszami);
+    if (DMCloud) {
+        DMCloud->parkingPlacesChanged = false;
+        DMCloud->usersDevicesChanged = false;
+    }
+    OknoPodgladu* podglad = UtworzOknoMiejscParkingowych();
+    const std::unique_ptr<QWidget> okno(podglad->Widget());
+    okno->setParent(this, okno->windowFlags());
+    const Wskazany wskazany(OknoMiejscaParkingowe, podglad);
+    klepsydra.Zwolnij();
+    WykonajModalnie(static_cast<QDialog&>(*okno));
+    SprawdzMiejscaDoSynchronizacji();
 }
 
 // The event report's filters list the event kinds: before the first start

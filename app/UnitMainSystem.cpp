@@ -219,7 +219,7 @@ void TFormMain::TimerMozgTimer() {
             DMCloud->rentalsChanged = true;
         minuta_ = teraz.time().minute();
     }
-    if (DMCloud && DMCloud->rentalsChanged) {
+    if (DMCloud && DMCloud->rentalsChanged && wynajemWstrzymany_ == 0) {
         QElapsedTimer czas;
         czas.start();
         DM->SynchronizujWynajemMiejsc();

@@ -81,9 +81,9 @@ TFormMagazynIdentyfikatorow::TFormMagazynIdentyfikatorow(QWidget* owner) : QDial
     resize(624, 371);
 }
 
-void TFormMagazynIdentyfikatorow::Pokaz() {
+void TFormMagazynIdentyfikatorow::Pokaz(const std::function<int(QDialog&)>& wykonaj) {
     Wypelnij();
-    if (exec() == QDialog::Accepted)
+    if (wykonaj(*this) == QDialog::Accepted)
         Zapisz();
 }
 

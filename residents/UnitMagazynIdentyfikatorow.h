@@ -27,9 +27,10 @@ class TFormMagazynIdentyfikatorow : public QDialog {
 public:
     explicit TFormMagazynIdentyfikatorow(QWidget* owner = nullptr);
 
-    // The list filled afresh from the model, the window shown modally and,
-    // on OK, the list saved.
-    void Pokaz();
+    // The list filled afresh from the model, the window shown modally
+    // (through wykonaj, the opener's modal runner) and, on OK, the list
+    // saved.
+    void Pokaz(const std::function<int(QDialog&)>& wykonaj = &TFormMagazynIdentyfikatorow::Wykonaj);
     // The list's difference against the model in one transaction, the model
     // following after the commit: stored identifiers the list lost are
     // deleted, entries it read in are inserted, and those it took from a
@@ -66,6 +67,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static int Wykonaj(QDialog& okno) { return okno.exec(); }
     void Wypelnij();
     // Reads with the capture until the operator stops: each pass adds its
     // code unless the list holds it.

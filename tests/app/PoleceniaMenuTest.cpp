@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@
 #include "core/Object_Administrator.h"
 #include "core/Object_Brama.h"
 #include "core/Object_Magistrala.h"
+#include "core/Object_Miejsce_Parkingowe.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Zdarzenie.h"
 #include "core/Objects_globals.h"
@@ -34,8 +36,10 @@
 #include "designer/UnitBramyPrzejazdy.h"
 #include "designer/UnitProjektowanie.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/DrawGrid.h"
 #include "platform/ui/PozycjaOkna.h"
 #include "residents/UnitAdministratorzy.h"
+#include "residents/UnitMiejscaParkingowe.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace ui = platform::ui;
@@ -267,6 +271,58 @@ TEST_F(MenuCommands, TheReportsOpenWithTheLoginAndTheEventReportLoadsTheKinds) {
     EXPECT_EQ(shown[0].window, "FormRaport");
     EXPECT_EQ(shown[2].window, "FormRaportZmian");
     EXPECT_FALSE(shown[1].hourglass);
+}
+
+// While the store is open the timer leaves the rentals for later, and
+// applies them at its first tick after; the parking window does not hold
+// them back: its grid follows each application.
+TEST_F(MenuCommands, TheRentalsWaitForTheStoreAndRepaintTheParkingWindow) {
+    TFormMain& m = *FormMain;
+    TDMCloud cloud;
+    DMCloud = &cloud;
+    m.UstawZegar([] { return QDateTime(QDate(2026, 12, 9), QTime(10, 0, 0)); });
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    m.TimerMozgTimer();
+    ASSERT_FALSE(cloud.rentalsChanged);
+    LogIn(TFormMain::ProjektantWizualizacji);
+
+    bool waited = false;
+    Record({}, [&](QDialog&) {
+        cloud.rentalsChanged = true;
+        m.TimerMozgTimer();
+        waited = cloud.rentalsChanged;
+    });
+    m.MenuMagazynIdentyfikatorow->trigger();
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(cloud.rentalsChanged);
+    m.TimerMozgTimer();
+    EXPECT_FALSE(cloud.rentalsChanged) << "applied at the first tick after";
+
+    bool applied = false, viewed = false;
+    int rows = 0;
+    cloud.parkingPlacesChanged = true;
+    Record({&DM->TableAdresy, &DM->TableMiejscaParkingowe}, [&](QDialog& d) {
+        viewed = m.OknoMiejscaParkingowe && m.OknoMiejscaParkingowe->Widget() == &d;
+        EXPECT_FALSE(cloud.parkingPlacesChanged) << "cleared as the window opens";
+        // A space for rent the cloud does not know, as the rental step may
+        // leave one.
+        MiejscaParkingowe->DodajRekord(40, 0, 0, "P1", true, 0, 0, 0, 0, 0);
+        cloud.rentalsChanged = true;
+        m.TimerMozgTimer();
+        applied = !cloud.rentalsChanged;
+        rows = static_cast<TFormMiejscaParkingowe&>(d).DrawGridMiejscaParkingowe->rowCount();
+    });
+    m.MenuMiejscaParkingowe->trigger();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].window, "FormMagazynIdentyfikatorow");
+    EXPECT_TRUE(viewed);
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(rows, 2) << "repainted with the new space";
+    EXPECT_TRUE(AllOpen(shown[1]));
+    EXPECT_EQ(m.OknoMiejscaParkingowe, nullptr);
+    EXPECT_TRUE(cloud.parkingPlacesChanged) << "the new space waits for the cloud";
+    EXPECT_FALSE(DM->TableMiejscaParkingowe.active());
+    DMCloud = nullptr;
 }
 
 TEST_F(MenuCommands, TheImportsOpenTheirWindows) {
