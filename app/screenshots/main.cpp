@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTabWidget>
@@ -213,6 +215,38 @@ bool SaveDialog(Form& form, const QDir& folder, const QString& caption, Fill fil
     return ok;
 }
 
+// The main window with a menu of its bar open below its title and, when
+// given, a submenu of it beside its item; the picture grows to hold them.
+bool SaveMenu(TFormMain& main, QMenu& menu, QMenu* podmenu, const QDir& folder, const QString& name) {
+    const QImage okno = main.grab().toImage();
+    const QRect pozycja = main.menuBar()->actionGeometry(menu.menuAction());
+    menu.resize(menu.sizeHint());
+    const QPoint rogMenu = main.menuBar()->mapTo(&main, pozycja.bottomLeft());
+    QRect obszar = okno.rect().united(QRect(rogMenu, menu.size()));
+    QPoint rogPodmenu;
+    if (podmenu) {
+        podmenu->resize(podmenu->sizeHint());
+        menu.setActiveAction(podmenu->menuAction());
+        rogPodmenu = rogMenu + menu.actionGeometry(podmenu->menuAction()).topRight();
+        obszar = obszar.united(QRect(rogPodmenu, podmenu->size()));
+    }
+    QImage obraz(obszar.size(), QImage::Format_ARGB32);
+    obraz.fill(Qt::transparent);
+    QPainter painter(&obraz);
+    painter.drawImage(0, 0, okno);
+    painter.drawPixmap(rogMenu, menu.grab());
+    if (podmenu)
+        painter.drawPixmap(rogPodmenu, podmenu->grab());
+    painter.end();
+    const QString file = folder.filePath(name + ".png");
+    if (!obraz.save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
 // The main window with an administrator logged in and the system running
 // (on an empty model, without a database), the login dialog and the status
 // window.
@@ -234,6 +268,13 @@ bool DeskWindows(const QDir& folder) {
         main.UstawStanSystemu();
         main.MenuDiagnostyka->setEnabled(true);
         ok &= Save(main, folder, QStringLiteral("FormMain"));
+        ok &= SaveMenu(main, *main.MenuAdministracja, nullptr, folder, QStringLiteral("FormMain-MenuAdministracja"));
+        ok &= SaveMenu(main, *main.MenuAdministracja, main.MenuProjektowanie, folder,
+                       QStringLiteral("FormMain-MenuProjektowanie"));
+        ok &= SaveMenu(main, *main.MenuAdministracja, main.MenuNarzedzia, folder,
+                       QStringLiteral("FormMain-MenuNarzedzia"));
+        ok &= SaveMenu(main, *main.MenuAdministracja, main.MenuNarzedziaSystemowe, folder,
+                       QStringLiteral("FormMain-MenuNarzedziaSystemowe"));
 
         FormLogowanie->EditUzytkownik->setText(QStringLiteral("tusko"));
         FormLogowanie->EditHaslo->setText(QStringLiteral("tusko"));
