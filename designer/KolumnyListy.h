@@ -42,6 +42,10 @@ KolumnaListy KolumnaKoloru(QString naglowek, std::function<std::int32_t(const Ob
 // element r - 1 of the container's vector.
 void RysujKomorkeListy(platform::ui::DrawGrid& siatka, QPainter& painter, const QRect& komorka, int kolumna,
                        int wiersz, const Objects* kontener, const std::vector<KolumnaListy>& kolumny);
+// The same for a list that finds its rows' elements itself: the element of
+// the row, null where the list has none.
+void RysujKomorkeElementu(platform::ui::DrawGrid& siatka, QPainter& painter, const QRect& komorka, int kolumna,
+                          int wiersz, const Object* element, const std::vector<KolumnaListy>& kolumny);
 
 // Sets up a grid for such a list: the columns, the row-number column 10
 // pixels wide and not painted as selected, the painter, the row count.
