@@ -236,15 +236,17 @@ void TFormProjektowanie::keyPressEvent(QKeyEvent* event) {
         QDialog::keyPressEvent(event);
 }
 
+// The connections tab has no layout of its own, and its centre is painted
+// here.
 bool TFormProjektowanie::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
     if (zdarzenie->type() == QEvent::KeyPress && Skrot(static_cast<const QKeyEvent&>(*zdarzenie)))
         return true;
-    if (obiekt == PaintBoxPolaczenie && PaintBoxPolaczenie && zdarzenie->type() == QEvent::Paint) {
+    if (obiekt == PaintBoxPolaczenie && zdarzenie->type() == QEvent::Paint) {
         QPainter painter(PaintBoxPolaczenie);
         RysujPolaczenia(painter);
         return true;
     }
-    if (obiekt == TabSheetPolaczenia && TabSheetPolaczenia && zdarzenie->type() == QEvent::Resize)
+    if (obiekt == TabSheetPolaczenia && zdarzenie->type() == QEvent::Resize)
         UlozPolaczenia();
     return QDialog::eventFilter(obiekt, zdarzenie);
 }
