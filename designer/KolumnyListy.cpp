@@ -23,6 +23,13 @@ KolumnaListy KolumnaKoloru(QString naglowek, std::function<std::int32_t(const Ob
 
 void RysujKomorkeListy(ui::DrawGrid& siatka, QPainter& painter, const QRect& komorka, int kolumna, int wiersz,
                        const Objects* kontener, const std::vector<KolumnaListy>& kolumny) {
+    const bool wLiscie = kontener && wiersz >= 1 && wiersz <= kontener->Rozmiar();
+    RysujKomorkeElementu(siatka, painter, komorka, kolumna, wiersz, wLiscie ? kontener->Element(wiersz - 1) : nullptr,
+                         kolumny);
+}
+
+void RysujKomorkeElementu(ui::DrawGrid& siatka, QPainter& painter, const QRect& komorka, int kolumna, int wiersz,
+                          const Object* element, const std::vector<KolumnaListy>& kolumny) {
     if (kolumna < 0 || kolumna > static_cast<int>(kolumny.size()))
         return;
     if (wiersz == 0) {
@@ -31,19 +38,18 @@ void RysujKomorkeListy(ui::DrawGrid& siatka, QPainter& painter, const QRect& kom
         return;
     }
     ui::RysujTloZaznaczenia(siatka, painter, kolumna, wiersz, komorka);
-    if (!kontener || wiersz > kontener->Rozmiar())
+    if (!element)
         return;
     if (kolumna == 0) {
         ui::RysujLiczbeKomorki(siatka, painter, komorka, wiersz, kolumna, ui::DoPrawej);
         return;
     }
     const KolumnaListy& k = kolumny[kolumna - 1];
-    const Object& element = *kontener->Element(wiersz - 1);
     if (!k.rysuj) {
-        ui::RysujTekstKomorki(siatka, painter, komorka, k.tekst(element), kolumna, k.wyrownanie);
+        ui::RysujTekstKomorki(siatka, painter, komorka, k.tekst(*element), kolumna, k.wyrownanie);
         return;
     }
-    const int szerokosc = k.rysuj(painter, komorka, element);
+    const int szerokosc = k.rysuj(painter, komorka, *element);
     if (siatka.columnWidth(kolumna) < szerokosc)
         siatka.setColumnWidth(kolumna, szerokosc);
 }

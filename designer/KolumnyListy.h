@@ -43,6 +43,10 @@ KolumnaListy KolumnaKoloru(QString naglowek, std::function<std::int32_t(const Ob
 // element r - 1 of the container's vector.
 void RysujKomorkeListy(platform::ui::DrawGrid& siatka, QPainter& painter, const QRect& komorka, int kolumna,
                        int wiersz, const Objects* kontener, const std::vector<KolumnaListy>& kolumny);
+// The same for a list that finds its rows' elements itself: the element of
+// the row, null where the list has none.
+void RysujKomorkeElementu(platform::ui::DrawGrid& siatka, QPainter& painter, const QRect& komorka, int kolumna,
+                          int wiersz, const Object* element, const std::vector<KolumnaListy>& kolumny);
 
 // The colour of the whole text of an element's row; an invalid colour
 // leaves the grid's own.

@@ -59,16 +59,21 @@ void ListaElementow::PodwojneKlikniecie(int kolumna, int wiersz) {
 void ListaElementow::Dodaj() {
     if (!opis_.dodaj || !opis_.dodaj())
         return;
-    opis_.kontener()->SortujPonownie();
-    Odswiez();
+    Zmieniono(0);
 }
 
 void ListaElementow::Edytuj() {
     Object* element = Biezacy();
     if (!element || !opis_.edytuj || !opis_.edytuj(element->Id()))
         return;
+    Zmieniono(0);
+}
+
+void ListaElementow::Zmieniono(int idUsunietego) {
     opis_.kontener()->SortujPonownie();
     Odswiez();
+    if (opis_.zmieniono)
+        opis_.zmieniono(idUsunietego);
 }
 
 bool ListaElementow::WolnoUsunac(const Object& element) {
@@ -101,21 +106,26 @@ QString ListaElementow::TytulUsuwania(const QString& domyslny) const {
 }
 
 void ListaElementow::Usun() {
-    Object* element = Biezacy();
+    if (const Object* element = Biezacy())
+        UsunElement(element->Id());
+}
+
+bool ListaElementow::UsunElement(int id) {
+    Objects* kontener = opis_.kontener();
+    const Object* element = kontener ? kontener->Znajdz(id) : nullptr;
     if (!element)
-        return;
-    const int id = element->Id();
+        return false;
     try {
         if (!WolnoUsunac(*element))
-            return;
+            return false;
         const QString tytul =
             opis_.tytulPytania.isEmpty() ? TytulUsuwania(QStringLiteral("Pytanie")) : opis_.tytulPytania;
         if (ui::MessageBox(siatka_.window(), tytul, opis_.pytanie(*element), ui::Icon::Question, ui::Yes | ui::No,
                            ui::Yes) != ui::Yes)
-            return;
+            return false;
         platform::db::Table& tabela = opis_.tabela();
         if (!tabela.locate(opis_.klucz, platform::db::Value(id)))
-            return;
+            return false;
         // The row and what hangs on it go together or not at all.
         platform::db::Transaction transakcja(tabela.connection());
         transakcja.refreshAfterRollback(tabela);
@@ -125,10 +135,10 @@ void ListaElementow::Usun() {
         transakcja.commit();
     } catch (const platform::db::DbError& blad) {
         EdycjaElementu::ZglosBladBazy(siatka_.window(), blad, QString());
-        return;
+        return false;
     }
     // The question ran the event loop: the element is found again by id.
-    Objects* kontener = opis_.kontener();
+    kontener = opis_.kontener();
     {
         std::optional<BlokadaModelu> blokada;
         if (opis_.podBlokadaModelu)
@@ -137,6 +147,6 @@ void ListaElementow::Usun() {
     }
     if (opis_.poUsunieciu)
         opis_.poUsunieciu(id);
-    kontener->SortujPonownie();
-    Odswiez();
+    Zmieniono(id);
+    return true;
 }

@@ -60,6 +60,10 @@ struct OpisListy {
     // The container leaves the element under the model's lock: threads read
     // its elements under it.
     bool podBlokadaModelu = false;
+    // The window's own follow-up once the list shows the change: after an
+    // element was added or edited (0) or deleted (its id), so that what the
+    // window shows of it elsewhere follows.
+    std::function<void(int idUsunietego)> zmieniono;
 };
 
 // The behaviour every list window shares over its grid: sorting by a header
@@ -72,7 +76,12 @@ public:
 
     void Dodaj();
     void Edytuj();
+    // The element of the current row.
     void Usun();
+    // The element with the id, wherever the window shows it: the checks,
+    // the question, the row and the element to the trash. True when it was
+    // deleted.
+    bool UsunElement(int id);
     // A new row count and a repaint.
     void Odswiez();
 
@@ -83,6 +92,8 @@ public:
     Object* Biezacy() const;
 
 private:
+    // The container sorted again, the grid refreshed, the window told.
+    void Zmieniono(int idUsunietego);
     bool WolnoUsunac(const Object& element);
     void Ostrzez(const QString& tekst);
     QString TytulUsuwania(const QString& domyslny) const;

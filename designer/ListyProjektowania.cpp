@@ -305,11 +305,9 @@ OpisListy OpisNeuronow() {
     return opis;
 }
 
-OpisListy OpisSynaps() {
+std::vector<KolumnaListy> KolumnySynaps() {
     using S = Object_Synapsa;
-    OpisListy opis;
-    opis.kontener = Kontener<Synapsy>;
-    opis.kolumny = SortowaneKolejno(
+    return SortowaneKolejno(
         {
             {QStringLiteral("Początek"),
              [](const Object& e) {
@@ -335,6 +333,12 @@ OpisListy OpisSynaps() {
             KolumnaLiczby(QStringLiteral("Opóźnienie sygnału"), [](const Object& e) { return E<S>(e).Opoznienie; }),
         },
         4);
+}
+
+OpisListy OpisSynaps() {
+    OpisListy opis;
+    opis.kontener = Kontener<Synapsy>;
+    opis.kolumny = KolumnySynaps();
     Tabela(opis, &TDM::TableSynapsy, "IdSynapsy");
     opis.dodaj = [] { return FormSynapsaEdycja->Dodaj(); };
     opis.edytuj = [](int id) { return FormSynapsaEdycja->Edytuj(id); };

@@ -14,6 +14,9 @@ OpisListy OpisRodzajowZdarzen();
 OpisListy OpisPrzyciskow();
 OpisListy OpisNeuronow();
 OpisListy OpisSynaps();
+// The links' columns: "Początek", "Koniec", "Negowanie", "Opóźnienie
+// sygnału"; the connections view shows the first three.
+std::vector<KolumnaListy> KolumnySynaps();
 // Added and edited through the installed controller dialog; never deleted
 // while the system runs, whose logic and ports hold the controller.
 OpisListy OpisCentral();

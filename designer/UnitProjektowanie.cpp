@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QUrl>
@@ -70,6 +71,7 @@ TFormProjektowanie::TFormProjektowanie(QWidget* owner, Zakres zakres)
         TabSheetPolaczenia = new QWidget(TabControlProjekt);
         TabSheetPolaczenia->setObjectName(QStringLiteral("TabSheetPolaczenia"));
         TabControlProjekt->addTab(TabSheetPolaczenia, QStringLiteral("Połączenia"));
+        UtworzPolaczenia();
     }
     ListaCentral = Strona(TabSheetZarvoCentraleGsm, QStringLiteral("Centrale i GSM"), DrawGridZarvoCentraleGsm,
                           "DrawGridZarvoCentraleGsm", ButtonZarvoCentraleGsmDodaj, ButtonZarvoCentraleGsmEdytuj,
@@ -82,14 +84,12 @@ TFormProjektowanie::TFormProjektowanie(QWidget* owner, Zakres zakres)
                                 ButtonEnkoderyDodaj, ButtonEnkoderyEdytuj, ButtonEnkoderyUsun, "Enkodery",
                                 OpisEnkoderow());
         UtworzMenu();
-        for (auto [siatka, lista] : {std::pair{DrawGridCzytniki, ListaCzytnikow}, {DrawGridWejscia, ListaWejsc},
-                                     {DrawGridWyjscia, ListaWyjsc}, {DrawGridRodzajeZdarzen, ListaRodzajowZdarzen},
-                                     {DrawGridPrzyciski, ListaPrzyciskow}, {DrawGridNeurony, ListaNeuronow},
-                                     {DrawGridZdarzeniaAkcja, ListaAkcjiZdarzen}})
-            UstawPrawyKlik(siatka, lista, nullptr);
+        UstawPrawyKlik(DrawGridCzytniki, ListaCzytnikow, nullptr);
+        UstawPrawyKlik(DrawGridZdarzeniaAkcja, ListaAkcjiZdarzen, nullptr);
     }
     // A dialog has one default button: the shown tab's "Edytuj".
     connect(TabControlProjekt, &QTabWidget::currentChanged, this, &TFormProjektowanie::UstawDomyslny);
+    connect(TabControlProjekt, &QTabWidget::currentChanged, this, &TFormProjektowanie::UlozPolaczenia);
     TabControlProjekt->setCurrentIndex(0);
     UstawDomyslny(0);
     UstawCentrale();
@@ -131,6 +131,9 @@ ListaElementow* TFormProjektowanie::Strona(QWidget*& strona, const QString& tytu
     uklad->addWidget(panel);
     TabControlProjekt->addTab(strona, tytul);
 
+    // A deletion on any tab may take the connections view's focus, and
+    // every change of the links changes its lists.
+    opis.zmieniono = [this](int) { ListaZmieniona(); };
     auto* lista = new ListaElementow(*siatka, std::move(opis));
     connect(dodaj, &QPushButton::clicked, lista, &ListaElementow::Dodaj);
     connect(edytuj, &QPushButton::clicked, lista, &ListaElementow::Edytuj);
@@ -163,24 +166,36 @@ void TFormProjektowanie::UtworzMenu() {
     menu(PopupMenuEnkodery, "PopupMenuEnkodery");
     MenuKonfiguruj =
         PopupMenuEnkodery->addAction(QStringLiteral("Konfiguruj"), this, &TFormProjektowanie::MenuKonfigurujClick);
+    UtworzMenuLogiki();
     UstawPrawyKlik(DrawGridMagistrale, ListaMagistral, PopupMenuMagistrale);
     UstawPrawyKlik(DrawGridKarty, ListaKart, PopupMenuKarty);
     UstawPrawyKlik(DrawGridEnkodery, ListaEnkoderow, PopupMenuEnkodery);
 }
 
 void TFormProjektowanie::UstawPrawyKlik(ui::DrawGrid* siatka, ListaElementow* lista, QMenu* menu) {
+    UstawPrawyKlik(
+        siatka,
+        [lista] {
+            const Object* element = lista->Biezacy();
+            return element ? element->Id() : 0;
+        },
+        menu);
+}
+
+void TFormProjektowanie::UstawPrawyKlik(ui::DrawGrid* siatka, std::function<int()> idBiezacego, QMenu* menu) {
     siatka->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(siatka, &QWidget::customContextMenuRequested, this, [siatka, lista, menu](const QPoint& punkt) {
-        const QModelIndex komorka = siatka->indexAt(punkt);
-        if (!komorka.isValid())
-            return;
-        siatka->setRow(komorka.row() + 1);
-        const Object* element = lista->Biezacy();
-        if (!element || !menu)
-            return;
-        menu->setProperty("Tag", element->Id());
-        menu->popup(siatka->viewport()->mapToGlobal(punkt));
-    });
+    connect(siatka, &QWidget::customContextMenuRequested, this,
+            [siatka, idBiezacego = std::move(idBiezacego), menu](const QPoint& punkt) {
+                const QModelIndex komorka = siatka->indexAt(punkt);
+                if (!komorka.isValid())
+                    return;
+                siatka->setRow(komorka.row() + 1);
+                const int id = idBiezacego();
+                if (id == 0 || !menu)
+                    return;
+                menu->setProperty("Tag", id);
+                menu->popup(siatka->viewport()->mapToGlobal(punkt));
+            });
 }
 
 // Controllers are added and edited by a dialog the desk installs; without
@@ -201,6 +216,7 @@ void TFormProjektowanie::showEvent(QShowEvent* event) {
                                   ListaRodzajowZdarzen, ListaPrzyciskow, ListaNeuronow, ListaSynaps, ListaCentral,
                                   ListaAkcjiZdarzen, ListaEnkoderow})
         Odswiez(lista);
+    ZbierzPolaczenia();
     UstawCentrale();
     QDialog::showEvent(event);
 }
@@ -220,9 +236,18 @@ void TFormProjektowanie::keyPressEvent(QKeyEvent* event) {
         QDialog::keyPressEvent(event);
 }
 
+// The connections tab has no layout of its own, and its centre is painted
+// here.
 bool TFormProjektowanie::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
     if (zdarzenie->type() == QEvent::KeyPress && Skrot(static_cast<const QKeyEvent&>(*zdarzenie)))
         return true;
+    if (obiekt == PaintBoxPolaczenie && zdarzenie->type() == QEvent::Paint) {
+        QPainter painter(PaintBoxPolaczenie);
+        RysujPolaczenia(painter);
+        return true;
+    }
+    if (obiekt == TabSheetPolaczenia && zdarzenie->type() == QEvent::Resize)
+        UlozPolaczenia();
     return QDialog::eventFilter(obiekt, zdarzenie);
 }
 

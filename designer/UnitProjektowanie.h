@@ -1,13 +1,17 @@
 #pragma once
 #include <QDialog>
 
+#include <functional>
 #include <utility>
 #include <vector>
+
+#include "designer/PolaczeniaLogiki.h"
 
 class ListaElementow;
 struct OpisListy;
 class QAction;
 class QMenu;
+class QPainter;
 class QPushButton;
 class QTabWidget;
 
@@ -21,6 +25,12 @@ class DrawGrid;
 // tab; the controller programming window, while the system runs, for the
 // controllers alone. A control of a tab the window was made without is
 // null, and everything that would touch it is skipped.
+//
+// The tab "Połączenia" shows the logic network around one element, the
+// focus: the links that end at it on the left, those that start at it on
+// the right, and the element itself in the centre. The link menus of the
+// logic tabs, which also open on that centre, join the element to another
+// one, picked or made new, through the link dialog.
 class TFormProjektowanie : public QDialog {
     Q_OBJECT
 public:
@@ -56,6 +66,9 @@ public:
     platform::ui::DrawGrid* DrawGridZarvoCentraleGsm = nullptr;
     platform::ui::DrawGrid* DrawGridZdarzeniaAkcja = nullptr;
     platform::ui::DrawGrid* DrawGridEnkodery = nullptr;
+    platform::ui::DrawGrid* DrawGridPolaczeniaWejscia = nullptr;
+    QWidget* PaintBoxPolaczenie = nullptr;
+    platform::ui::DrawGrid* DrawGridPolaczeniaWyjscia = nullptr;
 
     QPushButton* ButtonMagistraleDodaj = nullptr;
     QPushButton* ButtonMagistraleEdytuj = nullptr;
@@ -105,6 +118,17 @@ public:
     QAction* MenuPowielKarte = nullptr;
     QMenu* PopupMenuEnkodery = nullptr;
     QAction* MenuKonfiguruj = nullptr;
+    // The link menus; below their link submenus "Pokaż połączenia" on the
+    // element tabs, the edit item on the connections view.
+    QMenu* PopupMenuWejscia = nullptr;
+    QMenu* PopupMenuWyjscia = nullptr;
+    QMenu* PopupMenuZdarzenia = nullptr;
+    QMenu* PopupMenuPrzyciski = nullptr;
+    QMenu* PopupMenuNeurony = nullptr;
+    // The connections grids' menu; its "Tag" is the link's id.
+    QMenu* PopupMenuPolaczenia = nullptr;
+    QAction* MenuEdytujSynapse = nullptr;
+    QAction* MenuUsunSynapse = nullptr;
 
     ListaElementow* ListaMagistral = nullptr;
     ListaElementow* ListaKart = nullptr;
@@ -124,6 +148,24 @@ public:
     void MenuDodajWyjscieKartyClick();
     void MenuPowielKarteClick();
     void MenuKonfigurujClick();
+    void MenuEdytujSynapseClick();
+    void MenuUsunSynapseClick();
+
+    // The connections view. The focus is an element of the logic network,
+    // by id; none when the window opens and once its element is deleted.
+    void PokazPolaczenia(ElementSieci element);
+    // Both lists and grids rebuilt from the focus, the centre repainted.
+    void ZbierzPolaczenia();
+    void UlozPolaczenia();
+    void RysujPolaczenia(QPainter& painter);
+    // The double click: the focus moves along the link of the grid's
+    // current row.
+    void PrzejdzPoSynapsie(platform::ui::DrawGrid* siatka);
+    // The "Synapsy" tab's deletion of that link; true when it went.
+    bool UsunSynapse(int idSynapsy);
+    ElementSieci Fokus() const { return fokus_; }
+    const std::vector<int>& SynapsyWchodzace() const { return synapsy_.wchodzace; }
+    const std::vector<int>& SynapsyWychodzace() const { return synapsy_.wychodzace; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -133,17 +175,43 @@ protected:
     bool eventFilter(QObject* obiekt, QEvent* zdarzenie) override;
 
 private:
+    struct PolecenieLaczenia;
+
     ListaElementow* Strona(QWidget*& strona, const QString& tytul, platform::ui::DrawGrid*& siatka,
                            const char* nazwaSiatki, QPushButton*& dodaj, QPushButton*& edytuj, QPushButton*& usun,
                            const char* nazwaPrzyciskow, OpisListy opis);
     // A right press on a data row makes it current and opens the grid's
     // menu there, when it has one.
     void UstawPrawyKlik(platform::ui::DrawGrid* siatka, ListaElementow* lista, QMenu* menu);
+    // The same where the row's id (0: none) comes from elsewhere.
+    void UstawPrawyKlik(platform::ui::DrawGrid* siatka, std::function<int()> idBiezacego, QMenu* menu);
     void UtworzMenu();
+    void UtworzMenuLogiki();
+    void UtworzPolaczenia();
+    platform::ui::DrawGrid* SiatkaPolaczen(const char* nazwa);
+    const std::vector<int>& SynapsySiatki(const platform::ui::DrawGrid* siatka) const;
+    int SynapsaBiezaca(const platform::ui::DrawGrid* siatka) const;
+    void PrawyKlikSrodka(const QPoint& punkt);
+    void UtworzMenuLaczenia(QMenu*& menu, const char* nazwa, ElementLogiki rodzaj,
+                            std::initializer_list<PolecenieLaczenia> polecenia, const QString& pokaz,
+                            const QString& edycja);
+    // One link command of the menu of that kind: the other element picked
+    // from its list or made new, then the link from the one that starts to
+    // the one that ends.
+    void Polacz(ElementLogiki rodzaj, const PolecenieLaczenia& polecenie, bool nowy);
+    void PokazPolaczeniaBiezacego(ElementLogiki rodzaj);
+    void EdytujFokus(ElementLogiki rodzaj);
+    // After any list changed: a focus that is gone is let go, and the
+    // view's lists are rebuilt.
+    void ListaZmieniona();
+    QMenu* MenuRodzaju(ElementLogiki rodzaj) const;
+    ListaElementow* ListaRodzaju(ElementLogiki rodzaj) const;
     void UstawDomyslny(int zakladka);
     void UstawCentrale();
     bool Skrot(const QKeyEvent& klawisz);
     void Odswiez(ListaElementow* lista);
 
     std::vector<std::pair<QWidget*, QPushButton*>> domyslne_;
+    ElementSieci fokus_;
+    SynapsyElementu synapsy_;
 };

@@ -375,6 +375,9 @@ bool Projektowanie(const QDir& folder) {
     Neurony->DodajRekord(2, "Oświetlenie", Object_Neuron::WszystkieWejscia, 0, 0, 120);
     Synapsy->DodajRekord(1, 1, 0, 0, 0, 0, 1, 0, false, 2)->Polacz();
     Synapsy->DodajRekord(2, 0, 0, 2, 0, 0, 2, 0, true, 0)->Polacz();
+    Synapsy->DodajRekord(3, 0, 0, 1, 0, 0, 1, 0, false, 0)->Polacz();
+    Synapsy->DodajRekord(4, 0, 1, 0, 0, 1, 0, 0, false, 0)->Polacz();
+    Synapsy->DodajRekord(5, 0, 1, 0, 0, 0, 0, 1, true, 10)->Polacz();
     ModemySim->Dodaj(1, "Klatka A", 5, 1234);
     ZdarzeniaAkcje->DodajRekord(1, 10, 1, 0, 0, 1, 0, true, 15);
     Enkodery->Dodaj(1, "Furtka", 0xC0A80114, 5000, 5001, 443, 4443, 1)->Polacz();
@@ -383,10 +386,16 @@ bool Projektowanie(const QDir& folder) {
         TFormProjektowanie okno;
         okno.resize(915, 441);
         okno.show();
+        // The connections around the night node: two links in, two out.
+        okno.PokazPolaczenia({ElementLogiki::Neuron, 1});
         for (int tab = 0; tab < okno.TabControlProjekt->count(); ++tab) {
             okno.TabControlProjekt->setCurrentIndex(tab);
             ok &= Save(okno, folder, QStringLiteral("FormProjektowanie-%1").arg(tab + 1, 2, 10, QLatin1Char('0')));
         }
+        okno.TabControlProjekt->setCurrentWidget(okno.TabSheetPolaczenia);
+        emit okno.PaintBoxPolaczenie->customContextMenuRequested(QPoint(100, 100));
+        ok &= Save(*okno.PopupMenuNeurony, folder, okno.PopupMenuNeurony->objectName());
+        okno.PopupMenuNeurony->close();
         TFormPowielKarte powiel(&okno);
         powiel.EditAdres->setText(QStringLiteral("10"));
         powiel.EditIloscKart->setText(QStringLiteral("4"));

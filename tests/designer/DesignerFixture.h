@@ -3,14 +3,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Object_Gfx_Symbol.h"
+#include "core/Objects_globals.h"
 #include "database/TDM.h"
 #include "devices/Object_Enkoder.h"
 #include "devices/Urzadzenia.h"
@@ -30,6 +34,18 @@ inline void Choose(QComboBox* combo, int index) {
 inline void PressEscape(QWidget* target) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
+}
+
+// Symbol 1 "Ogień" with a red icon of that size, in the folder, and symbol
+// 2 "Dym" without one.
+inline void DodajSymbole(const QTemporaryDir& folder, QSize rozmiar) {
+    ASSERT_TRUE(folder.isValid());
+    QImage ikona(rozmiar, QImage::Format_RGB32);
+    ikona.fill(Qt::red);
+    const QString plik = folder.filePath("ogien.png");
+    ASSERT_TRUE(ikona.save(plik));
+    Symbole->DodajSymbol(1, "Ogień", plik.toStdString());
+    Symbole->DodajSymbol(2, "Dym", "");
 }
 
 // One test database with the schema, the global containers (the device

@@ -29,17 +29,32 @@ inline bool Painted(platform::ui::DrawGrid& grid, int column, int row) {
     return false;
 }
 
-// The texts a cell's painter draws, in order, without their looks.
-class CellTextRecorder : public QPaintDevice {
+// What a painter draws, in order: its texts with their fonts and places,
+// and where its pictures go; the look itself is not kept.
+class PaintRecorder : public QPaintDevice {
 public:
-    QString text() const { return engine_.text; }
+    struct Text {
+        QString text;
+        QFont font;
+        QPointF position; // of the baseline's start
+    };
+
+    explicit PaintRecorder(QSize size) : size_(size) {}
+    QString text() const {
+        QString all;
+        for (const Text& t : engine_.texts)
+            all += t.text;
+        return all;
+    }
+    const std::vector<Text>& texts() const { return engine_.texts; }
+    const std::vector<QRectF>& pixmaps() const { return engine_.pixmaps; }
 
 protected:
     QPaintEngine* paintEngine() const override { return &engine_; }
     int metric(PaintDeviceMetric metric) const override {
         switch (metric) {
-        case PdmWidth: return 300;
-        case PdmHeight: return 18;
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
         case PdmDepth: return 32;
         case PdmDpiX:
         case PdmDpiY:
@@ -57,16 +72,20 @@ private:
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { text += item.text(); }
+        void drawPixmap(const QRectF& rect, const QPixmap&, const QRectF&) override { pixmaps.push_back(rect); }
+        void drawTextItem(const QPointF& position, const QTextItem& item) override {
+            texts.push_back({item.text(), item.font(), position});
+        }
         Type type() const override { return User; }
-        QString text;
+        std::vector<Text> texts;
+        std::vector<QRectF> pixmaps;
     };
+    QSize size_;
     mutable Engine engine_;
 };
 
 inline QString CellText(platform::ui::DrawGrid& grid, int column, int row) {
-    CellTextRecorder device;
+    PaintRecorder device(QSize(300, 18));
     {
         QPainter painter(&device);
         grid.paintCell(painter, column, row, QRect(0, 0, 300, 18));

@@ -56,13 +56,9 @@ protected:
         DesignerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(ikony_.isValid());
-        QImage ikona(16, 16, QImage::Format_RGB32);
-        ikona.fill(Qt::red);
-        const QString plik = ikony_.filePath("ogien.png");
-        ASSERT_TRUE(ikona.save(plik));
-        Symbole->DodajSymbol(1, "Ogień", plik.toStdString());
-        Symbole->DodajSymbol(2, "Dym", "");
+        DodajSymbole(ikony_, QSize(16, 16));
+        if (HasFatalFailure())
+            return;
         GrupyZdarzen->DodajRekord(1, "Alarm", 1);
         GrupyZdarzen->DodajRekord(2, "Informacja", 4);
         exec("INSERT INTO rodzaj_zdarzenia (IdRodzajZdarzenia, Nazwa, Grupa, Symbol, Kolor, CzasTrwania, "
