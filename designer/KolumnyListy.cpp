@@ -40,6 +40,8 @@ void RysujKomorkeListy(ui::DrawGrid& siatka, QPainter& painter, const QRect& kom
     const KolumnaListy& k = kolumny[kolumna - 1];
     const Object& element = *kontener->Element(wiersz - 1);
     if (!k.rysuj) {
+        if (k.czerwony && k.czerwony(element))
+            painter.setPen(QColor(Qt::red));
         ui::RysujTekstKomorki(siatka, painter, komorka, k.tekst(element), kolumna, k.wyrownanie);
         return;
     }
