@@ -259,9 +259,15 @@ Object* TFormUzytkownicyGrupy::Biezacy(Zakladka zakladka) const { return Listy[z
 void TFormUzytkownicyGrupy::showEvent(QShowEvent* event) {
     ZmienionoPowiazania = false;
     ZmienionoLiczniki = false;
-    for (int z = 0; z < LiczbaZakladek; ++z)
-        if (JestZakladka(static_cast<Zakladka>(z)))
-            Listy[z]->Odswiez();
+    // Each list opens on its first row, which the buttons act on.
+    for (int z = 0; z < LiczbaZakladek; ++z) {
+        if (!JestZakladka(static_cast<Zakladka>(z)))
+            continue;
+        Listy[z]->Odswiez();
+        ui::DrawGrid& siatka = *Siatka(static_cast<Zakladka>(z));
+        if (siatka.row() == 0)
+            siatka.setCell(1, 1);
+    }
     QDialog::showEvent(event);
 }
 

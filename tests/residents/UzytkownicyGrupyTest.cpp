@@ -352,6 +352,8 @@ TEST_F(UzytkownicyGrupyTest, KeysAndMenusFollowThePagesThatAreLeft) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
         QApplication::sendEvent(okno->DrawGridLokale, &event);
     };
+    EXPECT_EQ(std::make_pair(okno->DrawGridLokale->column(), okno->DrawGridLokale->row()), std::make_pair(1, 1))
+        << "each list opens on its first row";
     press(Qt::Key_F4, Qt::ControlModifier);
     EXPECT_EQ(okno->PageControlUzytkownicy->currentWidget(), okno->TabSheetLokale);
 
