@@ -1,7 +1,9 @@
 // Lookups by id and walks with the shared cursor over 100,000 elements, each
 // against the plain standard-library loop over the same data as its baseline;
 // the loader's sorts of 200,000 identifiers and 100,000 residents, against
-// std::sort of the same keys as plain strings.
+// std::sort of the same keys as plain strings; and every header sort of the
+// residents' and flats' lists, against std::sort of the same elements with
+// the container's own compare in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "core/Object.h"
+#include "core/Object_Adres.h"
 #include "core/Object_Identyfikator.h"
+#include "core/Object_Lokal.h"
 #include "core/Object_Uzytkownik.h"
 
 namespace {
@@ -183,5 +187,102 @@ void BM_SortujMieszkancow_Sortuj(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Mieszkancow);
 }
 BENCHMARK(BM_SortujMieszkancow_Sortuj)->Unit(benchmark::kMillisecond);
+
+// The residents as an estate has them for every header kind: towns,
+// postcodes and streets shared by many, e-mails and comments left empty by
+// some, a few identifiers each.
+void WypelnijMieszkancow(Objects_Uzytkownicy& kontener) {
+    static const char* const miasta[] = {"Warszawa", "Łódź", "Kraków", "Gdańsk", "Poznań", "Lublin", "Opole"};
+    kontener.Rezerwuj(Mieszkancow);
+    int id = 0;
+    for (const auto& m : Mieszkancy()) {
+        ++id;
+        const int n = id * 7919 % Mieszkancow;
+        auto* u = kontener.DodajRekord(id, 0, m.imie, m.nazwisko, "Długa " + std::to_string(n % 500),
+                                       "00-" + std::to_string(100 + n % 800), miasta[n % 7],
+                                       n % 3 ? "u" + std::to_string(id) + "@poczta.pl" : "", 0, false,
+                                       n % 5 ? "" : "klatka " + std::to_string(n % 40));
+        u->LiczbaIdentyfikatorow = static_cast<std::uint16_t>(n % 4);
+    }
+}
+
+// Flats of 200 houses on 25 streets at 50 controllers, numbered in each.
+struct Osiedle {
+    Objects_Adresy adresy;
+    std::vector<std::unique_ptr<Object>> centrale;
+    Objects_Lokale lokale;
+
+    Osiedle() {
+        for (int a = 1; a <= 200; ++a)
+            adresy.DodajRekord(a, "00-950", "Warszawa", "Ulica " + std::to_string(a % 25), std::to_string(a / 25 + 1));
+        for (int c = 1; c <= 50; ++c)
+            centrale.push_back(std::make_unique<Object>(c));
+        Objects_Lokale::UstawNazweCentrali([](const Object* c) { return "Centrala " + std::to_string(c->Id()); });
+        std::vector<int> kolejnosc(N);
+        for (int i = 0; i < N; ++i)
+            kolejnosc[i] = i;
+        std::shuffle(kolejnosc.begin(), kolejnosc.end(), std::mt19937(13));
+        lokale.Rezerwuj(N);
+        for (int i : kolejnosc) {
+            auto* l = lokale.DodajRekord(i + 1, i % 200 + 1, std::to_string(i / 200 + 1), i % 50 + 1,
+                                         static_cast<std::uint16_t>(i % 300 + 1), true, i / 50 + 1, false, "", 0,
+                                         false, false, 0);
+            l->Adres = static_cast<Object_Adres*>(adresy.Znajdz(l->IdAdresu));
+            l->Centrala = centrale[static_cast<std::size_t>(l->IdCentralaZarvoGsm - 1)].get();
+        }
+    }
+    ~Osiedle() { Objects_Lokale::UstawNazweCentrali(nullptr); }
+};
+
+// std::sort of the elements in their load order, by the container's compare.
+void SortujStdSort(benchmark::State& state, const Objects& kontener) {
+    const int rodzaj = static_cast<int>(state.range(0));
+    std::vector<Object*> zaladowane;
+    for (int i = 0; i < kontener.Rozmiar(); ++i)
+        zaladowane.push_back(kontener.Element(i));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto kopia = zaladowane;
+        state.ResumeTiming();
+        std::sort(kopia.begin(), kopia.end(),
+                  [&](const Object* a, const Object* b) { return kontener.Porownaj(rodzaj, a, b) < 0; });
+        benchmark::DoNotOptimize(kopia.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kontener.Rozmiar());
+}
+
+// Sortuj shuffles first, so every round sorts a fresh order.
+void SortujObjects(benchmark::State& state, Objects& kontener) {
+    const int rodzaj = static_cast<int>(state.range(0));
+    for (auto _ : state)
+        kontener.Sortuj(rodzaj);
+    state.SetItemsProcessed(state.iterations() * kontener.Rozmiar());
+}
+
+void BM_SortujMieszkancowNaglowkiemBaseline_StdSort(benchmark::State& state) {
+    Objects_Uzytkownicy kontener;
+    WypelnijMieszkancow(kontener);
+    SortujStdSort(state, kontener);
+}
+BENCHMARK(BM_SortujMieszkancowNaglowkiemBaseline_StdSort)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+void BM_SortujMieszkancowNaglowkiem_Sortuj(benchmark::State& state) {
+    Objects_Uzytkownicy kontener;
+    WypelnijMieszkancow(kontener);
+    SortujObjects(state, kontener);
+}
+BENCHMARK(BM_SortujMieszkancowNaglowkiem_Sortuj)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+void BM_SortujLokaleNaglowkiemBaseline_StdSort(benchmark::State& state) {
+    Osiedle osiedle;
+    SortujStdSort(state, osiedle.lokale);
+}
+BENCHMARK(BM_SortujLokaleNaglowkiemBaseline_StdSort)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+void BM_SortujLokaleNaglowkiem_Sortuj(benchmark::State& state) {
+    Osiedle osiedle;
+    SortujObjects(state, osiedle.lokale);
+}
+BENCHMARK(BM_SortujLokaleNaglowkiem_Sortuj)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 } // namespace

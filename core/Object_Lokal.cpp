@@ -67,6 +67,8 @@ int PorownajKlucze(int rodzaj, const Object_Lokal& a, const Object_Lokal& b) {
         return Naturalnie(a.Lokal, b.Lokal);
     case 4:
         return PorownajLiczby(a.LokalCentralaZarvo, b.LokalCentralaZarvo);
+    case 5:
+        return PorownajLiczby(a.Pin, b.Pin);
     default:
         return 0;
     }
@@ -79,7 +81,7 @@ int PorownajKlucze(int rodzaj, const Object_Lokal& a, const Object_Lokal& b) {
 int Objects_Lokale::Porownaj(int rodzaj, const Object* oa, const Object* ob) const {
     const auto& a = static_cast<const Object_Lokal&>(*oa);
     const auto& b = static_cast<const Object_Lokal&>(*ob);
-    if (rodzaj < 0 || rodzaj > 4)
+    if (rodzaj < 0 || rodzaj > 5)
         return 0;
     const int r = PorownajKlucze(rodzaj, a, b);
     return r ? r : PorownajLiczby(a.Id(), b.Id());

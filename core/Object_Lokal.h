@@ -61,7 +61,7 @@ public:
     Object* Utworz(int id) override { return new Object_Lokal(id); }
     // 0: street, house number, flat; 1: house number, street, flat;
     // 2: flat, house number, street; 3: controller's name, house number,
-    // street, flat; 4: number inside the controller.
+    // street, flat; 4: number inside the controller; 5: PIN.
     int Porownaj(int rodzaj, const Object* a, const Object* b) const override;
 
     Object_Lokal* DodajRekord(int id, int idAdresu, std::string_view lokal, int idCentralaZarvoGsm,

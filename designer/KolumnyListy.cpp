@@ -46,6 +46,8 @@ void RysujKomorkeElementu(ui::DrawGrid& siatka, QPainter& painter, const QRect& 
     }
     const KolumnaListy& k = kolumny[kolumna - 1];
     if (!k.rysuj) {
+        if (k.czerwony && k.czerwony(*element))
+            painter.setPen(QColor(Qt::red));
         ui::RysujTekstKomorki(siatka, painter, komorka, k.tekst(*element), kolumna, k.wyrownanie);
         return;
     }

@@ -22,7 +22,8 @@ class DrawGrid;
 // it with its alignment, and the container's sort kind a click on the header
 // sorts by (-1: the header does not sort). A column that shows more than a
 // text (a symbol, a colour) paints its cells itself instead, returning the
-// width the cell needs (0: any), to which the column widens.
+// width the cell needs (0: any), to which the column widens. A text is
+// painted red for the elements the condition names.
 struct KolumnaListy {
     using Malarz = std::function<int(QPainter& painter, const QRect& komorka, const Object& element)>;
 
@@ -31,6 +32,7 @@ struct KolumnaListy {
     int wyrownanie = platform::ui::DoLewej;
     int sortowanie = -1;
     Malarz rysuj = {};
+    std::function<bool(const Object&)> czerwony = {};
 };
 
 // A column of a number, right-aligned.

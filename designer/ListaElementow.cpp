@@ -82,6 +82,11 @@ bool ListaElementow::WolnoUsunac(const Object& element) {
             Ostrzez(odmowa);
             return false;
         }
+    if (opis_.odmowaElementu)
+        if (const QString odmowa = opis_.odmowaElementu(element); !odmowa.isEmpty()) {
+            Ostrzez(odmowa);
+            return false;
+        }
     for (const SprawdzenieOdwolan& sprawdzenie : opis_.odwolania) {
         DM->Query.close();
         DM->Query.setSql(sprawdzenie.sql);

@@ -45,6 +45,8 @@ struct OpisListy {
     // A refusal that needs no query (the system running, say): its warning,
     // or empty when the deletion may go on. Asked before the checks.
     std::function<QString()> odmowa;
+    // The same for a refusal that depends on the element, asked next.
+    std::function<QString(const Object&)> odmowaElementu;
     // The whole question, "Czy na pewno usunąć ..." as the window words it.
     std::function<QString(const Object&)> pytanie;
     // The caption of the deletion's warnings and question; "Uwaga" and

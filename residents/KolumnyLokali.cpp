@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kKolumnaTransponderow = 7;
-
 const Object_Lokal& L(const Object& e) { return static_cast<const Object_Lokal&>(e); }
 
 QString NazwaCentrali(int id) {
@@ -34,31 +32,32 @@ QString EmaileUzytkownikow(int idLokalu) {
     return emaile.join(QStringLiteral(", "));
 }
 
+} // namespace
+
 std::vector<KolumnaListy> KolumnySiatkiLokali() {
     std::vector<KolumnaListy> kolumny = KolumnyLokali(true);
     const std::vector<KolumnaListy> dalsze = {
         {QStringLiteral("Centrala ZARVO"), [](const Object& e) { return NazwaCentrali(L(e).IdCentralaZarvoGsm); },
          platform::ui::DoLewej, 3},
-        {QStringLiteral("Pin"), [](const Object& e) { return QString::number(L(e).Pin); }, platform::ui::DoPrawej},
+        {QStringLiteral("Pin"), [](const Object& e) { return QString::number(L(e).Pin); }, platform::ui::DoPrawej, 5},
         {QStringLiteral("Lokal centrali ZARVO"),
          [](const Object& e) {
              return L(e).LokalCentralaZarvo >= 1 ? QString::number(L(e).LokalCentralaZarvo) : QString();
          },
          platform::ui::DoPrawej, 4},
         {QStringLiteral("Transpondery"), [](const Object& e) { return QString::number(L(e).LiczbaIdentyfikatorow); },
-         platform::ui::DoPrawej},
+         platform::ui::DoPrawej, 0, {}, [](const Object& e) { return L(e).LiczbaIdentyfikatorow == 0; }},
         {QStringLiteral("Wyłączony"),
          [](const Object& e) { return L(e).Wylaczony ? QStringLiteral("Tak") : QStringLiteral("Nie"); },
-         platform::ui::DoSrodka},
+         platform::ui::DoSrodka, 0},
         {QStringLiteral("Telefon przekierowania domofonu"),
-         [](const Object& e) { return QString::fromStdString(L(e).TelefonDomofonu.str()); }},
-        {QStringLiteral("Email użytkowników"), [](const Object& e) { return EmaileUzytkownikow(e.Id()); }},
+         [](const Object& e) { return QString::fromStdString(L(e).TelefonDomofonu.str()); }, platform::ui::DoLewej, 0},
+        {QStringLiteral("Email użytkowników"), [](const Object& e) { return EmaileUzytkownikow(e.Id()); },
+         platform::ui::DoLewej, 0},
     };
     kolumny.insert(kolumny.end(), dalsze.begin(), dalsze.end());
     return kolumny;
 }
-
-} // namespace
 
 std::vector<KolumnaListy> KolumnyLokali(bool sortowane) {
     const auto rodzaj = [sortowane](int r) { return sortowane ? r : -1; };
@@ -98,8 +97,5 @@ std::vector<KolumnaListy> KolumnyPrzezLokal(std::vector<KolumnaListy> kolumny,
 void RysujKomorkeLokalu(const Objects& lokale, platform::ui::DrawGrid& siatka, QPainter& painter, int kolumna,
                         int wiersz, const QRect& komorka) {
     static const std::vector<KolumnaListy> kolumny = KolumnySiatkiLokali();
-    if (kolumna == kKolumnaTransponderow && wiersz >= 1 && wiersz <= lokale.Rozmiar() &&
-        L(*lokale.Element(wiersz - 1)).LiczbaIdentyfikatorow == 0)
-        painter.setPen(QColor(Qt::red));
     RysujKomorkeListy(siatka, painter, komorka, kolumna, wiersz, &lokale, kolumny);
 }

@@ -21,10 +21,14 @@ KolumnaListy KolumnaNumeruWCentrali(int wyrownanie);
 std::vector<KolumnaListy> KolumnyPrzezLokal(std::vector<KolumnaListy> kolumny,
                                             std::function<const Object_Lokal*(const Object&)> lokal);
 
-// One cell of a flats grid: "L.p.", the columns above, "Centrala ZARVO",
+// The columns of a flats grid after "L.p.": the columns above, "Centrala ZARVO",
 // "Pin", "Lokal centrali ZARVO" (empty below 1), "Transpondery" (the count
 // the flat keeps, red while it is 0), "Wyłączony" as "Tak" or "Nie",
 // "Telefon przekierowania domofonu" and "Email użytkowników", the e-mails
-// of the residents linked to the flat. Row r ≥ 1 shows flat r - 1.
+// of the residents linked to the flat. A header click sorts by kind 0
+// (street) but for "Numer" (1), "Lokal" (2), "Centrala ZARVO" (3), "Pin"
+// (5) and "Lokal centrali ZARVO" (4).
+std::vector<KolumnaListy> KolumnySiatkiLokali();
+// One cell of a flats grid; row r ≥ 1 shows flat r - 1.
 void RysujKomorkeLokalu(const Objects& lokale, platform::ui::DrawGrid& siatka, QPainter& painter, int kolumna,
                         int wiersz, const QRect& komorka);

@@ -93,6 +93,8 @@
 #include "residents/UnitGrupyLokaliEdycja.h"
 #include "residents/UnitGrupyUzytkownikowEdycja.h"
 #include "residents/UnitObszaryEdycja.h"
+#include "residents/UnitTworzenieUzytkownikowDoLokali.h"
+#include "residents/UnitUzytkownicyGrupy.h"
 #include "residents/UnitLokaleEdycja.h"
 #include "residents/UnitMagazynIdentyfikatorow.h"
 #include "residents/UnitMiejscaParkingowe.h"
@@ -809,6 +811,50 @@ bool MagazynIMiejscaParkingowe(const QDir& folder) {
     return ok;
 }
 
+// The residents window over the residents' model above: every tab, the
+// tabs the main window leaves while the system runs and those the
+// programming window leaves, and the dialog that makes residents for the
+// flats without one.
+bool OknoUzytkownikowGrup(const QDir& folder) {
+    bool ok = true;
+    const auto zapisz = [&](TFormUzytkownicyGrupy& okno, const QString& nazwa) {
+        okno.resize(960, 360);
+        okno.show();
+        ok &= Save(okno, folder, okno.objectName() + nazwa);
+    };
+    {
+        TFormUzytkownicyGrupy okno;
+        okno.DrawGridLokale->setCell(5, 2);
+        for (int strona = 0; strona < okno.PageControlUzytkownicy->count(); ++strona) {
+            okno.PageControlUzytkownicy->setCurrentIndex(strona);
+            zapisz(okno, QStringLiteral("-%1").arg(strona + 1));
+        }
+    }
+    {
+        TFormUzytkownicyGrupy okno;
+        okno.PageControlUzytkownicy->setCurrentWidget(okno.TabSheetUzytkownicy);
+        for (QWidget* strona : {okno.TabSheetGrupyUzytkownikow, okno.TabSheetAdresy, okno.TabSheetGrupyLokali,
+                                okno.TabSheetObszary})
+            okno.PageControlUzytkownicy->setTabEnabled(okno.PageControlUzytkownicy->indexOf(strona), false);
+        zapisz(okno, QStringLiteral("-system"));
+    }
+    {
+        TFormUzytkownicyGrupy okno;
+        for (QWidget* strona : {okno.TabSheetGrupyUzytkownikow, okno.TabSheetUzytkownicy, okno.TabSheetAdresy,
+                                okno.TabSheetGrupyLokali})
+            okno.UsunZakladke(strona);
+        okno.PageControlUzytkownicy->setCurrentWidget(okno.TabSheetLokale);
+        zapisz(okno, QStringLiteral("-programowanie"));
+    }
+    Objects_Lokale bezUzytkownikow;
+    for (int id : {4, 5})
+        bezUzytkownikow.Dodaj(Lokale->Znajdz(id));
+    TFormTworzenieUzytkownikowDoLokali tworzenie;
+    ok &= SaveModal(tworzenie, folder, [&] { tworzenie.Pokaz(bezUzytkownikow); });
+    bezUzytkownikow.Zapomnij();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -973,6 +1019,7 @@ int main(int argc, char** argv) {
     ok &= OknaMieszkancow(folder);
     ok &= GrupyIObszary(folder);
     ok &= MagazynIMiejscaParkingowe(folder);
+    ok &= OknoUzytkownikowGrup(folder);
     ObiektyUsun();
 
     ok &= DeskWindows(folder);

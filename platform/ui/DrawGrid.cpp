@@ -31,7 +31,7 @@ bool DrawGridModel::setData(const QModelIndex& index, const QVariant& value, int
 
 Qt::ItemFlags DrawGridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (grid_.editable() && index.column() >= grid_.fixedColumnCount())
+    if (index.isValid() && grid_.cellEditable(index.column(), index.row() + 1))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -52,6 +52,8 @@ void DrawGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 QWidget* DrawGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
     editor_ = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor_)
+        grid_.setUpEditor(editor_, index.column(), index.row() + 1);
     return editor_;
 }
 
@@ -162,6 +164,36 @@ bool DrawGrid::isRowSelected(int row) const {
     if (rangeSelect() && selectionModel()->hasSelection())
         return selectionModel()->isRowSelected(row - 1, {});
     return row == this->row();
+}
+
+void DrawGrid::setCellSelect(bool cell) {
+    setSelectionBehavior(cell ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+}
+
+int DrawGrid::column() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : 0;
+}
+
+void DrawGrid::setCell(int column, int row) {
+    if (row < 1 || row >= rowCount() || column < 0 || column >= model_.columnCount())
+        return;
+    setCurrentIndex(model_.index(row - 1, column));
+}
+
+bool DrawGrid::isCellSelected(int column, int row) const {
+    if (!cellSelect())
+        return isRowSelected(row);
+    return row >= 1 && row == this->row() && column == this->column();
+}
+
+bool DrawGrid::cellEditable(int column, int row) const {
+    return editable() && column >= fixedColumns_ && (!editableCell_ || editableCell_(column, row));
+}
+
+void DrawGrid::setUpEditor(QWidget* editor, int column, int row) const {
+    if (editorSetup_)
+        editorSetup_(editor, column, row);
 }
 
 void DrawGrid::setEditHandlers(EditTextGetter getter, EditTextSetter setter) {

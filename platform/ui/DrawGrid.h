@@ -103,6 +103,17 @@ public:
     void selectRows(int first, int last);
     bool isRowSelected(int row) const;
 
+    // With single cells the current cell alone is selected (and painted so);
+    // without, whole rows are.
+    void setCellSelect(bool cell);
+    bool cellSelect() const { return selectionBehavior() == QAbstractItemView::SelectItems; }
+    // The current column; 0 when there is no current cell.
+    int column() const;
+    // Makes the body cell current.
+    void setCell(int column, int row);
+    // A row-selecting grid's cells are selected with their row.
+    bool isCellSelected(int column, int row) const;
+
     // The cell rectangle of a body row in the viewport.
     QRect rowRect(int row) const;
 
@@ -112,6 +123,15 @@ public:
     using EditTextGetter = std::function<QString(int column, int row)>;
     using EditTextSetter = std::function<void(int column, int row, const QString& text)>;
     void setEditHandlers(EditTextGetter getter, EditTextSetter setter);
+    // Narrows the cells the editor opens on; without it, every one outside
+    // the fixed columns.
+    using EditableCell = std::function<bool(int column, int row)>;
+    void setEditableCells(EditableCell editable) { editableCell_ = std::move(editable); }
+    bool cellEditable(int column, int row) const;
+    // Runs on each in-place editor as it opens (to give it a validator, say).
+    using EditorSetup = std::function<void(QWidget* editor, int column, int row)>;
+    void setEditorSetup(EditorSetup setup) { editorSetup_ = std::move(setup); }
+    void setUpEditor(QWidget* editor, int column, int row) const;
     bool editable() const { return static_cast<bool>(getEditText_); }
     QString editText(int column, int row) const;
     void setEditText(int column, int row, const QString& text);
@@ -131,6 +151,8 @@ private:
     CellPainter painter_;
     EditTextGetter getEditText_;
     EditTextSetter setEditText_;
+    EditableCell editableCell_;
+    EditorSetup editorSetup_;
     int fixedColumns_ = 0;
 };
 

@@ -86,7 +86,7 @@ void OdswiezWierszSiatki(DrawGrid& siatka, int wiersz) {
 }
 
 void RysujTloZaznaczenia(DrawGrid& siatka, QPainter& painter, int kolumna, int wiersz, const QRect& komorka) {
-    if (wiersz == 0 || kolumna < siatka.fixedColumnCount() || !siatka.isRowSelected(wiersz))
+    if (wiersz == 0 || kolumna < siatka.fixedColumnCount() || !siatka.isCellSelected(kolumna, wiersz))
         return;
     const QPalette::ColorGroup grupa = siatka.hasFocus() ? QPalette::Active : QPalette::Inactive;
     painter.fillRect(komorka, siatka.palette().color(grupa, QPalette::Highlight));

@@ -47,8 +47,9 @@ int PrzesuniecieTekstu(int szerokoscKomorki, int szerokoscTekstu, int wyrownanie
 
 // Repaints the whole row (0 = the header).
 void OdswiezWierszSiatki(DrawGrid& siatka, int wiersz);
-// The selection background of the selected rows' body cells: the active
-// highlight while the grid has the focus, the inactive one otherwise.
+// The selection background of the selected body cells (the selected rows',
+// or the current cell of a grid that selects cells): the active highlight
+// while the grid has the focus, the inactive one otherwise.
 void RysujTloZaznaczenia(DrawGrid& siatka, QPainter& painter, int kolumna, int wiersz, const QRect& komorka);
 
 // Escape without Shift, Ctrl or Alt while the in-place editor is open

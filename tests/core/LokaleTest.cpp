@@ -246,6 +246,7 @@ TEST_F(FlatOrder, FlatsSortByAddressNaturally) {
         {"flat, house number, street", 2, {4, 1, 3, 2}},
         {"controller (none first), house number, street, flat", 3, {4, 3, 2, 1}},
         {"number inside the controller", 4, {2, 3, 1, 4}},
+        {"PIN", 5, {1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +263,7 @@ TEST_F(FlatOrder, TwinFlatsKeepTheirOrderByIdAtEverySort) {
     // A second flat 30 at controller B, equal to flat 1 in every key.
     Flat(9, 0, 30, 1, 2, "1")->Polacz();
     static_cast<Object_Lokal*>(Lokale->Znajdz(9))->Centrala = &centralaB;
-    for (int rodzaj = 0; rodzaj <= 4; ++rodzaj) {
+    for (int rodzaj = 0; rodzaj <= 5; ++rodzaj) {
         SCOPED_TRACE(rodzaj);
         for (int round = 0; round < 5; ++round) {
             Lokale->Sortuj(rodzaj);

@@ -215,6 +215,45 @@ TEST_F(DrawGridTest, CancelledEditIsNotWrittenBackConfirmedOneIs) {
     EXPECT_EQ(written[0], std::make_tuple(2, 2, QString("nowy")));
 }
 
+TEST_F(DrawGridTest, ACellGridSelectsOneCellAndEditsOnlyTheCellsAllowed) {
+    UstawLiczbeWierszy(grid, 3);
+    grid.setFixedColumnCount(1);
+    grid.setCellSelect(true);
+    grid.setCellPainter([&](QPainter& painter, int column, int row, const QRect& cell) {
+        RysujTloZaznaczenia(grid, painter, column, row, cell);
+    });
+    grid.setEditHandlers([](int, int) { return QStringLiteral("12"); }, [](int, int, const QString&) {});
+    grid.setEditableCells([](int column, int) { return column == 2; });
+    std::vector<std::pair<int, int>> setUp;
+    grid.setEditorSetup([&](QWidget* editor, int column, int row) {
+        setUp.emplace_back(column, row);
+        qobject_cast<QLineEdit*>(editor)->setMaxLength(3);
+    });
+    grid.show();
+
+    grid.setCell(2, 2);
+    EXPECT_EQ(grid.column(), 2);
+    EXPECT_EQ(grid.row(), 2);
+    EXPECT_TRUE(grid.isCellSelected(2, 2));
+    EXPECT_FALSE(grid.isCellSelected(1, 2)) << "the rest of the row is not";
+    const QImage image = grid.grab().toImage();
+    const QColor selection = grid.palette().color(QPalette::Inactive, QPalette::Highlight);
+    const auto pixel = [&](int column) {
+        const QRect cell = grid.visualRect(grid.model()->index(1, column)).translated(grid.viewport()->pos());
+        return image.pixelColor(cell.right() - 2, cell.bottom() - 2);
+    };
+    EXPECT_EQ(pixel(2), selection);
+    EXPECT_NE(pixel(1), selection);
+
+    EXPECT_FALSE(grid.model()->flags(grid.model()->index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid.model()->flags(grid.model()->index(1, 2)) & Qt::ItemIsEditable);
+    grid.edit(grid.model()->index(1, 2));
+    auto* editor = qobject_cast<QLineEdit*>(grid.editor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 3);
+    EXPECT_EQ(setUp, (std::vector<std::pair<int, int>>{{2, 2}}));
+}
+
 TEST(UsunPusteLinie, DropsBlankLinesOnly) {
     TestApplication();
     QPlainTextEdit memo;

@@ -19,6 +19,12 @@ public:
         bool skipDeviceCheck;
         QWidget* owner;
     };
+    // How the operator closes a capture that read a code: "&Dodaj kolejny"
+    // ticked or not, and "&OK" or "&Kolejny użytkownik" (ok false).
+    struct Closing {
+        bool ticked;
+        bool ok;
+    };
 
     ScriptedCapture() {
         UstawOdczytyKodow({[this](QWidget* owner) -> std::unique_ptr<OdczytIdentyfikatora> {
@@ -34,6 +40,9 @@ public:
 
     std::deque<std::optional<Read>> reads;
     std::deque<std::optional<std::string>> transponders;
+    // One per capture that read a code, in order; none left: as the caller
+    // set the tick, closed with "&OK".
+    std::deque<Closing> closings;
     std::vector<Call> calls;
 
 private:
@@ -54,10 +63,20 @@ private:
         void UstawNieZamykaj(bool) override {}
         void UstawCBIdentWiele(bool ticked, bool) override { many_ = ticked; }
         bool CBIdentWiele() const override { return many_; }
-        bool ZamknietoOk() const override { return true; }
+        bool ZamknietoOk() const override { return ok_; }
+
+    protected:
+        void Close(ScriptedCapture& script) {
+            if (script.closings.empty())
+                return;
+            many_ = script.closings.front().ticked;
+            ok_ = script.closings.front().ok;
+            script.closings.pop_front();
+        }
 
     private:
         bool many_ = false;
+        bool ok_ = true;
     };
 
     class Reader : public Options<OdczytIdentyfikatora> {
@@ -74,6 +93,7 @@ private:
             counter = read->licznik;
             from = read->od;
             to = read->do_;
+            this->Close(script_);
             return true;
         }
         bool Odczytaj(int& kind, std::string& code, std::int32_t& counter, bool skip) override {
@@ -98,6 +118,7 @@ private:
             if (!read)
                 return false;
             code = *read;
+            this->Close(script_);
             return true;
         }
         bool Szukaj(std::string& code, bool skip) override { return Odczytaj(code, skip); }
