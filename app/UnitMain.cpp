@@ -332,7 +332,7 @@ void TFormMain::ZbudujMenu() {
                               QKeySequence(QStringLiteral("Alt+B")), [this] { MenuPrzejazdyClick(); });
     MenuUzytkownicyGrupy = Polecenie(MenuProjektowanie, "MenuUzytkownicyGrupy",
                                      QStringLiteral("Użytkownicy, grupy, adresy i obszary"),
-                                     QKeySequence(QStringLiteral("Alt+U")), {});
+                                     QKeySequence(QStringLiteral("Alt+U")), [this] { MenuUzytkownicyGrupyClick(); });
     MenuProjektowanieWizualizacji =
         Polecenie(MenuProjektowanie, "MenuProjektowanieWizualizacji", QStringLiteral("Projektowanie wizualizacji"),
                   QKeySequence(QStringLiteral("Alt+D")), {});

@@ -25,6 +25,7 @@ class QTimer;
 class OdtwarzaczDzwiekow;
 class QDialog;
 class TFormOptions;
+class TFormUzytkownicyGrupy;
 class TFormInfo;
 class TFormKomunikaty;
 class TFormStatus;
@@ -239,6 +240,7 @@ public:
     bool PrzygotujKonfiguracje();
     void MenuProjektowanieSystemuClick();
     void MenuPrzejazdyClick();
+    void MenuUzytkownicyGrupyClick();
     void MenuAdministratorzyClick();
     void MenuMagazynIdentyfikatorowClick();
     void MenuMiejscaParkingoweClick();
@@ -291,6 +293,11 @@ private:
     private:
         TFormMain& okno_;
     };
+    // False, with the operator told, when nobody is logged in.
+    bool ZalogowanyDoKonfiguracji();
+    // The residents window over the tables open, the rentals waiting while
+    // it is shown.
+    void PokazMieszkancow(TFormUzytkownicyGrupy& okno);
     // The configuration loaded for a command, only while the system is
     // stopped and the connection was closed.
     void WczytajPrzyZamknietymPolaczeniu();

@@ -4,6 +4,7 @@
 // window fails. None reloads the model while the system runs.
 #include <QAction>
 #include <QDialog>
+#include <QTabWidget>
 #include <QUrl>
 
 #include <memory>
@@ -30,6 +31,7 @@
 #include "platform/ui/Dialogs.h"
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitMagazynIdentyfikatorow.h"
+#include "residents/UnitUzytkownicyGrupy.h"
 
 namespace ui = platform::ui;
 
@@ -49,12 +51,17 @@ private:
 
 } // namespace
 
+bool TFormMain::ZalogowanyDoKonfiguracji() {
+    if (IdAdministratora != 0)
+        return true;
+    ui::MessageBox(this, QStringLiteral("Brak autoryzacji"),
+                   QStringLiteral("Należy zalogować się, aby skonfigurować system."), ui::Icon::Warning);
+    return false;
+}
+
 bool TFormMain::PrzygotujKonfiguracje() {
-    if (IdAdministratora == 0) {
-        ui::MessageBox(this, QStringLiteral("Brak autoryzacji"),
-                       QStringLiteral("Należy zalogować się, aby skonfigurować system."), ui::Icon::Warning);
+    if (!ZalogowanyDoKonfiguracji())
         return false;
-    }
     if (!BazaAktualna()) {
         ui::MessageBox(this, QStringLiteral("Baza danych nieaktualna"),
                        QStringLiteral("Baza danych nie jest aktualna. Użyj opcji Administracja->Baza->Aktualizacja "
@@ -114,6 +121,51 @@ void TFormMain::MenuPrzejazdyClick() {
     PolecenieProjektowania([this] { return std::make_unique<TFormBramyPrzejazdy>(this); },
                            {&DM->TableBramy, &DM->TableGrupyUzytkownikowBramy, &DM->TablePrzejazdy,
                             &DM->TablePrzejazdyPodtrzymanie, &DM->TablePrzejazdyPosrednie});
+}
+
+// Running, only residents are worked on, over the model as it stands, and
+// the residents' devices are checked for the cloud after; stopped, every
+// tab over the configuration read afresh. The identifiers' table is opened
+// without its rows: the window writes identifiers through statements, and a
+// large table read at once would hold the logic tick.
+void TFormMain::MenuUzytkownicyGrupyClick() {
+    const std::initializer_list<db::Table*> identyfikatory = {&DM->TableIdentyfikatory};
+    if (MozgIsRunning()) {
+        if (!ZalogowanyDoKonfiguracji())
+            return;
+        const OtwarteNaChwile otwarte({&DM->TableUzytkownicy, &DM->TableLokale}, OtwarteNaChwile::ZWierszami);
+        const OtwarteNaChwile bezWierszy(identyfikatory);
+        TFormUzytkownicyGrupy okno(this);
+        QTabWidget& zakladki = *okno.PageControlUzytkownicy;
+        zakladki.setCurrentWidget(okno.TabSheetUzytkownicy);
+        for (QWidget* zakladka :
+             {okno.TabSheetGrupyUzytkownikow, okno.TabSheetAdresy, okno.TabSheetGrupyLokali, okno.TabSheetObszary})
+            zakladki.setTabEnabled(zakladki.indexOf(zakladka), false);
+        PokazMieszkancow(okno);
+        SprawdzUrzadzeniaDoSynchronizacji();
+        return;
+    }
+    if (!PrzygotujKonfiguracje())
+        return;
+    if (OknoWizualizacja)
+        OknoWizualizacja->Widget()->close();
+    Klepsydra klepsydra;
+    WczytajKonfiguracje();
+    const OtwarteNaChwile otwarte({&DM->TableGrupyUzytkownikow, &DM->TableGrupyUzytkownikowBramy,
+                                   &DM->TableUzytkownicy, &DM->TableAdresy, &DM->TableObszary,
+                                   &DM->TableObszaryObiekty, &DM->TableLokale, &DM->TableGrupyLokali,
+                                   &DM->TableGrupyLokaliLokale},
+                                  OtwarteNaChwile::ZWierszami);
+    const OtwarteNaChwile bezWierszy(identyfikatory);
+    TFormUzytkownicyGrupy okno(this);
+    klepsydra.Zwolnij();
+    PokazMieszkancow(okno);
+}
+
+void TFormMain::PokazMieszkancow(TFormUzytkownicyGrupy& okno) {
+    okno.IdAdministratora = IdAdministratora;
+    const WstrzymanieWynajmu wstrzymanie(*this);
+    WykonajModalnie(okno);
 }
 
 // Only an administrator manages the accounts; the list is read afresh from

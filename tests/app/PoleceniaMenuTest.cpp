@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -26,6 +27,7 @@
 #include "app/UnitRaportZmian.h"
 #include "cloud/TDMCloud.h"
 #include "core/Object_Administrator.h"
+#include "core/Object_Grupa_Uzytkownikow.h"
 #include "core/Object_Brama.h"
 #include "core/Object_Magistrala.h"
 #include "core/Object_Miejsce_Parkingowe.h"
@@ -40,6 +42,7 @@
 #include "platform/ui/PozycjaOkna.h"
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitMiejscaParkingowe.h"
+#include "residents/UnitUzytkownicyGrupy.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace ui = platform::ui;
@@ -97,6 +100,27 @@ protected:
     }
 
     std::vector<Shown> shown;
+};
+
+// The system running with a cloud link of the test's own, its timer on a
+// fixed minute and its first tick done, so only the test sets the rentals
+// flag.
+class RunningWithCloud : public MenuCommands {
+protected:
+    void SetUp() override {
+        MenuCommands::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        DMCloud = &cloud;
+        FormMain->UstawZegar([] { return QDateTime(QDate(2026, 12, 9), QTime(10, 0, 0)); });
+        ASSERT_TRUE(FormMain->UruchomZatrzymajSystem(1));
+        FormMain->TimerMozgTimer();
+    }
+    void TearDown() override {
+        DMCloud = nullptr;
+        MenuCommands::TearDown();
+    }
+    TDMCloud cloud;
 };
 
 // A live window that notes, as it closes, what the model holds then.
@@ -223,6 +247,65 @@ TEST_F(MenuCommands, TheGatesWindowHasItsTablesOpenAndClosedAfterEvenWhenItFails
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// Running, the residents window opens on the residents' tab with the tabs
+// of the configuration disabled, over the model as it stands, and the
+// rentals wait while it is open; stopped, every tab over the configuration
+// read afresh and its ten tables.
+TEST_F(RunningWithCloud, TheResidentsWindowRunningAndStopped) {
+    TFormMain& m = *FormMain;
+    exec("INSERT INTO grupy_uzytkownikow (IdGrupyUzytkownikow, Nazwa) VALUES (3, 'Mieszkańcy')");
+    LogIn(TFormMain::ProjektantSystemowy);
+    const std::vector<db::Table*> tables = {
+        &DM->TableGrupyUzytkownikow, &DM->TableGrupyUzytkownikowBramy, &DM->TableUzytkownicy,
+        &DM->TableIdentyfikatory, &DM->TableAdresy, &DM->TableObszary, &DM->TableObszaryObiekty,
+        &DM->TableLokale, &DM->TableGrupyLokali, &DM->TableGrupyLokaliLokale};
+    std::vector<bool> enabled;
+    bool onResidents = false, waited = false, groupLoaded = false;
+    int idAdministratora = 0;
+    Record(tables, [&](QDialog& d) {
+        auto& okno = dynamic_cast<TFormUzytkownicyGrupy&>(d);
+        enabled.clear();
+        for (int i = 0; i < okno.PageControlUzytkownicy->count(); ++i)
+            enabled.push_back(okno.PageControlUzytkownicy->isTabEnabled(i));
+        onResidents = okno.PageControlUzytkownicy->currentWidget() == okno.TabSheetUzytkownicy;
+        idAdministratora = okno.IdAdministratora;
+        groupLoaded = GrupyUzytkownikow->Znajdz(3) != nullptr;
+        cloud.rentalsChanged = true;
+        m.TimerMozgTimer();
+        waited = cloud.rentalsChanged;
+    });
+
+    m.OtworzOkno(RodzajOkna::Wizualizacja);
+    m.MenuUzytkownicyGrupy->trigger();
+    Pump();
+    EXPECT_NE(m.OknoWizualizacja, nullptr) << "the 3-D view stays while running";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(MozgIsRunning());
+    EXPECT_TRUE(dialogs.messages.empty()) << "nothing stops";
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, true, false, false}));
+    EXPECT_TRUE(onResidents);
+    EXPECT_EQ(idAdministratora, 1);
+    EXPECT_FALSE(groupLoaded) << "no reload while running";
+    EXPECT_EQ(shown[0].tablesOpen, (std::vector<bool>{false, false, true, true, false, false, false, true, false, false}));
+    EXPECT_TRUE(waited);
+    m.TimerMozgTimer();
+    EXPECT_FALSE(cloud.rentalsChanged) << "applied at the first tick after";
+
+    dialogs.messageAnswers = {ui::Yes};
+    m.MenuUruchamianieClick();
+    ASSERT_FALSE(MozgIsRunning());
+    dialogs.messages.clear();
+    m.MenuUzytkownicyGrupy->trigger();
+    Pump();
+    EXPECT_EQ(m.OknoWizualizacja, nullptr) << "stopped, the 3-D view closes";
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(enabled, std::vector<bool>(6, true));
+    EXPECT_TRUE(groupLoaded);
+    EXPECT_TRUE(AllOpen(shown[1]));
+    EXPECT_TRUE(NoneOpen(tables));
+}
+
 // Only an administrator: the accounts read afresh and sorted by name, their
 // table open while the window is.
 TEST_F(MenuCommands, OperatorsOnlyForAnAdministrator) {
@@ -276,13 +359,8 @@ TEST_F(MenuCommands, TheReportsOpenWithTheLoginAndTheEventReportLoadsTheKinds) {
 // While the store is open the timer leaves the rentals for later, and
 // applies them at its first tick after; the parking window does not hold
 // them back: its grid follows each application.
-TEST_F(MenuCommands, TheRentalsWaitForTheStoreAndRepaintTheParkingWindow) {
+TEST_F(RunningWithCloud, TheRentalsWaitForTheStoreAndRepaintTheParkingWindow) {
     TFormMain& m = *FormMain;
-    TDMCloud cloud;
-    DMCloud = &cloud;
-    m.UstawZegar([] { return QDateTime(QDate(2026, 12, 9), QTime(10, 0, 0)); });
-    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
-    m.TimerMozgTimer();
     ASSERT_FALSE(cloud.rentalsChanged);
     LogIn(TFormMain::ProjektantWizualizacji);
 
@@ -322,7 +400,6 @@ TEST_F(MenuCommands, TheRentalsWaitForTheStoreAndRepaintTheParkingWindow) {
     EXPECT_EQ(m.OknoMiejscaParkingowe, nullptr);
     EXPECT_TRUE(cloud.parkingPlacesChanged) << "the new space waits for the cloud";
     EXPECT_FALSE(DM->TableMiejscaParkingowe.active());
-    DMCloud = nullptr;
 }
 
 TEST_F(MenuCommands, TheImportsOpenTheirWindows) {
