@@ -35,11 +35,6 @@ constexpr const char* kPoLiniach[] = {
     "ALTER TABLE tmp_uzytkowny RENAME TO uzytkownicy",
 };
 
-struct ZamknijPlik {
-    void operator()(std::FILE* plik) const { std::fclose(plik); }
-};
-using Plik = std::unique_ptr<std::FILE, ZamknijPlik>;
-
 bool WykonajWszystkie(const auto& polecenia) {
     for (const char* polecenie : polecenia)
         if (!WykonajSql(polecenie))
@@ -233,7 +228,7 @@ bool CzytajLinieImportu(std::FILE* plik, std::span<char> bufor,
 bool ImportujBaze(const std::string& sciezka) {
     // Opened before anything is dropped: a file that cannot be read changes
     // nothing.
-    const Plik plik(std::fopen(sciezka.c_str(), "rb"));
+    const PlikImportu plik(std::fopen(sciezka.c_str(), "rb"));
     if (!plik)
         return false;
     try {

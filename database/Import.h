@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,3 +49,9 @@ LiniaImportu RozpoznajLinieImportu(std::string_view bajty);
 // or a read fails.
 bool CzytajLinieImportu(std::FILE* plik, std::span<char> bufor,
                         const std::function<bool(std::string_view)>& linia);
+
+// A file the imports read, closed however the reading ends.
+struct ZamknijPlik {
+    void operator()(std::FILE* plik) const { std::fclose(plik); }
+};
+using PlikImportu = std::unique_ptr<std::FILE, ZamknijPlik>;

@@ -247,15 +247,13 @@ VendrixImport::VendrixImport() = default;
 VendrixImport::~VendrixImport() = default;
 
 bool VendrixImport::LoadFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const PlikImportu file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         Clear();
         error_ = path + ": " + std::strerror(errno);
         return false;
     }
-    const bool loaded = LoadStream(file);
-    std::fclose(file);
-    return loaded;
+    return LoadStream(file.get());
 }
 
 void VendrixImport::Clear() {
