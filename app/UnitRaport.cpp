@@ -63,9 +63,6 @@ const TFormRaport::ElementRaportu TFormRaport::ElementyRaportu[LiczbaElementow] 
     {"Brama", "Brama", false, Align::Left, 120},
 };
 
-int TFormRaport::SzerokosciBiezace[LiczbaElementow] = {40,  110, 110, 200, 150, 120, 120, 120, 120,
-                                                       80, 120, 120, 120, 120, 120, 120, 120};
-
 namespace {
 
 const QString BladRaportu = QStringLiteral("Błąd raportu");
@@ -233,8 +230,7 @@ void TFormRaport::ListBoxAvailableElementsClickCheck(QListWidgetItem* pozycja) {
         auto* naglowek = new QTableWidgetItem(pozycja->text());
         naglowek->setData(Qt::UserRole, element);
         ListViewRaport->setHorizontalHeaderItem(kolumna, naglowek);
-        SzerokosciBiezace[element] = ElementyRaportu[element].szerokosc;
-        ListViewRaport->horizontalHeader()->resizeSection(kolumna, SzerokosciBiezace[element]);
+        ListViewRaport->horizontalHeader()->resizeSection(kolumna, ElementyRaportu[element].szerokosc);
         return;
     }
     for (int kolumna = 0; kolumna < ListViewRaport->columnCount(); ++kolumna)
@@ -304,8 +300,6 @@ void TFormRaport::ButtonRaportClick() {
     const FiltrRaportuZdarzen filtr = Filtr();
     const std::vector<int> tagi = CheckListBoxTagi->Zaznaczone();
     const std::vector<Kolumna> kolumny = Kolumny();
-    for (const Kolumna& k : kolumny)
-        SzerokosciBiezace[k.element] = k.szerokosc;
     const rpt::Report raport = ZbudujRaport(rpt::PageOf(rpt::CurrentPrinter()), kolumny);
     if (kolumny.empty()) {
         ui::MessageBox(this, QStringLiteral("Dane raportu"), QStringLiteral("Wybierz zawartość raportu."),

@@ -37,9 +37,6 @@ public:
         int szerokosc;
     };
     static const ElementRaportu ElementyRaportu[LiczbaElementow];
-    // The elements' current widths, in the list view's pixels, shared by
-    // every opening of the window for the run of the program.
-    static int SzerokosciBiezace[LiczbaElementow];
 
     struct Kolumna {
         int element;

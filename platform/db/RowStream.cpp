@@ -180,9 +180,8 @@ std::size_t RowStream::checked(int index) const
 
 const text_format::CopyField& RowStream::field_(int index) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= fields_.size())
-        throw std::out_of_range("field number " + std::to_string(index) + " is out of range");
-    return fields_[static_cast<std::size_t>(index)];
+    // A COPY row has a field for each column described.
+    return fields_[checked(index)];
 }
 
 bool RowStream::isNull(int index) const

@@ -90,7 +90,7 @@ bool ExportPdf(const PreparedReport& report, const QString& path, const PdfInfo&
         }
         TextMetrics metrics;
         painter.scale(writer.resolution() / double(TextMetrics::Resolution), writer.resolution() / double(TextMetrics::Resolution));
-        for (int i = 0; i < static_cast<int>(report.pages.size()) && !stopped; ++i) {
+        for (int i = 0; i < static_cast<int>(report.pages.size()); ++i) {
             stopped = Stopped(cancel);
             if (stopped)
                 break;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -234,4 +235,27 @@ TEST(ReportWorker, HandsBackOnTheReceiversThreadAndStopsWhenDestroyed) {
     application.processEvents();
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(handedBack);
+}
+
+// Work that throws hands nothing back, yet the worker is free again for the
+// next piece of work.
+TEST(ReportWorker, WorkThatThrowsFreesTheWorker) {
+    QCoreApplication& application = TestApplication();
+    QObject receiver;
+    Worker worker;
+    ASSERT_TRUE(worker.start(&receiver, [](const Worker::Stop&) -> std::function<void()> {
+        throw std::runtime_error("the work failed");
+    }));
+    QElapsedTimer waited;
+    waited.start();
+    while (worker.busy() && waited.elapsed() < 5000)
+        application.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(worker.busy());
+
+    bool handedBack = false;
+    ASSERT_TRUE(worker.start(&receiver, [&](const Worker::Stop&) { return [&] { handedBack = true; }; }));
+    waited.restart();
+    while (!handedBack && waited.elapsed() < 5000)
+        application.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(handedBack);
 }
