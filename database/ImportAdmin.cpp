@@ -30,7 +30,7 @@ constexpr const char* kGrupyWObszarze = "Grupy_w_obszarze";
 constexpr const char* kTabeleZrodla[] = {kCentrale, kIdent,         kCzytniki,       kObszary,       kGrupyOsob,
                                          kOsoby,    kOsobyWGrupach, kOsobyWObszarze, kGrupyWObszarze};
 
-// Emptied when replacing, in this order: the residents and their groups
+// Emptied when replacing: the residents and their groups
 // too, as the question before the import warns.
 constexpr const char* kCzyszczone[] = {
     "grupy_lokali", "grupy_lokali_lokale", "centrala_zarvo_gsm", "identyfikatory", "zarvo_klawiatury", "adresy",
@@ -203,8 +203,11 @@ bool ImportAdmin::CzytajZrodlo() {
 bool ImportAdmin::ClearTables() {
     offsetGrupyLokali_ = offsetCentrali_ = offsetLokali_ = offsetObszarow_ = 0;
     return Wykonaj([] {
+        // One statement for all of them: one round trip, one lock request.
+        std::string sql;
         for (const char* tabela : kCzyszczone)
-            WykonajPolecenie(std::string("TRUNCATE TABLE ") + tabela);
+            sql += (sql.empty() ? "TRUNCATE TABLE " : ", ") + std::string(tabela);
+        WykonajPolecenie(sql);
     });
 }
 

@@ -190,9 +190,8 @@ int waitForEnd(Child& child, const Waiting& waiting) {
 // A-Z and a-z together, as Access lists them; names equal but for case in
 // byte order.
 bool alphabetical(const std::string& a, const std::string& b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                   [&](char x, char y) { return lower(x) < lower(y); });
+                                                   [](char x, char y) { return lowerAscii(x) < lowerAscii(y); });
     return less || (sameName(a, b) && a < b);
 }
 

@@ -81,6 +81,9 @@ public:
     virtual Table table(const std::string& name) = 0;
 };
 
+// An ASCII capital in lower case; every other byte as it is.
+constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // ASCII letters compared without case, as Access compares object names.
 bool sameName(std::string_view a, std::string_view b);
 
