@@ -20,6 +20,21 @@ Object_Identyfikator* KopiujIdentyfikator(Objects_Identyfikatory& cel, const Obj
     return kopia;
 }
 
+int KopiujIdentyfikatory(Objects_Identyfikatory& lista, const std::function<bool(const Object_Identyfikator&)>& nalezy,
+                         int idSzukanego) {
+    lista.Wyczysc();
+    int wiersz = 0;
+    for (int i = 0; Identyfikatory && i < Identyfikatory->Rozmiar(); ++i) {
+        const auto& identyfikator = static_cast<const Object_Identyfikator&>(*Identyfikatory->Element(i));
+        if (!nalezy(identyfikator))
+            continue;
+        KopiujIdentyfikator(lista, identyfikator);
+        if (idSzukanego != 0 && identyfikator.Id() == idSzukanego)
+            wiersz = lista.Rozmiar();
+    }
+    return wiersz;
+}
+
 void WytnijDoSchowka(Objects_Identyfikatory& lista, int pierwsza, int ostatnia) {
     if (!Schowek || lista.Rozmiar() == 0)
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 class Object_Identyfikator;
 class Objects_Identyfikatory;
@@ -18,6 +19,12 @@ int NoweIdTymczasowe();
 // with every field but the links: a copy points at no element, so a reload
 // of the model leaves it whole.
 Object_Identyfikator* KopiujIdentyfikator(Objects_Identyfikatory& cel, const Object_Identyfikator& wzor);
+
+// Empties the list, then copies into it, in the model's order, the model's
+// identifiers that belong there. The row (1-based) of the copy of the
+// identifier of that id; 0 when it is not among them or the id is 0.
+int KopiujIdentyfikatory(Objects_Identyfikatory& lista, const std::function<bool(const Object_Identyfikator&)>& nalezy,
+                         int idSzukanego);
 
 // The clipboard protocol, the same in every identifier list. The clipboard
 // (Schowek) owns what it holds: copies, never the model's elements nor a

@@ -71,17 +71,9 @@ IdentyfikatoryUzytkownika::IdentyfikatoryUzytkownika(QWidget* okno)
 }
 
 int IdentyfikatoryUzytkownika::Wczytaj(int idUzytkownika, int idIdentyfikatora) {
-    ListaIdentyfikatorow.Wyczysc();
-    int wiersz = 0;
-    for (int i = 0; Identyfikatory && i < Identyfikatory->Rozmiar(); ++i) {
-        const auto& identyfikator = I(*Identyfikatory->Element(i));
-        if (identyfikator.IdUzytkownika != idUzytkownika)
-            continue;
-        KopiujIdentyfikator(ListaIdentyfikatorow, identyfikator);
-        if (idIdentyfikatora != 0 && identyfikator.Id() == idIdentyfikatora)
-            wiersz = ListaIdentyfikatorow.Rozmiar();
-    }
-    return wiersz;
+    return KopiujIdentyfikatory(
+        ListaIdentyfikatorow, [idUzytkownika](const Object_Identyfikator& e) { return e.IdUzytkownika == idUzytkownika; },
+        idIdentyfikatora);
 }
 
 void IdentyfikatoryUzytkownika::Odswiez(int wiersz) {

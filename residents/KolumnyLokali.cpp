@@ -73,13 +73,16 @@ std::vector<KolumnaListy> KolumnyLokali(bool sortowane) {
     };
 }
 
-KolumnaListy KolumnaNumeruWCentrali(int wyrownanie) {
-    return {QStringLiteral("Nr w centrali"),
-            [](const Object& e) {
-                const int numer = L(e).LokalCentralaZarvo;
-                return numer >= 1 ? QString::number(numer) : QString();
-            },
-            wyrownanie};
+std::vector<KolumnaListy> KolumnyLokaliZNumerem(int wyrownanie) {
+    std::vector<KolumnaListy> kolumny = {{QStringLiteral("Nr w centrali"),
+                                          [](const Object& e) {
+                                              const int numer = L(e).LokalCentralaZarvo;
+                                              return numer >= 1 ? QString::number(numer) : QString();
+                                          },
+                                          wyrownanie}};
+    for (KolumnaListy& kolumna : KolumnyLokali(false))
+        kolumny.push_back(std::move(kolumna));
+    return kolumny;
 }
 
 std::vector<KolumnaListy> KolumnyPrzezLokal(std::vector<KolumnaListy> kolumny,

@@ -12,8 +12,10 @@ class Object_Lokal;
 // (number) and 2 (designation).
 std::vector<KolumnaListy> KolumnyLokali(bool sortowane);
 
-// "Nr w centrali": the flat's number in its controller, empty below 1.
-KolumnaListy KolumnaNumeruWCentrali(int wyrownanie);
+// "Nr w centrali", the flat's number in its controller (empty below 1),
+// aligned as asked, then the unsorted columns above: the lists of picked
+// flats.
+std::vector<KolumnaListy> KolumnyLokaliZNumerem(int wyrownanie);
 
 // Columns of flats in a list of elements that refer to a flat (a group's
 // member): each shows the flat the element leads to, and nothing for an

@@ -39,11 +39,8 @@ TFormGrupyLokaliEdycja::TFormGrupyLokaliEdycja(QWidget* parent) : TFormEdycji(pa
     EditNazwa = PoleTekstu("EditNazwa", QString(), 40);
     DrawGridLokale = new ui::DrawGrid(this);
     DrawGridLokale->setObjectName(QStringLiteral("DrawGridLokale"));
-    std::vector<KolumnaListy> kolumny = {KolumnaNumeruWCentrali(ui::DoPrawej)};
-    for (KolumnaListy& kolumna : KolumnyLokali(false))
-        kolumny.push_back(std::move(kolumna));
     UstawSiatkeListy(*DrawGridLokale, [this] { return static_cast<Objects*>(&LokaleGrupy); },
-                     KolumnyPrzezLokal(std::move(kolumny), LokalCzlonka));
+                     KolumnyPrzezLokal(KolumnyLokaliZNumerem(ui::DoPrawej), LokalCzlonka));
     ButtonDodaj = Przycisk("ButtonDodaj", QStringLiteral("Dodaj"));
     ButtonUsun = Przycisk("ButtonUsun", QStringLiteral("Usuń"));
     GroupBoxLokale =

@@ -206,15 +206,11 @@ TFormLokaleEdycja::TFormLokaleEdycja(QWidget* parent) : TFormEdycji(parent) {
         EditKodDomofonu->setText(OdJednego(lokal.KodDomofonu));
         CBKodDomofonuWlaczony->setChecked(lokal.KodDomofonuWlaczony);
         CBPowiadamianieWlaczone->setChecked(lokal.PowiadamianieWlaczone);
-        IdentyfikatoryLokalu.Wyczysc();
-        for (int i = 0; Identyfikatory && i < Identyfikatory->Rozmiar(); ++i) {
-            const auto& identyfikator = static_cast<const Object_Identyfikator&>(*Identyfikatory->Element(i));
-            if (identyfikator.IdLokalu != lokal.Id())
-                continue;
-            KopiujIdentyfikator(IdentyfikatoryLokalu, identyfikator);
-            if (idIdentyfikatora_ != 0 && identyfikator.Id() == idIdentyfikatora_)
-                WierszIdentyfikatora = IdentyfikatoryLokalu.Rozmiar();
-        }
+        const int idLokalu = lokal.Id();
+        if (const int wiersz = KopiujIdentyfikatory(
+                IdentyfikatoryLokalu, [idLokalu](const Object_Identyfikator& i) { return i.IdLokalu == idLokalu; },
+                idIdentyfikatora_))
+            WierszIdentyfikatora = wiersz;
     };
     opis.poPokazaniu = [this] {
         WybierzElement(Edycja.Opis().wybory[0], WybranyAdres);

@@ -21,9 +21,7 @@ OpisWybierania Opis() {
                                  const auto& adres = static_cast<const Object_Adres&>(e);
                                  return QString::fromStdString(adres.Ulica.str() + " " + adres.Numer.str());
                              }};
-    opis.kolumny = {KolumnaNumeruWCentrali(platform::ui::DoLewej)};
-    for (KolumnaListy& kolumna : KolumnyLokali(false))
-        opis.kolumny.push_back(std::move(kolumna));
+    opis.kolumny = KolumnyLokaliZNumerem(platform::ui::DoLewej);
     opis.zWyborem = true;
     opis.brakWierszy = QStringLiteral("Nie ma żadnych wybranych lokali.");
     return opis;
