@@ -199,7 +199,14 @@ void OknoRaportu::Zbuduj(rpt::Report definicja, Wiersze wiersze) {
             Zakoncz();
             emit Gotowe();
         };
-    });
+    }, [this] { Niepowodzenie(); });
+}
+
+// Work that could not even lay out an empty report: the window is given
+// back as it was, not left busy.
+void OknoRaportu::Niepowodzenie() {
+    Zakoncz();
+    emit Gotowe();
 }
 
 rpt::Report OknoRaportu::Uklad(const char* nazwa, const rpt::PageSetup& strona, double szerokosc,
@@ -303,5 +310,5 @@ void OknoRaportu::Eksportuj(Eksport rodzaj) {
                                ui::Icon::Warning);
             emit Gotowe();
         };
-    });
+    }, [this] { Niepowodzenie(); });
 }

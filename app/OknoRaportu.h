@@ -125,6 +125,7 @@ protected:
 private:
     void Rozpocznij();
     void Zakoncz();
+    void Niepowodzenie();
     void PokazPostep();
 
     QString tytul_, temat_, autor_;

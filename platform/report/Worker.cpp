@@ -16,7 +16,7 @@ Worker::~Worker() {
         ::close(fd_);
 }
 
-bool Worker::start(QObject* receiver, Work work) {
+bool Worker::start(QObject* receiver, Work work, std::function<void()> failed) {
     if (busy_)
         return false;
     join();
@@ -27,12 +27,12 @@ bool Worker::start(QObject* receiver, Work work) {
     busy_ = true;
     // The result finds the worker through a token that dies with it.
     std::weak_ptr<Worker*> alive = alive_;
-    thread_ = std::thread([this, work = std::move(work), alive, receiver] {
+    thread_ = std::thread([this, work = std::move(work), failed = std::move(failed), alive, receiver] {
         std::function<void()> result;
         try {
             result = work(Stop{stop_, fd_});
         } catch (...) {
-            // Nothing to hand back; the receiver is told all the same.
+            result = failed;
         }
         QMetaObject::invokeMethod(
             receiver,

@@ -31,8 +31,9 @@ public:
     Worker& operator=(const Worker&) = delete;
 
     // False, and nothing started, while earlier work has not handed back.
-    // Work that throws hands back nothing.
-    bool start(QObject* receiver, Work work);
+    // Work that throws hands back `failed` instead, so the receiver can
+    // restore itself.
+    bool start(QObject* receiver, Work work, std::function<void()> failed = {});
     // Tells the running work to stop; its result is still handed back.
     void stop();
     // From the start until the result has run on the receiver's thread.

@@ -259,3 +259,19 @@ TEST(ReportWorker, WorkThatThrowsFreesTheWorker) {
         application.processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(handedBack);
 }
+
+TEST(ReportWorker, WorkThatThrowsHandsBackItsFailure) {
+    QCoreApplication& application = TestApplication();
+    QObject receiver;
+    Worker worker;
+    bool failed = false;
+    ASSERT_TRUE(worker.start(
+        &receiver, [](const Worker::Stop&) -> std::function<void()> { throw std::runtime_error("the work failed"); },
+        [&] { failed = true; }));
+    QElapsedTimer waited;
+    waited.start();
+    while (!failed && waited.elapsed() < 5000)
+        application.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(worker.busy());
+}
