@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "app/Klepsydra.h"
 #include "app/PolaczenieBazy.h"
 #include "app/UnitInfo.h"
 #include "app/UnitMain.h"
@@ -152,11 +153,11 @@ void TFormMain::TimerConnectTimer() {
         info = std::make_unique<TFormInfo>(this);
         info->Pokaz(QStringLiteral("Inicjalizacja..."));
         Probkuj("Inicjalizacja");
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool polaczony = PolaczZBaza(info.get());
-        if (polaczony)
+        // The hourglass goes back also when the connecting throws.
+        Klepsydra klepsydra;
+        if (PolaczZBaza(info.get()))
             MenuLogin->setEnabled(true);
-        QApplication::restoreOverrideCursor();
+        klepsydra.Zwolnij();
         Panel0->clear();
     }
     if (DM->FDConnection.connected()) {
