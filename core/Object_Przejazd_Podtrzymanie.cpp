@@ -35,9 +35,7 @@ Object_Przejazd_Podtrzymanie* Objects_Przejazdy_Podtrzymanie::DodajRekord(int id
 }
 
 void Objects_Przejazdy_Podtrzymanie::UsunPrzejazdu(int idPrzejazdu) {
-    for (int i = Rozmiar() - 1; i >= 0; --i)
-        if (static_cast<Object_Przejazd_Podtrzymanie*>(Element(i))->IdPrzejazdu == idPrzejazdu)
-            UsunDoKosza(*this, Element(i)->Id());
+    UsunDoKosza(*this, Wpisy(*this, &Object_Przejazd_Podtrzymanie::IdPrzejazdu, idPrzejazdu));
 }
 
 void Objects_Przejazdy_Podtrzymanie::Krok() {

@@ -73,15 +73,11 @@ Object_Przejazd_Posredni* Objects_Przejazdy_Posrednie::DodajRekord(int id, int i
 }
 
 void Objects_Przejazdy_Posrednie::UsunPrzejazdu(int idPrzejazdu) {
-    for (int i = Rozmiar() - 1; i >= 0; --i)
-        if (static_cast<Object_Przejazd_Posredni*>(Element(i))->IdPrzejazdu == idPrzejazdu)
-            UsunDoKosza(*this, Element(i)->Id());
+    UsunDoKosza(*this, Wpisy(*this, &Object_Przejazd_Posredni::IdPrzejazdu, idPrzejazdu));
 }
 
 void Objects_Przejazdy_Posrednie::UsunMacierzystego(int idPrzejazdu) {
-    for (int i = Rozmiar() - 1; i >= 0; --i)
-        if (static_cast<Object_Przejazd_Posredni*>(Element(i))->IdPrzejazduMacierzystego == idPrzejazdu)
-            UsunDoKosza(*this, Element(i)->Id());
+    UsunDoKosza(*this, Wpisy(*this, &Object_Przejazd_Posredni::IdPrzejazduMacierzystego, idPrzejazdu));
 }
 
 bool Objects_Przejazdy_Posrednie::ProwadziDo(int idPrzejazdu, int idCelu) const {

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-class Objects;
+#include "core/Object.h"
 
 // Deleting an element from an editor or a list while the logic may run: the
 // element leaves its container (and any other global container or the
@@ -15,3 +15,14 @@ bool UsunDoKosza(Objects& kontener, int id);
 // model is walked once for all of them. Ids the container lacks are
 // skipped; the number deleted.
 int UsunDoKosza(Objects& kontener, const std::vector<int>& ids);
+
+// The ids of the container's entries that hang on one element: those whose
+// field names its id.
+template <class T>
+std::vector<int> Wpisy(const Objects& kontener, int T::*rodzic, int idRodzica) {
+    std::vector<int> ids;
+    for (int i = 0; i < kontener.Rozmiar(); ++i)
+        if (static_cast<const T*>(kontener.Element(i))->*rodzic == idRodzica)
+            ids.push_back(kontener.Element(i)->Id());
+    return ids;
+}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Object.h"
+#include "core/UsunDoKosza.h"
 #include "platform/db/Value.h"
 
 namespace platform::db {
@@ -14,17 +15,6 @@ class Transaction;
 // The id of a working-list entry that has no row yet: below every id in the
 // list, -1 for the first, so no two entries of a list share an id.
 int IdTymczasowe(const Objects& lista);
-
-// The ids of the container's entries that hang on one element: those whose
-// field names its id.
-template <class T>
-std::vector<int> Wpisy(const Objects& kontener, int T::*rodzic, int idRodzica) {
-    std::vector<int> ids;
-    for (int i = 0; i < kontener.Rozmiar(); ++i)
-        if (static_cast<const T*>(kontener.Element(i))->*rodzic == idRodzica)
-            ids.push_back(kontener.Element(i)->Id());
-    return ids;
-}
 
 // A working list written back in the transaction of its element's row: the
 // old rows go first, and the table reads its rows again should the
