@@ -23,8 +23,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-const QString kTytulUsuwania = QStringLiteral("Usuwanie miejsca parkingowego");
-
 const Object_Miejsce_Parkingowe& M(const Object& e) { return static_cast<const Object_Miejsce_Parkingowe&>(e); }
 
 QString Tekst(std::string_view tekst) { return QString::fromUtf8(tekst.data(), static_cast<qsizetype>(tekst.size())); }
@@ -129,11 +127,22 @@ TFormMiejscaParkingowe::TFormMiejscaParkingowe(QWidget* owner) : QDialog(owner) 
     opis.klucz = "IdMiejscaParkingowego";
     opis.edytuj = [](int id) { return FormMiejsceParkingoweEdycja && FormMiejsceParkingoweEdycja->Edytuj(id); };
     opis.pytanie = [](const Object&) { return QStringLiteral("Czy na pewno usunąć wybrane miejsce parkingowe?"); };
-    opis.tytulUsuwania = kTytulUsuwania;
+    opis.odmowa = [] {
+        return MozgIsRunning()
+                   ? QStringLiteral("Nie można usunąć miejsca parkingowego podczas gdy system jest uruchomiony.")
+                   : QString();
+    };
+    // A rented space goes only when the rentals have let it go.
+    opis.odmowaElementu = [](const Object& e) {
+        return M(e).IdUzytkownikaWynajmujacego != 0
+                   ? QStringLiteral("Wybrane miejsce parkingowe jest wynajmowane. Takiego miejsca nie można usunąć.")
+                   : QString();
+    };
+    opis.tytulUsuwania = QStringLiteral("Usuwanie miejsca parkingowego");
     Lista = new ListaElementow(*DrawGridMiejscaParkingowe, std::move(opis));
     connect(ButtonDodaj, &QPushButton::clicked, this, &TFormMiejscaParkingowe::ButtonDodajClick);
     connect(ButtonZmien, &QPushButton::clicked, Lista, &ListaElementow::Edytuj);
-    connect(ButtonUsun, &QPushButton::clicked, this, &TFormMiejscaParkingowe::ButtonUsunClick);
+    connect(ButtonUsun, &QPushButton::clicked, Lista, &ListaElementow::Usun);
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(760, 385);
@@ -161,23 +170,4 @@ void TFormMiejscaParkingowe::ButtonDodajClick() {
     const Object* miejsce = FormMiejsceParkingoweEdycja ? FormMiejsceParkingoweEdycja->Dodaj() : nullptr;
     if (miejsce)
         Odswiez(MiejscaParkingowe->IndeksId(miejsce->Id()));
-}
-
-void TFormMiejscaParkingowe::ButtonUsunClick() {
-    if (MozgIsRunning()) {
-        ui::MessageBox(this, kTytulUsuwania,
-                       QStringLiteral("Nie można usunąć miejsca parkingowego podczas gdy system jest uruchomiony."),
-                       ui::Icon::Warning);
-        return;
-    }
-    const Object* miejsce = Lista->Biezacy();
-    if (!miejsce)
-        return;
-    if (M(*miejsce).IdUzytkownikaWynajmujacego != 0) {
-        ui::MessageBox(this, kTytulUsuwania,
-                       QStringLiteral("Wybrane miejsce parkingowe jest wynajmowane. Takiego miejsca nie można usunąć."),
-                       ui::Icon::Warning);
-        return;
-    }
-    Lista->Usun();
 }

@@ -33,7 +33,6 @@ public:
     ListaElementow* Lista = nullptr;
 
     void ButtonDodajClick();
-    void ButtonUsunClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

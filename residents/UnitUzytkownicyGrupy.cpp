@@ -459,13 +459,6 @@ void TFormUzytkownicyGrupy::UtworzUzytkownikowDoLokali() {
     Listy[ZakladkaUzytkownikow]->Odswiez();
 }
 
-bool TFormUzytkownicyGrupy::SystemDziala(const QString& tytul, const QString& tekst) {
-    if (MozgIsRunning())
-        return true;
-    ui::MessageBox(this, tytul, tekst, ui::Icon::Warning);
-    return false;
-}
-
 void TFormUzytkownicyGrupy::PokazMenu(QMenu& menu, QPushButton& przycisk) {
     menu.popup(przycisk.mapToGlobal(przycisk.rect().bottomLeft()));
 }

@@ -158,7 +158,6 @@ private:
     };
     void DodawanieTransponderow(Zakladka zakladka, const std::function<std::optional<Para>(int id)>& wlasciciele);
     static Objects* Kontener(Zakladka zakladka);
-    bool SystemDziala(const QString& tytul, const QString& tekst);
     platform::ui::DrawGrid* Siatka(Zakladka zakladka) const;
     // The element on the tab's current row; null on the empty row.
     Object* Biezacy(Zakladka zakladka) const;

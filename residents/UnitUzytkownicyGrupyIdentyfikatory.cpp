@@ -116,7 +116,8 @@ bool Zapisz(QWidget* okno, const Kod& kod, int idUzytkownika, int idLokalu) {
 // case, and the capture opens again.
 bool TFormUzytkownicyGrupy::DodajIdentyfikator(int& rodzaj, bool* powtarzaj, bool* przyciskOk) {
     const QString tytul = QStringLiteral("Dodawanie identyfikatora");
-    if (!SystemDziala(tytul, QStringLiteral("Nie można dodać identyfikatora podczas gdy system nie jest uruchomiony.")))
+    if (!SystemDziala(this, tytul,
+                      QStringLiteral("Nie można dodać identyfikatora podczas gdy system nie jest uruchomiony.")))
         return false;
     const Object* uzytkownik = Biezacy(ZakladkaUzytkownikow);
     if (!uzytkownik || !Identyfikatory)
@@ -136,7 +137,8 @@ bool TFormUzytkownicyGrupy::DodajIdentyfikator(int& rodzaj, bool* powtarzaj, boo
 // The transponder's flat gets a change-register row, also without a flat.
 bool TFormUzytkownicyGrupy::DodajTransponder(int idUzytkownika, int idLokalu, bool* powtarzaj, bool* przyciskOk) {
     const QString tytul = QStringLiteral("Dodawanie transpondera");
-    if (!SystemDziala(tytul, QStringLiteral("Nie można dodać transpondera podczas gdy system nie jest uruchomiony.")))
+    if (!SystemDziala(this, tytul,
+                      QStringLiteral("Nie można dodać transpondera podczas gdy system nie jest uruchomiony.")))
         return false;
     if (!Uzytkownicy || Uzytkownicy->Rozmiar() == 0 || !Identyfikatory)
         return false;
@@ -178,7 +180,7 @@ void TFormUzytkownicyGrupy::DodawanieIdentyfikatorow() {
 }
 
 void TFormUzytkownicyGrupy::DodawanieTransponderowUzytkownikow() {
-    if (!SystemDziala(QStringLiteral("Dodawanie transpondera"),
+    if (!SystemDziala(this, QStringLiteral("Dodawanie transpondera"),
                       QStringLiteral("Nie można dodać transpondera podczas gdy system nie jest uruchomiony.")))
         return;
     DodawanieTransponderow(ZakladkaUzytkownikow, [this](int idUzytkownika) -> std::optional<Para> {
@@ -244,7 +246,7 @@ bool TFormUzytkownicyGrupy::OtworzWlasciciela(Zakladka zakladka, const Object* z
 }
 
 bool TFormUzytkownicyGrupy::SzukajIdentyfikatora() {
-    if (!SystemDziala(QStringLiteral("Szukanie identyfikatora"),
+    if (!SystemDziala(this, QStringLiteral("Szukanie identyfikatora"),
                       QStringLiteral("Trzeba uruchomić system, aby wyszukać identyfikator.")))
         return false;
     if (!Uzytkownicy || Uzytkownicy->Rozmiar() == 0 || !Identyfikatory)
@@ -266,7 +268,7 @@ bool TFormUzytkownicyGrupy::SzukajTransponderaLokalu() { return SzukajTransponde
 
 // The search needs rows on the tab whose owner it opens.
 bool TFormUzytkownicyGrupy::SzukajTransponderaW(Zakladka zakladka) {
-    if (!SystemDziala(QStringLiteral("Szukanie transpondera"),
+    if (!SystemDziala(this, QStringLiteral("Szukanie transpondera"),
                       QStringLiteral("Trzeba uruchomić system, aby wyszukać transponder.")))
         return false;
     if (!Kontener(zakladka) || Kontener(zakladka)->Rozmiar() == 0 || !Identyfikatory)

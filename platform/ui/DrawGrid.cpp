@@ -120,12 +120,8 @@ int DrawGrid::row() const {
     return current.isValid() ? current.row() + 1 : 0;
 }
 
-void DrawGrid::setRow(int row) {
-    if (row < 1 || row >= rowCount() || model_.columnCount() == 0)
-        return;
-    const int column = std::max(currentIndex().column(), 0);
-    setCurrentIndex(model_.index(row - 1, column));
-}
+// The current column stays.
+void DrawGrid::setRow(int row) { setCell(column(), row); }
 
 void DrawGrid::setRangeSelect(bool range) {
     setSelectionMode(range ? QAbstractItemView::ContiguousSelection : QAbstractItemView::SingleSelection);
