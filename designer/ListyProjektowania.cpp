@@ -61,6 +61,14 @@ void Tabela(OpisListy& opis, db::Table TDM::*tabela, const char* klucz) {
     opis.klucz = klucz;
 }
 
+// Every list but the controllers' adds and edits through its dialog made at
+// start-up; the global is read at the click, not when the list is described.
+template <auto& Okno>
+void Formularz(OpisListy& opis) {
+    opis.dodaj = [] { return static_cast<bool>(Okno->Dodaj()); };
+    opis.edytuj = [](int id) { return Okno->Edytuj(id); };
+}
+
 // Every list's deletion asks the same way, with its own words.
 void Usuwanie(OpisListy& opis, const char* pytanie, const char* tytul) {
     opis.pytanie = [tekst = QString::fromUtf8(pytanie)](const Object&) { return tekst; };
@@ -137,8 +145,7 @@ OpisListy OpisMagistral() {
         KolumnaLiczby(QStringLiteral("Prędkość"), [](const Object& e) { return E<M>(e).Predkosc; }),
     };
     Tabela(opis, &TDM::TableMagistrale, "IdMagistrali");
-    opis.dodaj = [] { return FormMagistraleEdycja->Dodaj() != nullptr; };
-    opis.edytuj = [](int id) { return FormMagistraleEdycja->Edytuj(id); };
+    Formularz<FormMagistraleEdycja>(opis);
     opis.odwolania = {{"SELECT count(*) FROM karty WHERE IdMagistrali = :Id",
                        QStringLiteral("Ta magistrala jest użyta w kartach. Usuń kartę a następnie tą magistralę.")}};
     Usuwanie(opis, "Czy na pewno usunąć wybraną magistralę?", "Usuwanie magistrali");
@@ -162,8 +169,7 @@ OpisListy OpisKart() {
         KolumnaLiczby(QStringLiteral("Adres"), [](const Object& e) { return E<K>(e).Adres; }, 2),
     };
     Tabela(opis, &TDM::TableKarty, "IdKarty");
-    opis.dodaj = [] { return FormKartyEdycja->Dodaj() != nullptr; };
-    opis.edytuj = [](int id) { return FormKartyEdycja->Edytuj(id); };
+    Formularz<FormKartyEdycja>(opis);
     opis.odwolania = {
         {"SELECT count(*) FROM wejscia WHERE IdKarty = :Id",
          QStringLiteral("Ta karta jest użyta w wejściach. Usuń wejścia a następnie tą kartę.")},
@@ -190,8 +196,7 @@ OpisListy OpisCzytnikow() {
          ui::DoPrawej, 2},
     };
     Tabela(opis, &TDM::TableCzytniki, "IdCzytnika");
-    opis.dodaj = [] { return FormCzytnikiEdycja->Dodaj() != nullptr; };
-    opis.edytuj = [](int id) { return FormCzytnikiEdycja->Edytuj(id); };
+    Formularz<FormCzytnikiEdycja>(opis);
     opis.odwolania = {
         {"SELECT count(*) FROM przejazdy WHERE IdCzytnika = :Id",
          QStringLiteral("Ten czytnik jest użyty w przejazdach. Usuń przejazd a następnie ten czytnik.")}};
@@ -209,8 +214,7 @@ OpisListy OpisWejsc() {
         KolumnaLiczby(QStringLiteral("Wejscie"), [](const Object& e) { return E<W>(e).Wejscie; }, 2),
     };
     Tabela(opis, &TDM::TableWejscia, "IdWejscia");
-    opis.dodaj = [] { return FormWejsciaEdycja->Dodaj() != nullptr; };
-    opis.edytuj = [](int id) { return FormWejsciaEdycja->Edytuj(id); };
+    Formularz<FormWejsciaEdycja>(opis);
     opis.odwolania = {
         {"SELECT count(*) FROM synapsy WHERE IdWejscia = :Id",
          QStringLiteral("Z tym wejściem jest połączona synapsa. Usuń synapsę a następnie to wejście.")}};
@@ -230,8 +234,7 @@ OpisListy OpisWyjsc() {
         KolumnaLiczby(QStringLiteral("Wyjscie"), [](const Object& e) { return E<W>(e).Wyjscie; }),
     };
     Tabela(opis, &TDM::TableWyjscia, "IdWyjscia");
-    opis.dodaj = [] { return FormWyjsciaEdycja->Dodaj() != nullptr; };
-    opis.edytuj = [](int id) { return FormWyjsciaEdycja->Edytuj(id); };
+    Formularz<FormWyjsciaEdycja>(opis);
     opis.odwolania = {
         {"SELECT count(*) FROM synapsy WHERE IdWyjscia = :Id",
          QStringLiteral("Z tym wyjściem jest połączona synapsa. Usuń synapsę a następnie to wyjście.")}};
@@ -244,8 +247,7 @@ OpisListy OpisRodzajowZdarzen() {
     opis.kontener = Kontener<RodzajeZdarzen>;
     opis.kolumny = SortowaneKolejno(TFormRodzajZdarzeniaLista::Kolumny(), 5);
     Tabela(opis, &TDM::TableRodzajZdarzenia, "IdRodzajZdarzenia");
-    opis.dodaj = [] { return FormRodzajZdarzeniaEdycja->Dodaj() != nullptr; };
-    opis.edytuj = [](int id) { return FormRodzajZdarzeniaEdycja->Edytuj(id); };
+    Formularz<FormRodzajZdarzeniaEdycja>(opis);
     opis.odwolania = {{"SELECT count(*) FROM synapsy WHERE IdRodzajZdarzeniaWe = :Id OR IdRodzajZdarzeniaWy = :Id",
                        QStringLiteral("Z tym rodzajem zdarzenia jest połączona synapsa. Usuń synapsę a następnie ten "
                                       "rodzaj zdarzenia.")}};
@@ -268,8 +270,7 @@ OpisListy OpisPrzyciskow() {
                        }});
     opis.kolumny = SortowaneKolejno(std::move(kolumny), 6);
     Tabela(opis, &TDM::TablePrzyciski, "IdPrzycisku");
-    opis.dodaj = [] { return FormPrzyciskiEdycja->Dodaj() != nullptr; };
-    opis.edytuj = [](int id) { return FormPrzyciskiEdycja->Edytuj(id); };
+    Formularz<FormPrzyciskiEdycja>(opis);
     opis.odwolania = {
         {"SELECT count(*) FROM synapsy WHERE IdPrzycisku = :Id",
          QStringLiteral("Z tym przyciskiem jest połączona synapsa. Usuń synapsę a następnie ten przycis.")}};
@@ -296,8 +297,7 @@ OpisListy OpisNeuronow() {
         },
         4);
     Tabela(opis, &TDM::TableNeurony, "IdNeuronu");
-    opis.dodaj = [] { return FormNeuronEdycja->Dodaj() != nullptr; };
-    opis.edytuj = [](int id) { return FormNeuronEdycja->Edytuj(id); };
+    Formularz<FormNeuronEdycja>(opis);
     opis.odwolania = {
         {"SELECT count(*) FROM synapsy WHERE IdNeuronuWe = :Id OR IdNeuronuWy = :Id",
          QStringLiteral("Z tym neuronem jest połączona synapsa. Usuń synapsę a następnie ten neuron.")}};
@@ -340,8 +340,7 @@ OpisListy OpisSynaps() {
     opis.kontener = Kontener<Synapsy>;
     opis.kolumny = KolumnySynaps();
     Tabela(opis, &TDM::TableSynapsy, "IdSynapsy");
-    opis.dodaj = [] { return FormSynapsaEdycja->Dodaj(); };
-    opis.edytuj = [](int id) { return FormSynapsaEdycja->Edytuj(id); };
+    Formularz<FormSynapsaEdycja>(opis);
     Usuwanie(opis, "Czy na pewno usunąć tą synapsę?", "Usuwanie synapsy");
     return opis;
 }
@@ -425,8 +424,7 @@ OpisListy OpisAkcjiZdarzen() {
         },
         6);
     Tabela(opis, &TDM::TableZdarzeniaAkcja, "IdZdarzeniaAkcja");
-    opis.dodaj = [] { return FormZdarzeniaAkcjaEdycja->Dodaj() != nullptr; };
-    opis.edytuj = [](int id) { return FormZdarzeniaAkcjaEdycja->Edytuj(id); };
+    Formularz<FormZdarzeniaAkcjaEdycja>(opis);
     Usuwanie(opis, "Czy na pewno usunąć wybraną akcję dla zdarzenia?", "Usuwanie akcji zdarzenia");
     return opis;
 }
@@ -448,8 +446,7 @@ OpisListy OpisEnkoderow() {
         KolumnaLiczby(QStringLiteral("Port przych. zew."), [](const Object& e) { return E<En>(e).PortInForwarded; }),
     };
     Tabela(opis, &TDM::TableEnkodery, "IdEnkodera");
-    opis.dodaj = [] { return FormEnkoderyEdycja->Dodaj() != nullptr; };
-    opis.edytuj = [](int id) { return FormEnkoderyEdycja->Edytuj(id); };
+    Formularz<FormEnkoderyEdycja>(opis);
     Usuwanie(opis, "Czy na pewno usunąć enkoder?", "Usuwanie enkodera");
     // The server's and the health check's threads work from the snapshot.
     opis.podBlokadaModelu = true;

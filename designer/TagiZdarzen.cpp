@@ -96,10 +96,10 @@ std::optional<QStringList> TagiZTekstu(const QString& tekst) {
     return tagi;
 }
 
-bool ZapiszTagi(int idRodzaju, const QString& tekst, bool tylkoSprawdz) {
+bool ZapiszTagi(int idRodzaju, const QString& tekst) {
     const std::optional<QStringList> tagi = TagiZTekstu(tekst);
-    if (!tagi || tylkoSprawdz)
-        return tagi.has_value();
+    if (!tagi)
+        return false;
     db::Transaction transakcja(DM->FDConnection);
     const TabeleTagow tabele;
     db::Command usun(DM->FDConnection);

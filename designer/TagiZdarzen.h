@@ -15,12 +15,12 @@
 // when a tag is longer than 40 characters.
 std::optional<QStringList> TagiZTekstu(const QString& tekst);
 
-// Checks the tags of the text and, unless only checking, makes them the
-// tags of the kind: a tag stored already (for any kind) is used, one that
-// is not is stored, and the kind's other links go. In one transaction, a
-// part of the caller's when there is one: a database error is thrown and
-// leaves the links and tags as they were. False when a tag is too long.
-bool ZapiszTagi(int idRodzaju, const QString& tekst, bool tylkoSprawdz);
+// Makes the tags of the text the tags of the kind: a tag stored already
+// (for any kind) is used, one that is not is stored, and the kind's other
+// links go. In one transaction, a part of the caller's when there is one: a
+// database error is thrown and leaves the links and tags as they were.
+// False, with nothing written, when a tag is too long.
+bool ZapiszTagi(int idRodzaju, const QString& tekst);
 
 // The kind's tags as one text that reads back as the same tags, ordered by
 // name without regard to letter case, then exactly.

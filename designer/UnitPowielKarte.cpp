@@ -25,6 +25,9 @@ namespace {
 
 const QString kBlad = QStringLiteral("Błąd");
 
+// The fields hold no more than a stored name does.
+constexpr int kNajdluzszaNazwa = static_cast<int>(DlugoscNazwyKopii);
+
 // The numbers of the board's elements of one container, ascending.
 template <class Element>
 std::vector<int> NumeryNaKarcie(const Objects* kontener, int idKarty, int Element::*numer) {
@@ -82,7 +85,7 @@ TFormPowielKarte::TFormPowielKarte(QWidget* owner)
     setWindowTitle(QStringLiteral("Powielanie karty"));
 
     auto* powielana = new QGroupBox(QStringLiteral("Powielana karta"), this);
-    EditNazwa = Pole(powielana, "EditNazwa", QString(), 40);
+    EditNazwa = Pole(powielana, "EditNazwa", QString(), kNajdluzszaNazwa);
     EditNazwa->setReadOnly(true);
     LabelWejscia = new QLabel(QStringLiteral("-"), powielana);
     LabelWejscia->setObjectName(QStringLiteral("LabelWejscia"));
@@ -96,9 +99,9 @@ TFormPowielKarte::TFormPowielKarte(QWidget* owner)
     auto* tworzone = new QGroupBox(QStringLiteral("Tworzone elementy"), this);
     EditAdres = Pole(tworzone, "EditAdres", QStringLiteral("0"));
     EditIloscKart = Pole(tworzone, "EditIloscKart", QStringLiteral("1"));
-    EditNazwaNowa = Pole(tworzone, "EditNazwaNowa", QStringLiteral("Karta {A}"), 40);
-    EditNazwaWejsciaNowa = Pole(tworzone, "EditNazwaWejsciaNowa", QStringLiteral("Wejście {A}/{N}"), 40);
-    EditNazwaWyjsciaNowa = Pole(tworzone, "EditNazwaWyjsciaNowa", QStringLiteral("Wyjście {A}/{N}"), 40);
+    EditNazwaNowa = Pole(tworzone, "EditNazwaNowa", QStringLiteral("Karta {A}"), kNajdluzszaNazwa);
+    EditNazwaWejsciaNowa = Pole(tworzone, "EditNazwaWejsciaNowa", QStringLiteral("Wejście {A}/{N}"), kNajdluzszaNazwa);
+    EditNazwaWyjsciaNowa = Pole(tworzone, "EditNazwaWyjsciaNowa", QStringLiteral("Wyjście {A}/{N}"), kNajdluzszaNazwa);
     auto* ukladTworzonych = new QFormLayout(tworzone);
     ukladTworzonych->addRow(QStringLiteral("Adres pierwszej karty"), EditAdres);
     ukladTworzonych->addRow(QStringLiteral("Ilość nowych kart"), EditIloscKart);

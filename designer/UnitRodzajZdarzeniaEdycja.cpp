@@ -120,7 +120,7 @@ TFormRodzajZdarzeniaEdycja::TFormRodzajZdarzeniaEdycja(QWidget* parent) : TFormE
                     Wybrany(WyborKolejnego) != IdRodzajZdarzenia;
          },
          QStringLiteral("Zdarzenie nie może wywoływać samego siebie. Należy wybrać inne zdarzenie do wywołania.")},
-        {[this] { return ZapiszTagi(IdRodzajZdarzenia, EditTagi->text(), true); },
+        {[this] { return TagiZTekstu(EditTagi->text()).has_value(); },
          QStringLiteral("Maksymalna długość każdego z tagów zdarzenia to 40 znaków.")},
     };
     opis.kolumny = {
@@ -150,7 +150,7 @@ TFormRodzajZdarzeniaEdycja::TFormRodzajZdarzeniaEdycja(QWidget* parent) : TFormE
         return rodzaj;
     };
     opis.zaktualizuj = [this](Object& e) { Zapisz(static_cast<Object_Rodzaj_Zdarzenia&>(e)); };
-    opis.zapiszPowiazane = [this](int id, bool, db::Transaction&) { ZapiszTagi(id, EditTagi->text(), false); };
+    opis.zapiszPowiazane = [this](int id, bool, db::Transaction&) { ZapiszTagi(id, EditTagi->text()); };
     Edycja.Opisz(std::move(opis));
     // An event without end keeps no duration and hands over to nothing;
     // the fields say so from the confirmation on.
