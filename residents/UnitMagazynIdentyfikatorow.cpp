@@ -88,12 +88,10 @@ void TFormMagazynIdentyfikatorow::Pokaz(const std::function<int(QDialog&)>& wyko
 }
 
 void TFormMagazynIdentyfikatorow::Wypelnij() {
-    IdentyfikatoryMagazynu.Wyczysc();
-    for (int i = 0; Identyfikatory && i < Identyfikatory->Rozmiar(); ++i) {
-        const auto& identyfikator = I(*Identyfikatory->Element(i));
-        if (identyfikator.IdLokalu == 0 && identyfikator.IdUzytkownika == 0)
-            KopiujIdentyfikator(IdentyfikatoryMagazynu, identyfikator);
-    }
+    // The stock: identifiers of no flat and no resident.
+    KopiujIdentyfikatory(
+        IdentyfikatoryMagazynu, [](const Object_Identyfikator& e) { return e.IdLokalu == 0 && e.IdUzytkownika == 0; },
+        0);
 }
 
 void TFormMagazynIdentyfikatorow::showEvent(QShowEvent* event) {
