@@ -3,9 +3,42 @@
 #include <irrlicht/irrlicht.h>
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
+
+namespace {
+
+// The X display connections opened while a device is being made (main
+// thread only; null when no device is being made). The engine opens one of
+// its own for a window of the caller and never closes it, and only its
+// OpenGL driver tells which one it is: the opening itself is the one sure
+// witness.
+std::vector<void*>* openedDisplays = nullptr;
+
+template <typename Function> Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" Display* XOpenDisplay(const char* name) {
+    static const auto open = next<Display* (*)(const char*)>("XOpenDisplay");
+    Display* display = open(name);
+    if (openedDisplays && display) openedDisplays->push_back(display);
+    return display;
+}
+
+extern "C" int XCloseDisplay(Display* display) {
+    static const auto close = next<int (*)(Display*)>("XCloseDisplay");
+    if (openedDisplays)
+        openedDisplays->erase(std::remove(openedDisplays->begin(), openedDisplays->end(), display),
+                              openedDisplays->end());
+    return close(display);
+}
 
 namespace visualisation::engine {
 
@@ -40,24 +73,23 @@ std::unique_ptr<EngineDevice> EngineDevice::create(std::uintptr_t window, int wi
     parameters.IgnoreInput = true;
     parameters.LoggingLevel = irr::ELL_ERROR;
     parameters.WindowId = driver == EngineDriver::Null ? nullptr : reinterpret_cast<void*>(window);
+    std::vector<void*> opened;
+    openedDisplays = &opened;
     irr::IrrlichtDevice* device = irr::createDeviceEx(parameters);
-    if (!device) return nullptr;
-    if (!device->getVideoDriver()) {
-        device->drop();
-        return nullptr;
-    }
-    void* display = nullptr;
-    if (window != 0 && driver != EngineDriver::Null)
-        display = device->getVideoDriver()->getExposedVideoData().OpenGLLinux.X11Display;
-    return std::unique_ptr<EngineDevice>(new EngineDevice(device, display));
+    openedDisplays = nullptr;
+    // With a window of its own the engine closes its connection itself.
+    if (parameters.WindowId == nullptr) opened.clear();
+    auto made = std::unique_ptr<EngineDevice>(new EngineDevice(device, std::move(opened)));
+    if (!device || !device->getVideoDriver()) return nullptr;
+    return made;
 }
 
-EngineDevice::EngineDevice(irr::IrrlichtDevice* device, void* foreignDisplay)
-    : device_(device), foreignDisplay_(foreignDisplay) {}
+EngineDevice::EngineDevice(irr::IrrlichtDevice* device, std::vector<void*> foreignDisplays)
+    : device_(device), foreignDisplays_(std::move(foreignDisplays)) {}
 
 EngineDevice::~EngineDevice() {
-    device_->drop();
-    if (foreignDisplay_) XCloseDisplay(static_cast<Display*>(foreignDisplay_));
+    if (device_) device_->drop();
+    for (void* display : foreignDisplays_) XCloseDisplay(static_cast<Display*>(display));
 }
 
 irr::video::IVideoDriver* EngineDevice::driver() const { return device_->getVideoDriver(); }

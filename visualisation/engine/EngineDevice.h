@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace irr {
 class IrrlichtDevice;
@@ -34,12 +35,12 @@ public:
     void resize(int width, int height);
 
 private:
-    EngineDevice(irr::IrrlichtDevice* device, void* foreignDisplay);
+    EngineDevice(irr::IrrlichtDevice* device, std::vector<void*> foreignDisplays);
 
     irr::IrrlichtDevice* device_;
-    // The X display connection the engine opens for a window of the caller
-    // and never closes itself.
-    void* foreignDisplay_;
+    // The X display connections the engine opened for a window of the
+    // caller: it never closes them itself.
+    std::vector<void*> foreignDisplays_;
 };
 
 } // namespace visualisation::engine

@@ -23,6 +23,8 @@ public:
     const irr::core::vector3df& getPosition() const { return position_; }
     const irr::core::vector3df& getTarget() const { return target_; }
     bool isMoving() const { return moving_; }
+    int getViewportWidth() const { return width_; }
+    int getViewportHeight() const { return height_; }
 
 private:
     void startMove(const irr::core::vector3df& endPosition, const irr::core::vector3df& endTarget);
