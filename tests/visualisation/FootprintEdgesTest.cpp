@@ -41,19 +41,19 @@ std::vector<std::uint16_t> gridCount(const Plan& plan) {
 }
 
 // Points on a coarse lattice, some moved by less than the tolerance, some by
-// more, some placed on the grid's cell borders, some repeated, some not
-// finite; triangles drawn among them, degenerate ones included.
+// more, some in a fine run that crosses cell borders wherever a grid puts
+// them, some repeated, some not finite; triangles drawn among them,
+// degenerate ones included.
 Plan randomPlan(std::mt19937& random, int pointCount, int triangleCount) {
     Plan plan;
     std::uniform_int_distribution<int> lattice(0, 4);
     std::uniform_int_distribution<int> kind(0, 9);
-    const float cellBorder = 8e-6f * 3;
     for (int i = 0; i < pointCount; ++i) {
         float x = lattice(random), z = lattice(random);
         switch (kind(random)) {
         case 0: x += 0.0000009f; break;
         case 1: z -= 0.00001f; break;
-        case 2: x = cellBorder + (i % 2 ? 0.0000004f : -0.0000004f); break;
+        case 2: x = 0.0000005f * static_cast<float>(i % 200); break;
         case 3: z = std::numeric_limits<float>::quiet_NaN(); break;
         case 4: x += 0.0000011f; break;
         default: break;
@@ -80,6 +80,24 @@ TEST(FootprintEdges, GridCountEqualsEveryPairCompared) {
         for (auto c : counts) shared += c;
     }
     EXPECT_GT(shared, 1000); // the plans do share edges
+}
+
+TEST(FootprintEdges, GridCountEqualsEveryPairComparedAcrossCellBorders) {
+    // Points half a tolerance apart along a run longer than any cell of a
+    // grid, so that neighbours that are the same lie on both sides of
+    // borders, wherever the grid puts them.
+    std::mt19937 random(7200);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        Plan plan;
+        std::uniform_int_distribution<int> step(0, 400), side(0, 1);
+        for (int i = 0; i < 60; ++i) plan.point(0.0000005f * step(random), static_cast<float>(side(random)));
+        std::uniform_int_distribution<int> pick(0, 59);
+        for (int t = 0; t < 200; ++t)
+            plan.triangle(static_cast<irr::u16>(pick(random)), static_cast<irr::u16>(pick(random)),
+                          static_cast<irr::u16>(pick(random)));
+        ASSERT_EQ(gridCount(plan), pairwiseCount(plan));
+    }
 }
 
 TEST(FootprintEdges, TrailingPartialTriangleIgnored) {

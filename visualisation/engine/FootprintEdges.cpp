@@ -1,6 +1,7 @@
 #include "visualisation/engine/FootprintEdges.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -9,153 +10,235 @@ namespace visualisation::engine {
 namespace {
 
 // Points within the tolerance lie in the same cell or in the next one along
-// each axis: a cell is wider than twice the reach of a query.
-constexpr double CellSize = 8 * FootprintTolerance;
+// each axis: a cell is wider than twice the reach of a query. The cells are
+// much wider than that, so a point usually looks in its own cell alone, and
+// their borders are offset from round numbers, on which plans are drawn.
+constexpr double CellSize = 64 * FootprintTolerance;
+constexpr double CellOffset = 0.37 * CellSize;
 constexpr double Reach = 2 * FootprintTolerance;
 constexpr std::uint32_t None = 0xffffffffu;
 
-std::int64_t cellOf(double coordinate) {
-    // Far-away coordinates share the outermost cells: only the exact
-    // comparison decides a match, so they cost time, never a wrong count.
+using Cell = std::array<std::int64_t, 3>;
+
+// A coordinate's cell, and whether it lies within the reach of the cell's
+// border. Far-away coordinates share the outermost cells: only the exact
+// comparison decides a match, so they cost time, never a wrong count.
+std::int64_t cellIndex(double coordinate, bool* nearBorder = nullptr) {
     constexpr double limit = 4.0e18;
-    return static_cast<std::int64_t>(std::clamp(std::floor(coordinate / CellSize), -limit, limit));
+    constexpr double reach = Reach / CellSize;
+    const double scaled = (coordinate + CellOffset) * (1 / CellSize);
+    const double cell = std::floor(scaled);
+    if (nearBorder && (scaled - cell < reach || scaled - cell > 1 - reach) && std::fabs(scaled) < limit)
+        *nearBorder = true;
+    return static_cast<std::int64_t>(std::clamp(cell, -limit, limit));
 }
 
-// Where a vertex lies in the grid: its own cell, and the cells that may hold
-// a point the same as it (one or two per axis).
-struct GridPoint {
-    bool finite = false;
-    std::int64_t cell[3]{};
-    std::int64_t lo[3]{};
-    std::int64_t hi[3]{};
-};
-
-GridPoint gridPoint(const irr::core::vector3df& p) {
-    GridPoint g;
-    const double c[3] = {p.X, p.Y, p.Z};
-    g.finite = std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
-    if (!g.finite) return g;
-    for (int axis = 0; axis < 3; ++axis) {
-        g.cell[axis] = cellOf(c[axis]);
-        g.lo[axis] = cellOf(c[axis] - Reach);
-        g.hi[axis] = cellOf(c[axis] + Reach);
-    }
-    return g;
-}
-
-std::uint64_t mix(std::uint64_t h, std::int64_t v) {
-    h ^= static_cast<std::uint64_t>(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    h ^= h >> 31;
-    h *= 0xbf58476d1ce4e5b9ull;
-    return h ^ (h >> 29);
-}
-
-// Key of a directed edge by the cells of its ends. Equal keys of edges in
-// different cells only add candidates that the exact comparison turns down.
-std::uint64_t edgeKey(const std::int64_t* from, const std::int64_t* to) {
+std::size_t hashOf(const Cell& c) {
     std::uint64_t h = 0;
-    for (int i = 0; i < 3; ++i) h = mix(h, from[i]);
-    for (int i = 0; i < 3; ++i) h = mix(h, to[i]);
-    return h;
+    for (auto v : c) h = (h ^ static_cast<std::uint64_t>(v)) * 0x9e3779b97f4a7c15ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-// The edges of a footprint filed by key: an open-addressed table of chains.
-class EdgeTable {
+inline bool same(const irr::core::vector3df& a, const irr::core::vector3df& b) {
+    return std::fabs(a.X - b.X) <= FootprintTolerance && std::fabs(a.Y - b.Y) <= FootprintTolerance &&
+           std::fabs(a.Z - b.Z) <= FootprintTolerance;
+}
+
+// The footprint's vertices on the grid: a dense number for every cell that
+// holds one, and for each vertex its cell and whether it lies near enough
+// to a border that a point the same as it may lie in a neighbouring cell.
+class Grid {
 public:
-    explicit EdgeTable(std::uint32_t edges) : next_(edges, None) {
+    void build(const irr::video::S3DVertex* vertices, std::uint32_t count) {
         std::size_t size = 16;
-        while (size < 2 * static_cast<std::size_t>(edges)) size *= 2;
-        keys_.assign(size, 0);
-        heads_.assign(size, None);
+        while (size < 2 * static_cast<std::size_t>(count)) size *= 2;
+        slots_.assign(size, None);
+        cells_.clear();
+        cells_.reserve(count);
+        cellOfVertex_.assign(count, None);
+        nearBorder_.assign(count, 0);
+        for (std::uint32_t v = 0; v < count; ++v) {
+            const auto& p = vertices[v].Pos;
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) continue;
+            bool nearBorder = false;
+            const Cell cell{cellIndex(p.X, &nearBorder), cellIndex(p.Y, &nearBorder), cellIndex(p.Z, &nearBorder)};
+            nearBorder_[v] = nearBorder;
+            cellOfVertex_[v] = add(cell);
+        }
     }
 
-    void add(std::uint64_t key, std::uint32_t edge) {
-        std::size_t slot = find(key);
-        keys_[slot] = key;
-        next_[edge] = heads_[slot];
-        heads_[slot] = edge;
-    }
+    std::uint32_t cellCount() const { return static_cast<std::uint32_t>(cells_.size()); }
+    // None for a vertex that is no finite point: it is the same as no point.
+    std::uint32_t cellId(std::uint32_t vertex) const { return cellOfVertex_[vertex]; }
+    bool nearBorder(std::uint32_t vertex) const { return nearBorder_[vertex] != 0; }
 
-    std::uint32_t first(std::uint64_t key) const { return heads_[find(key)]; }
-    std::uint32_t next(std::uint32_t edge) const { return next_[edge]; }
+    // The cells that may hold a point the same as the vertex.
+    void cellsNear(const irr::core::vector3df& p, std::vector<std::uint32_t>& out) const {
+        out.clear();
+        const double c[3] = {p.X, p.Y, p.Z};
+        Cell lo{}, hi{};
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = cellIndex(c[axis] - Reach);
+            hi[axis] = cellIndex(c[axis] + Reach);
+        }
+        Cell cell{};
+        for (cell[0] = lo[0]; cell[0] <= hi[0]; ++cell[0])
+            for (cell[1] = lo[1]; cell[1] <= hi[1]; ++cell[1])
+                for (cell[2] = lo[2]; cell[2] <= hi[2]; ++cell[2])
+                    if (const auto id = slots_[slotOf(cell)]; id != None) out.push_back(id);
+    }
 
 private:
-    std::size_t find(std::uint64_t key) const {
-        const std::size_t mask = keys_.size() - 1;
-        std::size_t slot = key & mask;
-        while (heads_[slot] != None && keys_[slot] != key) slot = (slot + 1) & mask;
+    std::size_t slotOf(const Cell& cell) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hashOf(cell) & mask;
+        while (slots_[slot] != None && cells_[slots_[slot]] != cell) slot = (slot + 1) & mask;
         return slot;
     }
+    std::uint32_t add(const Cell& cell) {
+        const std::size_t slot = slotOf(cell);
+        if (slots_[slot] == None) {
+            slots_[slot] = static_cast<std::uint32_t>(cells_.size());
+            cells_.push_back(cell);
+        }
+        return slots_[slot];
+    }
 
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> heads_;
-    std::vector<std::uint32_t> next_;
+    std::vector<std::uint32_t> slots_;
+    std::vector<Cell> cells_;
+    std::vector<std::uint32_t> cellOfVertex_;
+    std::vector<std::uint8_t> nearBorder_;
+};
+
+// Kept from one plan to the next: the viewer builds its buildings one after
+// another, and fresh memory for each would cost more than the counting.
+struct Workspace {
+    Grid grid;
+    std::vector<std::uint32_t> keyOf, start, fill, lookedBy, firstEdge, matched, nearA, nearB;
+    std::vector<std::uint64_t> order;
 };
 
 } // namespace
 
-bool samePoint(const irr::core::vector3df& a, const irr::core::vector3df& b) {
-    return std::fabs(a.X - b.X) <= FootprintTolerance && std::fabs(a.Y - b.Y) <= FootprintTolerance &&
-           std::fabs(a.Z - b.Z) <= FootprintTolerance;
-}
+bool samePoint(const irr::core::vector3df& a, const irr::core::vector3df& b) { return same(a, b); }
 
 std::vector<std::uint16_t> countSharedEdges(const irr::video::S3DVertex* vertices, std::uint32_t vertexCount,
                                             const std::uint16_t* indices, std::uint32_t indexCount) {
     const std::uint32_t n = indexCount - indexCount % 3;
     std::vector<std::uint16_t> counts(n, 0);
-    std::vector<GridPoint> grid(vertexCount);
-    for (std::uint32_t v = 0; v < vertexCount; ++v) grid[v] = gridPoint(vertices[v].Pos);
-    const auto from = [&](std::uint32_t p) { return indices[p]; };
-    const auto to = [&](std::uint32_t p) { return indices[p % 3 == 2 ? p - 2 : p + 1]; };
+    static thread_local Workspace w;
+    w.grid.build(vertices, vertexCount);
+    const Grid& grid = w.grid;
+    const auto next = [](std::uint32_t p) { return p % 3 == 2 ? p - 2 : p + 1; };
 
-    // Every edge under the cells of its two ends, in the direction it runs.
-    // An end that is no finite point is the same as no other point, so such
-    // an edge never matches.
-    EdgeTable table(n);
+    // Every edge keyed by the cells of its two ends, in either direction (a
+    // plan has at most 65536 vertices, so at most as many cells). An edge
+    // with an end that is no finite point has no key: it never matches.
+    auto& keyOf = w.keyOf;
+    keyOf.assign(n, None);
+    auto& start = w.start;
+    start.assign(grid.cellCount() + 1, 0);
     for (std::uint32_t p = 0; p < n; ++p) {
-        const auto& a = grid[from(p)];
-        const auto& b = grid[to(p)];
-        if (a.finite && b.finite) table.add(edgeKey(a.cell, b.cell), p);
+        const std::uint32_t a = grid.cellId(indices[p]), b = grid.cellId(indices[next(p)]);
+        if (a == None || b == None) continue;
+        keyOf[p] = std::min(a, b) << 16 | std::max(a, b);
+        ++start[std::min(a, b) + 1];
     }
+    // Sorted by key, in index order within a key: counted out by the lower
+    // cell, then each (small) run sorted.
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    auto& order = w.order;
+    order.assign(start.back(), 0);
+    w.fill.assign(start.begin(), start.end() - 1);
+    const auto nearBorder = [&](std::uint32_t p) {
+        return grid.nearBorder(indices[p]) || grid.nearBorder(indices[next(p)]);
+    };
+    // Key, index and whether an end lies near a border, in one number.
+    for (std::uint32_t p = 0; p < n; ++p)
+        if (keyOf[p] != None)
+            order[w.fill[keyOf[p] >> 16]++] = std::uint64_t{keyOf[p]} << 32 | p << 1 | (nearBorder(p) ? 1 : 0);
+    for (std::size_t c = 0; c + 1 < start.size(); ++c) {
+        const auto begin = order.begin() + start[c], end = order.begin() + start[c + 1];
+        if (end - begin > 16) {
+            std::sort(begin, end);
+            continue;
+        }
+        for (auto i = begin + 1; i < end; ++i)
+            for (auto j = i; j > begin && *j < *(j - 1); --j) std::iter_swap(j, j - 1);
+    }
+    const auto edgeAt = [&](std::size_t i) { return static_cast<std::uint32_t>(order[i] & 0xffffffffu) >> 1; };
+    const auto borderAt = [&](std::size_t i) { return (order[i] & 1) != 0; };
+    const auto keyAt = [&](std::size_t i) { return static_cast<std::uint32_t>(order[i] >> 32); };
 
-    // For one edge: the first matching edge of every later triangle.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> firstMatch; // (triangle, edge within it)
-    for (std::uint32_t p = 0; p < n; ++p) {
-        const auto& ga = grid[from(p)];
-        const auto& gb = grid[to(p)];
-        if (!ga.finite || !gb.finite) continue;
-        const auto& a = vertices[from(p)].Pos;
-        const auto& b = vertices[to(p)].Pos;
-        const std::uint32_t t = p - p % 3;
-        firstMatch.clear();
-        const auto look = [&](std::uint64_t key) {
-            for (std::uint32_t q = table.first(key); q != None; q = table.next(q)) {
-                const std::uint32_t u = q - q % 3;
-                if (u <= t) continue;
-                const auto& c = vertices[from(q)].Pos;
-                const auto& d = vertices[to(q)].Pos;
-                if (!((samePoint(a, c) && samePoint(b, d)) || (samePoint(a, d) && samePoint(b, c)))) continue;
-                auto found = std::find_if(firstMatch.begin(), firstMatch.end(),
-                                          [u](const auto& m) { return m.first == u; });
-                if (found == firstMatch.end())
-                    firstMatch.push_back({u, q - u});
-                else
-                    found->second = std::min(found->second, q - u);
+    const auto matches = [&](std::uint32_t p, std::uint32_t q) {
+        const auto& a = vertices[indices[p]].Pos;
+        const auto& b = vertices[indices[next(p)]].Pos;
+        const auto& c = vertices[indices[q]].Pos;
+        const auto& d = vertices[indices[next(q)]].Pos;
+        return (same(a, c) && same(b, d)) || (same(a, d) && same(b, c));
+    };
+
+    // An edge whose ends lie clear of the cells' borders can only match an
+    // edge of its own key: the run it sorts into. There a later triangle's
+    // edges follow one another in index order, so the first that matches is
+    // the triangle's first matching edge.
+    bool anyNearBorder = false;
+    for (std::size_t begin = 0; begin < order.size();) {
+        std::size_t end = begin + 1;
+        while (end < order.size() && keyAt(end) == keyAt(begin)) ++end;
+        for (std::size_t k = begin; k < end; ++k) {
+            if (borderAt(k)) {
+                anyNearBorder = true;
+                continue;
             }
-        };
-        std::int64_t ca[3], cb[3];
-        for (ca[0] = ga.lo[0]; ca[0] <= ga.hi[0]; ++ca[0])
-            for (ca[1] = ga.lo[1]; ca[1] <= ga.hi[1]; ++ca[1])
-                for (ca[2] = ga.lo[2]; ca[2] <= ga.hi[2]; ++ca[2])
-                    for (cb[0] = gb.lo[0]; cb[0] <= gb.hi[0]; ++cb[0])
-                        for (cb[1] = gb.lo[1]; cb[1] <= gb.hi[1]; ++cb[1])
-                            for (cb[2] = gb.lo[2]; cb[2] <= gb.hi[2]; ++cb[2]) {
-                                look(edgeKey(ca, cb));
-                                look(edgeKey(cb, ca));
-                            }
-        for (const auto& [u, j] : firstMatch) {
+            const std::uint32_t p = edgeAt(k);
+            std::uint32_t counted = p / 3;
+            for (std::size_t l = k + 1; l < end; ++l) {
+                const std::uint32_t q = edgeAt(l);
+                if (q / 3 == counted || !matches(p, q)) continue;
+                counted = q / 3;
+                ++counts[p];
+                ++counts[q];
+            }
+        }
+        begin = end;
+    }
+    if (!anyNearBorder) return counts;
+
+    // Near a border the same points may lie in neighbouring cells: every
+    // pair of cells near the two ends, so one later triangle may turn up in
+    // several runs. For one edge p, `firstEdge` holds the first matching edge
+    // of every later triangle in `matched`, and `lookedBy` which edge looked
+    // last.
+    auto& lookedBy = w.lookedBy;
+    auto& firstEdge = w.firstEdge;
+    auto& matched = w.matched;
+    lookedBy.assign(n / 3, None);
+    firstEdge.assign(n / 3, 0);
+    for (std::uint32_t p = 0; p < n; ++p) {
+        if (keyOf[p] == None || !nearBorder(p)) continue;
+        matched.clear();
+        grid.cellsNear(vertices[indices[p]].Pos, w.nearA);
+        grid.cellsNear(vertices[indices[next(p)]].Pos, w.nearB);
+        for (auto ca : w.nearA)
+            for (auto cb : w.nearB) {
+                const std::uint64_t key = std::min(ca, cb) << 16 | std::max(ca, cb);
+                auto i = static_cast<std::size_t>(std::lower_bound(order.begin(), order.end(), key << 32) - order.begin());
+                for (; i < order.size() && keyAt(i) == key; ++i) {
+                    const std::uint32_t q = edgeAt(i), u = q / 3;
+                    if (u <= p / 3 || !matches(p, q)) continue;
+                    if (lookedBy[u] != p) {
+                        lookedBy[u] = p;
+                        firstEdge[u] = q % 3;
+                        matched.push_back(u);
+                    } else {
+                        firstEdge[u] = std::min(firstEdge[u], q % 3);
+                    }
+                }
+            }
+        for (auto u : matched) {
             ++counts[p];
-            ++counts[u + j];
+            ++counts[3 * u + firstEdge[u]];
         }
     }
     return counts;

@@ -103,6 +103,11 @@ void ObjectNodeBuilding::fillLevel(irr::scene::SMeshBuffer& buffer, float y) {
     }
 }
 
+void ObjectNodeBuilding::buildFloorAndRoof() {
+    fillLevel(*floor_, level_);
+    fillLevel(*roof_, level_ + height_);
+}
+
 bool ObjectNodeBuilding::buildGeometry() {
     const auto* vertices = static_cast<const irr::video::S3DVertex*>(footprint_->getVertices());
     const auto* indices = footprint_->getIndices();
@@ -129,8 +134,7 @@ bool ObjectNodeBuilding::buildGeometry() {
                 walls_->Vertices.push_back(irr::video::S3DVertex(corner, {0, 0, 0}, White, {0, 0}));
             }
         }
-        fillLevel(*floor_, level_);
-        fillLevel(*roof_, level_ + height_);
+        buildFloorAndRoof();
         SceneManager->getMeshManipulator()->recalculateNormals(walls_, false, false);
     }
     for (auto* buffer : {walls_, roof_, floor_}) buffer->setDirty();

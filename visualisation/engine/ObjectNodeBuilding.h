@@ -47,6 +47,9 @@ public:
     // the box. A plan of more outline edges than the walls' 16-bit indices
     // reach (10,922) draws nothing; false then.
     bool buildGeometry();
+    // The plan copied at the floor's and at the roof's level: the part of
+    // buildGeometry that no plan can do without.
+    void buildFloorAndRoof();
     void updateBoundingBox();
 
     void setTranslucent(bool translucent);
