@@ -7,7 +7,7 @@
 #include "tests/support/SettableClock.h"
 #include "tests/support/XcbTestApplication.h"
 #include "tests/support/XvfbServer.h"
-#include "tests/visualisation/SampleScene.h"
+#include "visualisation/engine/screenshots/SampleScene.h"
 #include "visualisation/engine/EngineWidget.h"
 
 using visualisation::engine::EngineDevice;
