@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include "tests/support/SettableClock.h"
@@ -33,7 +34,16 @@ Descriptors openDescriptors() {
     return d;
 }
 
+// Mesa loads its software driver for every X connection that draws and
+// unloads it when the connection closes; kept loaded, what it allocates
+// stays attributed to it (tests/lsan.supp says why it is suppressed).
+void keepMesaDriverLoaded() {
+    static void* driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    (void)driver;
+}
+
 std::unique_ptr<EngineDevice> windowOfItsOwn(int width, int height) {
+    keepMesaDriverLoaded();
     XvfbServer::shared();
     TestApplication();
     return EngineDevice::create(0, width, height, EngineDriver::OpenGL);
@@ -94,6 +104,7 @@ TEST(EngineOnX, FrameMatchesTheReferencePicture) {
 }
 
 TEST(EngineOnX, DeviceInTheWidgetLeavesNoDescriptorOrConnectionBehind) {
+    keepMesaDriverLoaded();
     if (!XcbTestApplication()) GTEST_SKIP() << "Qt already runs offscreen in this process";
     for (const auto driver : {EngineDriver::OpenGL, EngineDriver::Burnings}) {
         SCOPED_TRACE(driver == EngineDriver::OpenGL ? "OpenGL" : "software");

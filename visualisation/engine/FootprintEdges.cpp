@@ -55,22 +55,22 @@ public:
         slots_.assign(size, None);
         cells_.clear();
         cells_.reserve(count);
-        cellOfVertex_.assign(count, None);
-        nearBorder_.assign(count, 0);
+        entries_.assign(count, None);
         for (std::uint32_t v = 0; v < count; ++v) {
             const auto& p = vertices[v].Pos;
             if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) continue;
             bool nearBorder = false;
             const Cell cell{cellIndex(p.X, &nearBorder), cellIndex(p.Y, &nearBorder), cellIndex(p.Z, &nearBorder)};
-            nearBorder_[v] = nearBorder;
-            cellOfVertex_[v] = add(cell);
+            entries_[v] = add(cell) | (nearBorder ? NearBorder : 0);
         }
     }
 
     std::uint32_t cellCount() const { return static_cast<std::uint32_t>(cells_.size()); }
-    // None for a vertex that is no finite point: it is the same as no point.
-    std::uint32_t cellId(std::uint32_t vertex) const { return cellOfVertex_[vertex]; }
-    bool nearBorder(std::uint32_t vertex) const { return nearBorder_[vertex] != 0; }
+    // A vertex's cell, with NearBorder set when a point the same as it may
+    // lie in a neighbouring cell; None for a vertex that is no finite point
+    // (it is the same as no point).
+    std::uint32_t entry(std::uint32_t vertex) const { return entries_[vertex]; }
+    static constexpr std::uint32_t NearBorder = 1u << 31;
 
     // The cells that may hold a point the same as the vertex.
     void cellsNear(const irr::core::vector3df& p, std::vector<std::uint32_t>& out) const {
@@ -106,16 +106,15 @@ private:
 
     std::vector<std::uint32_t> slots_;
     std::vector<Cell> cells_;
-    std::vector<std::uint32_t> cellOfVertex_;
-    std::vector<std::uint8_t> nearBorder_;
+    std::vector<std::uint32_t> entries_;
 };
 
 // Kept from one plan to the next: the viewer builds its buildings one after
 // another, and fresh memory for each would cost more than the counting.
 struct Workspace {
     Grid grid;
-    std::vector<std::uint32_t> keyOf, start, fill, lookedBy, firstEdge, matched, nearA, nearB;
-    std::vector<std::uint64_t> order;
+    std::vector<std::uint32_t> start, fill, lookedBy, firstEdge, matched, nearA, nearB;
+    std::vector<std::uint64_t> packed, order;
 };
 
 } // namespace
@@ -132,43 +131,50 @@ std::vector<std::uint16_t> countSharedEdges(const irr::video::S3DVertex* vertice
     const auto next = [](std::uint32_t p) { return p % 3 == 2 ? p - 2 : p + 1; };
 
     // Every edge keyed by the cells of its two ends, in either direction (a
-    // plan has at most 65536 vertices, so at most as many cells). An edge
+    // plan has at most 65536 vertices, so at most as many cells), in one
+    // number with its index and whether an end lies near a border. An edge
     // with an end that is no finite point has no key: it never matches.
-    auto& keyOf = w.keyOf;
-    keyOf.assign(n, None);
+    constexpr std::uint64_t Unkeyed = ~std::uint64_t{0};
+    auto& packed = w.packed;
+    packed.resize(n);
     auto& start = w.start;
     start.assign(grid.cellCount() + 1, 0);
     for (std::uint32_t p = 0; p < n; ++p) {
-        const std::uint32_t a = grid.cellId(indices[p]), b = grid.cellId(indices[next(p)]);
-        if (a == None || b == None) continue;
-        keyOf[p] = std::min(a, b) << 16 | std::max(a, b);
-        ++start[std::min(a, b) + 1];
-    }
-    // Sorted by key, in index order within a key: counted out by the lower
-    // cell, then each (small) run sorted.
-    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-    auto& order = w.order;
-    order.assign(start.back(), 0);
-    w.fill.assign(start.begin(), start.end() - 1);
-    const auto nearBorder = [&](std::uint32_t p) {
-        return grid.nearBorder(indices[p]) || grid.nearBorder(indices[next(p)]);
-    };
-    // Key, index and whether an end lies near a border, in one number.
-    for (std::uint32_t p = 0; p < n; ++p)
-        if (keyOf[p] != None)
-            order[w.fill[keyOf[p] >> 16]++] = std::uint64_t{keyOf[p]} << 32 | p << 1 | (nearBorder(p) ? 1 : 0);
-    for (std::size_t c = 0; c + 1 < start.size(); ++c) {
-        const auto begin = order.begin() + start[c], end = order.begin() + start[c + 1];
-        if (end - begin > 16) {
-            std::sort(begin, end);
+        const std::uint32_t ea = grid.entry(indices[p]), eb = grid.entry(indices[next(p)]);
+        if (ea == None || eb == None) {
+            packed[p] = Unkeyed;
             continue;
         }
-        for (auto i = begin + 1; i < end; ++i)
-            for (auto j = i; j > begin && *j < *(j - 1); --j) std::iter_swap(j, j - 1);
+        const std::uint32_t a = ea & ~Grid::NearBorder, b = eb & ~Grid::NearBorder;
+        const std::uint64_t key = std::min(a, b) << 16 | std::max(a, b);
+        packed[p] = key << 32 | p << 1 | (ea | eb) >> 31;
+        ++start[std::min(a, b) + 1];
     }
+    // Counted out into runs by the lower cell, in index order within a run.
+    // A run holds the edges of a few keys; a long run (the hub of a fan) is
+    // sorted, by key and then index.
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    auto& order = w.order;
+    order.resize(start.back());
+    w.fill.assign(start.begin(), start.end() - 1);
+    for (std::uint32_t p = 0; p < n; ++p)
+        if (packed[p] != Unkeyed) order[w.fill[packed[p] >> 48]++] = packed[p];
+    constexpr std::size_t LongRun = 16;
+    for (std::size_t c = 0; c + 1 < start.size(); ++c)
+        if (start[c + 1] - start[c] > LongRun) std::sort(order.begin() + start[c], order.begin() + start[c + 1]);
     const auto edgeAt = [&](std::size_t i) { return static_cast<std::uint32_t>(order[i] & 0xffffffffu) >> 1; };
     const auto borderAt = [&](std::size_t i) { return (order[i] & 1) != 0; };
     const auto keyAt = [&](std::size_t i) { return static_cast<std::uint32_t>(order[i] >> 32); };
+    // Where to look for the edges of one key: its part of a sorted run, or
+    // the whole of a short one.
+    const auto partOf = [&](std::uint32_t key) {
+        const std::size_t begin = start[key >> 16], end = start[(key >> 16) + 1];
+        if (end - begin <= LongRun) return std::pair{begin, end};
+        const auto first = order.begin() + begin, last = order.begin() + end;
+        const auto low = std::lower_bound(first, last, std::uint64_t{key} << 32);
+        const auto high = std::lower_bound(low, last, (std::uint64_t{key} + 1) << 32);
+        return std::pair{static_cast<std::size_t>(low - order.begin()), static_cast<std::size_t>(high - order.begin())};
+    };
 
     const auto matches = [&](std::uint32_t p, std::uint32_t q) {
         const auto& a = vertices[indices[p]].Pos;
@@ -179,29 +185,25 @@ std::vector<std::uint16_t> countSharedEdges(const irr::video::S3DVertex* vertice
     };
 
     // An edge whose ends lie clear of the cells' borders can only match an
-    // edge of its own key: the run it sorts into. There a later triangle's
-    // edges follow one another in index order, so the first that matches is
-    // the triangle's first matching edge.
+    // edge of its own key, later in its run. There a later triangle's edges
+    // follow one another in index order, so the first that matches is the
+    // triangle's first matching edge.
     bool anyNearBorder = false;
-    for (std::size_t begin = 0; begin < order.size();) {
-        std::size_t end = begin + 1;
-        while (end < order.size() && keyAt(end) == keyAt(begin)) ++end;
-        for (std::size_t k = begin; k < end; ++k) {
-            if (borderAt(k)) {
-                anyNearBorder = true;
-                continue;
-            }
-            const std::uint32_t p = edgeAt(k);
-            std::uint32_t counted = p / 3;
-            for (std::size_t l = k + 1; l < end; ++l) {
-                const std::uint32_t q = edgeAt(l);
-                if (q / 3 == counted || !matches(p, q)) continue;
-                counted = q / 3;
-                ++counts[p];
-                ++counts[q];
-            }
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (borderAt(k)) {
+            anyNearBorder = true;
+            continue;
         }
-        begin = end;
+        const std::uint32_t p = edgeAt(k), key = keyAt(k);
+        const std::size_t end = partOf(key).second;
+        std::uint32_t counted = p / 3;
+        for (std::size_t l = k + 1; l < end; ++l) {
+            const std::uint32_t q = edgeAt(l);
+            if (keyAt(l) != key || q / 3 == counted || !matches(p, q)) continue;
+            counted = q / 3;
+            ++counts[p];
+            ++counts[q];
+        }
     }
     if (!anyNearBorder) return counts;
 
@@ -216,15 +218,16 @@ std::vector<std::uint16_t> countSharedEdges(const irr::video::S3DVertex* vertice
     lookedBy.assign(n / 3, None);
     firstEdge.assign(n / 3, 0);
     for (std::uint32_t p = 0; p < n; ++p) {
-        if (keyOf[p] == None || !nearBorder(p)) continue;
+        if (packed[p] == Unkeyed || (packed[p] & 1) == 0) continue;
         matched.clear();
         grid.cellsNear(vertices[indices[p]].Pos, w.nearA);
         grid.cellsNear(vertices[indices[next(p)]].Pos, w.nearB);
         for (auto ca : w.nearA)
             for (auto cb : w.nearB) {
                 const std::uint64_t key = std::min(ca, cb) << 16 | std::max(ca, cb);
-                auto i = static_cast<std::size_t>(std::lower_bound(order.begin(), order.end(), key << 32) - order.begin());
-                for (; i < order.size() && keyAt(i) == key; ++i) {
+                const auto [begin, end] = partOf(static_cast<std::uint32_t>(key));
+                for (std::size_t i = begin; i < end; ++i) {
+                    if (keyAt(i) != key) continue;
                     const std::uint32_t q = edgeAt(i), u = q / 3;
                     if (u <= p / 3 || !matches(p, q)) continue;
                     if (lookedBy[u] != p) {
