@@ -177,10 +177,13 @@ std::vector<std::uint16_t> countSharedEdges(const irr::video::S3DVertex* vertice
     };
 
     const auto matches = [&](std::uint32_t p, std::uint32_t q) {
-        const auto& a = vertices[indices[p]].Pos;
-        const auto& b = vertices[indices[next(p)]].Pos;
-        const auto& c = vertices[indices[q]].Pos;
-        const auto& d = vertices[indices[next(q)]].Pos;
+        // Ends that are the same vertex are the same (finite) point.
+        const std::uint32_t ia = indices[p], ib = indices[next(p)], ic = indices[q], id = indices[next(q)];
+        if ((ia == ic && ib == id) || (ia == id && ib == ic)) return true;
+        const auto& a = vertices[ia].Pos;
+        const auto& b = vertices[ib].Pos;
+        const auto& c = vertices[ic].Pos;
+        const auto& d = vertices[id].Pos;
         return (same(a, c) && same(b, d)) || (same(a, d) && same(b, c));
     };
 
