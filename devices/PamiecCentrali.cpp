@@ -127,6 +127,19 @@ bool MapaPamieciCentraliInterface::WczytajPlik(const std::filesystem::path& plik
     return true;
 }
 
+std::optional<std::size_t> MapaPamieciCentraliInterface::WczytajPoczatekPliku(const std::filesystem::path& plik) {
+    std::ifstream in(plik, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::vector<std::uint8_t> bufor(obraz_.size());
+    in.read(reinterpret_cast<char*>(bufor.data()), static_cast<std::streamsize>(bufor.size()));
+    if (in.bad())
+        return std::nullopt;
+    const auto wczytane = static_cast<std::size_t>(in.gcount());
+    std::copy_n(bufor.begin(), wczytane, obraz_.begin());
+    return wczytane;
+}
+
 void MapaPamieciCentraliInterface::UstawDomyslne(std::uint8_t kodTypu, std::uint16_t numer) {
     zapisz8(1, 62);
     for (int k = 1; k <= pamiec::liczbaKlawiatur; ++k) {

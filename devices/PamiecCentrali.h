@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 // The 64 KB memory of a controller as the desk models it: a header of settings
@@ -78,6 +79,10 @@ public:
     // and leaves the image as it was.
     bool ZapiszPlik(const std::filesystem::path& plik) const;
     bool WczytajPlik(const std::filesystem::path& plik);
+    // The editor's load: up to a whole image from the file's beginning,
+    // replacing only the bytes it holds; how many, or nullopt when the file
+    // could not be opened or read.
+    std::optional<std::size_t> WczytajPoczatekPliku(const std::filesystem::path& plik);
 
     // Defaults: the header as a new controller gets it, then the flats, then
     // the spare operator code, all from one generator seeded with the number.

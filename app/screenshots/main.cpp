@@ -24,6 +24,8 @@
 #include <cstdlib>
 
 #include "app/UnitBackupRestore.h"
+#include "controllers/TFormCentralaKonfiguracja.h"
+#include "devices/KonfiguracjaPamieciCentrali.h"
 #include "app/UnitImportAdmin.h"
 #include "app/UnitImportVendrix.h"
 #include "app/UnitLogowanie.h"
@@ -665,6 +667,42 @@ bool OknaRaportow(const QDir& folder) {
 // The residents administration's windows: the operator accounts with their
 // dialog, the address dialog, the multi-select pickers and the choosers,
 // over a few addresses, flats, groups, keypads and residents.
+// The controller configuration editor on a Std controller (with the flats
+// and keypads of the residents' windows) and on an Ext one with cameras.
+bool KonfiguracjaCentrali(const QDir& folder) {
+    const auto domyslny = [](std::uint8_t typ, std::uint16_t numer) {
+        KonfiguracjaPamieciCentrali wzor(typ, 1, numer);
+        wzor.Mapa->UstawDomyslne(typ, numer);
+        std::vector<std::uint8_t> naglowek(Object_Zarvo_Centrala::DlugoscKonfiguracji, 0);
+        wzor.Mapa->PobierzNaglowek(naglowek.data(), naglowek.size());
+        return naglowek;
+    };
+    auto* standardowa = static_cast<Object_Zarvo_Centrala*>(Centrale->Znajdz(1));
+    standardowa->UstawTypWersja(0x0201);
+    standardowa->KonfiguracjaNowa = domyslny(2, 10452);
+    standardowa->KameraSieciowaNowa.fill(65535);
+    const std::array<std::uint16_t, 10> kamery = {101, 102, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
+    Centrale->Dodaj(2, "Klatka B", 2, 7, 20877, 2, 0x0401, false, {}, domyslny(4, 20877), {}, kamery, kamery);
+    Klawiatury->Dodaj(3, 2, 1, "Wejście B", 0)->Polacz();
+
+    bool ok = true;
+    {
+        TFormCentralaKonfiguracja forma;
+        forma.resize(1400, 680);
+        forma.show();
+        for (int pozycja : {0, 1}) {
+            forma.FormShow();
+            forma.ComboBoxCentrala->setCurrentIndex(pozycja);
+            forma.ComboBoxCentralaChange();
+            ok &= Save(forma, folder, forma.objectName() + (pozycja == 0 ? "-Std" : "-Ext"));
+        }
+        forma.hide();
+    }
+    Klawiatury->Usun(3);
+    Centrale->Usun(2);
+    return ok;
+}
+
 bool OknaMieszkancow(const QDir& folder) {
     Administratorzy->DodajRekord(1, "tusko", SkrotHasla("tusko"), 1);
     Administratorzy->DodajRekord(2, "portier_dzienny", SkrotHasla(""), 5);
@@ -1017,6 +1055,7 @@ int main(int argc, char** argv) {
     ok &= MonitoryZdarzen(folder);
     ok &= OknaRaportow(folder);
     ok &= OknaMieszkancow(folder);
+    ok &= KonfiguracjaCentrali(folder);
     ok &= GrupyIObszary(folder);
     ok &= MagazynIMiejscaParkingowe(folder);
     ok &= OknoUzytkownikowGrup(folder);
