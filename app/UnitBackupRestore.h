@@ -8,11 +8,13 @@
 #include <memory>
 
 class QPlainTextEdit;
-class QProcess;
 class QPushButton;
 class QTimer;
 
 class LogowanieProby;
+namespace platform::process {
+class ChildProcess;
+}
 
 // Backs the database up into a file with pg_dump and restores it from one
 // with pg_restore, showing the tools' output line by line while they run.
@@ -77,8 +79,6 @@ private:
     // exit code, 1 when it could not start.
     void UruchomProces(const QString& program, const QStringList& argumenty, bool pokazWyjscie,
                        std::function<void(int)> gotowe);
-    void CzytajWyjscie();
-    void DodajLinie(const QByteArray& linia);
     void DodajDoMemo(const QString& linia);
     void Odmow(const QString& powod);
     void Zakoncz(int wynik);
@@ -92,9 +92,7 @@ private:
     int wynik_ = 1;
     bool trwa_ = false;
 
-    QProcess* proces_ = nullptr;
-    bool pokazWyjscie_ = true;
-    QByteArray reszta_;
+    platform::process::ChildProcess* proces_ = nullptr;
     int liniiMemo_ = 0;
     std::unique_ptr<LogowanieProby> logowanie_;
 };
