@@ -4,10 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
@@ -24,6 +21,7 @@
 #include "platform/db/DbError.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LogMemo.h"
 
 namespace ui = platform::ui;
 
@@ -100,12 +98,7 @@ TFormBackupRestore::TFormBackupRestore(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormBackupRestore"));
     resize(640, 400);
 
-    Memo = new QPlainTextEdit(this);
-    Memo->setObjectName(QStringLiteral("Memo"));
-    Memo->setReadOnly(true);
-    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo = new ui::LogMemo(this);
 
     ButtonClose = new QPushButton(QStringLiteral("&Zamknij"), this);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
@@ -308,16 +301,8 @@ void TFormBackupRestore::UruchomProces(const QString& program, const QStringList
     proces_->start();
 }
 
-// The log starts as one empty line, which its first line fills; the
-// editor's own append would let a second line fill it too when the first
-// was empty.
 void TFormBackupRestore::DodajDoMemo(const QString& linia) {
-    QTextCursor kursor(Memo->document());
-    kursor.movePosition(QTextCursor::End);
-    if (liniiMemo_++ > 0)
-        kursor.insertBlock();
-    kursor.insertText(linia);
-    Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
+    Memo->appendLine(linia);
 }
 
 void TFormBackupRestore::Odmow(const QString& powod) {

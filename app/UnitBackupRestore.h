@@ -7,7 +7,8 @@
 #include <functional>
 #include <memory>
 
-class QPlainTextEdit;
+#include "platform/ui/LogMemo.h"
+
 class QPushButton;
 class QTimer;
 
@@ -52,7 +53,7 @@ public:
     int Wynik() const { return wynik_; }
     bool Trwa() const { return trwa_; }
 
-    QPlainTextEdit* Memo = nullptr;
+    platform::ui::LogMemo* Memo = nullptr;
     QPushButton* ButtonClose = nullptr;
     QTimer* Timer = nullptr;
 
@@ -93,6 +94,5 @@ private:
     bool trwa_ = false;
 
     platform::process::ChildProcess* proces_ = nullptr;
-    int liniiMemo_ = 0;
     std::unique_ptr<LogowanieProby> logowanie_;
 };

@@ -29,8 +29,10 @@ ui::Button OdpowiedziBezEkranu::messageBox(const ui::MessageBoxRequest& request)
     for (ui::Button safe : {ui::No, ui::Cancel, ui::Ok})
         if (answer == ui::NoButton && (request.buttons & safe))
             answer = safe;
-    std::fprintf(stderr, "%s: %s [%s]\n", request.caption.toLocal8Bit().constData(),
-                 request.text.toLocal8Bit().constData(), Name(answer));
+    // One line a box, so a script can read them apart.
+    const QString text = QString(request.text).replace('\n', ' ');
+    std::fprintf(stderr, "%s: %s [%s]\n", request.caption.toLocal8Bit().constData(), text.toLocal8Bit().constData(),
+                 Name(answer));
     std::fflush(stderr);
     return answer;
 }

@@ -2,7 +2,7 @@
 #include "platform/ui/Dialogs.h"
 
 // Without a display nobody can answer a message box: each one is written
-// to the standard error with the answer it gets, its default button. A
+// to the standard error, as one line, with the answer it gets, its default button. A
 // question without a default gets No (or Cancel), so nothing that destroys
 // data happens unasked.
 class OdpowiedziBezEkranu : public platform::ui::DialogAnswerer {

@@ -2,11 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QStandardPaths>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,6 +12,7 @@
 #include "dbsetup/Instalacja.h"
 #include "dbsetup/PrzywracanieBazy.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LogMemo.h"
 
 namespace ui = platform::ui;
 
@@ -28,38 +25,24 @@ TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
     setFixedSize(582, 324);
     setFont(QFont(QStringLiteral("Tahoma")));
 
-    Memo = new QPlainTextEdit(this);
-    Memo->setObjectName(QStringLiteral("Memo"));
-    Memo->setReadOnly(true);
-    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo = new platform::ui::LogMemo(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Memo);
+}
 
+void TFormMain::Start() {
     ScheduleStep();
 }
 
-// The log starts as one empty line, which the first line fills.
 void TFormMain::Log(const QString& line) {
-    QTextCursor cursor(Memo->document());
-    cursor.movePosition(QTextCursor::End);
-    if (lines_++ > 0)
-        cursor.insertBlock();
-    cursor.insertText(line);
-    Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
+    Memo->appendLine(line);
     std::printf("%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
 }
 
 QStringList TFormMain::LogLines() const {
-    QStringList lines;
-    if (lines_ == 0)
-        return lines;
-    for (QTextBlock block = Memo->document()->begin(); block.isValid(); block = block.next())
-        lines << block.text();
-    return lines;
+    return Memo->lines();
 }
 
 bool TFormMain::ParseSwitches() {

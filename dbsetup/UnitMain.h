@@ -5,7 +5,9 @@
 
 #include <optional>
 
-class QPlainTextEdit;
+namespace platform::ui {
+class LogMemo;
+}
 
 // The installer's one window: a log that every step writes to, and the
 // step machine that runs the steps one after another from the event loop.
@@ -19,6 +21,8 @@ class TFormMain : public QWidget {
 public:
     // The arguments after the program's own name.
     explicit TFormMain(const QStringList& arguments, QWidget* parent = nullptr);
+    // Sets the step machine going from the event loop.
+    void Start();
 
     // Appends one line to the log (and to the standard output, where a
     // setup script reads it).
@@ -34,7 +38,7 @@ public:
     // but the older database's data could not be carried over.
     int ExitCode() const;
 
-    QPlainTextEdit* Memo = nullptr;
+    platform::ui::LogMemo* Memo = nullptr;
 
     int Step = 0;
     bool Finished = false;
@@ -56,7 +60,6 @@ private:
     bool RunStep();
 
     QStringList arguments_;
-    int lines_ = 0;
 };
 
 // The standard name of PostgreSQL's first superuser and maintenance database.

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     TFormMain FormMain(arguments);
     FormMain.Headless = headless;
     FormMain.show();
+    FormMain.Start();
     application.exec();
     platform::ui::SetDialogAnswerer(nullptr);
     return FormMain.ExitCode();
