@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -46,8 +47,15 @@ void WatchArguments(qint64 installer, const QStringList& watch, QStringList& fou
         if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(installer) ||
             name == std::to_string(getpid()))
             continue;
-        std::ifstream file(entry.path() / "cmdline");
-        std::string arguments((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // A process may end while it is read: what was read is enough.
+        std::string arguments;
+        const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            arguments.append(buffer, n);
+        ::close(fd);
         for (char& c : arguments)
             if (c == '\0')
                 c = ' ';
