@@ -4,11 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
@@ -23,7 +19,9 @@
 #include "database/TDM.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/process/ChildProcess.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/LogMemo.h"
 
 namespace ui = platform::ui;
 
@@ -100,12 +98,7 @@ TFormBackupRestore::TFormBackupRestore(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormBackupRestore"));
     resize(640, 400);
 
-    Memo = new QPlainTextEdit(this);
-    Memo->setObjectName(QStringLiteral("Memo"));
-    Memo->setReadOnly(true);
-    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo = new ui::LogMemo(this);
 
     ButtonClose = new QPushButton(QStringLiteral("&Zamknij"), this);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
@@ -287,76 +280,29 @@ bool TFormBackupRestore::OproznijSchemat() {
 
 void TFormBackupRestore::UruchomProces(const QString& program, const QStringList& argumenty, bool pokazWyjscie,
                                        std::function<void(int)> gotowe) {
-    pokazWyjscie_ = pokazWyjscie;
-    reszta_.clear();
-    proces_ = new QProcess(this);
-    proces_->setProgram(program);
-    proces_->setArguments(argumenty);
-    proces_->setProcessChannelMode(QProcess::MergedChannels);
-    proces_->setStandardInputFile(QProcess::nullDevice());
-    // The password goes to the tool alone, never into the program's own
-    // environment where every later child would inherit it.
-    QProcessEnvironment srodowisko = QProcessEnvironment::systemEnvironment();
-    srodowisko.insert(QStringLiteral("PGPASSWORD"), haslo_);
-    proces_->setProcessEnvironment(srodowisko);
-
-    auto koniec = [this, gotowe](int wynik) {
-        proces_->disconnect(this);
+    proces_ = new platform::process::ChildProcess(this);
+    proces_->setProgram(program, argumenty);
+    proces_->setPassword(haslo_);
+    if (pokazWyjscie)
+        connect(proces_, &platform::process::ChildProcess::line, this, &TFormBackupRestore::DodajDoMemo);
+    connect(proces_, &platform::process::ChildProcess::finished, this, [this, pokazWyjscie, gotowe](int wynik) {
+        // A tool that never started has nothing to report.
+        const bool startowal = proces_->started();
         proces_->deleteLater();
         proces_ = nullptr;
-        gotowe(wynik);
-    };
-    connect(proces_, &QProcess::readyReadStandardOutput, this, &TFormBackupRestore::CzytajWyjscie);
-    connect(proces_, &QProcess::errorOccurred, this, [this, koniec](QProcess::ProcessError blad) {
-        if (blad == QProcess::FailedToStart)
-            koniec(1);
-    });
-    connect(proces_, &QProcess::finished, this, [this, koniec](int kod, QProcess::ExitStatus stan) {
-        CzytajWyjscie();
-        // Text after the last line end is a line too.
-        if (!reszta_.isEmpty())
-            DodajLinie(reszta_);
-        reszta_.clear();
-        // A tool killed by a signal never reports success.
-        const int wynik = stan == QProcess::CrashExit && kod == 0 ? 1 : kod;
-        if (pokazWyjscie_) {
+        if (pokazWyjscie && startowal) {
             DodajDoMemo(QString());
             DodajDoMemo(QStringLiteral("Proces zwrócił rezultat %1").arg(static_cast<unsigned>(wynik)));
             if (wynik == 0)
                 DodajDoMemo(QStringLiteral("Sukces"));
         }
-        koniec(wynik);
+        gotowe(wynik);
     });
     proces_->start();
 }
 
-void TFormBackupRestore::CzytajWyjscie() {
-    if (proces_ == nullptr)
-        return;
-    reszta_ += proces_->readAllStandardOutput();
-    qsizetype poczatek = 0;
-    for (qsizetype koniec; (koniec = reszta_.indexOf('\n', poczatek)) >= 0; poczatek = koniec + 1)
-        DodajLinie(reszta_.mid(poczatek, koniec - poczatek));
-    reszta_.remove(0, poczatek);
-}
-
-// A carriage return would break the line once more in the log, so a tool's
-// CR LF line end counts as one.
-void TFormBackupRestore::DodajLinie(const QByteArray& linia) {
-    if (pokazWyjscie_)
-        DodajDoMemo(QString::fromLocal8Bit(linia.endsWith('\r') ? linia.chopped(1) : linia));
-}
-
-// The log starts as one empty line, which its first line fills; the
-// editor's own append would let a second line fill it too when the first
-// was empty.
 void TFormBackupRestore::DodajDoMemo(const QString& linia) {
-    QTextCursor kursor(Memo->document());
-    kursor.movePosition(QTextCursor::End);
-    if (liniiMemo_++ > 0)
-        kursor.insertBlock();
-    kursor.insertText(linia);
-    Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
+    Memo->appendLine(linia);
 }
 
 void TFormBackupRestore::Odmow(const QString& powod) {

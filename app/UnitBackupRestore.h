@@ -7,12 +7,15 @@
 #include <functional>
 #include <memory>
 
-class QPlainTextEdit;
-class QProcess;
+#include "platform/ui/LogMemo.h"
+
 class QPushButton;
 class QTimer;
 
 class LogowanieProby;
+namespace platform::process {
+class ChildProcess;
+}
 
 // Backs the database up into a file with pg_dump and restores it from one
 // with pg_restore, showing the tools' output line by line while they run.
@@ -50,7 +53,7 @@ public:
     int Wynik() const { return wynik_; }
     bool Trwa() const { return trwa_; }
 
-    QPlainTextEdit* Memo = nullptr;
+    platform::ui::LogMemo* Memo = nullptr;
     QPushButton* ButtonClose = nullptr;
     QTimer* Timer = nullptr;
 
@@ -77,8 +80,6 @@ private:
     // exit code, 1 when it could not start.
     void UruchomProces(const QString& program, const QStringList& argumenty, bool pokazWyjscie,
                        std::function<void(int)> gotowe);
-    void CzytajWyjscie();
-    void DodajLinie(const QByteArray& linia);
     void DodajDoMemo(const QString& linia);
     void Odmow(const QString& powod);
     void Zakoncz(int wynik);
@@ -92,9 +93,6 @@ private:
     int wynik_ = 1;
     bool trwa_ = false;
 
-    QProcess* proces_ = nullptr;
-    bool pokazWyjscie_ = true;
-    QByteArray reszta_;
-    int liniiMemo_ = 0;
+    platform::process::ChildProcess* proces_ = nullptr;
     std::unique_ptr<LogowanieProby> logowanie_;
 };

@@ -1,0 +1,167 @@
+#include "dbsetup/PrzywracanieBazy.h"
+
+#include <QStringList>
+
+#include <string>
+
+#include "dbsetup/Instalacja.h"
+#include "dbsetup/ScramVerifier.h"
+#include "dbsetup/UnitMain.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/Dialogs.h"
+
+namespace ui = platform::ui;
+using platform::process::ChildProcess;
+using platform::registry::Registry;
+using platform::registry::Root;
+
+namespace {
+
+constexpr std::string_view ServerKey = "Software\\ZARVO\\Kandoro\\Server";
+
+struct Psql {
+    QStringList arguments;
+    QString statement;
+    // The statement as the log shows it: a password never appears there.
+    QString logged;
+};
+
+QStringList Connection(const TFormMain& form, const QString& user, const QString& database) {
+    return {QStringLiteral("-X"), QStringLiteral("-h"), *form.Host, QStringLiteral("-p"), *form.Port,
+            QStringLiteral("-U"), user,                 QStringLiteral("-d"), database};
+}
+
+// Runs psql with the password in its environment alone and the statement on
+// its standard input; the exit code, 1 when psql could not start. The
+// errors of a load go to the log, one line each, and are counted.
+int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
+    const QString psql = PostgresTool(form, QStringLiteral("psql"));
+    QString line = ChildProcess::commandLine(psql, command.arguments);
+    if (!command.logged.isEmpty())
+        line += QStringLiteral(" <<< ") + command.logged;
+    form.Log(line);
+
+    ChildProcess child;
+    child.setProgram(psql, command.arguments);
+    child.setPassword(form.PgPassword);
+    child.setOutput(ChildProcess::Output::ErrorsOnly);
+    if (!command.statement.isEmpty())
+        child.setInput(command.statement.toUtf8() + '\n');
+    if (errors != nullptr) {
+        QObject::connect(&child, &ChildProcess::line, &form, [&form, errors](const QString& text) {
+            if (text.contains(QLatin1String("ERROR:")))
+                ++*errors;
+            if (text.contains(QLatin1String("ERROR:")) || text.contains(QLatin1String("FATAL:")))
+                form.Log(text);
+        });
+    }
+    return child.run();
+}
+
+void Message(TFormMain& form, const QString& text, ui::Icon icon) {
+    ui::MessageBox(&form, QStringLiteral("Kandoro"), text, icon, ui::Ok, ui::Ok);
+}
+
+} // namespace
+
+QString QuotedIdentifier(const QString& name) {
+    return '"' + QString(name).replace('"', QStringLiteral("\"\"")) + '"';
+}
+
+QString QuotedLiteral(const QString& text) {
+    return '\'' + QString(text).replace('\'', QStringLiteral("''")) + '\'';
+}
+
+bool ReadServerSettings(ServerSettings& settings) {
+    Registry registry(Root::LocalMachine);
+    if (!registry.openKey(ServerKey, false))
+        return false;
+    settings.name = settings.user = StandardName;
+    const auto text = [&registry](std::string_view name, QString& value) {
+        if (const auto read = registry.readString(name))
+            value = QString::fromStdString(*read);
+    };
+    text("PSQL_addr", settings.address);
+    text("PSQL_name", settings.name);
+    text("PSQL_user", settings.user);
+    text("PSQL_pass", settings.password);
+    if (const auto port = registry.readInteger("PSQL_port"))
+        settings.port = *port;
+    return true;
+}
+
+bool WriteServerSettings(const ServerSettings& settings) {
+    Registry registry(Root::LocalMachine);
+    if (!registry.openKey(ServerKey, false))
+        return false;
+    bool ok = true;
+    const auto text = [&](std::string_view name, const QString& value) {
+        if (!registry.valueExists(name))
+            ok = registry.writeString(name, value.toStdString()) && ok;
+    };
+    text("PSQL_addr", settings.address);
+    if (!registry.valueExists("PSQL_port"))
+        ok = registry.writeInteger("PSQL_port", settings.port) && ok;
+    text("PSQL_name", settings.name);
+    text("PSQL_user", settings.user);
+    text("PSQL_pass", settings.password);
+    return ok;
+}
+
+bool RestoreOldDatabase(TFormMain& form) {
+    if (!form.AnyDatabaseFound || form.CurrentDatabaseFound)
+        return true;
+    form.Log(QStringLiteral("Przywracam dane w nowej bazie danych systemu Kandoro"));
+    ServerSettings settings;
+    if (!ReadServerSettings(settings)) {
+        Message(form,
+                QStringLiteral("Skonfigurowanie wstępne serwera bazy danych nie powiodło się. Możesz skonfigurować "
+                               "serwer ręcznie w programie administracyjnym systemu Kandoro."),
+                ui::Icon::Error);
+        return false;
+    }
+
+    // The role gets the verifier of its password, not the password: a
+    // statement that fails lands in the server's log as it was sent.
+    const QString verifier = QString::fromStdString(ScramSha256Verifier(settings.password.toStdString()));
+    const QString createRole = QStringLiteral("CREATE ROLE %1 PASSWORD %2 SUPERUSER CREATEDB CREATEROLE INHERIT LOGIN;")
+                                   .arg(QuotedIdentifier(settings.user));
+    SetPgPassword(form, *form.Pass);
+    RunAndWait(form, {Connection(form, *form.User, StandardName), createRole.arg(verifier.isEmpty() ? QStringLiteral("NULL") : QuotedLiteral(verifier)),
+                      createRole.arg(QStringLiteral("'***'"))});
+
+    SetPgPassword(form, settings.password);
+    const QString createDatabase = QStringLiteral("CREATE DATABASE %1;").arg(QuotedIdentifier(settings.name));
+    RunAndWait(form, {Connection(form, settings.user, StandardName), createDatabase, createDatabase});
+
+    // Older dumps hold statements that fail harmlessly (what the new server
+    // already has), so the load goes on past errors, as psql does; each one
+    // is logged and counted, and a load with errors is never called clean.
+    int errors = 0;
+    const QString dump = form.DesktopFolder + QStringLiteral("/kandor_backup.pdb");
+    const int result = RunAndWait(
+        form, {Connection(form, settings.user, settings.name) << QStringLiteral("-f") << dump, {}, {}}, &errors);
+    SetPgPassword(form, QString());
+
+    const QString errorCount =
+        errors > 0 ? QStringLiteral("\nLiczba błędnych poleceń: %1 (zobacz dziennik).").arg(errors) : QString();
+    if (result != 0) {
+        form.RestoreFailed = true;
+        Message(form,
+                QStringLiteral("Kopia bazy systemu Kandoro nie została poprawnie przywócona.\nPrzywróć kopię ręcznie w "
+                               "programie administracyjnym.") +
+                    errorCount,
+                ui::Icon::Error);
+        return true;
+    }
+    WriteServerSettings(settings);
+    if (errors > 0) {
+        form.Log(QStringLiteral("Liczba błędnych poleceń: %1").arg(errors));
+        Message(form, QStringLiteral("Kopia bazy systemu Kandoro została przywrócona z błędami.") + errorCount,
+                ui::Icon::Warning);
+        return true;
+    }
+    form.Log(QStringLiteral("Ok"));
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+
+#include <cstdint>
+
+class TFormMain;
+
+// The older installation's connection settings, kept machine-wide.
+struct ServerSettings {
+    QString address = QStringLiteral("localhost");
+    std::int32_t port = 12345;
+    QString name;
+    QString user;
+    QString password = QStringLiteral("tarnelis");
+};
+
+// When only an older installation was found: its role and database are
+// made again on the new server and its dump from the Desktop loaded into
+// them. A load that fails ends the run normally, but says so.
+bool RestoreOldDatabase(TFormMain& form);
+
+// False only when the key is not there; a value that is absent (or a port
+// that is no integer) keeps its default.
+bool ReadServerSettings(ServerSettings& settings);
+// Writes the values the key does not hold yet; false when there is no key.
+bool WriteServerSettings(const ServerSettings& settings);
+
+// A name as an SQL identifier and a text as an SQL literal, whatever they hold.
+QString QuotedIdentifier(const QString& name);
+QString QuotedLiteral(const QString& text);

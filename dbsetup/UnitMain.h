@@ -1,0 +1,66 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+namespace platform::ui {
+class LogMemo;
+}
+
+// The installer's one window: a log that every step writes to, and the
+// step machine that runs the steps one after another from the event loop.
+// It asks the operator only through message boxes. A run that ends well
+// closes the window; after a failure it stays open for the log to be read.
+//
+// Without a display (Headless) nobody could close it, so the window closes
+// at the end of every run, and the program's exit code tells how it went.
+class TFormMain : public QWidget {
+    Q_OBJECT
+public:
+    // The arguments after the program's own name.
+    explicit TFormMain(const QStringList& arguments, QWidget* parent = nullptr);
+    // Sets the step machine going from the event loop.
+    void Start();
+
+    // Appends one line to the log (and to the standard output, where a
+    // setup script reads it).
+    void Log(const QString& line);
+    QStringList LogLines() const;
+
+    bool ParseSwitches();
+    bool FindDesktopFolder();
+    // One step of the machine; the next runs from the event loop.
+    void ApplicationEventsIdle();
+
+    // 0 after a run that ended, 1 in the failure state, 2 when the run ended
+    // but the older database's data could not be carried over.
+    int ExitCode() const;
+
+    platform::ui::LogMemo* Memo = nullptr;
+
+    int Step = 0;
+    bool Finished = false;
+    std::optional<QString> Host, Port, User, Pass, Db, InstallDir;
+    QString DesktopFolder;
+    bool AnyDatabaseFound = false;
+    bool CurrentDatabaseFound = false;
+    bool ServerStarted = false;
+    bool RestoreFailed = false;
+    bool Headless = false;
+    // The password the next children get; never this program's environment.
+    QString PgPassword;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ScheduleStep();
+    bool RunStep();
+
+    QStringList arguments_;
+};
+
+// The standard name of PostgreSQL's first superuser and maintenance database.
+inline const QString StandardName = QStringLiteral("postgres");

@@ -1,0 +1,167 @@
+#include "platform/process/ChildProcess.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace platform::process {
+
+namespace {
+
+// The supplementary groups are read before the fork: after it only calls
+// that take no lock may run, and reading the group file takes several.
+std::vector<gid_t> GroupsOf(const char* name, gid_t gid) {
+    int count = 32;
+    std::vector<gid_t> groups(count);
+    while (getgrouplist(name, gid, groups.data(), &count) < 0)
+        groups.resize(count);
+    groups.resize(count);
+    return groups;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(QObject* parent) : QObject(parent) {}
+
+ChildProcess::~ChildProcess() {
+    if (process_ != nullptr) {
+        process_->disconnect(this);
+        if (process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+}
+
+void ChildProcess::setProgram(const QString& program, const QStringList& arguments) {
+    program_ = program;
+    arguments_ = arguments;
+}
+
+bool ChildProcess::setAccount(const std::string& account) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwnam_r(account.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return false;
+    account_ = Account{found->pw_uid, found->pw_gid, found->pw_name, found->pw_dir ? found->pw_dir : "/"};
+    return true;
+}
+
+void ChildProcess::start() {
+    rest_.clear();
+    exitCode_ = 1;
+    running_ = true;
+    started_ = false;
+    process_ = new QProcess(this);
+    process_->setProgram(program_);
+    process_->setArguments(arguments_);
+    if (!workingDirectory_.isEmpty())
+        process_->setWorkingDirectory(workingDirectory_);
+    if (output_ == Output::Merged) {
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+    } else {
+        process_->setStandardOutputFile(QProcess::nullDevice());
+        process_->setReadChannel(QProcess::StandardError);
+    }
+    if (!input_)
+        process_->setStandardInputFile(QProcess::nullDevice());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Only a password handed in goes to the child, not one this program
+    // happened to inherit.
+    environment.remove(QStringLiteral("PGPASSWORD"));
+    if (!password_.isEmpty())
+        environment.insert(QStringLiteral("PGPASSWORD"), password_);
+    if (account_) {
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(account_->home));
+        environment.insert(QStringLiteral("USER"), QString::fromStdString(account_->name));
+        environment.insert(QStringLiteral("LOGNAME"), QString::fromStdString(account_->name));
+        const std::vector<gid_t> groups = GroupsOf(account_->name.c_str(), account_->gid);
+        const Account account = *account_;
+        process_->setChildProcessModifier([account, groups] {
+            if (setgroups(groups.size(), groups.data()) != 0 || setgid(account.gid) != 0 ||
+                setuid(account.uid) != 0)
+                _exit(127);
+        });
+    }
+    process_->setProcessEnvironment(environment);
+
+    connect(process_, &QProcess::readyReadStandardOutput, this, &ChildProcess::readOutput);
+    connect(process_, &QProcess::readyReadStandardError, this, &ChildProcess::readOutput);
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end(1);
+    });
+    connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        readOutput();
+        if (!rest_.isEmpty()) {
+            const QByteArray last = rest_;
+            rest_.clear();
+            emit line(QString::fromLocal8Bit(last.endsWith('\r') ? last.chopped(1) : last));
+        }
+        end(status == QProcess::CrashExit && code == 0 ? 1 : code);
+    });
+    connect(process_, &QProcess::started, this, [this] {
+        started_ = true;
+        if (input_) {
+            process_->write(*input_);
+            process_->closeWriteChannel();
+        }
+    });
+    process_->start();
+}
+
+int ChildProcess::run() {
+    QEventLoop loop;
+    connect(this, &ChildProcess::finished, &loop, &QEventLoop::quit);
+    start();
+    if (running_)
+        loop.exec();
+    return exitCode_;
+}
+
+void ChildProcess::readOutput() {
+    if (process_ == nullptr)
+        return;
+    rest_ += output_ == Output::Merged ? process_->readAllStandardOutput() : process_->readAllStandardError();
+    qsizetype from = 0;
+    for (qsizetype end; (end = rest_.indexOf('\n', from)) >= 0; from = end + 1) {
+        const QByteArray text = rest_.mid(from, end - from);
+        emit line(QString::fromLocal8Bit(text.endsWith('\r') ? text.chopped(1) : text));
+    }
+    rest_.remove(0, from);
+}
+
+// The process object is let go before the end is announced, so a receiver
+// may start the next child at once or delete this one.
+void ChildProcess::end(int exitCode) {
+    if (!running_)
+        return;
+    running_ = false;
+    exitCode_ = exitCode;
+    QProcess* process = process_;
+    process_ = nullptr;
+    process->disconnect(this);
+    process->deleteLater();
+    emit finished(exitCode);
+}
+
+QString ChildProcess::commandLine(const QString& program, const QStringList& arguments) {
+    QStringList parts;
+    for (const QString& part : QStringList{program} + arguments) {
+        if (part.isEmpty() || part.contains(' ') || part.contains('"') || part.contains('\''))
+            parts << '"' + QString(part).replace('"', QStringLiteral("\\\"")) + '"';
+        else
+            parts << part;
+    }
+    return parts.join(' ');
+}
+
+} // namespace platform::process

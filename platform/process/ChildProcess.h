@@ -1,0 +1,93 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+class QProcess;
+
+namespace platform::process {
+
+// One child program, started from an argument vector (never through a
+// shell), with its output handed on line by line as it comes.
+//
+// A password reaches the child only in its own environment as PGPASSWORD:
+// never in an argument, which every user of the machine can read in /proc,
+// and never in this program's environment, where every later child would
+// inherit it. Input for the child (statements for psql) is written to its
+// standard input; without it the child reads an empty input.
+//
+// Lines end at a line feed; a carriage return before it is dropped, and the
+// text after the last line end is a line too. Bytes are read in the
+// system's 8-bit code page.
+class ChildProcess : public QObject {
+    Q_OBJECT
+public:
+    enum class Output { Merged, ErrorsOnly };
+
+    explicit ChildProcess(QObject* parent = nullptr);
+    // A child still running is killed: nobody would read its output.
+    ~ChildProcess() override;
+
+    void setProgram(const QString& program, const QStringList& arguments);
+    void setPassword(const QString& password) { password_ = password; }
+    void setInput(const QByteArray& input) { input_ = input; }
+    void setWorkingDirectory(const QString& folder) { workingDirectory_ = folder; }
+    // ErrorsOnly discards the standard output and reads the standard error.
+    void setOutput(Output output) { output_ = output; }
+    // The child runs as this account (its user, group and supplementary
+    // groups), which takes root; false when the account does not exist.
+    bool setAccount(const std::string& account);
+
+    // Starts without waiting: line for each line, then finished.
+    void start();
+    // Starts and waits for the end through an event loop of its own, so the
+    // windows keep painting and timers keep firing; the exit code.
+    int run();
+    bool running() const { return running_; }
+    // The child was started (it may have ended since).
+    bool started() const { return started_; }
+    // 1 while nothing has ended, then the exit code.
+    int exitCode() const { return exitCode_; }
+
+    // The program and its arguments as one line for a log, each argument
+    // with blanks or quotes in double quotes.
+    static QString commandLine(const QString& program, const QStringList& arguments);
+    QString commandLine() const { return commandLine(program_, arguments_); }
+
+signals:
+    void line(const QString& text);
+    // The exit code: 1 when the child could not start, and never 0 for a
+    // child killed by a signal.
+    void finished(int exitCode);
+
+private:
+    void readOutput();
+    void end(int exitCode);
+
+    QString program_;
+    QStringList arguments_;
+    QString password_;
+    std::optional<QByteArray> input_;
+    QString workingDirectory_;
+    Output output_ = Output::Merged;
+    struct Account {
+        uid_t uid;
+        gid_t gid;
+        std::string name;
+        std::string home;
+    };
+    std::optional<Account> account_;
+
+    QProcess* process_ = nullptr;
+    QByteArray rest_;
+    bool running_ = false;
+    bool started_ = false;
+    int exitCode_ = 1;
+};
+
+} // namespace platform::process

@@ -1,0 +1,57 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::service {
+
+// The database server as a service: which account runs it, where its
+// programs and data are, the port it listens on and the file it logs to.
+struct ServerService {
+    std::string name;
+    std::string account;
+    std::filesystem::path binFolder;
+    std::filesystem::path dataFolder;
+    std::string port;
+    std::filesystem::path logFile;
+    // Where the server puts its local socket (the account must own it).
+    std::filesystem::path socketFolder;
+};
+
+// The services of this machine, looked up and registered by name.
+//
+// Where systemd runs and this program is root, a service is the systemd
+// unit named after it in lower case with dashes for blanks ("Kandoro
+// Database" is kandoro-database.service). Otherwise a service is a record
+// file of that name in ServiceRecordFolder(), and starting it runs pg_ctl
+// as its account; the same record starts the server again after a restart
+// of the machine (scripts/run does so).
+class Services {
+public:
+    virtual ~Services() = default;
+    static std::unique_ptr<Services> Local();
+
+    virtual bool exists(std::string_view name) = 0;
+    virtual bool add(const ServerService& service) = 0;
+    virtual bool remove(std::string_view name) = 0;
+    // True when the service runs afterwards (it may have run before).
+    virtual bool start(std::string_view name) = 0;
+    virtual bool stop(std::string_view name) = 0;
+};
+
+std::string ServiceFileName(std::string_view name);
+// $KANDOR_REGISTRY_DIR/services, else /etc/kandor/services.
+std::filesystem::path ServiceRecordFolder();
+
+// The record of the pg_ctl backend, one "key=value" a line; nullopt when
+// there is none or it lacks a value.
+std::optional<ServerService> ReadServiceRecord(std::string_view name);
+bool WriteServiceRecord(const ServerService& service);
+
+// The server's options on pg_ctl's -o, which pg_ctl hands to a shell: each
+// value in single quotes, so a port text cannot run anything.
+std::string ServerOptions(const ServerService& service);
+
+} // namespace platform::service

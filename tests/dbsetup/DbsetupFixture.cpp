@@ -1,0 +1,172 @@
+#include "tests/dbsetup/DbsetupFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/service/Service.h"
+#include "tests/support/QtTestApplication.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+QStringList Lines(const QByteArray& bytes) {
+    QStringList lines = QString::fromUtf8(bytes).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Every process's arguments but the installer's own, which it blanks
+// itself once read.
+void WatchArguments(qint64 installer, const QStringList& watch, QStringList& found) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(installer) ||
+            name == std::to_string(getpid()))
+            continue;
+        // A process may end while it is read: what was read is enough.
+        std::string arguments;
+        const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            arguments.append(buffer, n);
+        ::close(fd);
+        for (char& c : arguments)
+            if (c == '\0')
+                c = ' ';
+        for (const QString& secret : watch)
+            if (arguments.find(secret.toStdString()) != std::string::npos)
+                found << QString::fromStdString(arguments);
+    }
+}
+
+} // namespace
+
+void DbsetupRun::SetUp() {
+    TestApplication();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the installer makes accounts and hands files to them: root only";
+    std::string pattern = "/tmp/kandor-dbsetup-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    work_ = pattern;
+    // The server's account has to reach its folder.
+    fs::permissions(work_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(install() / "data.conf");
+    fs::copy_file(fs::path(KANDOR_SOURCE_DIR) / "dbsetup/pgsql/data.conf/pg_hba.conf",
+                  install() / "data.conf/pg_hba.conf");
+    fs::create_directories(desktop());
+    port_ = FreePort();
+}
+
+void DbsetupRun::TearDown() {
+    if (work_.empty())
+        return;
+    platform::service::Services::Local()->stop("Kandoro Database");
+    std::error_code error;
+    fs::remove_all(work_, error);
+}
+
+DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watch) {
+    if (!switches.contains("/port"))
+        switches << "/port" << QString::number(port_);
+    if (!switches.contains("/installdir"))
+        switches << "/installdir" << QString::fromStdString(install().string());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(work_.string()));
+    program.start(KANDOR_DBSETUP, switches);
+    Result result;
+    if (!program.waitForStarted(10000))
+        return result;
+    while (!program.waitForFinished(watch.isEmpty() ? 1000 : 10)) {
+        if (program.state() == QProcess::NotRunning)
+            break;
+        if (!watch.isEmpty())
+            WatchArguments(program.processId(), watch, result.argumentsWithSecret);
+    }
+    result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.log = Lines(program.readAllStandardOutput());
+    result.messages = Lines(program.readAllStandardError()).filter(QStringLiteral(" ["));
+    return result;
+}
+
+void DbsetupRun::RegisterMarker(const std::string& name) {
+    fs::create_directories(platform::service::ServiceRecordFolder());
+    WriteFile(platform::service::ServiceRecordFolder() / name, "name=" + name + "\n");
+}
+
+void DbsetupRun::WriteFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::string DbsetupRun::ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::string DbsetupRun::Conninfo(const std::string& user, const std::string& password,
+                                 const std::string& database) const {
+    const auto quoted = [](std::string text) {
+        std::string out = "'";
+        for (char c : text)
+            out += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+        return out + "'";
+    };
+    return "host=127.0.0.1 port=" + std::to_string(port_) + " connect_timeout=10 user=" + quoted(user) +
+           " password=" + quoted(password) + " dbname=" + quoted(database);
+}
+
+bool DbsetupRun::CanLogIn(const std::string& user, const std::string& password, const std::string& database) {
+    PGconn* connection = PQconnectdb(Conninfo(user, password, database).c_str());
+    const bool ok = PQstatus(connection) == CONNECTION_OK;
+    PQfinish(connection);
+    return ok;
+}
+
+std::string DbsetupRun::Scalar(const std::string& user, const std::string& password, const std::string& database,
+                               const std::string& sql) {
+    PGconn* connection = PQconnectdb(Conninfo(user, password, database).c_str());
+    std::string value = "<" + std::string(PQerrorMessage(connection)) + ">";
+    if (PQstatus(connection) == CONNECTION_OK) {
+        PGresult* result = PQexec(connection, sql.c_str());
+        value = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0
+                    ? PQgetvalue(result, 0, 0)
+                    : "<" + std::string(PQresultErrorMessage(result)) + ">";
+        PQclear(result);
+    }
+    PQfinish(connection);
+    return value;
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TemporaryRegistry.h"
+
+// A run of the real installer as root without a display: its own registry
+// and home (whose Desktop holds the dump to carry over), a working folder
+// with the shipped configuration in "pgsql/data.conf", the installation in
+// "pgsql" and a free port. The server a run started is stopped afterwards.
+class DbsetupRun : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    struct Result {
+        int exitCode = -1;
+        QStringList log;      // standard output: the window's log
+        QStringList messages; // standard error: the message boxes
+        // Processes other than the installer whose arguments held a
+        // watched text while it ran.
+        QStringList argumentsWithSecret;
+    };
+    // Runs dbsetup with the switches; /port and /installdir are added
+    // unless given. Texts in watch are looked for in every process's
+    // arguments while it runs.
+    Result Run(QStringList switches, const QStringList& watch = {});
+
+    // A service record in the registry's service folder, as the package
+    // that installs the desk's server leaves it.
+    void RegisterMarker(const std::string& name);
+    void WriteFile(const std::filesystem::path& path, const std::string& content);
+    std::string ReadFile(const std::filesystem::path& path);
+    // A libpq connection string to the installed server.
+    std::string Conninfo(const std::string& user, const std::string& password,
+                         const std::string& database = "postgres") const;
+    bool CanLogIn(const std::string& user, const std::string& password, const std::string& database = "postgres");
+    std::string Scalar(const std::string& user, const std::string& password, const std::string& database,
+                       const std::string& sql);
+
+    std::filesystem::path install() const { return work_ / "pgsql"; }
+    std::filesystem::path desktop() const { return registry_.home() / "Desktop"; }
+    std::filesystem::path work() const { return work_; }
+    int port() const { return port_; }
+
+    TemporaryRegistry registry_;
+    std::filesystem::path work_;
+    int port_ = 0;
+    std::string account_ = "postgres";
+};

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "dbsetup/PrzywracanieBazy.h"
+#include "platform/registry/Registry.h"
+#include "tests/dbsetup/DbsetupFixture.h"
+
+using platform::registry::Registry;
+using platform::registry::Root;
+
+namespace {
+
+constexpr std::string_view kKey = "Software\\ZARVO\\Kandoro\\Server";
+
+const std::string kDump =
+    "SET client_encoding = 'UTF8';\n"
+    "SELECT pg_catalog.set_config('search_path', '', false);\n"
+    "CREATE TABLE public.administratorzy (id integer PRIMARY KEY, nazwa text);\n"
+    "INSERT INTO public.administratorzy VALUES (1, 'Portier'), (2, 'Zażółć');\n";
+
+} // namespace
+
+class CarryOver : public DbsetupRun {
+protected:
+    void SetUp() override {
+        DbsetupRun::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        RegisterMarker("dbsetup_unknown");
+    }
+    void Settings(const std::map<std::string, std::string>& values) {
+        Registry registry(Root::LocalMachine);
+        ASSERT_TRUE(registry.openKey(kKey, true));
+        for (const auto& [name, value] : values)
+            ASSERT_TRUE(registry.writeString(name, value));
+    }
+    std::map<std::string, std::string> SettingsNow() {
+        Registry registry(Root::LocalMachine);
+        std::map<std::string, std::string> values;
+        if (registry.openKey(kKey, false))
+            for (const std::string& name : registry.valueNames())
+                values[name] = registry.readString(name).value_or("?");
+        return values;
+    }
+};
+
+TEST_F(CarryOver, OnlyTheRoleNamedTheRestTakesDefaultsAndIsWrittenBack) {
+    Settings({{"PSQL_user", "Stary Kandor"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    const QString secret = QStringLiteral("Superużytkownik 9z");
+    const Result run = Run({"/pass", secret}, {secret, "tarnelis"});
+    ASSERT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+    EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join('\n').toStdString();
+    const qsizetype load = run.log.indexOf(QRegularExpression(".*psql.* -f .*kandor_backup\\.pdb"));
+    ASSERT_GE(load, 0) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.value(load + 1), "Ok") << "a clean load";
+
+    EXPECT_TRUE(CanLogIn("Stary Kandor", "tarnelis")) << "the role, quoted as it is named, with its password";
+    EXPECT_EQ(Scalar("Stary Kandor", "tarnelis", "postgres", "SELECT string_agg(nazwa, ',' ORDER BY id) FROM administratorzy"),
+              "Portier,Zażółć");
+    EXPECT_EQ(Scalar("Stary Kandor", "tarnelis", "postgres",
+                     "SELECT rolsuper AND rolcreatedb AND rolcreaterole FROM pg_roles WHERE rolname = current_user"),
+              "t");
+    EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_addr", "localhost"},
+                                                                  {"PSQL_name", "postgres"},
+                                                                  {"PSQL_pass", "tarnelis"},
+                                                                  {"PSQL_port", "12345"},
+                                                                  {"PSQL_user", "Stary Kandor"}}));
+
+    // Neither password in a log line, a child's arguments or the server's log.
+    for (const QString& password : {secret, QStringLiteral("tarnelis")}) {
+        EXPECT_EQ(run.log.filter(password), QStringList{});
+        EXPECT_EQ(ReadFile(install() / "logs.txt").find(password.toStdString()), std::string::npos);
+    }
+    EXPECT_EQ(run.argumentsWithSecret, QStringList{});
+    EXPECT_EQ(run.log.filter("CREATE ROLE").value(0).contains("PASSWORD '***'"), true)
+        << run.log.filter("CREATE ROLE").join('\n').toStdString();
+}
+
+TEST_F(CarryOver, ADumpWithErrorsLoadsTheRestAndSaysHowManyFailed) {
+    Settings({{"PSQL_addr", "serwer"}, {"PSQL_port", "nie liczba"}, {"PSQL_name", "stare_dane"},
+              {"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    WriteFile(desktop() / "kandor_backup.pdb",
+              kDump +
+                  "CREATE SCHEMA public;\n"                                   // there already: harmless
+                  "INSERT INTO public.nie_ma_takiej VALUES (1);\n"            // a real loss
+                  "INSERT INTO public.administratorzy VALUES (3, 'Trzeci');\n");
+    const Result run = Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString();
+    const QStringList errors = run.log.filter("ERROR:");
+    ASSERT_EQ(errors.size(), 2) << run.log.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].contains("schema \"public\" already exists")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].contains("nie_ma_takiej")) << errors[1].toStdString();
+    EXPECT_EQ(run.messages, QStringList{"Kandoro: Kopia bazy systemu Kandoro została przywrócona z błędami. "
+                                        "Liczba błędnych poleceń: 2 (zobacz dziennik). [OK]"});
+    EXPECT_EQ(run.log.filter("Liczba błędnych poleceń: 2").size(), 1) << "the log says it too, not Ok";
+    EXPECT_EQ(Scalar("kandor", "vemtis", "stare_dane", "SELECT count(*) FROM administratorzy"), "3");
+    EXPECT_EQ(SettingsNow()["PSQL_port"], "nie liczba") << "a port that is no integer stays as it was";
+}
+
+TEST_F(CarryOver, AMissingKeyIsTheFailureState) {
+    const Result run = Run({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.messages, QStringList{"Kandoro: Skonfigurowanie wstępne serwera bazy danych nie powiodło się. "
+                                        "Możesz skonfigurować serwer ręcznie w programie administracyjnym systemu "
+                                        "Kandoro. [OK]"});
+}
+
+TEST_F(CarryOver, NoDumpEndsTheRunButNotAsClean) {
+    Settings({{"PSQL_user", "kandor"}});
+    const Result run = Run({});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.messages, QStringList{"Kandoro: Kopia bazy systemu Kandoro nie została poprawnie przywócona. "
+                                        "Przywróć kopię ręcznie w programie administracyjnym. [OK]"});
+    EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}}));
+}
+
+TEST(SqlQuoting, NamesAndTextsCannotLeaveTheirQuotes) {
+    EXPECT_EQ(QuotedIdentifier("Stary \"Kandor\""), "\"Stary \"\"Kandor\"\"\"");
+    EXPECT_EQ(QuotedLiteral("O'Neil"), "'O''Neil'");
+}

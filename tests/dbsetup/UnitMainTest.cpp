@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+
+#include "dbsetup/UnitMain.h"
+#include "tests/support/QtTestApplication.h"
+#include "tests/support/ScriptedDialogs.h"
+
+namespace {
+
+struct Switches {
+    std::optional<QString> host, port, user, pass, db, installDir;
+};
+
+} // namespace
+
+TEST(ParseSwitches, PairsCaseAndDefaults) {
+    TestApplication();
+    const QString bad = QStringLiteral("Nieprawidłowe przełączniki wiersza polecenia.");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool ok;
+        Switches expected;
+    };
+    const Case cases[] = {
+        {"none: every default", {}, true, {"localhost", "12345", "postgres", "tarnelis", std::nullopt, "./"}},
+        {"all given",
+         {"/host", "h", "/port", "abc", "/user", "u", "/pass", "p q", "/db", "d", "/installdir", "/opt/x"},
+         true,
+         {"h", "abc", "u", "p q", "d", "/opt/x"}},
+        {"the later of two wins", {"/user", "a", "/user", "b"}, true, {"localhost", "12345", "b", "tarnelis", std::nullopt, "./"}},
+        {"a name in other letter case", {"/Port", "1"}, false, {}},
+        {"a value read before the error stays, no defaults",
+         {"/port", "1", "/nieznany", "x"},
+         false,
+         {std::nullopt, "1", std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {"the last switch without its value", {"/host", "h", "/installdir"}, false, {"h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs dialogs;
+        TFormMain form(c.arguments);
+        EXPECT_EQ(form.ParseSwitches(), c.ok);
+        EXPECT_EQ(form.Host, c.expected.host);
+        EXPECT_EQ(form.Port, c.expected.port);
+        EXPECT_EQ(form.User, c.expected.user);
+        EXPECT_EQ(form.Pass, c.expected.pass);
+        EXPECT_EQ(form.Db, c.expected.db);
+        EXPECT_EQ(form.InstallDir, c.expected.installDir);
+        ASSERT_EQ(dialogs.messages.size(), c.ok ? 0u : 1u);
+        if (!c.ok) {
+            EXPECT_EQ(dialogs.messages[0].text, bad);
+            EXPECT_EQ(dialogs.messages[0].caption, "Instalowanie bazy danych");
+            EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Information);
+        }
+    }
+}
+
+TEST(TFormMain, InvalidSwitchesRestInTheFailureStateAndOnlyThenClose) {
+    TestApplication();
+    ScriptedDialogs dialogs;
+    TFormMain form({"/installdir"});
+    QCloseEvent early;
+    QCoreApplication::sendEvent(&form, &early);
+    EXPECT_FALSE(early.isAccepted()) << "the window stays while the machine runs";
+    for (int i = 0; i < 3; ++i)
+        form.ApplicationEventsIdle();
+    EXPECT_EQ(form.Step, 1001);
+    EXPECT_TRUE(form.Finished);
+    EXPECT_EQ(form.ExitCode(), 1);
+    EXPECT_EQ(form.LogLines(), (QStringList{"Inicjalizowanie", ""}));
+    QCloseEvent late;
+    QCoreApplication::sendEvent(&form, &late);
+    EXPECT_TRUE(late.isAccepted());
+}
