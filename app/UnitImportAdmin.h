@@ -24,7 +24,9 @@ class StringTableModel;
 
 // "Importowanie bazy programu ADMIN": opens an ADMIN database file, shows
 // its tables, and imports it into this installation (database/ImportAdmin),
-// replacing or merging. The window only gathers the settings and hands on.
+// replacing or merging. The window only gathers the settings and hands on:
+// the import reads and writes on a thread with a connection of its own, the
+// window waiting with the event loop turning.
 class TFormImportAdmin : public QDialog {
     Q_OBJECT
 public:
@@ -70,6 +72,7 @@ public:
 
 protected:
     bool eventFilter(QObject* obiekt, QEvent* zdarzenie) override;
+    void reject() override;
 
 private:
     void DrawGridTabeleDrawCell(QPainter& painter, int kolumna, int wiersz, const QRect& komorka);

@@ -223,7 +223,11 @@ void TFormMain::MenuRaportZmianClick() {
     WykonajModalnie(okno);
 }
 
+// The import replaces the residents' tables under the running logic: the
+// stop is offered first, and the next start reads the model afresh.
 void TFormMain::MenuImportAdminClick() {
+    if (!ZatrzymajPrzedZmianaBazy())
+        return;
     TFormImportAdmin okno(this);
     WykonajModalnie(okno);
 }
