@@ -593,6 +593,29 @@ TEST_F(UzytkownicyGrupyTest, TransponderRunsTakeTheOwnerAndRegisterEachTranspond
     MozgStop();
 }
 
+TEST_F(UzytkownicyGrupyTest, ATransponderWhoseRegisterRowIsRefusedIsNotEnrolled) {
+    exec("ALTER TABLE rejestr_zmian ADD CONSTRAINT bez_rejestru CHECK (nr_seryjny <> 241)");
+    ASSERT_TRUE(MozgStart());
+    Select(Okno::ZakladkaLokali, 20);
+    capture.transponders = {std::string("f1")};
+    capture.closings = {{false, true}};
+    okno->DodawanieTransponderowLokali();
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages.back().text.startsWith("Zapis do bazy danych nie powiódł się:\n"))
+        << dialogs.messages.back().text.toStdString();
+    EXPECT_EQ(Rows("identyfikatory WHERE NumerSeryjny = 'f1'"), 0);
+    EXPECT_EQ(Rows("rejestr_zmian"), 0);
+    EXPECT_EQ(Identyfikatory->ZnajdzNumer(2, "f1"), nullptr);
+
+    // The next one goes in with its row.
+    capture.transponders = {std::string("f2")};
+    capture.closings = {{false, true}};
+    okno->DodawanieTransponderowLokali();
+    EXPECT_EQ(Owner("f2"), "8/20");
+    EXPECT_EQ(Rows("rejestr_zmian"), 1);
+    MozgStop();
+}
+
 TEST_F(UzytkownicyGrupyTest, ASearchOpensTheOwnersDialogOnTheIdentifier) {
     EXPECT_FALSE(okno->SzukajIdentyfikatora());
     ExpectMessage("Szukanie identyfikatora", "Trzeba uruchomić system, aby wyszukać identyfikator.",
