@@ -3,6 +3,7 @@
 // giving the flats' transponders to the flats' only residents.
 #include <QPushButton>
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -19,9 +20,11 @@
 #include "designer/EdycjaElementu.h"
 #include "devices/MigawkaEnkoderow.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawGrid.h"
 #include "residents/OdczytKodow.h"
+#include "residents/SiatkaIdentyfikatorow.h"
 #include "residents/UnitUzytkownicyGrupy.h"
 #include "residents/UnitWyborLokali.h"
 #include "residents/UnitWyborUzytkownikow.h"
@@ -32,8 +35,6 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr int kTransponder = 2;
-
-const QString kJuzIstnieje = QStringLiteral("Wprowadzony identyfikator już istnieje.");
 
 struct Kod {
     int rodzaj = 0;
@@ -88,9 +89,10 @@ std::optional<int> JedenZ(QWidget* okno, const Lista& lista) {
     return wybrane.empty() ? 0 : wybrane.begin()->first;
 }
 
-// A new identifier's row and element; false, with the operator told, when
-// the database refused the row.
-bool Zapisz(QWidget* okno, const Kod& kod, int idUzytkownika, int idLokalu) {
+// A new identifier's row and element, and when asked its flat's
+// change-register row in the same transaction; false, with the operator
+// told, when the database refused either, which then leaves neither.
+bool Zapisz(QWidget* okno, const Kod& kod, int idUzytkownika, int idLokalu, bool rejestr = false) {
     Object_Identyfikator wpis(0);
     wpis.UstawRodzaj(kod.rodzaj);
     wpis.UstawNumerSeryjny(kod.numer);
@@ -101,9 +103,17 @@ bool Zapisz(QWidget* okno, const Kod& kod, int idUzytkownika, int idLokalu) {
     wpis.OgraniczenieDo = kod.do_;
     ZapisIdentyfikatorow zapis;
     try {
+        db::Transaction transakcja(DM->FDConnection);
         zapis.Wstaw(wpis, idUzytkownika);
+        if (rejestr)
+            DM->RejestrujZmianeLokalu(true, static_cast<std::int32_t>(LiczbaHex32(kod.numer).value_or(0)),
+                                      idUzytkownika, idLokalu);
+        transakcja.commit();
     } catch (const db::DbError& blad) {
-        EdycjaElementu::ZglosBladBazy(okno, blad, kJuzIstnieje);
+        EdycjaElementu::ZglosBladBazy(okno, blad, IdentyfikatorIstnieje());
+        return false;
+    } catch (const std::exception& blad) {
+        EdycjaElementu::ZglosNieudanyZapis(okno, QString::fromUtf8(blad.what()));
         return false;
     }
     zapis.Zastosuj();
@@ -128,9 +138,8 @@ bool TFormUzytkownicyGrupy::DodajIdentyfikator(int& rodzaj, bool* powtarzaj, boo
         if (!kod)
             return false;
         rodzaj = kod->rodzaj;
-        if (!Identyfikatory->ZnajdzNumer(kod->rodzaj, kod->numer))
+        if (!IdentyfikatorWModelu(this, tytul, kod->rodzaj, kod->numer))
             return Zapisz(this, *kod, idUzytkownika, 0);
-        ui::MessageBox(this, tytul, kJuzIstnieje, ui::Icon::Warning);
     }
 }
 
@@ -146,15 +155,8 @@ bool TFormUzytkownicyGrupy::DodajTransponder(int idUzytkownika, int idLokalu, bo
         const std::optional<Kod> kod = Odczytaj(this, true, kTransponder, powtarzaj, przyciskOk);
         if (!kod)
             return false;
-        if (Identyfikatory->ZnajdzNumer(kTransponder, kod->numer)) {
-            ui::MessageBox(this, tytul, kJuzIstnieje, ui::Icon::Warning);
-            continue;
-        }
-        if (!Zapisz(this, *kod, idUzytkownika, idLokalu))
-            return false;
-        DM->RejestrujZmianeLokalu(true, static_cast<std::int32_t>(LiczbaHex32(kod->numer).value_or(0)),
-                                  idUzytkownika, idLokalu);
-        return true;
+        if (!IdentyfikatorWModelu(this, tytul, kTransponder, kod->numer))
+            return Zapisz(this, *kod, idUzytkownika, idLokalu, true);
     }
 }
 
