@@ -67,7 +67,8 @@ protected:
 TEST_F(BramyEdycjaTest, ACoordinateMustReadBackAsTyped) {
     const std::pair<const char*, bool> cases[] = {
         {"", false}, {"52,25", true}, {"52.25", false}, {"52,250", false}, {"052,25", false},
-        {"360", true}, {"0", true},   {"-17,5", true},  {"abc", false},
+        {"360", true}, {"0", true},   {"-17,5", true},  {"abc", false}, {"nan", false},
+        {"inf", false}, {"-inf", false},
     };
     for (const auto& [text, accepted] : cases)
         EXPECT_EQ(TFormBramyEdycja::PoprawnaWspolrzedna(text), accepted) << text;

@@ -179,6 +179,9 @@ TEST_F(UzytkownicyGrupyTest, DeletionsAreGuardedAskedAndTakeWhatHangsOnTheElemen
     const char* const tables[][2] = {{"grupy_uzytkownikow", "IdGrupyUzytkownikow"}, {"uzytkownicy", "IdUzytkownika"},
                                      {"adresy", "IdAdresu"},  {"lokale", "IdLokalu"},
                                      {"grupy_lokali", "IdGrupyLokali"}, {"obszary", "IdObszaru"}};
+    // The empty flat group is still a member of an area.
+    exec("INSERT INTO obszary_obiekty (IdObszaryObiekty, IdObszaru, IdGrupyLokali) VALUES (46, 1, 3)");
+    ObszaryObiekty->DodajRekord(46, 1, 0, 3, 0)->Polacz();
     const auto snapshot = MigawkaEnkoderowTeraz();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +206,7 @@ TEST_F(UzytkownicyGrupyTest, DeletionsAreGuardedAskedAndTakeWhatHangsOnTheElemen
     EXPECT_EQ(GrupyLokaliLokale->Znajdz(32), nullptr);
     EXPECT_EQ(List("IdObszaryObiekty", "obszary_obiekty"), "41,42,44,45");
     EXPECT_EQ(ObszaryObiekty->Znajdz(43), nullptr);
+    EXPECT_EQ(ObszaryObiekty->Znajdz(46), nullptr) << "the group's area membership";
     EXPECT_TRUE(LinkiPozaModelem().empty());
     EXPECT_TRUE(okno->ZmienionoPowiazania) << "a flat deletion rebuilds the devices";
     EXPECT_NE(MigawkaEnkoderowTeraz(), snapshot);
