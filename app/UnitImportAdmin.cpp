@@ -16,13 +16,13 @@
 
 #include <climits>
 
-#include "app/Klepsydra.h"
-#include "app/PracaWWatku.h"
 #include "core/KontrolaTekstu.h"
 #include "database/ImportAdmin.h"
+#include "designer/PracaWWatku.h"
 #include "platform/access/AccessFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawGrid.h"
+#include "platform/ui/Klepsydra.h"
 #include "platform/ui/RysowanieSiatki.h"
 #include "platform/ui/StringTableModel.h"
 

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "app/PracaWWatku.h"
 #include "database/VendrixImportZapis.h"
+#include "designer/PracaWWatku.h"
 #include "platform/ui/Dialogs.h"
 
 namespace ui = platform::ui;

@@ -6,6 +6,8 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/DataCzas.h"
 #include "core/KontrolaTekstu.h"
@@ -18,8 +20,10 @@
 #include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
 #include "designer/EdycjaElementu.h"
+#include "designer/PracaWWatku.h"
 #include "devices/MigawkaEnkoderow.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawGrid.h"
@@ -28,6 +32,7 @@
 #include "residents/UnitUzytkownicyGrupy.h"
 #include "residents/UnitWyborLokali.h"
 #include "residents/UnitWyborUzytkownikow.h"
+#include "residents/UzytkownicyLokali.h"
 #include "residents/ZapisIdentyfikatorow.h"
 
 namespace ui = platform::ui;
@@ -284,8 +289,8 @@ bool TFormUzytkownicyGrupy::SzukajTransponderaW(Zakladka zakladka) {
     return OtworzWlasciciela(zakladka, Identyfikatory->ZnajdzNumer(kTransponder, kod));
 }
 
-// Each identifier is written on its own; one the database refused keeps no
-// resident, and the operator hears of it once.
+// All of a run or nothing: a refusal keeps every identifier as it was, and
+// the operator hears of it once.
 void TFormUzytkownicyGrupy::PrzepiszBreloki() {
     if (ui::MessageBox(this, QStringLiteral("Zmiana przypisania breloków"),
                        QStringLiteral("Czy na pewno chcesz przepisać breloki z lokalu do użytkownika tego lokalu?\r\n"
@@ -294,33 +299,41 @@ void TFormUzytkownicyGrupy::PrzepiszBreloki() {
                        ui::Icon::Question, ui::Yes | ui::No, ui::Yes) != ui::Yes ||
         !Identyfikatory || !UzytkownicyLokale)
         return;
-    bool odmowa = false;
+    // One walk of the identifiers against the index by flat; the run's rows
+    // go in one statement on a thread of its own, the tick going on, and
+    // the model follows once the server has taken them all.
+    std::vector<std::pair<int, int>> przepisane; // identifier, resident
+    std::string ids = "{", uzytkownicy = "{";
     for (int i = 0; i < Identyfikatory->Rozmiar(); ++i) {
-        auto& identyfikator = static_cast<Object_Identyfikator&>(*Identyfikatory->Element(i));
+        const auto& identyfikator = static_cast<const Object_Identyfikator&>(*Identyfikatory->Element(i));
         if (identyfikator.IdLokalu == 0 || identyfikator.IdUzytkownika != 0)
             continue;
-        Objects_Uzytkownicy uzytkownicy;
-        UzytkownicyLokale->UzytkownicyLokalu(identyfikator.IdLokalu, uzytkownicy);
-        const int idUzytkownika = uzytkownicy.Rozmiar() == 1 ? uzytkownicy.Element(0)->Id() : 0;
-        uzytkownicy.Zapomnij();
-        if (idUzytkownika == 0)
+        const std::vector<int>& mieszkancy = UzytkownicyLokaluZIndeksu(identyfikator.IdLokalu);
+        if (mieszkancy.size() != 1)
             continue;
-        identyfikator.IdUzytkownika = idUzytkownika;
-        int wynik = -1;
-        try {
-            wynik = Objects_Identyfikatory::Zapisz(identyfikator, DM->Query);
-        } catch (const std::exception& wyjatek) {
-            ZapiszWyjatek(wyjatek, __FILE__, __LINE__);
-        }
-        if (wynik == 0) {
-            identyfikator.Polacz();
-        } else {
-            identyfikator.IdUzytkownika = 0;
-            odmowa = true;
-        }
+        const char* przecinek = przepisane.empty() ? "" : ",";
+        ids += przecinek + std::to_string(identyfikator.Id());
+        uzytkownicy += przecinek + std::to_string(mieszkancy.front());
+        przepisane.emplace_back(identyfikator.Id(), mieszkancy.front());
     }
-    if (odmowa)
+    const auto zapisz = [&](db::Connection& polaczenie) {
+        db::Query q(polaczenie);
+        q.setSql("UPDATE identyfikatory SET IdUzytkownika = v.u FROM unnest(CAST(:Ids AS int[]), "
+                 "CAST(:Uzytkownicy AS int[])) AS v(i, u) WHERE IdIdentyfikatora = v.i");
+        q.param("Ids") = ids + "}";
+        q.param("Uzytkownicy") = uzytkownicy + "}";
+        q.execSql();
+        return true;
+    };
+    if (przepisane.empty() || PracaWWatku(*this, zapisz)) {
+        for (const auto& [id, idUzytkownika] : przepisane)
+            if (auto* identyfikator = static_cast<Object_Identyfikator*>(Identyfikatory->Znajdz(id))) {
+                identyfikator->IdUzytkownika = idUzytkownika;
+                identyfikator->Polacz();
+            }
+    } else {
         EdycjaElementu::ZglosNieudanyZapis(this, QString());
+    }
     Przelicz();
     DrawGridUzytkownicy->viewport()->update();
     DrawGridLokale->viewport()->update();

@@ -676,3 +676,13 @@ TEST_F(UzytkownicyGrupyTest, AFlatsTransponderGoesToTheFlatsOnlyResident) {
     EXPECT_EQ(static_cast<const Object_Uzytkownik*>(Uzytkownicy->Znajdz(8))->LiczbaIdentyfikatorow, 1);
     EXPECT_NE(MigawkaEnkoderowTeraz(), snapshot);
 }
+
+// The run is one statement: a refusal keeps every identifier as it was.
+TEST_F(UzytkownicyGrupyTest, ARefusedRunOfTheFlatsTranspondersMovesNone) {
+    exec("ALTER TABLE identyfikatory ADD CONSTRAINT bez_przepisania CHECK (IdUzytkownika <> 8) NOT VALID");
+    okno->PrzepiszBreloki();
+    ASSERT_EQ(dialogs.messages.size(), 2u) << "the question, then the failure";
+    EXPECT_TRUE(dialogs.messages[1].text.startsWith("Zapis do bazy danych nie powiódł się"));
+    EXPECT_EQ(Owner("b2"), "0/20");
+    EXPECT_EQ(static_cast<const Object_Identyfikator*>(Identyfikatory->Znajdz(101))->IdUzytkownika, 0);
+}

@@ -1,4 +1,4 @@
-#include "app/PracaWWatku.h"
+#include "designer/PracaWWatku.h"
 
 #include <QEventLoop>
 #include <QWidget>
@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "app/Klepsydra.h"
 #include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
+#include "platform/ui/Klepsydra.h"
 
 namespace db = platform::db;
 
