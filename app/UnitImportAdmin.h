@@ -66,13 +66,14 @@ public:
     void ButtonImportClick();
     bool RunImport();
     void ButtonCancelClick() { reject(); }
+    // Not while the import runs.
+    void reject() override;
 
     const std::vector<std::string>& Tabele() const { return tabele_; }
     platform::ui::StringTableModel& ModelTabeli() { return *model_; }
 
 protected:
     bool eventFilter(QObject* obiekt, QEvent* zdarzenie) override;
-    void reject() override;
 
 private:
     void DrawGridTabeleDrawCell(QPainter& painter, int kolumna, int wiersz, const QRect& komorka);

@@ -289,7 +289,6 @@ TEST_F(BramyEdycjaTest, ARefusedParkingResetKeepsTheGateAsItWas) {
                       {[&] {
                           form.EditNazwa->setText("Wyjazd");
                           form.ButtonOk->click();
-                          form.reject();
                       }},
                       [&] { return form.Edytuj(brama->Id()); }));
     ASSERT_FALSE(dialogs.messages.empty());
