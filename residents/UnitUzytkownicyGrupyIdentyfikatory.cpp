@@ -317,6 +317,7 @@ void TFormUzytkownicyGrupy::PrzepiszBreloki() {
         przepisane.emplace_back(identyfikator.Id(), mieszkancy.front());
     }
     const auto zapisz = [&](db::Connection& polaczenie) {
+        polaczenie.open();
         db::Query q(polaczenie);
         q.setSql("UPDATE identyfikatory SET IdUzytkownika = v.u FROM unnest(CAST(:Ids AS int[]), "
                  "CAST(:Uzytkownicy AS int[])) AS v(i, u) WHERE IdIdentyfikatora = v.i");

@@ -139,7 +139,6 @@ TEST_F(GrupyLokaliEdycjaTest, ARefusedMemberRowKeepsTheGroupAsItWas) {
                           form.ButtonUsun->click();
                           AddFlats(form, *form.ButtonDodaj, {20});
                           form.ButtonOk->click();
-                          form.reject();
                       }},
                       [&] { return form.Edytuj(1); }));
     ASSERT_FALSE(dialogs.messages.empty());
