@@ -11,16 +11,18 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <climits>
 
-#include "app/Klepsydra.h"
 #include "core/KontrolaTekstu.h"
 #include "database/ImportAdmin.h"
+#include "designer/PracaWWatku.h"
 #include "platform/access/AccessFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawGrid.h"
+#include "platform/ui/Klepsydra.h"
 #include "platform/ui/RysowanieSiatki.h"
 #include "platform/ui/StringTableModel.h"
 
@@ -52,9 +54,13 @@ QPushButton* Przycisk(QWidget* rodzic, const char* nazwa, const QString& tekst) 
     return przycisk;
 }
 
-// The reader's waits keep the timers of the main thread going (the logic
+// The reader's waits on the main thread keep its timers going (the logic
 // tick among them), but take no input: the window stays as it is meanwhile.
-void Czekaj() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+// On the import's thread the main thread's loop turns by itself.
+void Czekaj() {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 } // namespace
 
@@ -142,6 +148,12 @@ TFormImportAdmin::TFormImportAdmin(QWidget* parent) : QDialog(parent) {
     EditCom->installEventFilter(this);
     EditAdresCentraliPC->installEventFilter(this);
     ButtonImport->setFocus();
+}
+
+// Not while the import runs, the window disabled meanwhile.
+void TFormImportAdmin::reject() {
+    if (isEnabled())
+        QDialog::reject();
 }
 
 TFormImportAdmin::~TFormImportAdmin() = default;
@@ -278,15 +290,18 @@ bool TFormImportAdmin::RunImport() {
         ui::MessageBox(this, kImport, QStringLiteral("Wybierz najpierw plik bazy danych ADMIN do zaimportowania."));
         return false;
     }
-    ImportAdmin import(*zrodlo_, Liczba(*EditCom, 1), Liczba(*EditAdresCentraliPC, 1), CBMerge->isChecked());
-    bool udany = false;
-    {
-        Klepsydra kursor;
-        udany = import.RunImport();
-    }
-    if (!udany && import.Blad())
-        ui::MessageBox(this, QString::fromStdString(import.Blad()->naglowek),
-                       QString::fromStdString(import.Blad()->tekst), ui::Icon::Error);
+    const int com = Liczba(*EditCom, 1), adres = Liczba(*EditAdresCentraliPC, 1);
+    const bool dolacz = CBMerge->isChecked();
+    std::optional<ImportAdmin::Komunikat> blad;
+    const bool udany = PracaWWatku(*this, [&](platform::db::Connection& polaczenie) {
+        ImportAdmin import(polaczenie, *zrodlo_, com, adres, dolacz);
+        const bool wynik = import.RunImport();
+        blad = import.Blad();
+        return wynik;
+    });
+    if (!udany && blad)
+        ui::MessageBox(this, QString::fromStdString(blad->naglowek), QString::fromStdString(blad->tekst),
+                       ui::Icon::Error);
     return udany;
 }
 

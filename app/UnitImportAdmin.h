@@ -24,7 +24,9 @@ class StringTableModel;
 
 // "Importowanie bazy programu ADMIN": opens an ADMIN database file, shows
 // its tables, and imports it into this installation (database/ImportAdmin),
-// replacing or merging. The window only gathers the settings and hands on.
+// replacing or merging. The window only gathers the settings and hands on:
+// the import reads and writes on a thread with a connection of its own, the
+// window waiting with the event loop turning.
 class TFormImportAdmin : public QDialog {
     Q_OBJECT
 public:
@@ -64,6 +66,8 @@ public:
     void ButtonImportClick();
     bool RunImport();
     void ButtonCancelClick() { reject(); }
+    // Not while the import runs.
+    void reject() override;
 
     const std::vector<std::string>& Tabele() const { return tabele_; }
     platform::ui::StringTableModel& ModelTabeli() { return *model_; }

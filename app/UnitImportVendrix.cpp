@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,13 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <string>
-#include <thread>
 
-#include "app/Klepsydra.h"
-#include "database/TDM.h"
 #include "database/VendrixImportZapis.h"
+#include "designer/PracaWWatku.h"
 #include "platform/ui/Dialogs.h"
 
 namespace ui = platform::ui;
@@ -121,32 +117,10 @@ bool TFormImportVendrix::Importuj() {
     opcje.uzytkownicy = CBImportUzytkownicy->isChecked();
     opcje.pominUzytkownikowBezIdentyfikatorow = CBPominUzytkownikowBezIdent->isChecked();
     opcje.indeksJakoNazwisko = CBMapowanieIndeksNazwisko->isChecked();
-    // The data module's server and account, on a session of the thread's
-    // own: the data module's connection belongs to the main thread.
-    const db::Connection& wzor = DM->FDConnection;
-    const std::string host = wzor.host(), baza = wzor.database(), uzytkownik = wzor.user(), haslo = wzor.password();
-    const int port = wzor.port();
-
-    const Klepsydra klepsydra;
     trwa_ = true;
-    setEnabled(false);
-    bool wynik = false;
-    QEventLoop petla;
-    std::thread watek([&] {
-        db::Connection polaczenie;
-        polaczenie.setHost(host);
-        polaczenie.setPort(port);
-        polaczenie.setDatabase(baza);
-        polaczenie.setUser(uzytkownik);
-        polaczenie.setPassword(haslo);
-        wynik = ImportujBazeVendrix(polaczenie, plik, opcje);
-        // Queued: delivered once the loop runs, even when the thread ends
-        // before it starts.
-        QMetaObject::invokeMethod(&petla, &QEventLoop::quit, Qt::QueuedConnection);
+    const bool wynik = PracaWWatku(*this, [&](platform::db::Connection& polaczenie) {
+        return ImportujBazeVendrix(polaczenie, plik, opcje);
     });
-    petla.exec();
-    watek.join();
-    setEnabled(true);
     trwa_ = false;
     return wynik;
 }

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/Klepsydra.h"
 #include "app/PolaczenieBazy.h"
 #include "app/UnitInfo.h"
 #include "app/UnitMain.h"
@@ -22,6 +21,7 @@
 #include "database/Wersje.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Klepsydra.h"
 
 namespace ui = platform::ui;
 

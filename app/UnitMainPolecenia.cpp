@@ -9,7 +9,6 @@
 
 #include <memory>
 
-#include "app/Klepsydra.h"
 #include "app/Modalnie.h"
 #include "app/OknaPortiera.h"
 #include "app/UnitImportAdmin.h"
@@ -29,6 +28,7 @@
 #include "designer/UnitProjektowanie.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Klepsydra.h"
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitMagazynIdentyfikatorow.h"
 #include "residents/UnitUzytkownicyGrupy.h"
@@ -223,7 +223,11 @@ void TFormMain::MenuRaportZmianClick() {
     WykonajModalnie(okno);
 }
 
+// The import replaces the residents' tables under the running logic: the
+// stop is offered first, and the next start reads the model afresh.
 void TFormMain::MenuImportAdminClick() {
+    if (!ZatrzymajPrzedZmianaBazy())
+        return;
     TFormImportAdmin okno(this);
     WykonajModalnie(okno);
 }

@@ -13,6 +13,7 @@
 #include "core/Tekst.h"
 #include "core/ZapiszWyjatek.h"
 #include "database/Database.h"
+#include "database/Sekwencje.h"
 #include "database/SkryptWersji1.h"
 #include "database/TDM.h"
 #include "platform/db/SqlTokens.h"
@@ -129,37 +130,6 @@ bool WykonajLinie(std::string_view bajty) {
     return WykonajSql(linia.tekst, true) && DM->FDConnection.inTransaction();
 }
 
-// Each key sequence is set so that the next key is one above the largest
-// imported key (1 for an empty table). A refusal throws.
-void UstawSekwencje() {
-    struct Kolumna {
-        std::string tabela, kolumna, domyslna;
-    };
-    std::vector<Kolumna> kolumny;
-    DM->Query.setSql("SELECT quote_ident(table_name) AS tabela, quote_ident(column_name) AS kolumna, "
-                     "column_default FROM information_schema.columns "
-                     "WHERE table_schema = 'public' AND column_default LIKE 'nextval(%'");
-    DM->Query.open();
-    for (; !DM->Query.eof(); DM->Query.next())
-        kolumny.push_back({DM->Query.field("tabela").asString(), DM->Query.field("kolumna").asString(),
-                           DM->Query.field("column_default").asString()});
-    DM->Query.close();
-
-    for (const Kolumna& k : kolumny) {
-        DM->SubQuery.setSql("SELECT MAX(" + k.kolumna + ") AS id FROM public." + k.tabela);
-        DM->SubQuery.open();
-        // Keys below 1 would put the next value outside the sequence.
-        const std::int64_t nastepny = std::max<std::int64_t>(DM->SubQuery.field("id").asInt64() + 1, 1);
-        DM->SubQuery.close();
-        // The default reads nextval('<sequence>'::regclass): its bracket,
-        // quoted by the server, names the sequence.
-        DM->SubQuery.setSql("SELECT setval(" + k.domyslna.substr(std::strlen("nextval")) + ", " +
-                            std::to_string(nastepny) + ", false)");
-        DM->SubQuery.open();
-        DM->SubQuery.close();
-    }
-}
-
 bool Importuj(std::FILE* plik) {
     if (!DM->FDConnection.connected())
         DM->FDConnection.open();
@@ -173,7 +143,7 @@ bool Importuj(std::FILE* plik) {
         !CzytajLinieImportu(plik, {bufor.get(), ImportRozmiarBufora}, WykonajLinie) ||
         !WykonajWszystkie(kPoLiniach))
         return false;
-    UstawSekwencje();
+    UstawSekwencje(DM->FDConnection);
     return WykonajSql("COMMIT");
 }
 

@@ -7,11 +7,12 @@
 #include <unordered_map>
 
 #include "core/Tekst.h"
-#include "database/OtwarteNaChwile.h"
+#include "database/Sekwencje.h"
 #include "database/TDM.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Transaction.h"
 
+namespace db = platform::db;
 namespace mdb = platform::access;
 
 namespace {
@@ -35,26 +36,6 @@ constexpr const char* kTabeleZrodla[] = {kCentrale, kIdent,         kCzytniki,  
 constexpr const char* kCzyszczone[] = {
     "grupy_lokali", "grupy_lokali_lokale", "centrala_zarvo_gsm", "identyfikatory", "zarvo_klawiatury", "adresy",
     "lokale", "obszary", "grupy_uzytkownikow", "uzytkownicy", "grupy_uzytkownikow_uzytkownicy", "obszary_obiekty"};
-
-// Key sequences set one above the largest key afterwards; the addresses'
-// keys came from their sequence anyway.
-struct Klucz {
-    const char* tabela;
-    const char* kolumna;
-};
-constexpr Klucz kSekwencje[] = {
-    {"grupy_lokali", "idgrupylokali"},
-    {"grupy_lokali_lokale", "idgrupylokalilokale"},
-    {"centrala_zarvo_gsm", "idcentralazarvogsm"},
-    {"identyfikatory", "ididentyfikatora"},
-    {"zarvo_klawiatury", "idzarvoklawiatury"},
-    {"lokale", "idlokalu"},
-    {"obszary", "idobszaru"},
-    {"grupy_uzytkownikow", "idgrupyuzytkownikow"},
-    {"uzytkownicy", "iduzytkownika"},
-    {"grupy_uzytkownikow_uzytkownicy", "idgrupyuzytkownikowuzytkownicy"},
-    {"obszary_obiekty", "idobszaryobiekty"},
-};
 
 // A controller the database holds already, configured otherwise.
 class Niezgodnosc : public std::runtime_error {
@@ -106,19 +87,6 @@ private:
     std::size_t numer_;
 };
 
-int NajwiekszyKlucz(const char* tabela, const char* kolumna) {
-    DM->Query.setSql(std::string("SELECT max(") + kolumna + ") AS id FROM " + tabela);
-    DM->Query.open();
-    const int id = DM->Query.field("id").asInt();
-    DM->Query.close();
-    return id;
-}
-
-void WykonajPolecenie(const std::string& sql) {
-    DM->Command.setText(sql);
-    DM->Command.execute();
-}
-
 } // namespace
 
 std::string KodIdentyfikatora(std::string_view wartosc) {
@@ -128,8 +96,23 @@ std::string KodIdentyfikatora(std::string_view wartosc) {
     return MaleLitery(std::string(wartosc.substr(cyfry)));
 }
 
-ImportAdmin::ImportAdmin(mdb::Source& zrodlo, int comCentrali, int adresCentraliPC, bool dolacz)
-    : zrodlo_(zrodlo), comCentrali_(comCentrali), adresCentraliPC_(adresCentraliPC), dolacz_(dolacz) {}
+ImportAdmin::ImportAdmin(db::Connection& polaczenie, mdb::Source& zrodlo, int comCentrali, int adresCentraliPC,
+                         bool dolacz)
+    : polaczenie_(polaczenie), zapytanie_(polaczenie), polecenie_(polaczenie), zrodlo_(zrodlo),
+      comCentrali_(comCentrali), adresCentraliPC_(adresCentraliPC), dolacz_(dolacz) {}
+
+int ImportAdmin::NajwiekszyKlucz(const char* tabela, const char* kolumna) {
+    zapytanie_.setSql(std::string("SELECT max(") + kolumna + ") AS id FROM " + tabela);
+    zapytanie_.open();
+    const int id = zapytanie_.field("id").asInt();
+    zapytanie_.close();
+    return id;
+}
+
+void ImportAdmin::WykonajPolecenie(const std::string& sql) {
+    polecenie_.setText(sql);
+    polecenie_.execute();
+}
 
 template <class Krok>
 bool ImportAdmin::Wykonaj(Krok krok) {
@@ -145,10 +128,11 @@ bool ImportAdmin::Wykonaj(Krok krok) {
 }
 
 template <class Wiersz>
-bool ImportAdmin::Przepisz(const char* zrodlo, platform::db::Table& tabela, Wiersz wiersz) {
+bool ImportAdmin::Przepisz(const char* zrodlo, const char* cel, Wiersz wiersz) {
     return Wykonaj([&] {
         const mdb::Table& z = Zrodlo(zrodlo);
-        OtwarteNaChwile otwarte{&tabela};
+        db::Table tabela(polaczenie_, cel);
+        tabela.open(false);
         for (std::size_t i = 0; i < z.rows.size(); ++i) {
             tabela.append();
             wiersz(tabela, WierszZrodla(z, i));
@@ -168,15 +152,10 @@ bool ImportAdmin::RunImport() {
     teraz_ = platform::db::localNow();
     bool zatwierdzony = false;
     const bool bezWyjatku = Wykonaj([&] {
-        if (!DM->FDConnection.connected())
-            DM->FDConnection.open();
-        platform::db::StatementTimeoutScope czas(DM->FDConnection, TDM::CzasDlugiejPracy);
-        platform::db::Transaction transakcja(DM->FDConnection);
-        for (platform::db::Table* tabela :
-             {&DM->TableCentralaZarvoGsm, &DM->TableIdentyfikatory, &DM->TableZarvoKlawiatury, &DM->TableObszary,
-              &DM->TableObszaryObiekty, &DM->TableGrupyLokali, &DM->TableGrupyLokaliLokale, &DM->TableLokale,
-              &DM->TableAdresy})
-            transakcja.refreshAfterRollback(*tabela);
+        if (!polaczenie_.connected())
+            polaczenie_.open();
+        db::StatementTimeoutScope czas(polaczenie_, TDM::CzasDlugiejPracy);
+        db::Transaction transakcja(polaczenie_);
         // A step that fails has said why; leaving rolls everything back.
         if (!Kroki())
             return;
@@ -195,14 +174,16 @@ bool ImportAdmin::Kroki() {
 bool ImportAdmin::CzytajZrodlo() {
     tabele_.clear();
     return Wykonaj([&] {
-        for (const char* nazwa : kTabeleZrodla)
-            tabele_[nazwa] = zrodlo_.table(nazwa);
+        const std::vector<std::string> nazwy(std::begin(kTabeleZrodla), std::end(kTabeleZrodla));
+        std::vector<mdb::Table> tabele = zrodlo_.tables(nazwy);
+        for (std::size_t i = 0; i < nazwy.size(); ++i)
+            tabele_[nazwy[i]] = std::move(tabele.at(i));
     });
 }
 
 bool ImportAdmin::ClearTables() {
     offsetGrupyLokali_ = offsetCentrali_ = offsetLokali_ = offsetObszarow_ = 0;
-    return Wykonaj([] {
+    return Wykonaj([&] {
         // One statement for all of them: one round trip, one lock request.
         std::string sql;
         for (const char* tabela : kCzyszczone)
@@ -225,8 +206,8 @@ bool ImportAdmin::ReadIdOffsets() {
 bool ImportAdmin::ImportControllers() {
     return Wykonaj([&] {
         const mdb::Table& centrale = Zrodlo(kCentrale);
-        platform::db::Table& tabela = DM->TableCentralaZarvoGsm;
-        OtwarteNaChwile otwarte{&tabela};
+        db::Table tabela(polaczenie_, "centrala_zarvo_gsm");
+        tabela.open(false);
         for (std::size_t i = 0; i < centrale.rows.size(); ++i) {
             const WierszZrodla w(centrale, i);
             const std::int32_t nr = w.Liczba("Nr");
@@ -250,13 +231,13 @@ bool ImportAdmin::ImportControllers() {
 // imported; a controller of that serial number configured otherwise ends
 // the import.
 bool ImportAdmin::CentralaJuzJest(std::int32_t nr, std::int32_t adres, std::int32_t klucz, const std::string& nazwa) {
-    DM->Query.setSql("SELECT IdCentralaZarvoGsm, Adres FROM centrala_zarvo_gsm WHERE NumerSeryjny = :Nr");
-    DM->Query.param("Nr") = nr;
-    DM->Query.open();
-    const bool jest = !DM->Query.eof();
-    const platform::db::Value id = DM->Query.field("IdCentralaZarvoGsm");
-    const platform::db::Value zapisany = DM->Query.field("Adres");
-    DM->Query.close();
+    zapytanie_.setSql("SELECT IdCentralaZarvoGsm, Adres FROM centrala_zarvo_gsm WHERE NumerSeryjny = :Nr");
+    zapytanie_.param("Nr") = nr;
+    zapytanie_.open();
+    const bool jest = !zapytanie_.eof();
+    const platform::db::Value id = zapytanie_.field("IdCentralaZarvoGsm");
+    const platform::db::Value zapisany = zapytanie_.field("Adres");
+    zapytanie_.close();
     if (!jest)
         return false;
     if (!id.isNull() && id.asInt() == klucz && !zapisany.isNull() && zapisany.asInt() == adres)
@@ -268,7 +249,7 @@ bool ImportAdmin::CentralaJuzJest(std::int32_t nr, std::int32_t adres, std::int3
 }
 
 bool ImportAdmin::ImportIdentifiers() {
-    return Przepisz(kIdent, DM->TableIdentyfikatory, [&](platform::db::Table& t, const WierszZrodla& w) {
+    return Przepisz(kIdent, "identyfikatory", [&](platform::db::Table& t, const WierszZrodla& w) {
         const platform::db::Value wartosc = w.Tekst("wartosc");
         t.field("IdLokalu") = w.Klucz("Osoba", offsetLokali_);
         t.field("NumerSeryjny") =
@@ -283,9 +264,10 @@ bool ImportAdmin::ImportIdentifiers() {
 bool ImportAdmin::ImportReaders() {
     return Wykonaj([&] {
         const mdb::Table& czytniki = Zrodlo(kCzytniki);
-        platform::db::Table& klawiatury = DM->TableZarvoKlawiatury;
-        platform::db::Table& obiekty = DM->TableObszaryObiekty;
-        OtwarteNaChwile otwarte{&klawiatury, &obiekty};
+        db::Table klawiatury(polaczenie_, "zarvo_klawiatury");
+        db::Table obiekty(polaczenie_, "obszary_obiekty");
+        klawiatury.open(false);
+        obiekty.open(false);
         for (std::size_t i = 0; i < czytniki.rows.size(); ++i) {
             const WierszZrodla w(czytniki, i);
             klawiatury.append();
@@ -305,14 +287,14 @@ bool ImportAdmin::ImportReaders() {
 }
 
 bool ImportAdmin::ImportAreas() {
-    return Przepisz(kObszary, DM->TableObszary, [&](platform::db::Table& t, const WierszZrodla& w) {
+    return Przepisz(kObszary, "obszary", [&](platform::db::Table& t, const WierszZrodla& w) {
         t.field("IdObszaru") = w.Klucz("Nr", offsetObszarow_);
         t.field("Nazwa") = w.Tekst("Nazwa");
     });
 }
 
 bool ImportAdmin::ImportGroups() {
-    return Przepisz(kGrupyOsob, DM->TableGrupyLokali, [&](platform::db::Table& t, const WierszZrodla& w) {
+    return Przepisz(kGrupyOsob, "grupy_lokali", [&](platform::db::Table& t, const WierszZrodla& w) {
         t.field("IdGrupyLokali") = w.Klucz("nr", offsetGrupyLokali_);
         t.field("Nazwa") = w.Tekst("Nazwa");
     });
@@ -325,9 +307,10 @@ bool ImportAdmin::ImportGroups() {
 bool ImportAdmin::ImportPersons() {
     return Wykonaj([&] {
         const mdb::Table& osoby = Zrodlo(kOsoby);
-        platform::db::Table& lokale = DM->TableLokale;
-        platform::db::Table& adresy = DM->TableAdresy;
-        OtwarteNaChwile otwarte{&lokale, &adresy};
+        db::Table lokale(polaczenie_, "lokale");
+        db::Table adresy(polaczenie_, "adresy");
+        lokale.open(false);
+        adresy.open(false);
         std::unordered_map<std::string, int> adres = Adresy();
         for (std::size_t i = 0; i < osoby.rows.size(); ++i) {
             const WierszZrodla w(osoby, i);
@@ -353,30 +336,30 @@ bool ImportAdmin::ImportPersons() {
 // Each street with the lowest key of its addresses.
 std::unordered_map<std::string, int> ImportAdmin::Adresy() {
     std::unordered_map<std::string, int> adresy;
-    DM->Query.setSql("SELECT IdAdresu, Ulica FROM adresy WHERE Ulica IS NOT NULL ORDER BY IdAdresu");
-    DM->Query.open();
-    for (; !DM->Query.eof(); DM->Query.next())
-        adresy.emplace(DM->Query.field("Ulica").asString(), DM->Query.field("IdAdresu").asInt());
-    DM->Query.close();
+    zapytanie_.setSql("SELECT IdAdresu, Ulica FROM adresy WHERE Ulica IS NOT NULL ORDER BY IdAdresu");
+    zapytanie_.open();
+    for (; !zapytanie_.eof(); zapytanie_.next())
+        adresy.emplace(zapytanie_.field("Ulica").asString(), zapytanie_.field("IdAdresu").asInt());
+    zapytanie_.close();
     return adresy;
 }
 
 bool ImportAdmin::ImportPersonsInGroups() {
-    return Przepisz(kOsobyWGrupach, DM->TableGrupyLokaliLokale, [&](platform::db::Table& t, const WierszZrodla& w) {
+    return Przepisz(kOsobyWGrupach, "grupy_lokali_lokale", [&](platform::db::Table& t, const WierszZrodla& w) {
         t.field("IdGrupyLokali") = w.Klucz("grupa", offsetGrupyLokali_);
         t.field("IdLokalu") = w.Klucz("osoba", offsetLokali_);
     });
 }
 
 bool ImportAdmin::ImportPersonsInAreas() {
-    return Przepisz(kOsobyWObszarze, DM->TableObszaryObiekty, [&](platform::db::Table& t, const WierszZrodla& w) {
+    return Przepisz(kOsobyWObszarze, "obszary_obiekty", [&](platform::db::Table& t, const WierszZrodla& w) {
         t.field("IdObszaru") = w.Klucz("obszar", offsetObszarow_);
         t.field("IdLokalu") = w.Klucz("osoba", offsetLokali_);
     });
 }
 
 bool ImportAdmin::ImportGroupsInAreas() {
-    return Przepisz(kGrupyWObszarze, DM->TableObszaryObiekty, [&](platform::db::Table& t, const WierszZrodla& w) {
+    return Przepisz(kGrupyWObszarze, "obszary_obiekty", [&](platform::db::Table& t, const WierszZrodla& w) {
         t.field("IdObszaru") = w.Klucz("obszar", offsetObszarow_);
         t.field("IdGrupyLokali") = w.Klucz("grupa", offsetGrupyLokali_);
     });
@@ -388,7 +371,7 @@ bool ImportAdmin::ImportGroupsInAreas() {
 // that were there before a merge keep theirs.
 bool ImportAdmin::AssignFlatControllers() {
     return Wykonaj([&] {
-        DM->Command.setText("UPDATE lokale l SET IdCentralaZarvoGsm = w.IdCentralaZarvoGsm FROM ("
+        polecenie_.setText("UPDATE lokale l SET IdCentralaZarvoGsm = w.IdCentralaZarvoGsm FROM ("
                             " SELECT DISTINCT ON (c.IdLokalu) c.IdLokalu, zk.IdCentralaZarvoGsm"
                             " FROM zarvo_klawiatury zk"
                             " JOIN obszary_obiekty ok ON ok.IdZarvoKlawiatury = zk.IdZarvoKlawiatury"
@@ -398,30 +381,19 @@ bool ImportAdmin::AssignFlatControllers() {
                             " ON c.IdObszaru = ok.IdObszaru"
                             " ORDER BY c.IdLokalu, zk.IdZarvoKlawiatury) w"
                             " WHERE l.IdLokalu = w.IdLokalu AND l.IdLokalu > :Od");
-        DM->Command.param("Od") = offsetLokali_;
-        DM->Command.execute();
+        polecenie_.param("Od") = offsetLokali_;
+        polecenie_.execute();
     });
 }
 
-// The sequences are found by their columns, whatever the server named them;
-// an empty table leaves its sequence where it was.
+// Every table the import empties but the addresses, whose keys came from
+// their sequence anyway; an empty table leaves its sequence where it was.
 bool ImportAdmin::ResetSequences() {
-    return Wykonaj([] {
-        for (const Klucz& k : kSekwencje) {
-            DM->Query.setSql("SELECT pg_get_serial_sequence(:Tabela, :Kolumna) AS s");
-            DM->Query.param("Tabela") = k.tabela;
-            DM->Query.param("Kolumna") = k.kolumna;
-            DM->Query.open();
-            const platform::db::Value sekwencja = DM->Query.field("s");
-            DM->Query.close();
-            if (sekwencja.isNull())
-                throw std::runtime_error(std::string("Kolumna ") + k.tabela + "." + k.kolumna +
-                                         " nie ma sekwencji klucza.");
-            DM->Query.setSql(std::string("SELECT setval(CAST(:Sekwencja AS regclass), max(") + k.kolumna +
-                             ")) AS s FROM " + k.tabela + " HAVING max(" + k.kolumna + ") IS NOT NULL");
-            DM->Query.param("Sekwencja") = sekwencja;
-            DM->Query.open();
-            DM->Query.close();
-        }
+    return Wykonaj([&] {
+        std::vector<std::string> tabele;
+        for (const char* tabela : kCzyszczone)
+            if (std::string_view(tabela) != "adresy")
+                tabele.emplace_back(tabela);
+        UstawSekwencje(polaczenie_, tabele);
     });
 }

@@ -9,9 +9,13 @@
 #include "core/DataCzas.h"
 #include "platform/access/Table.h"
 
+#include "platform/db/Command.h"
+#include "platform/db/Query.h"
+
 namespace platform::db {
+class Connection;
 class Table;
-}
+} // namespace platform::db
 
 // Brings the database of the older administration program ADMIN into the
 // tables of this one: its controllers, readers (as keypads), areas, groups
@@ -23,10 +27,12 @@ class Table;
 // merging (dolacz) puts every ADMIN key above the largest key of its target
 // table and fails on any ADMIN controller the database already has.
 //
-// The nine source tables are read whole before anything is written; then
-// everything is one transaction on the data module's connection, in which
-// every statement must succeed: any failure rolls all of it back, and only a
-// commit the server accepted is success.
+// The nine source tables are read whole (one run of the reader) before
+// anything is written; then everything is one transaction on the connection
+// given, in which every statement must succeed: any failure rolls all of it
+// back, and only a commit the server accepted is success. The connection is
+// the caller's own, so the import can run off the main thread; nothing here
+// touches the data module or the model.
 class ImportAdmin {
 public:
     struct Komunikat {
@@ -34,7 +40,8 @@ public:
         std::string tekst;
     };
 
-    ImportAdmin(platform::access::Source& zrodlo, int comCentrali, int adresCentraliPC, bool dolacz);
+    ImportAdmin(platform::db::Connection& polaczenie, platform::access::Source& zrodlo, int comCentrali,
+                int adresCentraliPC, bool dolacz);
 
     bool RunImport();
     // Why the import failed, for the operator before the window's own
@@ -56,7 +63,9 @@ private:
     bool ImportAreas();
     bool ImportGroups();
     bool ImportPersons();
-    static std::unordered_map<std::string, int> Adresy();
+    std::unordered_map<std::string, int> Adresy();
+    int NajwiekszyKlucz(const char* tabela, const char* kolumna);
+    void WykonajPolecenie(const std::string& sql);
     bool ImportPersonsInGroups();
     bool ImportPersonsInAreas();
     bool ImportGroupsInAreas();
@@ -66,12 +75,15 @@ private:
     // Runs a step; an exception it throws becomes the import's message.
     template <class Krok>
     bool Wykonaj(Krok krok);
-    // Appends a row of table for each row of the source table, as wiersz sets
-    // its fields (given the source row and its number).
+    // Appends a row of the table cel for each row of the source table, as
+    // wiersz sets its fields (given the source row and its number).
     template <class Wiersz>
-    bool Przepisz(const char* zrodlo, platform::db::Table& tabela, Wiersz wiersz);
+    bool Przepisz(const char* zrodlo, const char* cel, Wiersz wiersz);
     const platform::access::Table& Zrodlo(const char* nazwa) const;
 
+    platform::db::Connection& polaczenie_;
+    platform::db::Query zapytanie_;
+    platform::db::Command polecenie_;
     platform::access::Source& zrodlo_;
     const int comCentrali_;
     const int adresCentraliPC_;

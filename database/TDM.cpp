@@ -65,31 +65,27 @@ std::optional<std::string> TDM::TekstLokalu(std::int32_t idLokalu) {
 
 bool TDM::ZapiszRejestr(int zmiana, std::int32_t idLokalu, const db::Value& numerSeryjny,
                        std::optional<std::string> obszar) {
+    OtwarteNaChwile otwarte{&TableRejestrZmian, &TableLokale, &TableAdresy};
     try {
-        OtwarteNaChwile otwarte{&TableRejestrZmian, &TableLokale, &TableAdresy};
-        try {
-            std::optional<std::string> lokal = TekstLokalu(idLokalu);
-            if (!lokal && obszar)
-                return false;
-            TableRejestrZmian.append();
-            TableRejestrZmian.field("IdRejestrZmianZmiana") = zmiana;
-            TableRejestrZmian.field("DataCzasWystapienie") = db::localNow();
-            // Cut to the column by the table: a long street must not lose the row.
-            TableRejestrZmian.field("lokal") = lokal.value_or("  ");
-            TableRejestrZmian.field("nr_seryjny") = numerSeryjny;
-            TableRejestrZmian.field("obszar") = obszar ? db::Value(*obszar) : db::Value();
-            TableRejestrZmian.post();
-            return true;
-        } catch (...) {
-            if (TableRejestrZmian.state() == db::TableState::Insert)
-                try {
-                    TableRejestrZmian.cancel();
-                } catch (...) {
-                }
-            throw;
-        }
-    } catch (const std::exception&) {
-        return false;
+        std::optional<std::string> lokal = TekstLokalu(idLokalu);
+        if (!lokal && obszar)
+            return false;
+        TableRejestrZmian.append();
+        TableRejestrZmian.field("IdRejestrZmianZmiana") = zmiana;
+        TableRejestrZmian.field("DataCzasWystapienie") = db::localNow();
+        // Cut to the column by the table: a long street must not lose the row.
+        TableRejestrZmian.field("lokal") = lokal.value_or("  ");
+        TableRejestrZmian.field("nr_seryjny") = numerSeryjny;
+        TableRejestrZmian.field("obszar") = obszar ? db::Value(*obszar) : db::Value();
+        TableRejestrZmian.post();
+        return true;
+    } catch (...) {
+        if (TableRejestrZmian.state() == db::TableState::Insert)
+            try {
+                TableRejestrZmian.cancel();
+            } catch (...) {
+            }
+        throw;
     }
 }
 

@@ -112,9 +112,14 @@ public:
     static void Zablokuj();
     static void Odblokuj();
 
+    // A row of the change register, from which the controllers learn of
+    // the change: the caller writes it in the transaction of the change it
+    // records (a refused row takes the change back) or reports its failure.
+    // A refusal throws.
     bool RejestrujZmianeLokalu(bool dodany, std::int32_t numerSeryjny, std::int32_t idUzytkownika, std::int32_t idLokalu);
     // The caller names the area: inside an area's save the model does not
-    // hold its new name yet.
+    // hold its new name yet. False, and no row, for a flat that is not
+    // there.
     bool RejestrujZmianeObszaru(bool dodany, std::int32_t idLokalu, const std::string& obszar);
     // A resident's row with the comment in it; the new id, or 0 when the
     // database refused the row (duplikat: as a duplicate), which is then

@@ -170,12 +170,16 @@ T Number(std::string_view field) {
 }
 
 // A board reports a 32-bit code, which the desk looks up as lower-case
-// hexadecimal without leading zeros.
+// hexadecimal without leading zeros; the dump may hold it signed or not. A
+// number outside both ranges is held at their ends, as every number of the
+// dump is: wrapped, it could be another remote's code.
 std::string SerialFromNumber(std::string_view field) {
     if (field.empty())
         return {};
+    const std::int64_t number = std::clamp<std::int64_t>(
+        Number<std::int64_t>(field), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max());
     char text[16];
-    std::snprintf(text, sizeof text, "%x", static_cast<std::uint32_t>(Number<std::int64_t>(field)));
+    std::snprintf(text, sizeof text, "%x", static_cast<std::uint32_t>(number));
     return text;
 }
 

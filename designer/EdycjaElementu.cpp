@@ -79,7 +79,7 @@ bool EdycjaElementu::Edytuj(int id) {
     // have reloaded the container and a list may have deleted the element.
     element = Znajdz(id);
     if (!element) {
-        ZglosUsuniety();
+        ZglosUsuniety(&okno_);
         return false;
     }
     if (ZapiszWiersze(id) == 0)
@@ -97,8 +97,8 @@ int EdycjaElementu::ZapiszWiersze(int idEdycji) {
     const bool nowy = idEdycji == 0;
     bool powiazane = false;
     try {
-        if (!nowy && !ZnajdzWiersz(tabela, idEdycji)) {
-            ZglosUsuniety();
+        if (!nowy && !ZnajdzWiersz(tabela, opis_.klucz, idEdycji)) {
+            ZglosUsuniety(&okno_);
             return 0;
         }
         db::Transaction transakcja(tabela.connection());
@@ -112,7 +112,7 @@ int EdycjaElementu::ZapiszWiersze(int idEdycji) {
     } catch (const db::DbError& blad) {
         // The transaction's rollback has cancelled the pending row already.
         if (!nowy && !powiazane && blad.errors().size() == 1 && blad.sqlstate() == kBrakWiersza)
-            ZglosUsuniety();
+            ZglosUsuniety(&okno_);
         else if (powiazane && !opis_.duplikatPowiazanych.isEmpty())
             ZglosBladBazy(&okno_, blad, opis_.duplikatPowiazanych);
         else
@@ -156,15 +156,15 @@ void EdycjaElementu::ZapamietajStart() {
 
 // The rows held may be older than the table: a row written by another
 // component is looked for again after a fresh read.
-bool EdycjaElementu::ZnajdzWiersz(db::Table& tabela, int id) {
-    if (tabela.locate(opis_.klucz, db::Value(id)))
+bool EdycjaElementu::ZnajdzWiersz(db::Table& tabela, const std::string& klucz, int id) {
+    if (tabela.locate(klucz, db::Value(id)))
         return true;
     tabela.refresh();
-    return tabela.locate(opis_.klucz, db::Value(id));
+    return tabela.locate(klucz, db::Value(id));
 }
 
-void EdycjaElementu::ZglosUsuniety() {
-    ui::MessageBox(&okno_, kBlad,
+void EdycjaElementu::ZglosUsuniety(QWidget* okno) {
+    ui::MessageBox(okno, kBlad,
                    QStringLiteral("Ten element został w międzyczasie usunięty z bazy danych. Zmiany nie zostały "
                                   "zapisane."),
                    ui::Icon::Error);

@@ -168,20 +168,23 @@ public:
     static void ZglosBladBazy(QWidget* okno, const platform::db::DbError& blad, const QString& duplikat);
     // The failed-write message, with the details when there are any.
     static void ZglosNieudanyZapis(QWidget* okno, const QString& szczegoly);
+    // The row of the key in the table, read again when the table's own
+    // rows do not hold it (another desk or window may have added it since).
+    static bool ZnajdzWiersz(platform::db::Table& tabela, const std::string& klucz, int id);
+    // The element's row is gone from the database.
+    static void ZglosUsuniety(QWidget* okno);
 
 private:
     // The element as its container holds it now; null when it is gone.
     Object* Znajdz(int id) const;
     bool Pokaz();
     void ZapamietajStart();
-    bool ZnajdzWiersz(platform::db::Table& tabela, int id);
     // Writes the dialog's row (by edit when the id is given) and the rows
     // that hang on it in one transaction; the row's key, or 0 when it was
     // refused and reported.
     int ZapiszWiersze(int idEdycji);
     // The row alone, by its columns: its key.
     int ZapiszWiersz(platform::db::Table& tabela, int idEdycji);
-    void ZglosUsuniety();
 
     QDialog& okno_;
     OpisEdycji opis_;

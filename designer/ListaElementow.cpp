@@ -129,8 +129,10 @@ bool ListaElementow::UsunElement(int id) {
                            ui::Yes) != ui::Yes)
             return false;
         platform::db::Table& tabela = opis_.tabela();
-        if (!tabela.locate(opis_.klucz, platform::db::Value(id)))
+        if (!EdycjaElementu::ZnajdzWiersz(tabela, opis_.klucz, id)) {
+            EdycjaElementu::ZglosUsuniety(siatka_.window());
             return false;
+        }
         // The row and what hangs on it go together or not at all.
         platform::db::Transaction transakcja(tabela.connection());
         transakcja.refreshAfterRollback(tabela);

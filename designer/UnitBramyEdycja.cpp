@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <cmath>
+
 #include "core/Object_Brama.h"
 #include "core/Object_Miejsce_Parkingowe.h"
 #include "core/Object_Wejscie.h"
@@ -152,8 +154,10 @@ double TFormBramyEdycja::Wspolrzedna(const QString& tekst) {
 
 QString TFormBramyEdycja::TekstWspolrzednej(double wartosc) { return QLocale().toString(wartosc, 'g', 15); }
 
+// The locale reads and writes "nan" and "inf" too: no place on a map.
 bool TFormBramyEdycja::PoprawnaWspolrzedna(const QString& tekst) {
-    return TekstWspolrzednej(Wspolrzedna(tekst)) == tekst;
+    const double wartosc = Wspolrzedna(tekst);
+    return std::isfinite(wartosc) && TekstWspolrzednej(wartosc) == tekst;
 }
 
 int TFormBramyEdycja::Wyjscie(int wybor) const { return IdWyboru(Edycja.Opis().wybory[wybor]); }

@@ -87,16 +87,17 @@ void IdentyfikatoryUzytkownika::ButtonDodajClick() {
     const auto odczyt = UtworzOdczytIdentyfikatora(Okno());
     KodOdczytany kod;
     if (odczyt && odczyt->OdczytajZOkresem(kod.rodzaj, kod.kod, kod.licznik, false, kod.od, kod.do_))
-        DodajOdczytany(*DrawGridIdentyfikatory, ListaIdentyfikatorow, kod);
+        DodajOdczytany(*DrawGridIdentyfikatory, ListaIdentyfikatorow, kod, QStringLiteral("Dodawanie identyfikatora"));
 }
 
 void IdentyfikatoryUzytkownika::ButtonDodajBrelokClick() {
-    if (!SystemDziala(Okno(), QStringLiteral("Dodawanie transpondera"),
-                      QStringLiteral("Aby dodać transponder, należy uruchomić system.")))
+    const QString tytul = QStringLiteral("Dodawanie transpondera");
+    if (!SystemDziala(Okno(), tytul, QStringLiteral("Aby dodać transponder, należy uruchomić system.")))
         return;
     const auto odczyt = UtworzOdczytTranspondera(Okno());
     std::string kod;
-    if (!odczyt || !odczyt->Odczytaj(kod, false) || kod.empty() || ListaIdentyfikatorow.ZnajdzNumer(2, kod))
+    if (!odczyt || !odczyt->Odczytaj(kod, false) || kod.empty() || ListaIdentyfikatorow.ZnajdzNumer(2, kod) ||
+        IdentyfikatorWModelu(Okno(), tytul, 2, kod))
         return;
     // The resident's flats as they are after the capture, whose loop may
     // have changed them.
@@ -109,7 +110,7 @@ void IdentyfikatoryUzytkownika::ButtonDodajBrelokClick() {
     else if (lokale.Rozmiar() > 1)
         idLokalu = WybierzLokal(lokale, 0).value_or(0);
     lokale.Zapomnij();
-    DodajOdczytany(*DrawGridIdentyfikatory, ListaIdentyfikatorow, {2, kod}, EdytowanyUzytkownik, idLokalu);
+    DodajOdczytany(*DrawGridIdentyfikatory, ListaIdentyfikatorow, {2, kod}, tytul, EdytowanyUzytkownik, idLokalu);
 }
 
 void IdentyfikatoryUzytkownika::ButtonUsunClick() {

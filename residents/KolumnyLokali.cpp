@@ -9,6 +9,7 @@
 #include "core/Object_Uzytkownik_Lokal.h"
 #include "core/Objects_globals.h"
 #include "devices/Object_Zarvo_Centrala.h"
+#include "residents/UzytkownicyLokali.h"
 
 namespace {
 
@@ -19,16 +20,14 @@ QString NazwaCentrali(int id) {
     return centrala ? QString::fromStdString(centrala->Nazwa.str()) : QString();
 }
 
+// Asked per painted cell: the residents come from the index by flat.
 QString EmaileUzytkownikow(int idLokalu) {
-    if (!UzytkownicyLokale)
-        return {};
-    Objects_Uzytkownicy uzytkownicy;
-    UzytkownicyLokale->UzytkownicyLokalu(idLokalu, uzytkownicy);
     QStringList emaile;
-    for (int i = 0; i < uzytkownicy.Rozmiar(); ++i)
-        if (const auto& email = static_cast<const Object_Uzytkownik*>(uzytkownicy.Element(i))->Email; !email.empty())
-            emaile << QString::fromStdString(email.str());
-    uzytkownicy.Zapomnij();
+    for (int id : UzytkownicyLokaluZIndeksu(idLokalu)) {
+        const auto* uzytkownik = Uzytkownicy ? static_cast<const Object_Uzytkownik*>(Uzytkownicy->Znajdz(id)) : nullptr;
+        if (uzytkownik && !uzytkownik->Email.empty())
+            emaile << QString::fromStdString(uzytkownik->Email.str());
+    }
     return emaile.join(QStringLiteral(", "));
 }
 

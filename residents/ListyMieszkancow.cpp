@@ -182,6 +182,12 @@ OpisListy OpisGrupLokali() {
     opis.pytanie = Pytanie("Czy na pewno usunąć wybraną grupę lokal?");
     opis.tytulUsuwania = QStringLiteral("Usuwanie grupy lokali");
     opis.tytulPytania = QStringLiteral("Usuwanie grupy lokalu");
+    // An area membership of a group that is gone would be read by the
+    // controllers' programming through the parked group.
+    opis.usunPowiazane = [](int id, db::Transaction&) {
+        WykonajDlaId("DELETE FROM obszary_obiekty WHERE IdGrupyLokali = :Id", id);
+    };
+    opis.poUsunieciu = [](int id) { UsunZalezne(ObszaryObiekty, &Object_Obszar_Obiekt::IdGrupyLokali, id); };
     return opis;
 }
 

@@ -119,9 +119,19 @@ bool WklejIdentyfikatory(ui::DrawGrid& siatka, Objects_Identyfikatory& lista) {
     return true;
 }
 
+QString IdentyfikatorIstnieje() { return QStringLiteral("Wprowadzony identyfikator już istnieje."); }
+
+bool IdentyfikatorWModelu(QWidget* okno, const QString& tytul, int rodzaj, const std::string& kod) {
+    if (!Identyfikatory || !Identyfikatory->ZnajdzNumer(rodzaj, kod))
+        return false;
+    ui::MessageBox(okno, tytul, IdentyfikatorIstnieje(), ui::Icon::Warning);
+    return true;
+}
+
 bool DodajOdczytany(ui::DrawGrid& siatka, Objects_Identyfikatory& lista, const KodOdczytany& odczyt,
-                    int idUzytkownika, int idLokalu) {
-    if (odczyt.kod.empty() || lista.ZnajdzNumer(odczyt.rodzaj, odczyt.kod))
+                    const QString& tytul, int idUzytkownika, int idLokalu) {
+    if (odczyt.kod.empty() || lista.ZnajdzNumer(odczyt.rodzaj, odczyt.kod) ||
+        IdentyfikatorWModelu(siatka.window(), tytul, odczyt.rodzaj, odczyt.kod))
         return false;
     lista.DodajRekord(NoweIdTymczasowe(), idUzytkownika, idLokalu, odczyt.rodzaj, odczyt.kod, odczyt.licznik, 0,
                       TerazLokalnie(), odczyt.od, odczyt.do_);

@@ -2,11 +2,13 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/DataCzas.h"
 #include "designer/KolumnyListy.h"
 
+class QWidget;
 class Object_Identyfikator;
 class Objects_Identyfikatory;
 struct KodOdczytany;
@@ -42,8 +44,15 @@ void WytnijZaznaczoneIdentyfikatory(platform::ui::DrawGrid& siatka, Objects_Iden
 // "Wklej": the clipboard's entries move to the end of the list and the last
 // row is selected. False when the clipboard was empty.
 bool WklejIdentyfikatory(platform::ui::DrawGrid& siatka, Objects_Identyfikatory& lista);
+// The message of a code read in that is stored already.
+QString IdentyfikatorIstnieje();
+// True, with the operator told under the caption, when the model holds an
+// identifier of the kind and code (in any letter case): the identifiers
+// have no unique key, and a second one could answer the gate for the first.
+bool IdentyfikatorWModelu(QWidget* okno, const QString& tytul, int rodzaj, const std::string& kod);
 // A code read in becomes an entry of those owners under a temporary id,
 // sorted in, with no row selected; not when it is empty or the list holds
-// it already (the same kind, in any letter case). Whether it was added.
+// it already (the same kind, in any letter case), nor, the operator told
+// under the caption, when the model holds it. Whether it was added.
 bool DodajOdczytany(platform::ui::DrawGrid& siatka, Objects_Identyfikatory& lista, const KodOdczytany& odczyt,
-                    int idUzytkownika = 0, int idLokalu = 0);
+                    const QString& tytul, int idUzytkownika = 0, int idLokalu = 0);

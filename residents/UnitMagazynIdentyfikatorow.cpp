@@ -137,7 +137,8 @@ void TFormMagazynIdentyfikatorow::Czytaj(OdczytKodu& odczyt, int rodzaj,
         rodzaj = kod.rodzaj;
         dalej = przeczytany && odczyt.ZamknietoOk() && odczyt.CBIdentWiele();
         if (przeczytany)
-            DodajOdczytany(*DrawGridIdentyfikatory, IdentyfikatoryMagazynu, kod);
+            DodajOdczytany(*DrawGridIdentyfikatory, IdentyfikatoryMagazynu, kod,
+                           QStringLiteral("Dodawanie identyfikatora"));
     }
 }
 

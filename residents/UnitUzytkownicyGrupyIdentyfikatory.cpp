@@ -3,8 +3,11 @@
 // giving the flats' transponders to the flats' only residents.
 #include <QPushButton>
 
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/DataCzas.h"
 #include "core/KontrolaTekstu.h"
@@ -17,14 +20,19 @@
 #include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
 #include "designer/EdycjaElementu.h"
+#include "designer/PracaWWatku.h"
 #include "devices/MigawkaEnkoderow.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawGrid.h"
 #include "residents/OdczytKodow.h"
+#include "residents/SiatkaIdentyfikatorow.h"
 #include "residents/UnitUzytkownicyGrupy.h"
 #include "residents/UnitWyborLokali.h"
 #include "residents/UnitWyborUzytkownikow.h"
+#include "residents/UzytkownicyLokali.h"
 #include "residents/ZapisIdentyfikatorow.h"
 
 namespace ui = platform::ui;
@@ -32,8 +40,6 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr int kTransponder = 2;
-
-const QString kJuzIstnieje = QStringLiteral("Wprowadzony identyfikator już istnieje.");
 
 struct Kod {
     int rodzaj = 0;
@@ -88,9 +94,10 @@ std::optional<int> JedenZ(QWidget* okno, const Lista& lista) {
     return wybrane.empty() ? 0 : wybrane.begin()->first;
 }
 
-// A new identifier's row and element; false, with the operator told, when
-// the database refused the row.
-bool Zapisz(QWidget* okno, const Kod& kod, int idUzytkownika, int idLokalu) {
+// A new identifier's row and element, and when asked its flat's
+// change-register row in the same transaction; false, with the operator
+// told, when the database refused either, which then leaves neither.
+bool Zapisz(QWidget* okno, const Kod& kod, int idUzytkownika, int idLokalu, bool rejestr = false) {
     Object_Identyfikator wpis(0);
     wpis.UstawRodzaj(kod.rodzaj);
     wpis.UstawNumerSeryjny(kod.numer);
@@ -101,9 +108,17 @@ bool Zapisz(QWidget* okno, const Kod& kod, int idUzytkownika, int idLokalu) {
     wpis.OgraniczenieDo = kod.do_;
     ZapisIdentyfikatorow zapis;
     try {
+        db::Transaction transakcja(DM->FDConnection);
         zapis.Wstaw(wpis, idUzytkownika);
+        if (rejestr)
+            DM->RejestrujZmianeLokalu(true, static_cast<std::int32_t>(LiczbaHex32(kod.numer).value_or(0)),
+                                      idUzytkownika, idLokalu);
+        transakcja.commit();
     } catch (const db::DbError& blad) {
-        EdycjaElementu::ZglosBladBazy(okno, blad, kJuzIstnieje);
+        EdycjaElementu::ZglosBladBazy(okno, blad, IdentyfikatorIstnieje());
+        return false;
+    } catch (const std::exception& blad) {
+        EdycjaElementu::ZglosNieudanyZapis(okno, QString::fromUtf8(blad.what()));
         return false;
     }
     zapis.Zastosuj();
@@ -128,9 +143,8 @@ bool TFormUzytkownicyGrupy::DodajIdentyfikator(int& rodzaj, bool* powtarzaj, boo
         if (!kod)
             return false;
         rodzaj = kod->rodzaj;
-        if (!Identyfikatory->ZnajdzNumer(kod->rodzaj, kod->numer))
+        if (!IdentyfikatorWModelu(this, tytul, kod->rodzaj, kod->numer))
             return Zapisz(this, *kod, idUzytkownika, 0);
-        ui::MessageBox(this, tytul, kJuzIstnieje, ui::Icon::Warning);
     }
 }
 
@@ -146,15 +160,8 @@ bool TFormUzytkownicyGrupy::DodajTransponder(int idUzytkownika, int idLokalu, bo
         const std::optional<Kod> kod = Odczytaj(this, true, kTransponder, powtarzaj, przyciskOk);
         if (!kod)
             return false;
-        if (Identyfikatory->ZnajdzNumer(kTransponder, kod->numer)) {
-            ui::MessageBox(this, tytul, kJuzIstnieje, ui::Icon::Warning);
-            continue;
-        }
-        if (!Zapisz(this, *kod, idUzytkownika, idLokalu))
-            return false;
-        DM->RejestrujZmianeLokalu(true, static_cast<std::int32_t>(LiczbaHex32(kod->numer).value_or(0)),
-                                  idUzytkownika, idLokalu);
-        return true;
+        if (!IdentyfikatorWModelu(this, tytul, kTransponder, kod->numer))
+            return Zapisz(this, *kod, idUzytkownika, idLokalu, true);
     }
 }
 
@@ -282,8 +289,8 @@ bool TFormUzytkownicyGrupy::SzukajTransponderaW(Zakladka zakladka) {
     return OtworzWlasciciela(zakladka, Identyfikatory->ZnajdzNumer(kTransponder, kod));
 }
 
-// Each identifier is written on its own; one the database refused keeps no
-// resident, and the operator hears of it once.
+// All of a run or nothing: a refusal keeps every identifier as it was, and
+// the operator hears of it once.
 void TFormUzytkownicyGrupy::PrzepiszBreloki() {
     if (ui::MessageBox(this, QStringLiteral("Zmiana przypisania breloków"),
                        QStringLiteral("Czy na pewno chcesz przepisać breloki z lokalu do użytkownika tego lokalu?\r\n"
@@ -292,33 +299,42 @@ void TFormUzytkownicyGrupy::PrzepiszBreloki() {
                        ui::Icon::Question, ui::Yes | ui::No, ui::Yes) != ui::Yes ||
         !Identyfikatory || !UzytkownicyLokale)
         return;
-    bool odmowa = false;
+    // One walk of the identifiers against the index by flat; the run's rows
+    // go in one statement on a thread of its own, the tick going on, and
+    // the model follows once the server has taken them all.
+    std::vector<std::pair<int, int>> przepisane; // identifier, resident
+    std::string ids = "{", uzytkownicy = "{";
     for (int i = 0; i < Identyfikatory->Rozmiar(); ++i) {
-        auto& identyfikator = static_cast<Object_Identyfikator&>(*Identyfikatory->Element(i));
+        const auto& identyfikator = static_cast<const Object_Identyfikator&>(*Identyfikatory->Element(i));
         if (identyfikator.IdLokalu == 0 || identyfikator.IdUzytkownika != 0)
             continue;
-        Objects_Uzytkownicy uzytkownicy;
-        UzytkownicyLokale->UzytkownicyLokalu(identyfikator.IdLokalu, uzytkownicy);
-        const int idUzytkownika = uzytkownicy.Rozmiar() == 1 ? uzytkownicy.Element(0)->Id() : 0;
-        uzytkownicy.Zapomnij();
-        if (idUzytkownika == 0)
+        const std::vector<int>& mieszkancy = UzytkownicyLokaluZIndeksu(identyfikator.IdLokalu);
+        if (mieszkancy.size() != 1)
             continue;
-        identyfikator.IdUzytkownika = idUzytkownika;
-        int wynik = -1;
-        try {
-            wynik = Objects_Identyfikatory::Zapisz(identyfikator, DM->Query);
-        } catch (const std::exception& wyjatek) {
-            ZapiszWyjatek(wyjatek, __FILE__, __LINE__);
-        }
-        if (wynik == 0) {
-            identyfikator.Polacz();
-        } else {
-            identyfikator.IdUzytkownika = 0;
-            odmowa = true;
-        }
+        const char* przecinek = przepisane.empty() ? "" : ",";
+        ids += przecinek + std::to_string(identyfikator.Id());
+        uzytkownicy += przecinek + std::to_string(mieszkancy.front());
+        przepisane.emplace_back(identyfikator.Id(), mieszkancy.front());
     }
-    if (odmowa)
+    const auto zapisz = [&](db::Connection& polaczenie) {
+        polaczenie.open();
+        db::Query q(polaczenie);
+        q.setSql("UPDATE identyfikatory SET IdUzytkownika = v.u FROM unnest(CAST(:Ids AS int[]), "
+                 "CAST(:Uzytkownicy AS int[])) AS v(i, u) WHERE IdIdentyfikatora = v.i");
+        q.param("Ids") = ids + "}";
+        q.param("Uzytkownicy") = uzytkownicy + "}";
+        q.execSql();
+        return true;
+    };
+    if (przepisane.empty() || PracaWWatku(*this, zapisz)) {
+        for (const auto& [id, idUzytkownika] : przepisane)
+            if (auto* identyfikator = static_cast<Object_Identyfikator*>(Identyfikatory->Znajdz(id))) {
+                identyfikator->IdUzytkownika = idUzytkownika;
+                identyfikator->Polacz();
+            }
+    } else {
         EdycjaElementu::ZglosNieudanyZapis(this, QString());
+    }
     Przelicz();
     DrawGridUzytkownicy->viewport()->update();
     DrawGridLokale->viewport()->update();

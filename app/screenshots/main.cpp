@@ -142,6 +142,7 @@
 #include "platform/ui/PozycjaOkna.h"
 #include "platform/ui/Kolory.h"
 #include "platform/ui/RysowanieSiatki.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace ui = platform::ui;
 
@@ -901,6 +902,14 @@ int main(int argc, char** argv) {
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
     if (!QDir().mkpath(folder.path()))
         return 1;
+    // No picture waits on a dialog: message boxes take their default
+    // button, file dialogs are cancelled, and what they said is printed.
+    struct Wypisane : ScriptedDialogs {
+        ~Wypisane() override {
+            for (const platform::ui::MessageBoxRequest& m : messages)
+                std::fprintf(stderr, "%s: %s\n", qPrintable(m.caption), qPrintable(m.text));
+        }
+    } dialogs;
     bool ok = true;
 
     TFormOptions options;

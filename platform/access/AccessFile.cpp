@@ -240,9 +240,18 @@ std::vector<std::string> AccessFile::tableNames() {
     return *names_;
 }
 
-Table AccessFile::table(const std::string& name) {
-    Reply reply = run({path_, name});
-    return Table{name, std::move(reply.columns), std::move(reply.rows)};
+Table AccessFile::table(const std::string& name) { return std::move(tables({name}).front()); }
+
+std::vector<Table> AccessFile::tables(const std::vector<std::string>& names) {
+    std::vector<std::string> arguments{path_};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    Reply reply = run(arguments);
+    if (reply.tables.size() != names.size())
+        throw ReadError(kReader + " nie przekazał wszystkich tabel.");
+    // Named as asked: the reader finds a table also by another case.
+    for (std::size_t i = 0; i < names.size(); ++i)
+        reply.tables[i].name = names[i];
+    return std::move(reply.tables);
 }
 
 } // namespace platform::access

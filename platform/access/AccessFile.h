@@ -14,7 +14,8 @@ struct Reply;
 
 // An Access file (.mdb), read only, through the child program
 // kandor-mdbread: the file is untrusted and the library that parses it is C,
-// so it is parsed only in that process. Each call runs the program once; a
+// so it is parsed only in that process. Each call runs the program once (for
+// all the tables asked for together); a
 // crash, a hang past the time-out, an exit with an error, more output than
 // the limit or a malformed stream is a ReadError with the reason, and the
 // child is gone when the call returns.
@@ -39,6 +40,7 @@ public:
     // The file's user tables, in alphabetical order; read once and kept.
     std::vector<std::string> tableNames() override;
     Table table(const std::string& name) override;
+    std::vector<Table> tables(const std::vector<std::string>& names) override;
 
     // kandor-mdbread beside the running program.
     static std::string defaultProgram();

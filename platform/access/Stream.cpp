@@ -11,7 +11,7 @@ namespace {
 // More columns than Access allows (255) is no table of Access.
 constexpr std::size_t kMaxColumns = 1024;
 
-enum class Tag : char { Name = 'N', Column = 'C', Row = 'R', Error = 'E', End = 'Z' };
+enum class Tag : char { Name = 'N', Table = 'T', Column = 'C', Row = 'R', Error = 'E', End = 'Z' };
 
 void putU32(std::string& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
@@ -146,6 +146,7 @@ std::size_t sequence(std::string_view s) {
 } // namespace
 
 std::string encodeTableName(std::string_view name) { return record(Tag::Name, name); }
+std::string encodeTable(std::string_view name) { return record(Tag::Table, name); }
 
 std::string encodeColumn(const Column& column) {
     std::string payload(1, static_cast<char>(column.type));
@@ -195,15 +196,23 @@ Reply decodeReply(std::string_view bytes) {
         case Tag::Name:
             reply.tableNames.push_back(text(payload, "nazwa tabeli"));
             break;
+        case Tag::Table:
+            reply.tables.push_back({text(payload, "nazwa tabeli"), {}, {}});
+            break;
         case Tag::Column: {
-            if (!reply.rows.empty() || reply.columns.size() == kMaxColumns || payload.empty())
+            if (reply.tables.empty())
                 malformed("kolumna");
-            const Value::Type t = type(static_cast<std::uint8_t>(payload[0]), "typ kolumny");
-            reply.columns.push_back({text(payload.substr(1), "nazwa kolumny"), t});
+            Table& t = reply.tables.back();
+            if (!t.rows.empty() || t.columns.size() == kMaxColumns || payload.empty())
+                malformed("kolumna");
+            const Value::Type typ = type(static_cast<std::uint8_t>(payload[0]), "typ kolumny");
+            t.columns.push_back({text(payload.substr(1), "nazwa kolumny"), typ});
             break;
         }
         case Tag::Row:
-            reply.rows.push_back(row(payload, reply.columns.size()));
+            if (reply.tables.empty())
+                malformed("wiersz");
+            reply.tables.back().rows.push_back(row(payload, reply.tables.back().columns.size()));
             break;
         case Tag::Error:
             if (!in.empty())

@@ -13,6 +13,7 @@ namespace platform::access {
 // magic "KMDB" and a version byte, then records of a tag byte, a 32-bit
 // little-endian payload length and the payload:
 //   'N' a table name (a listing);
+//   'T' a table's name: its columns and rows follow, until the next 'T';
 //   'C' a column: its type byte, then its name;
 //   'R' a row: one cell per column, each a type byte, then nothing (NULL),
 //       8 bytes (a little-endian integer or an IEEE double), 1 byte (0 or 1,
@@ -20,10 +21,12 @@ namespace platform::access {
 //   'E' the reader's own error message, which ends the stream;
 //   'Z' the end of a complete stream.
 // Nothing may follow 'E' or 'Z', and a stream without either was cut off.
+// A column or row before any 'T' belongs to no table.
 inline constexpr std::string_view kStreamMagic{"KMDB\x01", 5};
 
 // A record of the stream, to be written as it stands.
 std::string encodeTableName(std::string_view name);
+std::string encodeTable(std::string_view name);
 std::string encodeColumn(const Column& column);
 std::string encodeRow(std::span<const Value> row);
 std::string encodeError(std::string_view message);
@@ -35,8 +38,7 @@ std::string encodeEnd();
 // is not UTF-8 or holds a NUL, anything after the end, no end at all.
 struct Reply {
     std::vector<std::string> tableNames;
-    std::vector<Column> columns;
-    std::vector<Row> rows;
+    std::vector<Table> tables;
     std::optional<std::string> error;
 };
 Reply decodeReply(std::string_view bytes);

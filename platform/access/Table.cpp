@@ -75,4 +75,11 @@ std::optional<std::size_t> Table::column(std::string_view columnName) const {
     return std::nullopt;
 }
 
+std::vector<Table> Source::tables(const std::vector<std::string>& names) {
+    std::vector<Table> read;
+    for (const std::string& name : names)
+        read.push_back(table(name));
+    return read;
+}
+
 } // namespace platform::access

@@ -63,6 +63,7 @@ struct Table {
     // The position of a column, its name compared ignoring ASCII case, as
     // Access itself does; nullopt when there is none.
     std::optional<std::size_t> column(std::string_view columnName) const;
+    bool operator==(const Table&) const = default;
 };
 
 // A file that could not be read, with the reason, in words for the operator.
@@ -79,6 +80,8 @@ public:
     // The user tables, in alphabetical order.
     virtual std::vector<std::string> tableNames() = 0;
     virtual Table table(const std::string& name) = 0;
+    // Several tables, in the order named; by default one table() each.
+    virtual std::vector<Table> tables(const std::vector<std::string>& names);
 };
 
 // An ASCII capital in lower case; every other byte as it is.

@@ -85,6 +85,9 @@ DrawGrid::DrawGrid(QWidget* parent) : QTableView(parent), model_(*this), delegat
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab and Shift+Tab go on to the window's next control, as the desk's
+    // keyboard users expect; the arrows walk the cells.
+    setTabKeyNavigation(false);
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DrawGrid::headerClicked);
     connect(this, &QTableView::doubleClicked, this,

@@ -131,6 +131,17 @@ TEST_F(ImportVendrixTest, WithEveryOptionAsTheDialogOpens) {
     EXPECT_EQ(scalar("SELECT count(*) FROM identyfikatory WHERE IdUzytkownika = 0"), "1");
 }
 
+// The dump's address holds 35 characters, the column 30: it is cut to the
+// column, never inside a character, and the user is imported.
+TEST_F(ImportVendrixTest, ALongAddressIsCutToItsColumn) {
+    std::string dump = Dump;
+    const std::string lipowa = "ul. Lipowa 7";
+    dump.replace(dump.find(lipowa), lipowa.size(), "ul. Źdźbła Żółtego Świętego Łukasza");
+    EXPECT_EQ(Import(Write(dump)), QDialog::Accepted);
+    EXPECT_EQ(scalar("SELECT Adres FROM uzytkownicy WHERE Imie = 'Jan'"), "ul. Źdźbła Żółtego Świętego Łu");
+    EXPECT_EQ(scalar("SELECT count(*) FROM uzytkownicy"), "2");
+}
+
 TEST_F(ImportVendrixTest, OptionsChooseWhatIsWritten) {
     struct Case {
         std::string_view name;

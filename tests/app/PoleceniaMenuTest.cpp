@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -28,6 +29,7 @@
 #include "cloud/TDMCloud.h"
 #include "core/Object_Administrator.h"
 #include "core/Object_Grupa_Uzytkownikow.h"
+#include "core/Object_Identyfikator.h"
 #include "core/Object_Brama.h"
 #include "core/Object_Magistrala.h"
 #include "core/Object_Miejsce_Parkingowe.h"
@@ -44,7 +46,9 @@
 #include "residents/UnitMiejscaParkingowe.h"
 #include "residents/UnitUzytkownicyGrupy.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/AdminFixture.h"
 
+namespace mdb = platform::access;
 namespace ui = platform::ui;
 using platform::registry::Registry;
 
@@ -410,6 +414,72 @@ TEST_F(MenuCommands, TheImportsOpenTheirWindows) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].window, "FormImportAdmin");
     EXPECT_EQ(shown[1].window, "FormImportVendrix");
+}
+
+// The ADMIN import replaces the transponders under the running logic: the
+// stop comes first, the import runs while the main thread's loop turns (a
+// lock on the flats, released by a timer of the main thread, holds it until
+// then), and the next start serves what it brought.
+TEST_F(MenuCommands, TheAdminImportWhileRunningStopsFirstAndTheNextStartServesItsTransponders) {
+    exec("INSERT INTO lokale (IdLokalu, Lokal) VALUES (1, 'Stary')");
+    exec("INSERT INTO identyfikatory (Rodzaj, NumerSeryjny, IdLokalu) VALUES (2, 'aa', 1)");
+    TFormMain& m = *FormMain;
+    LogIn(TFormMain::Administrator);
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    ASSERT_NE(Identyfikatory->ZnajdzNumer(2, "aa"), nullptr);
+
+    MemorySource source;
+    for (const mdb::Table& t : AdminManifestTables())
+        source.add({t.name, t.columns, {}});
+    mdb::Table& osoby = source["Osoby"];
+    osoby.rows = {mdb::Row(osoby.columns.size())};
+    osoby.rows[0][*osoby.column("Id")] = 5;
+    osoby.rows[0][*osoby.column("Nazwisko")] = "Nowy";
+    mdb::Table& ident = source["Ident"];
+    ident.rows = {mdb::Row(ident.columns.size())};
+    ident.rows[0][*ident.column("Osoba")] = 5;
+    ident.rows[0][*ident.column("wartosc")] = "00BB";
+
+    // No: nothing stops, nothing opens.
+    Record({});
+    dialogs.messageAnswers = {ui::No};
+    m.MenuImportAdmin->trigger();
+    EXPECT_EQ(Captions(dialogs), std::vector<std::string>{"Zatrzymanie systemu"});
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(MozgIsRunning());
+    EXPECT_EQ(scalar("SELECT string_agg(NumerSeryjny, ',') FROM identyfikatory"), "aa");
+
+    PGconn* blokada = connect();
+    PQclear(PQexec(blokada, "BEGIN; LOCK TABLE lokale IN ACCESS EXCLUSIVE MODE"));
+    if (!m.TimerMozg->isActive())
+        m.TimerMozg->start();
+    int ticks = 0;
+    bool importing = false;
+    QObject context;
+    QObject::connect(m.TimerMozg, &QTimer::timeout, &context, [&] { ticks += importing ? 1 : 0; });
+    Record({}, [&](QDialog& d) {
+        auto& form = dynamic_cast<TFormImportAdmin&>(d);
+        ASSERT_TRUE(form.OpenDatabase(std::make_unique<MemorySource>(source)));
+        importing = true;
+        QTimer::singleShot(300, &context, [&] { PQclear(PQexec(blokada, "COMMIT")); });
+        form.ButtonImport->click();
+        importing = false;
+    });
+    dialogs.messages.clear();
+    dialogs.messageAnswers = {ui::Yes, ui::Yes};
+    m.MenuImportAdmin->trigger();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown[0].running) << "stopped before the window opened";
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages[2].text, QStringLiteral("Import został zakończony prawidłowo."));
+    EXPECT_GT(ticks, 10) << "the tick's timer fired while the import waited for the lock";
+    EXPECT_EQ(scalar("SELECT string_agg(NumerSeryjny || '/' || IdLokalu, ',') FROM identyfikatory"), "bb/5");
+
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    EXPECT_EQ(Identyfikatory->ZnajdzNumer(2, "aa"), nullptr) << "the removed transponder opens nothing";
+    const Object_Identyfikator* nowy = Identyfikatory->ZnajdzNumer(2, "bb");
+    ASSERT_NE(nowy, nullptr);
+    EXPECT_EQ(nowy->IdLokalu, 5);
 }
 
 // The device manager of the desk is the folder of the COM links.

@@ -126,6 +126,10 @@ TEST(VendrixImport, SerialsAsTheBoardsReportThem) {
     const Case cases[] = {
         {"nr_seryjny_identyfikatora", "1193046", "123456"},
         {"nr_seryjny_identyfikatora", "4294967295", "ffffffff"},
+        {"nr_seryjny_identyfikatora", "4294967296", "ffffffff"},
+        {"nr_seryjny_identyfikatora", "99999999999999999999999", "ffffffff"},
+        {"nr_seryjny_identyfikatora", "-2147483648", "80000000"},
+        {"nr_seryjny_identyfikatora", "-99999999999", "80000000"},
         {"nr_seryjny_identyfikatora", "0", "0"},
         {"nr_seryjny_identyfikatora", "\\N", ""},
         {"nr_seryjny", "00000000000000000000000000ABCDEF", "abcdef"},

@@ -67,7 +67,8 @@ protected:
 TEST_F(BramyEdycjaTest, ACoordinateMustReadBackAsTyped) {
     const std::pair<const char*, bool> cases[] = {
         {"", false}, {"52,25", true}, {"52.25", false}, {"52,250", false}, {"052,25", false},
-        {"360", true}, {"0", true},   {"-17,5", true},  {"abc", false},
+        {"360", true}, {"0", true},   {"-17,5", true},  {"abc", false}, {"nan", false},
+        {"inf", false}, {"-inf", false},
     };
     for (const auto& [text, accepted] : cases)
         EXPECT_EQ(TFormBramyEdycja::PoprawnaWspolrzedna(text), accepted) << text;
@@ -269,4 +270,31 @@ TEST_F(BramyEdycjaTest, AnEditOffersTheGatesParkingSpacesToTheCloudAnew) {
               "NULL,502");
     EXPECT_EQ(static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(1))->IdParkingPlaceCloud, 0);
     EXPECT_EQ(static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(2))->IdParkingPlaceCloud, 502);
+}
+
+// The parking reset is in the gate's transaction: a refused reset keeps the
+// gate's row, its element and the spaces as they were.
+TEST_F(BramyEdycjaTest, ARefusedParkingResetKeepsTheGateAsItWas) {
+    Object_Brama* brama = Add([] {});
+    ASSERT_NE(brama, nullptr);
+    const std::string id = std::to_string(brama->Id());
+    exec("INSERT INTO miejsca_parkingowe (IdMiejscaParkingowego, Nazwa, IdParkingPlaceCloud, IdBramy) VALUES "
+         "(1, 'P1', 501, " + id + ")");
+    exec("ALTER TABLE miejsca_parkingowe ADD CONSTRAINT w_chmurze CHECK (IdParkingPlaceCloud IS NOT NULL)");
+    MiejscaParkingowe->DodajRekord(1, 0, 0, "P1", false, 0, 0, 501, 0, brama->Id());
+    const std::string before = Row(brama->Id());
+    dialogs.messages.clear();
+
+    EXPECT_FALSE(Play(form,
+                      {[&] {
+                          form.EditNazwa->setText("Wyjazd");
+                          form.ButtonOk->click();
+                      }},
+                      [&] { return form.Edytuj(brama->Id()); }));
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages.back().text.startsWith("Zapis do bazy danych nie powiódł się"));
+    EXPECT_EQ(Row(brama->Id()), before);
+    EXPECT_EQ(static_cast<Object_Brama*>(Bramy->Znajdz(brama->Id()))->Nazwa.str(), "Wjazd");
+    EXPECT_EQ(scalar("SELECT IdParkingPlaceCloud FROM miejsca_parkingowe"), "501");
+    EXPECT_EQ(static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(1))->IdParkingPlaceCloud, 501);
 }

@@ -76,10 +76,18 @@ TEST_F(BramyPrzejazdyTest, BothPagesListTheirColumnsAndSortByTheirHeaders) {
     emit window.DrawGridBramy->headerClicked(0);
     EXPECT_EQ(IdsOf(*Bramy), (std::vector<int>{1, 2})) << "as the row numbers' header does";
 
+    // "Alfa" at "Wjazd": first by its name, after "Auto" of "Brama boczna"
+    // by its gate's.
+    Przejazd(13, "Alfa", 1, false, 0);
+    Przejazdy->Znajdz(13)->Polacz();
     emit window.DrawGridPrzejazdy->headerClicked(2);
-    EXPECT_EQ(IdsOf(*Przejazdy), (std::vector<int>{11, 12, 10})) << "Pośredni: the passage names alone";
+    EXPECT_EQ(IdsOf(*Przejazdy), (std::vector<int>{13, 11, 12, 10})) << "Pośredni: the passage names alone";
+    emit window.DrawGridPrzejazdy->headerClicked(1);
+    EXPECT_EQ(IdsOf(*Przejazdy), (std::vector<int>{11, 13, 12, 10}))
+        << "Nazwa przejazdu: the gate name, then the passage";
+    emit window.DrawGridPrzejazdy->headerClicked(2);
     emit window.DrawGridPrzejazdy->headerClicked(3);
-    EXPECT_EQ(IdsOf(*Przejazdy), (std::vector<int>{11, 12, 10})) << "Brama: the gate name, then the passage";
+    EXPECT_EQ(IdsOf(*Przejazdy), (std::vector<int>{11, 13, 12, 10})) << "Brama: the gate name, then the passage";
     emit window.DrawGridPrzejazdy->headerClicked(5);
     EXPECT_EQ(Przejazdy->RodzajSortowania(), 2) << "the timeout's header sorts nothing";
 

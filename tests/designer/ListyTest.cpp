@@ -168,6 +168,30 @@ TEST_F(ListyTest, DeletionIsGuardedThenAsked) {
     EXPECT_EQ(grid.rowCount(), 3);
 }
 
+// The table component's rows were read before: a row added since is found
+// by reading them again, a row that is not there is reported.
+TEST_F(ListyTest, DeletionFindsARowAddedSinceAndReportsOneGone) {
+    platform::ui::DrawGrid grid;
+    ListaElementow list(grid, Description());
+    exec("INSERT INTO karty (IdKarty, IdRodzajKarty, IdMagistrali, Adres, Nazwa) VALUES (4, 1, 1, 40, 'Nowa')");
+    Karty->DodajRekord(4, 1, 1, 40, "Nowa");
+    dialogs.messageAnswers = {platform::ui::Yes};
+    EXPECT_TRUE(list.UsunElement(4));
+    EXPECT_EQ(Karty->Znajdz(4), nullptr);
+    EXPECT_EQ(Rows("karty WHERE IdKarty = 4"), 0);
+
+    // Another desk deleted card 5 before this table was read.
+    Karty->DodajRekord(5, 1, 1, 50, "Usunięta");
+    dialogs.messages.clear();
+    dialogs.messageAnswers = {platform::ui::Yes};
+    EXPECT_FALSE(list.UsunElement(5));
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text,
+              "Ten element został w międzyczasie usunięty z bazy danych. Zmiany nie zostały zapisane.");
+    EXPECT_NE(Karty->Znajdz(5), nullptr);
+    EXPECT_EQ(Rows("karty"), 3);
+}
+
 TEST_F(ListyTest, PickListClosesOnOkOnlyOverElements) {
     TFormWyborElementu pick(nullptr, [] { return static_cast<Objects*>(Karty); }, BoardColumns());
     pick.resize(300, 200);

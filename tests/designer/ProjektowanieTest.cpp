@@ -1,5 +1,7 @@
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -325,9 +327,39 @@ TEST_F(ProjektowanieTest, CtrlFunctionKeysShowTheTabsThereAre) {
     EXPECT_EQ(centrale.DrawGridZarvoCentraleGsm->rowCount(), 4);
     EXPECT_EQ(centrale.ButtonZakoncz, nullptr);
     EXPECT_EQ(centrale.DrawGridKarty, nullptr);
-    for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key)
-        Ctrl(&centrale, key);
-    EXPECT_EQ(centrale.TabControlProjekt->currentIndex(), 0);
+    // Only Ctrl+F1 names a tab there; every other key is not the window's
+    // and goes on to its owner (Ctrl+F12 starts the system there).
+    for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key) {
+        SCOPED_TRACE(key - Qt::Key_F1 + 1);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(&centrale, &press);
+        EXPECT_EQ(press.isAccepted(), key == Qt::Key_F1);
+        EXPECT_EQ(centrale.TabControlProjekt->currentWidget(), centrale.TabSheetZarvoCentraleGsm);
+    }
+}
+
+// Tab leaves a list for its commands and Shift+Tab comes back: the arrows
+// walk the cells.
+TEST_F(ProjektowanieTest, TabLeavesTheListForItsCommands) {
+    window.show();
+    window.TabControlProjekt->setCurrentWidget(window.TabSheetKarty);
+    window.DrawGridKarty->setFocus();
+    window.DrawGridKarty->setRow(1);
+    const auto press = [&](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(window.focusWidget(), &event);
+        return window.focusWidget();
+    };
+    ASSERT_EQ(window.focusWidget(), window.DrawGridKarty);
+    EXPECT_EQ(press(Qt::Key_Down), window.DrawGridKarty);
+    EXPECT_EQ(window.DrawGridKarty->row(), 2);
+    EXPECT_EQ(press(Qt::Key_Tab), window.ButtonKartyDodaj);
+    EXPECT_EQ(press(Qt::Key_Tab), window.ButtonKartyEdytuj);
+    EXPECT_EQ(press(Qt::Key_Tab), window.ButtonKartyUsun);
+    EXPECT_EQ(press(Qt::Key_Backtab), window.ButtonKartyEdytuj);
+    EXPECT_EQ(press(Qt::Key_Backtab), window.ButtonKartyDodaj);
+    EXPECT_EQ(press(Qt::Key_Backtab), window.DrawGridKarty);
+    EXPECT_EQ(window.DrawGridKarty->row(), 2) << "the row stays as the focus comes and goes";
 }
 
 TEST_F(ProjektowanieTest, ControllersAreAddedAndEditedOnlyThroughAnInstalledDialog) {

@@ -30,19 +30,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(Text(name));
         again += mdb::encodeTableName(name);
     }
-    for (const mdb::Column& column : reply.columns) {
-        fuzz::check(Text(column.name));
-        again += mdb::encodeColumn(column);
-    }
-    for (const mdb::Row& row : reply.rows) {
-        fuzz::check(row.size() == reply.columns.size());
-        for (const mdb::Value& value : row)
-            fuzz::check(value.type() != mdb::Value::Type::Text || Text(value.text()));
-        again += mdb::encodeRow(row);
+    for (const mdb::Table& table : reply.tables) {
+        fuzz::check(Text(table.name));
+        again += mdb::encodeTable(table.name);
+        for (const mdb::Column& column : table.columns) {
+            fuzz::check(Text(column.name));
+            again += mdb::encodeColumn(column);
+        }
+        for (const mdb::Row& row : table.rows) {
+            fuzz::check(row.size() == table.columns.size());
+            for (const mdb::Value& value : row)
+                fuzz::check(value.type() != mdb::Value::Type::Text || Text(value.text()));
+            again += mdb::encodeRow(row);
+        }
     }
     again += reply.error ? mdb::encodeError(*reply.error) : mdb::encodeEnd();
     const mdb::Reply back = mdb::decodeReply(again);
-    fuzz::check(back.tableNames == reply.tableNames && back.columns == reply.columns && back.error == reply.error);
-    fuzz::check(back.rows.size() == reply.rows.size());
+    fuzz::check(back.tableNames == reply.tableNames && back.error == reply.error);
+    fuzz::check(back.tables.size() == reply.tables.size());
+    for (std::size_t i = 0; i < back.tables.size(); ++i)
+        fuzz::check(back.tables[i].name == reply.tables[i].name && back.tables[i].columns == reply.tables[i].columns &&
+                    back.tables[i].rows.size() == reply.tables[i].rows.size());
     return 0;
 }

@@ -104,6 +104,22 @@ TEST(AccessFileTest, TheFixtureReadsAsItsManifestDescribesIt) {
     }
 }
 
+TEST(AccessFileTest, SeveralTablesAreReadInOneRunOfTheReader) {
+    const Folder folder;
+    const std::string runs = folder.file("runs", "");
+    AccessFile::Options options;
+    options.program = folder.script("echo run >> '" + runs + "'\nexec '" + MdbReadProgram() + "' \"$@\"");
+    AccessFile file(AdminFixturePath(), options);
+    std::vector<std::string> names;
+    std::vector<Table> expected;
+    for (const Table& t : AdminManifestTables()) {
+        names.push_back(t.name);
+        expected.push_back(t);
+    }
+    EXPECT_EQ(file.tables(names), expected);
+    EXPECT_EQ(Bytes(runs, 1000), "run\n");
+}
+
 TEST(AccessFileTest, TablesAreFoundIgnoringCase) {
     AccessFile file(AdminFixturePath(), Reader());
     const Table groups = file.table("GRUPYOSOB");

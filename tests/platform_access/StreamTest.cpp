@@ -40,17 +40,18 @@ TEST(StreamTest, EveryValueTypeSurvivesTheTripThroughTheStream) {
         {std::int64_t{-2147483648LL}, 2.5, true, "Żółć", Value()},
         {std::numeric_limits<std::int64_t>::max(), -0.0, false, "", "x"},
     };
-    std::string stream = Stream({encodeTableName("Osoby")});
+    std::string stream = Stream({encodeTableName("Osoby"), encodeTable("Osoby")});
     for (const Column& c : columns)
         stream += encodeColumn(c);
     for (const Row& r : rows)
         stream += encodeRow(r);
-    stream += encodeEnd();
+    stream += encodeTable("Puste") + encodeColumn(kId) + encodeEnd();
 
     const Reply reply = decodeReply(stream);
     EXPECT_EQ(reply.tableNames, std::vector<std::string>{"Osoby"});
-    EXPECT_EQ(reply.columns, columns);
-    EXPECT_EQ(reply.rows, rows);
+    ASSERT_EQ(reply.tables.size(), 2u);
+    EXPECT_EQ(reply.tables[0], (Table{"Osoby", columns, rows}));
+    EXPECT_EQ(reply.tables[1], (Table{"Puste", {kId}, {}}));
     EXPECT_FALSE(reply.error);
 }
 
@@ -60,7 +61,7 @@ TEST(StreamTest, TheReadersOwnErrorEndsTheStream) {
 }
 
 TEST(StreamTest, MalformedStreamsAreRefused) {
-    const std::string head = Stream({encodeColumn(kId), encodeColumn(kName)});
+    const std::string head = Stream({encodeTable("T"), encodeColumn(kId), encodeColumn(kName)});
     struct Case {
         std::string_view name;
         std::string bytes;
@@ -77,7 +78,11 @@ TEST(StreamTest, MalformedStreamsAreRefused) {
         {"unknown cell type", head + Raw('R', std::string("\x07", 1) + std::string(1, '\0')) + encodeEnd()},
         {"integer cut short", head + Raw('R', std::string("\x01\x05\x00", 3)) + encodeEnd()},
         {"yes/no other than 0 or 1",
-         Stream({encodeColumn({"B", Value::Type::Boolean}), Raw('R', std::string("\x03\x02", 2)), encodeEnd()})},
+         Stream({encodeTable("T"), encodeColumn({"B", Value::Type::Boolean}), Raw('R', std::string("\x03\x02", 2)),
+                 encodeEnd()})},
+        {"column of no table", Stream({encodeColumn(kId), encodeEnd()})},
+        {"row of no table", Stream({Raw('R', ""), encodeEnd()})},
+        {"table name not UTF-8 before its columns", Stream({encodeTable("\xFF"), encodeEnd()})},
         {"text not UTF-8", head + encodeRow(std::vector<Value>{1, "\xC5"}) + encodeEnd()},
         {"overlong UTF-8", head + encodeRow(std::vector<Value>{1, "\xC0\xAF"}) + encodeEnd()},
         {"surrogate in UTF-8", head + encodeRow(std::vector<Value>{1, "\xED\xA0\x80"}) + encodeEnd()},

@@ -125,3 +125,27 @@ TEST_F(GrupyLokaliEdycjaTest, ARemovalAndAnAdditionDeleteOneRowAndInsertOne) {
     EXPECT_EQ(Kosz->Ilosc(), 1) << "the removed member waits for the next start";
     EXPECT_EQ(Stored(2), "33:12");
 }
+
+// The members are written in the group's transaction: a refused member
+// row keeps the group's name and members, rows and elements, as they were.
+TEST_F(GrupyLokaliEdycjaTest, ARefusedMemberRowKeepsTheGroupAsItWas) {
+    exec("ALTER TABLE grupy_lokali_lokale ADD CONSTRAINT bez_lokalu_20 CHECK (IdLokalu <> 20)");
+    const std::string name = scalar("SELECT Nazwa FROM grupy_lokali WHERE IdGrupyLokali = 1");
+    dialogs.messageAnswers = {ui::Yes};
+    EXPECT_FALSE(Play(form,
+                      {[&] {
+                          form.EditNazwa->setText("Nowa nazwa");
+                          form.DrawGridLokale->setRow(form.LokaleGrupy.IndeksId(31) + 1);
+                          form.ButtonUsun->click();
+                          AddFlats(form, *form.ButtonDodaj, {20});
+                          form.ButtonOk->click();
+                      }},
+                      [&] { return form.Edytuj(1); }));
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages.back().text.startsWith("Zapis do bazy danych nie powiódł się"));
+    EXPECT_EQ(scalar("SELECT Nazwa FROM grupy_lokali WHERE IdGrupyLokali = 1"), name);
+    EXPECT_EQ(static_cast<const Object_Grupa_Lokali*>(GrupyLokali->Znajdz(1))->Nazwa.str(), name);
+    EXPECT_EQ(Stored(1), "31:5,32:7");
+    EXPECT_EQ(Members(1), "31:5,32:7");
+    EXPECT_EQ(Kosz->Ilosc(), 0);
+}

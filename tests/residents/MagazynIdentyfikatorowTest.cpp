@@ -172,6 +172,21 @@ TEST_F(MagazynTest, ATransponderReadTwiceIsAddedOnceAndReadingNeedsTheRunningSys
               "ab12|2");
 }
 
+// The identifiers have no unique key: a resident's code read into the
+// store would make a second identifier that could answer the gate instead.
+TEST_F(MagazynTest, ACodeTheModelHoldsIsRefusedWithTheEnrolmentsMessage) {
+    MozgStart();
+    capture.transponders = {std::string("E5"), std::nullopt};
+    Show({[&] {
+        ChooseKind("Transponder");
+        store().ButtonDodaj->click();
+        store().ButtonOk->click();
+    }});
+    ExpectMessages({{"Dodawanie identyfikatora", "Wprowadzony identyfikator już istnieje."}},
+                   platform::ui::Icon::Warning);
+    EXPECT_EQ(Rows(), "200|1|a1|0|0,201|2|b2|0|0,202|4|1f4|0|0,203|1|c3|0|0,210|1|d4|5|0,211|2|e5|5|10");
+}
+
 TEST_F(MagazynTest, CancelWritesNothing) {
     MozgStart();
     capture.reads = {ScriptedCapture::Read{1, "f1"}, std::nullopt};

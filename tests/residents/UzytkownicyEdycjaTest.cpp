@@ -353,6 +353,24 @@ TEST_F(UzytkownicyEdycjaTest, AddingNeedsTheRunningSystem) {
     EXPECT_TRUE(capture.calls.empty());
 }
 
+// Another resident's identifiers, in any letter case: refused with the
+// enrolment's message, the list as it was.
+TEST_F(UzytkownicyEdycjaTest, ACodeTheModelHoldsIsRefusedInTheList) {
+    MozgStart();
+    capture.reads = {ScriptedCapture::Read{1, "A1"}};
+    capture.transponders = {std::string("B2")};
+    EXPECT_TRUE(Edit(6, {[&] {
+                         box().ButtonDodaj->click();
+                         box().ButtonDodajBrelok->click();
+                         EXPECT_EQ(box().ListaIdentyfikatorow.Rozmiar(), 1);
+                         form.ButtonOk->click();
+                     }}));
+    ExpectMessages({{"Dodawanie identyfikatora", "Wprowadzony identyfikator już istnieje."},
+                    {"Dodawanie transpondera", "Wprowadzony identyfikator już istnieje."}},
+                   platform::ui::Icon::Warning);
+    EXPECT_EQ(Owner("a1") + " " + Owner("b2"), "5/0 5/10");
+}
+
 TEST_F(UzytkownicyEdycjaTest, ATransponderTakesTheResidentsFlatOrTheOneChosen) {
     MozgStart();
     capture.transponders = {std::string("e5"), std::string("f6")};

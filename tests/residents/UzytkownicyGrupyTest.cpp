@@ -179,6 +179,9 @@ TEST_F(UzytkownicyGrupyTest, DeletionsAreGuardedAskedAndTakeWhatHangsOnTheElemen
     const char* const tables[][2] = {{"grupy_uzytkownikow", "IdGrupyUzytkownikow"}, {"uzytkownicy", "IdUzytkownika"},
                                      {"adresy", "IdAdresu"},  {"lokale", "IdLokalu"},
                                      {"grupy_lokali", "IdGrupyLokali"}, {"obszary", "IdObszaru"}};
+    // The empty flat group is still a member of an area.
+    exec("INSERT INTO obszary_obiekty (IdObszaryObiekty, IdObszaru, IdGrupyLokali) VALUES (46, 1, 3)");
+    ObszaryObiekty->DodajRekord(46, 1, 0, 3, 0)->Polacz();
     const auto snapshot = MigawkaEnkoderowTeraz();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +206,7 @@ TEST_F(UzytkownicyGrupyTest, DeletionsAreGuardedAskedAndTakeWhatHangsOnTheElemen
     EXPECT_EQ(GrupyLokaliLokale->Znajdz(32), nullptr);
     EXPECT_EQ(List("IdObszaryObiekty", "obszary_obiekty"), "41,42,44,45");
     EXPECT_EQ(ObszaryObiekty->Znajdz(43), nullptr);
+    EXPECT_EQ(ObszaryObiekty->Znajdz(46), nullptr) << "the group's area membership";
     EXPECT_TRUE(LinkiPozaModelem().empty());
     EXPECT_TRUE(okno->ZmienionoPowiazania) << "a flat deletion rebuilds the devices";
     EXPECT_NE(MigawkaEnkoderowTeraz(), snapshot);
@@ -593,6 +597,29 @@ TEST_F(UzytkownicyGrupyTest, TransponderRunsTakeTheOwnerAndRegisterEachTranspond
     MozgStop();
 }
 
+TEST_F(UzytkownicyGrupyTest, ATransponderWhoseRegisterRowIsRefusedIsNotEnrolled) {
+    exec("ALTER TABLE rejestr_zmian ADD CONSTRAINT bez_rejestru CHECK (nr_seryjny <> 241)");
+    ASSERT_TRUE(MozgStart());
+    Select(Okno::ZakladkaLokali, 20);
+    capture.transponders = {std::string("f1")};
+    capture.closings = {{false, true}};
+    okno->DodawanieTransponderowLokali();
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.messages.back().text.startsWith("Zapis do bazy danych nie powiódł się:\n"))
+        << dialogs.messages.back().text.toStdString();
+    EXPECT_EQ(Rows("identyfikatory WHERE NumerSeryjny = 'f1'"), 0);
+    EXPECT_EQ(Rows("rejestr_zmian"), 0);
+    EXPECT_EQ(Identyfikatory->ZnajdzNumer(2, "f1"), nullptr);
+
+    // The next one goes in with its row.
+    capture.transponders = {std::string("f2")};
+    capture.closings = {{false, true}};
+    okno->DodawanieTransponderowLokali();
+    EXPECT_EQ(Owner("f2"), "8/20");
+    EXPECT_EQ(Rows("rejestr_zmian"), 1);
+    MozgStop();
+}
+
 TEST_F(UzytkownicyGrupyTest, ASearchOpensTheOwnersDialogOnTheIdentifier) {
     EXPECT_FALSE(okno->SzukajIdentyfikatora());
     ExpectMessage("Szukanie identyfikatora", "Trzeba uruchomić system, aby wyszukać identyfikator.",
@@ -648,4 +675,14 @@ TEST_F(UzytkownicyGrupyTest, AFlatsTransponderGoesToTheFlatsOnlyResident) {
     EXPECT_EQ(b2->IdLokalu, 20) << "the flat stays";
     EXPECT_EQ(static_cast<const Object_Uzytkownik*>(Uzytkownicy->Znajdz(8))->LiczbaIdentyfikatorow, 1);
     EXPECT_NE(MigawkaEnkoderowTeraz(), snapshot);
+}
+
+// The run is one statement: a refusal keeps every identifier as it was.
+TEST_F(UzytkownicyGrupyTest, ARefusedRunOfTheFlatsTranspondersMovesNone) {
+    exec("ALTER TABLE identyfikatory ADD CONSTRAINT bez_przepisania CHECK (IdUzytkownika <> 8) NOT VALID");
+    okno->PrzepiszBreloki();
+    ASSERT_EQ(dialogs.messages.size(), 2u) << "the question, then the failure";
+    EXPECT_TRUE(dialogs.messages[1].text.startsWith("Zapis do bazy danych nie powiódł się"));
+    EXPECT_EQ(Owner("b2"), "0/20");
+    EXPECT_EQ(static_cast<const Object_Identyfikator*>(Identyfikatory->Znajdz(101))->IdUzytkownika, 0);
 }

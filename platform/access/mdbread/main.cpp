@@ -1,7 +1,7 @@
 // kandor-mdbread: reads an Access file for the desk, which starts it and
 // reads its standard output (platform/access/Stream.h).
 //   kandor-mdbread FILE          the user tables' names
-//   kandor-mdbread FILE TABLE    the table's columns and rows
+//   kandor-mdbread FILE TABLE... each table's name, columns and rows
 // The file is untrusted and libmdb parses it: whatever goes wrong in here
 // ends this process, never the desk. A failure it notices is an 'E' record
 // and exit code 1.
@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/access/Stream.h"
 #include "platform/access/mdbread/MdbFile.h"
@@ -44,35 +45,37 @@ void limitResources() {
 #endif
 }
 
-void run(const std::string& path, const std::string* table) {
+void run(const std::string& path, const std::vector<std::string>& tables) {
     mdb::MdbFile file(path);
-    if (!table) {
+    if (tables.empty()) {
         for (const std::string& name : file.tableNames())
             write(mdb::encodeTableName(name));
         return;
     }
-    file.readTable(
-        *table,
-        [](const std::vector<mdb::Column>& columns) {
-            for (const mdb::Column& column : columns)
-                write(mdb::encodeColumn(column));
-        },
-        [](const mdb::Row& row) { write(mdb::encodeRow(row)); });
+    for (const std::string& table : tables) {
+        write(mdb::encodeTable(table));
+        file.readTable(
+            table,
+            [](const std::vector<mdb::Column>& columns) {
+                for (const mdb::Column& column : columns)
+                    write(mdb::encodeColumn(column));
+            },
+            [](const mdb::Row& row) { write(mdb::encodeRow(row)); });
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: kandor-mdbread FILE [TABLE]\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kandor-mdbread FILE [TABLE...]\n");
         return 2;
     }
     limitResources();
     int code = 0;
     try {
         write(mdb::kStreamMagic);
-        const std::string table = argc == 3 ? argv[2] : "";
-        run(argv[1], argc == 3 ? &table : nullptr);
+        run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
         write(mdb::encodeEnd());
     } catch (const std::exception& e) {
         const std::string record = mdb::encodeError(e.what());
