@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
+
 #include "controllers/UnitZarvoKlawiaturaEdycja.h"
 #include "core/Mozg.h"
 #include "core/Objects_globals.h"
@@ -235,11 +237,14 @@ namespace {
 // finds them open for the call all the same.
 class TabeleCentral {
 public:
-    TabeleCentral()
-        : otwarte_({&DM->TableCentralaZarvoGsm, &DM->TableZarvoKlawiatury}, OtwarteNaChwile::ZWierszami) {}
+    TabeleCentral() {
+        if (DM)
+            otwarte_.emplace(std::initializer_list<db::Table*>{&DM->TableCentralaZarvoGsm, &DM->TableZarvoKlawiatury},
+                             OtwarteNaChwile::ZWierszami);
+    }
 
 private:
-    OtwarteNaChwile otwarte_;
+    std::optional<OtwarteNaChwile> otwarte_;
 };
 
 } // namespace
