@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "app/OknoPodgladu.h"
+#include "controllers/UnitZarvoCentraleGsmEdycja.h"
 #include "designer/UnitBramy.h"
 #include "designer/UnitCzytniki.h"
 #include "designer/UnitCzytnikiEdycja.h"
@@ -99,4 +100,8 @@ void UtworzDialogiEdycji(QWidget* wlasciciel) {
     FormZdarzeniaAkcjaEdycja = new TFormZdarzeniaAkcjaEdycja(wlasciciel);
     FormNeuronEdycja = new TFormNeuronEdycja(wlasciciel);
     FormSynapsaEdycja = new TFormSynapsaEdycja(wlasciciel);
+    // The designer's controller tab reaches its dialog through the
+    // interface installed here.
+    FormZarvoCentraleGsmEdycja = new TFormZarvoCentraleGsmEdycja(wlasciciel);
+    UstawEdycjeCentrali(FormZarvoCentraleGsmEdycja);
 }

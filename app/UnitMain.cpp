@@ -343,7 +343,8 @@ void TFormMain::ZbudujMenu() {
                                       QKeySequence(QStringLiteral("Alt+P")), [this] { MenuMiejscaParkingoweClick(); });
     MenuNarzedzia = podmenu(MenuAdministracja, "MenuNarzedzia", QStringLiteral("Narzędzia"));
     MenuPowieloneTranspondery = Polecenie(MenuNarzedzia, "MenuPowieloneTranspondery",
-                                          QStringLiteral("Wyszukaj powielone transpondery"), {}, {});
+                                          QStringLiteral("Wyszukaj powielone transpondery"), {},
+                                          [this] { MenuPowieloneTransponderyClick(); });
     MenuProgramowanie = podmenu(MenuAdministracja, "MenuProgramowanie", QStringLiteral("Programowanie"));
     MenuProgramowanieCentrale =
         Polecenie(MenuProgramowanie, "MenuProgramowanieCentrale", QStringLiteral("Centrale ZARVO"), {}, {});

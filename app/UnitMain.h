@@ -244,6 +244,7 @@ public:
     void MenuAdministratorzyClick();
     void MenuMagazynIdentyfikatorowClick();
     void MenuMiejscaParkingoweClick();
+    void MenuPowieloneTransponderyClick();
     void MenuRaportClick();
     void MenuRaportZmianClick();
     void MenuImportAdminClick();

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 #include "app/Modalnie.h"
 #include "app/OknaPortiera.h"
@@ -19,7 +20,9 @@
 #include "cloud/TDMCloud.h"
 #include "core/Mozg.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
+#include "core/Object_Identyfikator.h"
 #include "core/Objects_globals.h"
+#include "core/PowieloneTranspondery.h"
 #include "database/OdczytajBaze.h"
 #include "database/OtwarteNaChwile.h"
 #include "database/TDM.h"
@@ -31,6 +34,7 @@
 #include "platform/ui/Klepsydra.h"
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitMagazynIdentyfikatorow.h"
+#include "residents/UnitPowieloneTranspondery.h"
 #include "residents/UnitUzytkownicyGrupy.h"
 
 namespace ui = platform::ui;
@@ -205,6 +209,29 @@ void TFormMain::MenuMiejscaParkingoweClick() {
     klepsydra.Zwolnij();
     WykonajModalnie(static_cast<QDialog&>(*okno));
     SprawdzMiejscaDoSynchronizacji();
+}
+
+// Stopped, the search runs over the configuration read afresh; running,
+// over the model as it stands, which a reload would tear from under the
+// logic. The window opens the resident and flat dialogs, which write
+// identifiers, so the rentals wait while it is open; afterwards every flat
+// and resident counts its identifiers anew.
+void TFormMain::MenuPowieloneTransponderyClick() {
+    Klepsydra klepsydra;
+    if (!MozgIsRunning())
+        WczytajKonfiguracje();
+    const OtwarteNaChwile otwarte({&DM->TableUzytkownicy, &DM->TableLokale}, OtwarteNaChwile::ZWierszami);
+    const OtwarteNaChwile bezWierszy({&DM->TableIdentyfikatory});
+    const std::vector<Object_Identyfikator*> lista = PowieloneTranspondery(*Identyfikatory);
+    klepsydra.Zwolnij();
+    if (lista.empty()) {
+        ui::MessageBox(this, windowTitle(), QStringLiteral("Nie ma powielonych identyfikatorów."), ui::Icon::Error);
+    } else {
+        TFormPowieloneTranspondery okno(this);
+        const WstrzymanieWynajmu wstrzymanie(*this);
+        okno.Pokaz(lista, WykonajModalnie);
+    }
+    PoliczPrzypisaniaPoWyszukaniu();
 }
 
 // The event report's filters list the event kinds: before the first start

@@ -38,6 +38,9 @@
 #include "app/UnitZdarzenia.h"
 #include "app/UnitZdarzeniaAktywne.h"
 #include "app/UnitZdarzeniaCentrali.h"
+#include "controllers/UnitZarvoCentraleGsmEdycja.h"
+#include "controllers/UnitZarvoKlawiaturaEdycja.h"
+#include "core/PowieloneTranspondery.h"
 #include "core/Object_Gfx_Symbol.h"
 #include "core/Object_Grupa_Lokali.h"
 #include "core/Object_Grupa_Lokali_Lokal.h"
@@ -95,6 +98,7 @@
 #include "residents/UnitGrupyLokaliEdycja.h"
 #include "residents/UnitGrupyUzytkownikowEdycja.h"
 #include "residents/UnitObszaryEdycja.h"
+#include "residents/UnitPowieloneTranspondery.h"
 #include "residents/UnitTworzenieUzytkownikowDoLokali.h"
 #include "residents/UnitUzytkownicyGrupy.h"
 #include "residents/UnitLokaleEdycja.h"
@@ -850,6 +854,51 @@ bool MagazynIMiejscaParkingowe(const QDir& folder) {
     return ok;
 }
 
+// The controller dialog editing "Klatka A" with its GSM module and
+// keypads, the keypad dialog, the controllers-only designer with the dialog
+// installed, and the colliding transponders (taken out again afterwards).
+bool CentraleIPowielone(const QDir& folder) {
+    auto* centrala = static_cast<Object_Zarvo_Centrala*>(Centrale->Znajdz(1));
+    centrala->ComCentralaZarvo = 3;
+    centrala->NumerSeryjny = 41234;
+    centrala->Adres = 1;
+    centrala->AdresCentraliPC = 254;
+    centrala->UstawTypWersja(0x150);
+    ModemySim->Dodaj(1, "Klatka A", 5, 1234);
+    centrala->Polacz();
+    int numer = 0;
+    for (const char* nazwa : {"Wejście główne", "Garaż", "Furtka"})
+        if (!Klawiatury->Znajdz(++numer))
+            Klawiatury->Dodaj(numer, 1, numer, nazwa, 0)->Polacz();
+    bool ok = true;
+    {
+        TFormZarvoCentraleGsmEdycja centrale;
+        centrale.CheckBoxModulGSM->setChecked(false);
+        ok &= SaveModal(centrale, folder, [&] { centrale.Edytuj(1); });
+        Objects_Zarvo_Klawiatury lista;
+        lista.Dodaj(0, 1, 2, "Garaż", 0);
+        ok &= SaveModal(*FormZarvoKlawiaturaEdycja, folder, [&] { FormZarvoKlawiaturaEdycja->Edytuj(lista, 2); });
+        UstawEdycjeCentrali(&centrale);
+        TFormProjektowanie okno(nullptr, TFormProjektowanie::Zakres::TylkoCentrale);
+        okno.resize(915, 300);
+        okno.show();
+        ok &= Save(okno, folder, QStringLiteral("FormProjektowanie-Centrale"));
+    }
+    const DataCzas dodany = TerazLokalnie();
+    const int ids[] = {30, 31, 32, 33};
+    const char* numery[] = {"5a01c0", "01c0", "77fe12", "fe12"};
+    for (int i = 0; i < 4; ++i)
+        Identyfikatory->DodajRekord(ids[i], 0, 1, 2, numery[i], 0, i * 4, dodany, {}, {})->Polacz();
+    {
+        TFormPowieloneTranspondery powielone;
+        ok &= SaveModal(powielone, folder, [&] { powielone.Pokaz(PowieloneTranspondery(*Identyfikatory)); });
+    }
+    for (int id : ids)
+        Identyfikatory->Usun(id);
+    ModemySim->Wyczysc();
+    return ok;
+}
+
 // The residents window over the residents' model above: every tab, the
 // tabs the main window leaves while the system runs and those the
 // programming window leaves, and the dialog that makes residents for the
@@ -1067,6 +1116,7 @@ int main(int argc, char** argv) {
     ok &= KonfiguracjaCentrali(folder);
     ok &= GrupyIObszary(folder);
     ok &= MagazynIMiejscaParkingowe(folder);
+    ok &= CentraleIPowielone(folder);
     ok &= OknoUzytkownikowGrup(folder);
     ObiektyUsun();
 
