@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Mozg.h"
+#include "core/Objects_globals.h"
 #include "devices/Urzadzenia.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/QtTestApplication.h"
@@ -53,6 +54,16 @@ inline bool TickAndPumpUntil(const std::function<bool()>& condition,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// A stop and a start as the desk's start makes them: every container
+// made anew and filled again, the same ids in new elements.
+inline bool ReloadAndStart(const std::function<void()>& fill) {
+    MozgStop();
+    ObiektyUsun();
+    ObiektyUtworz();
+    fill();
+    return MozgStart();
 }
 
 // Keys typed one by one, each with its character; '\b' is Backspace.

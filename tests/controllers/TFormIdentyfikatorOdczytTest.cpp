@@ -346,11 +346,7 @@ TEST_F(TFormIdentyfikatorOdczytTest, AReloadWhileOpenKeepsReadingAndReleasesTheR
     std::int32_t licznik = 0;
     const bool wynik = Play(okno,
                             {[&] {
-                                MozgStop();
-                                ObiektyUsun();
-                                ObiektyUtworz();
-                                Wypelnij();
-                                ASSERT_TRUE(MozgStart());
+                                ASSERT_TRUE(ReloadAndStart([&] { Wypelnij(); }));
                                 ASSERT_TRUE(TickAndPumpUntil([&] { return Czytnik(31)->Zajety; }))
                                     << "held again within a step of the timer";
                                 simulator.setPendingReading(300, {"beef", 3, 1});

@@ -187,11 +187,7 @@ TEST_F(TFormTransponderOdczytTest, AReloadWhileOpenKeepsReadingFromTheSameContro
     std::string kod;
     const bool wynik = Play(okno,
                             {[&] {
-                                MozgStop();
-                                ObiektyUsun();
-                                ObiektyUtworz();
-                                Wypelnij();
-                                ASSERT_TRUE(MozgStart());
+                                ASSERT_TRUE(ReloadAndStart([&] { Wypelnij(); }));
                                 peer.send(Transponder(AdresA, 0xBEEF));
                                 ASSERT_TRUE(TickAndPumpUntil([&] { return okno.EditNumerSeryjny->text() == "beef"; }));
                                 okno.ButtonOk->click();
