@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/MonitorZdarzen.h"
+#include "app/OknaKontrolerow.h"
 #include "app/OknaPortiera.h"
 #include "app/UnitMain.h"
 #include "cloud/TDMCloud.h"
@@ -83,6 +84,7 @@ int Pracuj(ui::Application& aplikacja) {
     // The live windows the main window opens from its menus.
     ZarejestrujMonitoryZdarzen([] { return FormMain ? FormMain->RodzajAdministratora : 0; });
     ZarejestrujOknaPortiera();
+    ZarejestrujOknaKontrolerow();
     try {
         UtworzFormy();
         QObject::connect(FormMain, &TFormMain::Zamknieto, &aplikacja, &QCoreApplication::quit,

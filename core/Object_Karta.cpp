@@ -16,12 +16,17 @@ void Object_Karta::DlaLinkow(Linki& linki) { linki(Magistrala); }
 
 bool Object_Karta::Dostepna() const {
     const Object_Magistrala* m = MagistralaObrazu();
-    return m && m->PortOtwarty() && m->Status(Adres) == StatusOk;
+    return m && m->PortOtwarty() && Status() == StatusOk;
 }
 
+// A board at an address its bus never polls has never answered: it is not
+// linked to the bus, not healthy.
 std::uint32_t Object_Karta::Status() const {
-    const Object_Magistrala* m = MagistralaObrazu();
-    return m ? m->Status(Adres) : 0;
+    if (!Magistrala)
+        return 0;
+    if (!MagistralaObrazu() || Adres > Magistrala->NajwyzszyAdres())
+        return StatusNiePowiazana;
+    return Magistrala->Status(Adres);
 }
 
 int Objects_Karty::Porownaj(int rodzaj, const Object* oa, const Object* ob) const {

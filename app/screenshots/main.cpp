@@ -26,6 +26,9 @@
 #include "app/UnitBackupRestore.h"
 #include "controllers/TFormCentralaKonfiguracja.h"
 #include "devices/KonfiguracjaPamieciCentrali.h"
+#include "controllers/TFormDiagnostyka.h"
+#include "controllers/TFormIdentyfikatorOdczyt.h"
+#include "controllers/TFormTransponderOdczyt.h"
 #include "app/UnitImportAdmin.h"
 #include "app/UnitImportVendrix.h"
 #include "app/UnitLogowanie.h"
@@ -943,6 +946,51 @@ bool OknoUzytkownikowGrup(const QDir& folder) {
     return ok;
 }
 
+// Lets the windows' timers run for a while.
+void Czekaj(int ms) {
+    QEventLoop petla;
+    QTimer::singleShot(ms, &petla, &QEventLoop::quit);
+    petla.exec();
+}
+
+// The diagnostics tree with a board that stopped answering and one the bus
+// never polls, and both capture dialogs just after a read.
+bool OknaKontrolerow(const QDir& folder) {
+    bool ok = true;
+    auto* magistrala = static_cast<Object_Magistrala*>(Magistrale->Element(0));
+    Karty->DodajRekord(90, 1, magistrala->Id(), 200, "Furtka ogrodowa")->Polacz();
+    Karty->DodajRekord(91, 1, magistrala->Id(), 12, "Wyjazd garażu")->Polacz();
+    magistrala->ZmienWpis(12, [](WpisKarty& w) { w.Status = StatusBrakOdpowiedzi; });
+    if (Enkodery->Rozmiar() == 0) {
+        Enkodery->Wstrzymaj();
+        Enkodery->Dodaj(1, "Furtka", 0xC0A80114, 5000, 5001, 443, 4443, 1);
+    }
+    TFormDiagnostyka diagnostyka;
+    diagnostyka.resize(560, 380);
+    diagnostyka.show();
+    ok &= Save(diagnostyka, folder, diagnostyka.objectName());
+    diagnostyka.hide();
+
+    auto* czytnik = static_cast<Object_Czytnik*>(Czytniki->Znajdz(1));
+    TFormIdentyfikatorOdczyt identyfikator;
+    identyfikator.show();
+    czytnik->Kod = "a1b2c3";
+    czytnik->Licznik = 1207;
+    czytnik->Przycisk = 2;
+    Czekaj(250);
+    ok &= Save(identyfikator, folder, identyfikator.objectName());
+    identyfikator.reject();
+
+    auto* centrala = static_cast<Object_Zarvo_Centrala*>(Centrale->Element(0));
+    TFormTransponderOdczyt transponder;
+    transponder.show();
+    centrala->Transponder = "4f2a91";
+    Czekaj(250);
+    ok &= Save(transponder, folder, transponder.objectName());
+    transponder.reject();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1118,6 +1166,7 @@ int main(int argc, char** argv) {
     ok &= MagazynIMiejscaParkingowe(folder);
     ok &= CentraleIPowielone(folder);
     ok &= OknoUzytkownikowGrup(folder);
+    ok &= OknaKontrolerow(folder);
     ObiektyUsun();
 
     ok &= DeskWindows(folder);

@@ -103,7 +103,8 @@ TEST_F(KartyTest, InputsOfABoardWithoutAnImageEntryKeepTheirState) {
         EXPECT_EQ(r->Kod.str(), "stary");
         EXPECT_TRUE(okno.messages().empty());
         EXPECT_FALSE(k->Dostepna());
-        EXPECT_EQ(k->Status(), 0u);
+        // On a bus, an address it never polls; without one, no status.
+        EXPECT_EQ(k->Status(), c.idMagistrali == 1 ? StatusNiePowiazana : 0u);
 
         Czytniki->Usun(22);
         Wejscia->Usun(21);

@@ -1,0 +1,212 @@
+#include "controllers/TFormOdczytKodu.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/Czas.h"
+#include "core/ZegarCzasu.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DrawGrid.h"
+#include "platform/ui/PozycjaOkna.h"
+#include "platform/ui/RysowanieSiatki.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr std::uint64_t JednostekNaMs = 10'000;
+constexpr std::uint64_t LimitBezOdczytuMs = 15'000;
+
+} // namespace
+
+TFormOdczytKodu::TFormOdczytKodu(QWidget* parent, const QString& nazwaFormy, const QString& naglowek,
+                                 const QString& nazwaSiatki, const QString& nazwaMemo, const QString& nazwaKolejny)
+    : QDialog(parent) {
+    setObjectName(nazwaFormy);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+
+    Siatka = new ui::DrawGrid(this);
+    Siatka->setObjectName(nazwaSiatki);
+    Siatka->setColumnCount(2);
+    Siatka->setFixedColumnCount(0);
+    Siatka->verticalHeader()->setDefaultSectionSize(18);
+    Siatka->setColumnWidth(0, 10);
+    Siatka->setCellPainter([this, naglowek](QPainter& painter, int kolumna, int wiersz, const QRect& komorka) {
+        if (wiersz == 0) {
+            painter.setPen(Siatka->palette().color(QPalette::WindowText));
+            ui::RysujTekstKomorki(*Siatka, painter, komorka, kolumna == 0 ? QStringLiteral("L.p.") : naglowek,
+                                  kolumna, ui::DoLewej);
+            return;
+        }
+        RysujKomorke(painter, kolumna, wiersz, komorka);
+    });
+    connect(Siatka, &ui::DrawGrid::rowChanged, this, [this](int wiersz) {
+        ZerujCzas();
+        if (wiersz == wiersz_)
+            return;
+        wiersz_ = wiersz;
+        WybranoWiersz(wiersz);
+    });
+    connect(Siatka, &QAbstractItemView::pressed, this, [this] { ZerujCzas(); });
+    connect(Siatka, &ui::DrawGrid::headerClicked, this, [this](int kolumna) {
+        Sortuj(kolumna);
+        Siatka->viewport()->update();
+    });
+
+    EditNumerSeryjny = new QLineEdit(this);
+    EditNumerSeryjny->setObjectName(QStringLiteral("EditNumerSeryjny"));
+    EditNumerSeryjny->setMaxLength(32);
+    // Only keys reach the serial: no menu, no drop, no paste past the filter.
+    EditNumerSeryjny->setContextMenuPolicy(Qt::NoContextMenu);
+    EditNumerSeryjny->setAcceptDrops(false);
+    EditNumerSeryjny->installEventFilter(this);
+
+    Memo = new QPlainTextEdit(this);
+    Memo->setObjectName(nazwaMemo);
+    Memo->setReadOnly(true);
+    Memo->setFrameShape(QFrame::NoFrame);
+    Memo->setBackgroundRole(QPalette::Window);
+
+    CBIdentWiele = new QCheckBox(QStringLiteral("&Dodaj kolejny"), this);
+    CBIdentWiele->setObjectName(QStringLiteral("CBIdentWiele"));
+    CBNieZamykaj = new QCheckBox(QStringLiteral("&Nie zamykaj"), this);
+    CBNieZamykaj->setObjectName(QStringLiteral("CBNieZamykaj"));
+
+    ButtonCancel = new QPushButton(QStringLiteral("&Anuluj"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonCancel->setAutoDefault(false);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ButtonKolejny = new QPushButton(QStringLiteral("&Kolejny użytkownik"), this);
+    ButtonKolejny->setObjectName(nazwaKolejny);
+    ButtonKolejny->setAutoDefault(false);
+    ButtonKolejny->setEnabled(false);
+    connect(ButtonKolejny, &QPushButton::clicked, this, &TFormOdczytKodu::ButtonKolejnyClick);
+    ButtonOk = new QPushButton(QStringLiteral("&OK"), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonOk->setDefault(true);
+    ButtonOk->setEnabled(false);
+    connect(ButtonOk, &QPushButton::clicked, this, &TFormOdczytKodu::ButtonOkClick);
+
+    Timer = new QTimer(this);
+    Timer->setInterval(100);
+    connect(Timer, &QTimer::timeout, this, &TFormOdczytKodu::TimerTimer);
+}
+
+void TFormOdczytKodu::UstawNieZamykaj(bool nieZamykaj) { ui::UstawZaznaczenie(*CBNieZamykaj, nieZamykaj); }
+
+std::uint64_t TFormOdczytKodu::CzasBezOdczytu() const {
+    const std::uint64_t teraz = OdczytajZegarCzasu();
+    return teraz > poczatek_ ? (teraz - poczatek_) / JednostekNaMs : 0;
+}
+
+void TFormOdczytKodu::ZerujCzas() { poczatek_ = OdczytajZegarCzasu(); }
+
+void TFormOdczytKodu::OdswiezSiatke() {
+    ui::UstawLiczbeWierszy(*Siatka, LiczbaWierszy());
+    Siatka->viewport()->update();
+}
+
+void TFormOdczytKodu::Pokazano() {
+    ui::PrzywrocPozycjeOkna(*this, false);
+    ZamknietoOk = false;
+    ButtonKolejny->setVisible(!Szukanie && Kolejny);
+    if (Szukanie)
+        CBIdentWiele->setChecked(false);
+    CBIdentWiele->setVisible(!Szukanie);
+    wiersz_ = Siatka->row();
+    ZerujCzas();
+    Timer->start();
+    Siatka->setFocus();
+}
+
+void TFormOdczytKodu::UstawPrzyciski(bool wlaczone) {
+    ButtonOk->setEnabled(wlaczone);
+    ButtonKolejny->setEnabled(wlaczone);
+}
+
+void TFormOdczytKodu::Blad(const QString& tekst) {
+    ui::MessageBox(this, QStringLiteral("Błąd"), tekst, ui::Icon::Error);
+}
+
+void TFormOdczytKodu::done(int wynik) {
+    Timer->stop();
+    Zamykanie();
+    ui::ZapiszPozycjeOkna(*this);
+    QDialog::done(wynik);
+}
+
+void TFormOdczytKodu::TimerTimer() {
+    if (CzasBezOdczytu() > LimitBezOdczytuMs && !CBNieZamykaj->isChecked()) {
+        reject();
+        return;
+    }
+    Odczyt();
+}
+
+void TFormOdczytKodu::ButtonOkClick() {
+    if (!Sprawdz())
+        return;
+    ZamknietoOk = true;
+    accept();
+}
+
+void TFormOdczytKodu::ButtonKolejnyClick() {
+    if (!Sprawdz())
+        return;
+    CBIdentWiele->setChecked(true);
+    accept();
+}
+
+void TFormOdczytKodu::RysujKomorke(QPainter& painter, int kolumna, int wiersz, const QRect& komorka) {
+    if (Siatka->hasFocus())
+        ui::RysujTloZaznaczenia(*Siatka, painter, kolumna, wiersz, komorka);
+    if (wiersz - 1 >= LiczbaWierszy())
+        return;
+    if (kolumna == 0)
+        ui::RysujLiczbeKomorki(*Siatka, painter, komorka, wiersz, -1, ui::DoPrawej);
+    else
+        ui::RysujTekstKomorki(*Siatka, painter, komorka, NazwaWiersza(wiersz - 1), kolumna, ui::DoLewej);
+}
+
+// The serial takes only what the kind's filter lets through, in the case it
+// makes; keys that type nothing (arrows, Delete) keep their work.
+bool TFormOdczytKodu::eventFilter(QObject* obiekt, QEvent* event) {
+    if (obiekt != EditNumerSeryjny || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(obiekt, event);
+    auto* klawisz = static_cast<QKeyEvent*>(event);
+    if (klawisz->key() == Qt::Key_Backspace) {
+        UstawPrzyciski(true);
+        Wpisano();
+        return false;
+    }
+    const QString tekst = klawisz->text();
+    if (tekst.isEmpty() || klawisz->key() == Qt::Key_Delete ||
+        (klawisz->key() == Qt::Key_Return || klawisz->key() == Qt::Key_Enter || klawisz->key() == Qt::Key_Escape))
+        return false;
+    const QChar znak = tekst.size() == 1 ? Filtr(tekst.at(0)) : QChar();
+    if (znak.isNull() || (klawisz->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return true;
+    UstawPrzyciski(true);
+    Wpisano();
+    if (znak == tekst.at(0))
+        return false;
+    EditNumerSeryjny->insert(QString(znak));
+    return true;
+}
+
+void TFormOdczytKodu::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ControlModifier)) {
+        if (ButtonOk->isEnabled())
+            ButtonOkClick();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
