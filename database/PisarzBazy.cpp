@@ -421,7 +421,8 @@ void PisarzBazy::NoweTabeleWatku() {
 
 // Gives each new row an id of its table, in the order of the rows. A row
 // keeps its id across attempts: that is what lets a repeated batch find
-// what it had written. Rows of a table that is not there are refused.
+// what it had written. Rows of a table whose ids the server refuses (no
+// such table, no right to its sequence) are refused.
 void PisarzBazy::Numeruj() {
     std::vector<Wpis>& partia = wiersze_.partia;
     for (int t = 0; t < 2; ++t) {
@@ -432,7 +433,7 @@ void PisarzBazy::Numeruj() {
         try {
             Rezerwuj(t, potrzeba);
         } catch (const db::DbError& e) {
-            if (!e.hasKind(db::DbError::ObjectDoesNotExist) && e.sqlstate() != "55000")
+            if (Przejsciowy(e) || e.hasKind(db::DbError::CommandAborted))
                 throw;
             ZapiszWyjatek(e, ZrodloZdarzen, std::find_if(partia.begin(), partia.end(), nowy)->linia);
             std::erase_if(partia, nowy);
