@@ -68,13 +68,13 @@ public:
     // Waits until everything handed over so far is written or refused, up to
     // czas; true when it is.
     bool Oproznij(std::chrono::milliseconds czas);
-    // Gives what waits up to czas to be written, then stops the thread; what
-    // is left is logged as lost.
+    // Gives what waits up to czas to be written, then stops the threads;
+    // what is left is logged as lost.
     void Zatrzymaj(std::chrono::milliseconds czas);
 
-    // True from the writer's failure to reach the server until it reaches
-    // it again. Read from any thread; the data module's connection fails at
-    // once while it holds.
+    // True from the writer's failure to reach or log in to the server until
+    // it writes again. Read from any thread; the data module's connection
+    // fails at once while it holds.
     const std::atomic<bool>& SerwerNieodpowiada() const { return nieodpowiada_; }
     std::size_t Czeka() const;
 
