@@ -261,7 +261,13 @@ void TFormBackupRestore::PrzywracanieUruchom() {
         return Zakoncz(1);
     QStringList argumenty = ArgumentyPolaczenia();
     argumenty << QStringLiteral("--schema") << QStringLiteral("public") << QStringLiteral("--verbose") << plik_;
-    UruchomProces(Narzedzie(QStringLiteral("pg_restore")), argumenty, true, [this](int wynik) { Zakoncz(wynik); });
+    UruchomProces(Narzedzie(QStringLiteral("pg_restore")), argumenty, true, [this](int wynik) {
+        // The event tables are the archive's now, or gone: the writer's
+        // reserved ids belong to the dropped ones.
+        if (DM)
+            DM->Pisarz.NoweTabele();
+        Zakoncz(wynik);
+    });
 }
 
 // Every table of schema public goes, with what depends on it, in one

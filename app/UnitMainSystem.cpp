@@ -313,8 +313,9 @@ void TFormMain::UsunStareZdarzenia() {
                       "UnitMain", 2008);
         return;
     }
-    // A large log takes a while to delete: the writer does it, beside the
-    // tick and after the rows handed to it before.
+    // A large log takes a while to delete: the writer runs it on a
+    // connection of its own, beside the tick and the event rows, which go
+    // on being written while it runs or waits for a lock.
     DM->Pisarz.Wykonaj("DELETE FROM zdarzenia WHERE dataczaswystapienie<=CURRENT_DATE-" + std::to_string(dni),
                        std::chrono::minutes(10), "UnitMain", 2008);
 }

@@ -76,14 +76,9 @@ void UsunTabele(db::Connection& polaczenie) {
     transakcja.commit();
 }
 
-bool UtworzBaze() {
-    OtworzPolaczenie();
-    platform::db::StatementTimeoutScope czas(DM->FDConnection, TDM::CzasDlugiejPracy);
-    try {
-        UsunTabele(DM->FDConnection);
-    } catch (const db::DbError&) {
-        return false;
-    }
+namespace {
+
+bool ZbudujSchemat() {
     if (!WykonajSql("BEGIN"))
         return false;
     for (const char* polecenie : SkryptBazy)
@@ -93,6 +88,22 @@ bool UtworzBaze() {
         return false;
     DodajDomyslnegoAdministratora();
     return DodajDomyslneGrupyZdarzen();
+}
+
+} // namespace
+
+bool UtworzBaze() {
+    OtworzPolaczenie();
+    platform::db::StatementTimeoutScope czas(DM->FDConnection, TDM::CzasDlugiejPracy);
+    try {
+        UsunTabele(DM->FDConnection);
+    } catch (const db::DbError&) {
+        return false;
+    }
+    // The event tables are new ones, whatever else went wrong after the drop.
+    const bool utworzona = ZbudujSchemat();
+    DM->Pisarz.NoweTabele();
+    return utworzona;
 }
 
 void DodajDomyslnegoAdministratora() {

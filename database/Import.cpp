@@ -201,16 +201,20 @@ bool ImportujBaze(const std::string& sciezka) {
     const PlikImportu plik(std::fopen(sciezka.c_str(), "rb"));
     if (!plik)
         return false;
+    bool zaimportowane = false;
     try {
         db::StatementTimeoutScope czas(DM->FDConnection, TDM::CzasDlugiejPracy);
-        if (Importuj(plik.get()))
-            return true;
+        zaimportowane = Importuj(plik.get());
     } catch (const std::exception& e) {
         // A catalogue query or a drop the server refused, a line with a :name the
         // command layer takes for a parameter, a lost session: all of it
         // ends as a failed import, and the log says why.
         ZapiszWyjatek(e, "Import", __LINE__);
     }
-    Wycofaj();
-    return false;
+    if (!zaimportowane)
+        Wycofaj();
+    // Even a failed COMMIT may have replaced the event tables; a reserved
+    // block forgotten for nothing costs only ids.
+    DM->Pisarz.NoweTabele();
+    return zaimportowane;
 }

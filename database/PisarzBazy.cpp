@@ -23,15 +23,21 @@ constexpr int LiniaZakonczenia = 95;
 
 // A connect that takes longer is a server that is away.
 constexpr auto CzasPolaczenia = 2s;
-// A batch of rows takes milliseconds; longer is a lock or a server in
-// trouble, and the batch is tried again later.
+// A batch of rows takes milliseconds; longer is a server in trouble.
 constexpr auto CzasPartii = 5s;
+// A lock another session holds is given up before the batch's own
+// time-out, so that it tells a busy table (tried again later, as long as it
+// takes) from a write that cannot finish.
+constexpr auto CzasBlokady = 4s;
 // Between attempts while the server is away or busy, from the end of one
 // attempt to the start of the next, doubling up to the longest.
 constexpr auto PierwszyOdstep = 250ms;
 constexpr auto NajdluzszyOdstep = 4s;
 // Ids reserved from a sequence at once.
 constexpr std::size_t Rezerwa = 256;
+// A row is given a fresh id this many times at most, and a write cancelled
+// at the writer's time-out is tried this many times at most.
+constexpr int Proby = 3;
 
 struct Tabela {
     const char* nazwa;
@@ -43,12 +49,23 @@ constexpr Tabela Tabele[2] = {{"zdarzenia", "IdZdarzenia", "idzdarzenia"},
 
 int NumerTabeli(TabelaZdarzen tabela) { return tabela == TabelaZdarzen::ZdarzeniaCentrali ? 1 : 0; }
 
-// The server is away, or busy with a lock or its own limits: the same
-// writes are tried again later. Anything else refuses the write itself.
+const std::string UstawBlokade =
+    "SET lock_timeout = " + std::to_string(std::chrono::milliseconds(CzasBlokady).count()) + ";\n";
+
+// The session is lost, or a new one refused: the server is away for the
+// writer, whatever the reason (stopped, unreachable, the role's password
+// changed, the database renamed).
+bool BrakSesji(const db::DbError& e) {
+    return e.hasKind(db::DbError::ServerGone) || e.hasKind(db::DbError::UserPasswordInvalid) ||
+           e.sqlstate() == "3D000";
+}
+
+// The server is away, or busy with a lock or short of resources: the same
+// writes are tried again later. Anything else refuses the write itself,
+// a statement cancelled at its own time-out too.
 bool Przejsciowy(const db::DbError& e) {
     const std::string& stan = e.sqlstate();
-    return e.hasKind(db::DbError::ServerGone) || e.hasKind(db::DbError::CommandAborted) ||
-           e.hasKind(db::DbError::RecordLocked) || stan.starts_with("53") || stan == "40001";
+    return BrakSesji(e) || e.hasKind(db::DbError::RecordLocked) || stan.starts_with("53") || stan == "40001";
 }
 
 } // namespace
@@ -101,28 +118,42 @@ void PisarzBazy::Wykonaj(std::string sql, std::chrono::milliseconds limit, std::
     Dolacz(std::move(wpis));
 }
 
+void PisarzBazy::NoweTabele() {
+    std::lock_guard lock(mutex_);
+    noweTabele_ = true;
+}
+
+// The log is written after the lock is let go: the tick hands over here.
 void PisarzBazy::Dolacz(Wpis wpis) {
     if (!watku_ || *watku_ != ustawienia_)
         Uruchom();
+    const bool polecenie = wpis.rodzaj == Wpis::Rodzaj::Polecenie;
+    Tor& tor = polecenie ? polecenia_ : wiersze_;
+    bool pierwszyOdrzucony = false;
     {
         std::lock_guard lock(mutex_);
-        if (kolejka_.size() + wToku_ >= Pojemnosc) {
-            if (odrzucone_++ == 0)
-                ZapiszWyjatek("event log queue full: event rows are dropped until the database answers", Zrodlo,
-                              __LINE__);
+        if (CzekaBezBlokady() >= Pojemnosc) {
+            pierwszyOdrzucony = odrzucone_++ == 0;
+        } else {
+            tor.kolejka.push_back(std::move(wpis));
+            tor.jest.notify_one();
             return;
         }
-        kolejka_.push_back(std::move(wpis));
     }
-    jest_.notify_one();
+    if (pierwszyOdrzucony)
+        ZapiszWyjatek("event log queue full: event rows are dropped until the database answers", Zrodlo, __LINE__);
 }
 
 std::size_t PisarzBazy::Czeka() const {
     std::lock_guard lock(mutex_);
-    return kolejka_.size() + wToku_;
+    return CzekaBezBlokady();
 }
 
-// (Re)starts the thread with the current settings. What waits stays
+std::size_t PisarzBazy::CzekaBezBlokady() const {
+    return wiersze_.kolejka.size() + wiersze_.wToku + polecenia_.kolejka.size() + polecenia_.wToku;
+}
+
+// (Re)starts the threads with the current settings. What waits stays
 // queued; moved to another server or database, the ids reserved on the old
 // one mean nothing there.
 void PisarzBazy::Uruchom() {
@@ -130,194 +161,288 @@ void PisarzBazy::Uruchom() {
                                  watku_->database != ustawienia_.database);
     Zakoncz();
     if (inna) {
-        for (auto& zapas : zapas_)
-            zapas.clear();
-        najwyzszy_[0] = najwyzszy_[1] = 0;
-        for (Wpis& wpis : partia_)
-            wpis.numer = 0;
+        std::lock_guard lock(mutex_);
+        noweTabele_ = true;
     }
     eventfd_t wartosc;
     eventfd_read(przerwanie_, &wartosc); // clears an earlier stop
     stop_ = false;
     watku_ = ustawienia_;
-    polaczenie_.emplace();
-    polaczenie_->setHost(ustawienia_.host);
-    polaczenie_->setPort(ustawienia_.port);
-    polaczenie_->setDatabase(ustawienia_.database);
-    polaczenie_->setUser(ustawienia_.user);
-    polaczenie_->setPassword(ustawienia_.password);
-    polaczenie_->setConnectTimeout(CzasPolaczenia);
-    polaczenie_->setReconnectInterval(0ms); // the thread keeps its own pace
-    polaczenie_->setStatementTimeout(CzasPartii);
-    polaczenie_->setInterrupt(przerwanie_);
-    watek_ = std::thread([this] { Petla(); });
+    Polacz(wiersze_);
+    Polacz(polecenia_);
+    wiersze_.watek = std::thread([this] { Petla(wiersze_); });
+    polecenia_.watek = std::thread([this] { Petla(polecenia_); });
 }
 
-// Stops the thread now; what it had taken goes back to its batch, to be
-// written first by the next thread.
+void PisarzBazy::Polacz(Tor& tor) {
+    tor.polaczenie.emplace();
+    db::Connection& p = *tor.polaczenie;
+    p.setHost(ustawienia_.host);
+    p.setPort(ustawienia_.port);
+    p.setDatabase(ustawienia_.database);
+    p.setUser(ustawienia_.user);
+    p.setPassword(ustawienia_.password);
+    p.setConnectTimeout(CzasPolaczenia);
+    p.setReconnectInterval(0ms); // the thread keeps its own pace
+    p.setStatementTimeout(CzasPartii);
+    p.setInterrupt(przerwanie_);
+}
+
+// Stops the threads now; what they had taken goes back to their batches,
+// to be written first by the next threads.
 void PisarzBazy::Zakoncz() {
-    if (!watek_.joinable())
+    if (!wiersze_.watek.joinable())
         return;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
     eventfd_write(przerwanie_, 1);
-    jest_.notify_all();
-    watek_.join();
-    polaczenie_.reset();
+    for (Tor* tor : {&wiersze_, &polecenia_}) {
+        tor->jest.notify_all();
+        tor->watek.join();
+        tor->polaczenie.reset();
+    }
     watku_.reset();
 }
 
-void PisarzBazy::Petla() {
+bool PisarzBazy::Zatrzymany() const {
+    std::lock_guard lock(mutex_);
+    return stop_;
+}
+
+void PisarzBazy::Petla(Tor& tor) {
+    const bool wiersze = &tor == &wiersze_;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            jest_.wait(lock, [&] { return stop_ || !kolejka_.empty() || !partia_.empty() || nieodpowiada_; });
+            tor.jest.wait(lock, [&] {
+                return stop_ || !tor.kolejka.empty() || !tor.partia.empty() || (wiersze && nieodpowiada_);
+            });
             if (stop_)
                 return;
-            if (partia_.empty()) {
-                // A statement with its own time-out goes alone.
-                const bool sam = kolejka_.front().rodzaj == Wpis::Rodzaj::Polecenie;
+            if (tor.partia.empty() && !tor.kolejka.empty()) {
+                // A long statement goes alone.
                 do {
-                    partia_.push_back(std::move(kolejka_.front()));
-                    kolejka_.pop_front();
-                } while (!sam && !kolejka_.empty() && partia_.size() < Partia &&
-                         kolejka_.front().rodzaj != Wpis::Rodzaj::Polecenie);
-                wToku_ = partia_.size();
+                    tor.partia.push_back(std::move(tor.kolejka.front()));
+                    tor.kolejka.pop_front();
+                } while (wiersze && !tor.kolejka.empty() && tor.partia.size() < Partia);
+                tor.wToku = tor.partia.size();
             }
         }
-        if (Runda()) {
-            odstep_ = 0ms;
+        if (wiersze ? RundaWierszy() : RundaPolecenia()) {
+            tor.odstep = 0ms;
             continue;
         }
-        odstep_ = odstep_ == 0ms ? std::chrono::milliseconds(PierwszyOdstep)
-                                 : std::min<std::chrono::milliseconds>(odstep_ * 2, NajdluzszyOdstep);
+        tor.odstep = tor.odstep == 0ms ? std::chrono::milliseconds(PierwszyOdstep)
+                                       : std::min<std::chrono::milliseconds>(tor.odstep * 2, NajdluzszyOdstep);
         std::unique_lock lock(mutex_);
-        if (jest_.wait_for(lock, odstep_, [&] { return stop_; }))
+        if (tor.jest.wait_for(lock, tor.odstep, [&] { return stop_; }))
             return;
     }
 }
 
-bool PisarzBazy::Runda() {
+// Any failure to open or reopen the session (a refused login, a database
+// that is not there, no answer) leaves the writes for later.
+void PisarzBazy::Sesja(Tor& tor) {
     try {
-        try {
-            polaczenie_->open();
-            if (partia_.empty()) {
-                polaczenie_->execute("SELECT 1"); // is the server back?
-            } else {
-                Numeruj();
+        tor.polaczenie->open();
+        tor.polaczenie->native();
+    } catch (const db::DbError& e) {
+        throw db::DbError({{db::DbError::ServerGone, e.sqlstate(), e.what()}});
+    }
+}
+
+bool PisarzBazy::RundaWierszy() {
+    try {
+        Sesja(wiersze_);
+        if (wiersze_.partia.empty()) {
+            wiersze_.polaczenie->execute("SELECT 1"); // is the server back?
+        } else {
+            NoweTabeleWatku();
+            Numeruj();
+            try {
                 ZapiszPartie();
+            } catch (const db::DbError& e) {
+                if (Przejsciowy(e))
+                    throw;
+                // One write refused, or a key found taken, spoils the
+                // batch's transaction: each alone, to find it.
+                ZapiszPojedynczo();
             }
-        } catch (const db::DbError& e) {
-            if (Przejsciowy(e))
-                throw;
-            // One write refused spoils the batch's transaction: each alone,
-            // to find it.
-            ZapiszPojedynczo();
         }
     } catch (const db::DbError& e) {
-        bool zatrzymany;
-        {
-            std::lock_guard lock(mutex_);
-            zatrzymany = stop_;
+        if (wiersze_.polaczenie->inTransaction()) {
+            try {
+                wiersze_.polaczenie->execute("ROLLBACK");
+            } catch (const db::DbError&) {
+            }
         }
         // An interrupted wait is the stop, not an outage.
-        if (e.hasKind(db::DbError::ServerGone) && !zatrzymany)
+        if (BrakSesji(e) && !Zatrzymany())
             Nieobecny(e);
         return false;
     }
     Obecny();
-    partia_.clear();
-    std::lock_guard lock(mutex_);
-    wToku_ = 0;
-    if (kolejka_.empty()) {
-        if (odrzucone_ > 0) {
-            ZapiszWyjatek("event log queue full during the outage: " + std::to_string(odrzucone_) +
-                              " event rows were not written",
-                          Zrodlo, __LINE__);
-            odrzucone_ = 0;
-        }
-        zrobione_.notify_all();
-    }
+    Zrobione(wiersze_);
     return true;
 }
 
-void PisarzBazy::ZapiszPartie() {
-    if (partia_.empty())
-        return;
-    if (partia_.front().rodzaj == Wpis::Rodzaj::Polecenie) {
-        WykonajPolecenie(partia_.front());
-        return;
+bool PisarzBazy::RundaPolecenia() {
+    Wpis& wpis = polecenia_.partia.front();
+    try {
+        Sesja(polecenia_);
+        db::StatementTimeoutScope czas(*polecenia_.polaczenie, wpis.limit);
+        polecenia_.polaczenie->execute(wpis.sql);
+    } catch (const db::DbError& e) {
+        if (Przejsciowy(e))
+            return false;
+        Odrzucony(wpis, e);
     }
+    Zrobione(polecenia_);
+    return true;
+}
+
+void PisarzBazy::Zrobione(Tor& tor) {
+    tor.partia.clear();
+    std::size_t odrzucone = 0;
+    {
+        std::lock_guard lock(mutex_);
+        tor.wToku = 0;
+        if (CzekaBezBlokady() == 0) {
+            odrzucone = std::exchange(odrzucone_, 0);
+            zrobione_.notify_all();
+        }
+    }
+    if (odrzucone > 0)
+        ZapiszWyjatek("event log queue full during the outage: " + std::to_string(odrzucone) +
+                          " event rows were not written",
+                      Zrodlo, __LINE__);
+}
+
+void PisarzBazy::ZapiszPartie() {
     // Statements of one simple query run as one transaction.
     std::string sql;
-    for (const Wpis& wpis : partia_) {
+    for (Wpis& wpis : wiersze_.partia) {
         std::string tekst = Tekst(wpis);
         if (!tekst.empty())
             sql += tekst + ";\n";
     }
-    if (!sql.empty())
-        polaczenie_->execute(sql);
-}
-
-void PisarzBazy::WykonajPolecenie(const Wpis& wpis) {
-    db::StatementTimeoutScope czas(*polaczenie_, wpis.limit);
-    polaczenie_->execute(wpis.sql);
+    if (sql.empty())
+        return;
+    for (Wpis& wpis : wiersze_.partia)
+        wpis.wyslany = true;
+    wiersze_.polaczenie->execute(UstawBlokade + sql);
 }
 
 void PisarzBazy::ZapiszPojedynczo() {
+    std::vector<Wpis>& partia = wiersze_.partia;
     std::size_t zapisane = 0;
     try {
-        for (; zapisane < partia_.size(); ++zapisane) {
-            const Wpis& wpis = partia_[zapisane];
+        while (zapisane < partia.size()) {
+            Wpis& wpis = partia[zapisane];
             try {
-                if (wpis.rodzaj == Wpis::Rodzaj::Polecenie)
-                    WykonajPolecenie(wpis);
-                else if (std::string tekst = Tekst(wpis); !tekst.empty())
-                    polaczenie_->execute(tekst);
+                if (std::string tekst = Tekst(wpis); !tekst.empty()) {
+                    wpis.wyslany = true;
+                    wiersze_.polaczenie->execute(UstawBlokade + tekst);
+                }
             } catch (const db::DbError& e) {
                 if (Przejsciowy(e))
                     throw;
+                if (e.hasKind(db::DbError::CommandAborted) && ++wpis.przekroczenia < Proby)
+                    throw; // tried again in a later round
+                if (wpis.rodzaj == Wpis::Rodzaj::Wiersz && e.hasKind(db::DbError::UniqueKeyViolation)) {
+                    const Klucz klucz = KluczZajety(wpis);
+                    if (klucz == Klucz::Nowy)
+                        continue; // written next under its fresh id
+                    if (klucz == Klucz::Swoj) {
+                        ++zapisane;
+                        continue;
+                    }
+                }
                 Odrzucony(wpis, e);
             }
+            ++zapisane;
         }
     } catch (...) {
-        partia_.erase(partia_.begin(), partia_.begin() + static_cast<std::ptrdiff_t>(zapisane));
+        partia.erase(partia.begin(), partia.begin() + static_cast<std::ptrdiff_t>(zapisane));
         std::lock_guard lock(mutex_);
-        wToku_ = partia_.size();
+        wiersze_.wToku = partia.size();
         throw;
     }
 }
 
+PisarzBazy::Klucz PisarzBazy::KluczZajety(Wpis& wpis) {
+    const int t = NumerTabeli(wpis.wiersz.tabela);
+    const Tabela& tabela = Tabele[t];
+    if (wpis.wyslany) {
+        std::string sql = std::string("SELECT 1 FROM ") + tabela.nazwa + " WHERE " + tabela.klucz + '=' +
+                          std::to_string(wpis.numer);
+        for (const auto& [kolumna, wartosc] : wpis.wiersz.kolumny)
+            sql += " AND " + std::string(kolumna) + " IS NOT DISTINCT FROM " + Literal(wartosc);
+        if (wiersze_.polaczenie->execute(sql) > 0)
+            return Klucz::Swoj;
+    }
+    if (wpis.przenumerowania++ >= Proby)
+        return Klucz::Odmowa;
+    ZapiszWyjatek(std::string("event row id ") + std::to_string(wpis.numer) + " of " + tabela.nazwa +
+                      " is held by another row: written under a new id",
+                  ZrodloZdarzen, wpis.linia);
+    // The block it came from is behind the sequence. Numbered again in the
+    // next round should the reservation fail.
+    zapas_[t].clear();
+    wpis.numer = 0;
+    wpis.wyslany = false;
+    Rezerwuj(t, 1);
+    wpis.numer = zapas_[t].front();
+    zapas_[t].erase(zapas_[t].begin());
+    najwyzszy_[t] = std::max(najwyzszy_[t], wpis.numer);
+    wpis.id->store(wpis.numer);
+    return Klucz::Nowy;
+}
+
+// The tables were replaced: every id reserved or used on the old ones is
+// forgotten, and the rows not yet written are numbered anew.
+void PisarzBazy::NoweTabeleWatku() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!std::exchange(noweTabele_, false))
+            return;
+    }
+    for (int t = 0; t < 2; ++t) {
+        zapas_[t].clear();
+        najwyzszy_[t] = 0;
+    }
+    for (Wpis& wpis : wiersze_.partia) {
+        wpis.numer = 0;
+        wpis.wyslany = false;
+    }
+}
+
 // Gives each new row an id of its table, in the order of the rows. A row
-// keeps its id across attempts: that is what lets a repeated batch skip
-// what it had written. Rows of a table whose ids cannot be had (no such
-// table) are refused.
+// keeps its id across attempts: that is what lets a repeated batch find
+// what it had written. Rows of a table whose ids the server refuses (no
+// such table, no right to its sequence) are refused.
 void PisarzBazy::Numeruj() {
+    std::vector<Wpis>& partia = wiersze_.partia;
     for (int t = 0; t < 2; ++t) {
         const auto nowy = [&](const Wpis& wpis) {
             return wpis.rodzaj == Wpis::Rodzaj::Wiersz && wpis.numer == 0 && NumerTabeli(wpis.wiersz.tabela) == t;
         };
-        const auto potrzeba = static_cast<std::size_t>(std::count_if(partia_.begin(), partia_.end(), nowy));
+        const auto potrzeba = static_cast<std::size_t>(std::count_if(partia.begin(), partia.end(), nowy));
         try {
-            while (potrzeba > zapas_[t].size()) {
-                std::vector<std::int32_t> nowe = Zarezerwuj(t == 1, std::max(potrzeba - zapas_[t].size(), Rezerwa));
-                if (nowe.empty())
-                    throw db::DbError("55000", std::string("no ids could be reserved for ") + Tabele[t].nazwa);
-                zapas_[t].insert(zapas_[t].end(), nowe.begin(), nowe.end());
-            }
+            Rezerwuj(t, potrzeba);
         } catch (const db::DbError& e) {
-            if (Przejsciowy(e))
+            if (Przejsciowy(e) || e.hasKind(db::DbError::CommandAborted))
                 throw;
-            ZapiszWyjatek(e, ZrodloZdarzen, std::find_if(partia_.begin(), partia_.end(), nowy)->linia);
-            std::erase_if(partia_, nowy);
+            ZapiszWyjatek(e, ZrodloZdarzen, std::find_if(partia.begin(), partia.end(), nowy)->linia);
+            std::erase_if(partia, nowy);
             std::lock_guard lock(mutex_);
-            wToku_ = partia_.size();
+            wiersze_.wToku = partia.size();
             continue;
         }
         std::size_t uzyte = 0;
-        for (Wpis& wpis : partia_) {
+        for (Wpis& wpis : partia) {
             if (!nowy(wpis))
                 continue;
             wpis.numer = zapas_[t][uzyte++];
@@ -325,6 +450,18 @@ void PisarzBazy::Numeruj() {
             wpis.id->store(wpis.numer);
         }
         zapas_[t].erase(zapas_[t].begin(), zapas_[t].begin() + static_cast<std::ptrdiff_t>(uzyte));
+    }
+}
+
+void PisarzBazy::Rezerwuj(int t, std::size_t potrzeba) {
+    if (potrzeba <= zapas_[t].size())
+        return;
+    wiersze_.polaczenie->execute(UstawBlokade);
+    while (potrzeba > zapas_[t].size()) {
+        std::vector<std::int32_t> nowe = Zarezerwuj(t == 1, std::max(potrzeba - zapas_[t].size(), Rezerwa));
+        if (nowe.empty())
+            throw db::DbError("55000", std::string("no ids could be reserved for ") + Tabele[t].nazwa);
+        zapas_[t].insert(zapas_[t].end(), nowe.begin(), nowe.end());
     }
 }
 
@@ -336,9 +473,10 @@ std::vector<std::int32_t> PisarzBazy::Zarezerwuj(bool centrali, std::size_t ile)
     const std::string sekwencja =
         std::string("pg_get_serial_sequence('") + t.nazwa + "', '" + t.kolumnaSekwencji + "')";
     const std::int32_t najwyzszy = najwyzszy_[centrali ? 1 : 0];
+    db::Connection& polaczenie = *wiersze_.polaczenie;
     std::vector<std::int32_t> numery;
     for (int proba = 0; proba < 2; ++proba) {
-        db::Query q(*polaczenie_);
+        db::Query q(polaczenie);
         q.setSql("SELECT nextval(" + sekwencja + ") FROM generate_series(1, " + std::to_string(ile) + ")");
         q.open();
         numery.clear();
@@ -346,18 +484,22 @@ std::vector<std::int32_t> PisarzBazy::Zarezerwuj(bool centrali, std::size_t ile)
             numery.push_back(q.field(0).asInt());
         if (numery.empty() || numery.front() > najwyzszy)
             break;
-        polaczenie_->execute("SELECT setval(" + sekwencja + ", GREATEST(" + std::to_string(najwyzszy) +
-                             ", pg_sequence_last_value(" + sekwencja + ")))");
+        polaczenie.execute("SELECT setval(" + sekwencja + ", GREATEST(" + std::to_string(najwyzszy) +
+                           ", pg_sequence_last_value(" + sekwencja + ")))");
     }
     std::erase_if(numery, [&](std::int32_t numer) { return numer <= najwyzszy; });
     return numery;
 }
 
+// Without a session there is nothing to quote with: the write waits for one.
 std::string PisarzBazy::Literal(const db::Value& wartosc) {
     const std::optional<std::string> tekst = db::text_format::encode(wartosc);
     if (!tekst)
         return "NULL";
-    char* cytat = PQescapeLiteral(polaczenie_->native(), tekst->data(), tekst->size());
+    PGconn* sesja = wiersze_.polaczenie->native();
+    if (!sesja)
+        throw db::DbError("08003", "no session to quote a value of the event log with");
+    char* cytat = PQescapeLiteral(sesja, tekst->data(), tekst->size());
     if (!cytat)
         throw db::DbError("22000", "a value could not be quoted for the event log");
     std::string wynik(cytat);
@@ -378,8 +520,7 @@ std::string PisarzBazy::Tekst(const Wpis& wpis) {
             kolumny += kolumna;
             wartosci += ',' + Literal(wartosc);
         }
-        return "INSERT INTO " + std::string(t.nazwa) + " (" + kolumny + ") VALUES (" + wartosci + ") ON CONFLICT (" +
-               t.klucz + ") DO NOTHING";
+        return "INSERT INTO " + std::string(t.nazwa) + " (" + kolumny + ") VALUES (" + wartosci + ")";
     }
     case Wpis::Rodzaj::Koniec: {
         const std::int32_t id = wpis.id ? wpis.id->load() : 0;
@@ -419,11 +560,11 @@ void PisarzBazy::Obecny() { nieodpowiada_ = false; }
 
 bool PisarzBazy::Oproznij(std::chrono::milliseconds czas) {
     std::unique_lock lock(mutex_);
-    return zrobione_.wait_for(lock, czas, [&] { return kolejka_.empty() && wToku_ == 0; });
+    return zrobione_.wait_for(lock, czas, [&] { return CzekaBezBlokady() == 0; });
 }
 
 void PisarzBazy::Zatrzymaj(std::chrono::milliseconds czas) {
-    if (!watek_.joinable())
+    if (!wiersze_.watek.joinable())
         return;
     Oproznij(czas);
     Zakoncz();

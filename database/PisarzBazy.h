@@ -16,16 +16,20 @@
 
 // The writer: one thread with its own connection that writes everything
 // the tick and the device steps produce (event rows and their closing
-// updates, use counts, controller types) and the scheduled deletion of old
-// events, in the order they were handed over. The main thread only queues;
-// it never waits for the server.
+// updates, use counts, controller types), in the order they were handed
+// over, and a second thread with a connection of its own for the program's
+// long statements (the scheduled deletion of old events), so that rows never
+// wait behind them. The main thread only queues; it never waits for the
+// server.
 //
-// Rows wait in a bounded queue while the server is away and are written
-// with their own times when it answers again. Several writes go to the
-// server in one transaction. A row carries an id reserved from its table's
-// sequence before it is first sent, and is inserted with "ON CONFLICT DO
-// NOTHING": a transaction whose COMMIT was lost with the connection is sent
-// again as it was, and what it had already written is written at most once.
+// Rows wait in a bounded queue while the server is away or refuses the
+// writer's login, and are written with their own times when it takes them
+// again. Several writes go to the server in one transaction. A row carries
+// an id reserved from its table's sequence before it is first sent. A batch
+// whose COMMIT answer was lost with the connection is sent again as it was:
+// a row whose key is already there is skipped only when the stored row is
+// the one sent; a key another row holds is logged and the row written under
+// a fresh id.
 class PisarzBazy {
 public:
     // About a day of a busy installation's events; what does not fit is
@@ -48,21 +52,29 @@ public:
     void Zapisz(WierszZdarzenia wiersz, const IdWiersza& id);
     void Zakoncz(const IdWiersza& id, DataCzas koniec);
     void Zmien(ZmianaWiersza zmiana);
-    // A statement of the program's own (no outside text), run alone in its
-    // own transaction with its own time-out; logged under zrodlo and linia
-    // when it fails for another reason than the server being away.
+    // A statement of the program's own (no outside text), run on the second
+    // connection, beside the rows and in the order of the statements alone,
+    // with its own time-out. Logged under zrodlo and linia when it fails
+    // for another reason than the server being away, and not tried again
+    // when the server cancelled it at that time-out.
     void Wykonaj(std::string sql, std::chrono::milliseconds limit, std::string_view zrodlo, int linia);
+
+    // Every command that replaces the event tables (an import, a restore, a
+    // new database) calls it once the new ones stand: the ids reserved from
+    // the old sequences are forgotten before the next row is numbered. Main
+    // thread.
+    void NoweTabele();
 
     // Waits until everything handed over so far is written or refused, up to
     // czas; true when it is.
     bool Oproznij(std::chrono::milliseconds czas);
-    // Gives what waits up to czas to be written, then stops the thread; what
-    // is left is logged as lost.
+    // Gives what waits up to czas to be written, then stops the threads;
+    // what is left is logged as lost.
     void Zatrzymaj(std::chrono::milliseconds czas);
 
-    // True from the writer's failure to reach the server until it reaches
-    // it again. Read from any thread; the data module's connection fails at
-    // once while it holds.
+    // True from the writer's failure to reach or log in to the server until
+    // it writes again. Read from any thread; the data module's connection
+    // fails at once while it holds.
     const std::atomic<bool>& SerwerNieodpowiada() const { return nieodpowiada_; }
     std::size_t Czeka() const;
 
@@ -79,53 +91,79 @@ private:
         int linia = 0;
         // The id reserved for a row, kept across attempts.
         std::int32_t numer = 0;
+        // Sent under that id at least once: a key found taken may be its own.
+        bool wyslany = false;
+        // Times the row met a key another row holds, or the write was
+        // cancelled at the writer's time-out.
+        int przenumerowania = 0;
+        int przekroczenia = 0;
     };
     struct Ustawienia {
         std::string host, database, user, password;
         int port = 0;
         bool operator==(const Ustawienia&) const = default;
     };
+    // One thread, its connection and what it works through: the rows, or
+    // the long statements.
+    struct Tor {
+        // Under mutex_.
+        std::deque<Wpis> kolejka;
+        std::size_t wToku = 0; // taken by the thread, not yet written
+        std::condition_variable jest; // work, or the stop
+        // Its thread's.
+        std::thread watek;
+        std::optional<platform::db::Connection> polaczenie;
+        std::vector<Wpis> partia;
+        std::chrono::milliseconds odstep{0};
+    };
 
     void Dolacz(Wpis wpis);
     void Uruchom();
+    void Polacz(Tor& tor);
     void Zakoncz();
-    void Petla();
-    // One round: takes a batch, writes it. False when the server is away or
-    // busy and the round should wait before the next.
-    bool Runda();
+    void Petla(Tor& tor);
+    // One round: writes the batch. False when the server is away or busy
+    // and the round should wait before the next.
+    bool RundaWierszy();
+    bool RundaPolecenia();
+    // Opens or reopens the thread's session; a failure of that is an outage.
+    void Sesja(Tor& tor);
     void ZapiszPartie();
     void ZapiszPojedynczo();
-    // A statement of the program's own, with its own time-out.
-    void WykonajPolecenie(const Wpis& wpis);
+    // A row whose key was found taken: the stored row is the one sent (its
+    // own earlier write), or the row gets a fresh id (a few times at most),
+    // or it is refused.
+    enum class Klucz { Swoj, Nowy, Odmowa };
+    Klucz KluczZajety(Wpis& wpis);
+    void NoweTabeleWatku();
     void Numeruj();
+    void Rezerwuj(int tabela, std::size_t potrzeba);
     std::vector<std::int32_t> Zarezerwuj(bool centrali, std::size_t ile);
     std::string Tekst(const Wpis& wpis);
     std::string Literal(const platform::db::Value& wartosc);
     void Odrzucony(const Wpis& wpis, const std::exception& blad);
     void Nieobecny(const std::exception& blad);
     void Obecny();
-    bool CzekajNaKoniec(std::chrono::milliseconds czas);
+    bool Zatrzymany() const;
+    // Ends a round that wrote its batch.
+    void Zrobione(Tor& tor);
+    std::size_t CzekaBezBlokady() const;
 
     // Main thread.
     Ustawienia ustawienia_;
-    std::optional<Ustawienia> watku_; // those the running thread has
-    std::thread watek_;
+    std::optional<Ustawienia> watku_; // those the running threads have
 
     // Shared, under mutex_.
     mutable std::mutex mutex_;
-    std::condition_variable jest_;    // work, or the stop
-    std::condition_variable zrobione_; // the queue ran empty
-    std::deque<Wpis> kolejka_;
-    std::size_t wToku_ = 0; // taken by the thread, not yet written
+    std::condition_variable zrobione_; // the queues ran empty
+    Tor wiersze_, polecenia_;
     std::size_t odrzucone_ = 0; // dropped since the queue last ran empty
     bool stop_ = false;
+    bool noweTabele_ = false;
     std::atomic<bool> nieodpowiada_{false};
-    int przerwanie_ = -1; // eventfd that ends the connection's waits
+    int przerwanie_ = -1; // eventfd that ends the connections' waits
 
-    // Writer thread.
-    std::optional<platform::db::Connection> polaczenie_;
-    std::vector<Wpis> partia_;
+    // The rows' thread.
     std::vector<std::int32_t> zapas_[2]; // reserved ids of zdarzenia, zdarzenia_centrali
-    std::int32_t najwyzszy_[2] = {0, 0};  // the highest id ever used
-    std::chrono::milliseconds odstep_{0};
+    std::int32_t najwyzszy_[2] = {0, 0};  // the highest id used on these tables
 };

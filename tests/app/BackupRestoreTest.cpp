@@ -9,13 +9,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/UnitBackupRestore.h"
 #include "database/TDM.h"
+#include "platform/db/DateTime.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDataModule.h"
@@ -293,4 +296,54 @@ TEST_F(BackupRestoreTest, ADropRefusedHalfWayLeavesEveryTableAndSaysSo) {
     QFile log(QDir(qEnvironmentVariable("HOME")).filePath("Documents/kandor_exception.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("statement timeout"));
+}
+
+// A backup whose event logs hold rows under ids the writer had reserved
+// before: once it is restored, the writer numbers its next rows from the
+// restored sequences, and the closing of a new event never lands on a
+// restored row.
+TEST_F(BackupRestoreTest, ARestoreGivesTheNextEventsFreshIds) {
+    const DataCzas czas = *db::parseDateTime("2026-12-01 08:00:00");
+    const auto zdarzenie = [&](TabelaZdarzen tabela, int rodzaj) {
+        auto id = std::make_shared<std::atomic<std::int32_t>>(0);
+        DM->ZapiszZdarzenie({tabela, {{"IdRodzajZdarzeniaWbudowane", rodzaj}, {"DataCzasWystapienie", czas}}, 1}, id);
+        return id;
+    };
+    struct Tabela {
+        TabelaZdarzen rodzaj;
+        std::string nazwa, klucz;
+    };
+    const Tabela tabele[] = {{TabelaZdarzen::Zdarzenia, "zdarzenia", "IdZdarzenia"},
+                             {TabelaZdarzen::ZdarzeniaCentrali, "zdarzenia_centrali", "IdZdarzeniaCentrali"}};
+    for (const Tabela& t : tabele) {
+        zdarzenie(t.rodzaj, 1);
+        ASSERT_TRUE(DM->Pisarz.Oproznij(std::chrono::seconds(30)));
+        exec("INSERT INTO " + t.nazwa + " (" + t.klucz + ", IdRodzajZdarzeniaWbudowane, DataCzasWystapienie) "
+             "SELECT i, 7, '2020-01-01' FROM generate_series(2, 11) AS i");
+    }
+    const QString file = files.filePath("kopia.kobackup");
+    {
+        TFormBackupRestore form;
+        Configure(form, password());
+        ASSERT_TRUE(form.WykonajKopie(file, true)) << form.Memo->toPlainText().toStdString();
+    }
+    {
+        TFormBackupRestore form;
+        Configure(form, password());
+        ASSERT_TRUE(form.PrzywrocKopie(file, true)) << form.Memo->toPlainText().toStdString();
+    }
+    for (const Tabela& t : tabele) {
+        SCOPED_TRACE(t.nazwa);
+        const auto nowe = zdarzenie(t.rodzaj, 9);
+        if (t.rodzaj == TabelaZdarzen::Zdarzenia)
+            DM->ZakonczZdarzenie(nowe, czas);
+        EXPECT_EQ(scalar("SELECT string_agg(IdRodzajZdarzeniaWbudowane::text, ' ' ORDER BY " + t.klucz + ") FROM " +
+                         t.nazwa),
+                  "1 7 7 7 7 7 7 7 7 7 7 9");
+        EXPECT_GT(nowe->load(), 11);
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM zdarzenia WHERE DataCzasZakonczenie IS NOT NULL"), "1");
+    EXPECT_EQ(scalar("SELECT IdRodzajZdarzeniaWbudowane FROM zdarzenia WHERE DataCzasZakonczenie IS NOT NULL"), "9");
+    QFile log(QDir(qEnvironmentVariable("HOME")).filePath("Documents/kandor_exception.log"));
+    EXPECT_FALSE(log.open(QIODevice::ReadOnly) && log.readAll().contains("held by another row"));
 }

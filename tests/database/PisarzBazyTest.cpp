@@ -1,0 +1,250 @@
+// The writer thread against a real server that misbehaves in the ways a
+// desk meets: tables replaced under it, a login refused, a database gone
+// for a while, a statement that outlives its limit, a long deletion.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/DataCzas.h"
+#include "core/Uslugi.h"
+#include "database/Import.h"
+#include "database/TDM.h"
+#include "database/Wersje.h"
+#include "platform/db/DateTime.h"
+#include "tests/support/TestDataModule.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string Log() {
+    std::ifstream plik(std::filesystem::path(std::getenv("HOME")) / "Documents" / "kandor_exception.log");
+    std::stringstream tekst;
+    tekst << plik.rdbuf();
+    return tekst.str();
+}
+
+std::size_t Wystapienia(const std::string& tekst, const std::string& czego) {
+    std::size_t ile = 0;
+    for (auto at = tekst.find(czego); at != std::string::npos; at = tekst.find(czego, at + 1))
+        ++ile;
+    return ile;
+}
+
+// How the writer's entry for an outage starts in the exception log.
+constexpr const char* WpisPrzerwy = "\r\nTDM : ";
+
+bool CzekajAz(const std::function<bool()>& warunek, std::chrono::milliseconds limit) {
+    for (const auto koniec = Clock::now() + limit; Clock::now() < koniec; std::this_thread::sleep_for(20ms))
+        if (warunek())
+            return true;
+    return warunek();
+}
+
+class PisarzBazyTest : public TestSchema {
+protected:
+    // A role of the test's own goes once the database that holds its
+    // rights has gone.
+    void TearDown() override {
+        TestSchema::TearDown();
+        if (!rola_.empty())
+            Wykonaj(Serwer(), "DROP ROLE IF EXISTS " + rola_);
+    }
+
+    // A built-in event of this kind, handed to the writer as the tick does.
+    IdWiersza Zdarzenie(int rodzaj, TabelaZdarzen tabela = TabelaZdarzen::Zdarzenia) {
+        auto id = std::make_shared<std::atomic<std::int32_t>>(0);
+        DM->ZapiszZdarzenie({tabela, {{"IdRodzajZdarzeniaWbudowane", rodzaj}, {"DataCzasWystapienie", czas_}}, 1}, id);
+        czas_ += 1s;
+        return id;
+    }
+    std::string Rodzaje(const char* tabela = "zdarzenia") {
+        return scalar(std::string("SELECT string_agg(IdRodzajZdarzeniaWbudowane::text, ' ' ORDER BY ") +
+                      (std::string_view(tabela) == "zdarzenia" ? "IdZdarzenia" : "IdZdarzeniaCentrali") +
+                      ") FROM " + tabela);
+    }
+    // A connection to the server's maintenance database, for what cannot
+    // run inside the test's own.
+    PGconn* Serwer() {
+        const std::string adres = "host=" + host() + " port=" + std::to_string(port()) + " user=" + user() +
+                                  " password=" + password() + " dbname=postgres";
+        serwer_.reset(PQconnectdb(adres.c_str()));
+        EXPECT_EQ(PQstatus(serwer_.get()), CONNECTION_OK) << PQerrorMessage(serwer_.get());
+        return serwer_.get();
+    }
+    static bool Wykonaj(PGconn* polaczenie, const std::string& sql) {
+        PGresult* wynik = PQexec(polaczenie, sql.c_str());
+        const bool dobrze = PQresultStatus(wynik) == PGRES_COMMAND_OK || PQresultStatus(wynik) == PGRES_TUPLES_OK;
+        PQclear(wynik);
+        return dobrze;
+    }
+
+    std::string rola_;
+    DataCzas czas_ = *platform::db::parseDateTime("2026-12-01 08:00:00");
+    std::unique_ptr<PGconn, decltype(&PQfinish)> serwer_{nullptr, &PQfinish};
+};
+
+// After an import the event log is the file's: the writer takes its next
+// ids from the imported sequence, and the closing of a new event never
+// lands on an imported row.
+TEST_F(PisarzBazyTest, AnImportGivesTheNextEventsFreshIds) {
+    Zdarzenie(1);
+    ASSERT_TRUE(DM->Pisarz.Oproznij(30s));
+
+    std::vector<std::string> linie = {"INSERT INTO wersja (IDWersja, Major, Minor) VALUES (1, 1, 0);"};
+    for (int i = 1; i <= 10; ++i)
+        linie.push_back("INSERT INTO zdarzenia (IdZdarzenia, IdRodzajZdarzeniaWbudowane, DataCzasWystapienie) VALUES (" +
+                        std::to_string(i) + ", 7, '2020-01-01');");
+    const std::filesystem::path plik = std::filesystem::path(std::getenv("HOME")) / "import.sql";
+    {
+        std::ofstream zapis(plik, std::ios::binary);
+        for (const std::string& linia : linie)
+            zapis << linia << "\n";
+    }
+    ASSERT_TRUE(ImportujBaze(plik.string()));
+    ASSERT_TRUE(AktualizujStrukture(KrokWersji()));
+
+    const IdWiersza nowe = Zdarzenie(9);
+    DM->ZakonczZdarzenie(nowe, czas_);
+    EXPECT_EQ(scalar("SELECT count(*) FROM zdarzenia"), "11");
+    EXPECT_EQ(Rodzaje(), "7 7 7 7 7 7 7 7 7 7 9");
+    EXPECT_EQ(scalar("SELECT count(*) FROM zdarzenia WHERE IdRodzajZdarzeniaWbudowane = 7 AND "
+                     "DataCzasZakonczenie IS NOT NULL"),
+              "0");
+    EXPECT_EQ(scalar("SELECT DataCzasZakonczenie IS NOT NULL FROM zdarzenia WHERE IdZdarzenia = " +
+                     std::to_string(nowe->load())),
+              "t");
+    EXPECT_EQ(nowe->load(), 11) << "the next id of the imported sequence";
+    EXPECT_EQ(Log().find("written under a new id"), std::string::npos) << Log();
+}
+
+// Rows that meet a key somebody else wrote (the sequence set back by hand)
+// are logged and written under a fresh id, never skipped.
+TEST_F(PisarzBazyTest, ARowWhoseKeyIsTakenIsWrittenUnderAFreshId) {
+    for (const char* tabela : {"zdarzenia", "zdarzenia_centrali"}) {
+        SCOPED_TRACE(tabela);
+        const bool centrali = std::string_view(tabela) == "zdarzenia_centrali";
+        const auto rodzaj = centrali ? TabelaZdarzen::ZdarzeniaCentrali : TabelaZdarzen::Zdarzenia;
+        const std::string klucz = centrali ? "IdZdarzeniaCentrali" : "IdZdarzenia";
+        Zdarzenie(1, rodzaj);
+        ASSERT_TRUE(DM->Pisarz.Oproznij(30s));
+        // Written beside the writer into the ids it holds in reserve.
+        for (int i = 2; i <= 4; ++i)
+            exec("INSERT INTO " + std::string(tabela) + " (" + klucz + ", IdRodzajZdarzeniaWbudowane, "
+                 "DataCzasWystapienie) VALUES (" + std::to_string(i) + ", 7, '2020-01-01')");
+        exec("SELECT setval(pg_get_serial_sequence('" + std::string(tabela) + "', lower('" + klucz + "')), 300)");
+        const IdWiersza drugie = Zdarzenie(2, rodzaj);
+        Zdarzenie(3, rodzaj);
+        EXPECT_EQ(Rodzaje(tabela), "1 7 7 7 2 3");
+        EXPECT_GT(drugie->load(), 300);
+        EXPECT_NE(Log().find(" of " + std::string(tabela) + " is held by another row"), std::string::npos) << Log();
+    }
+}
+
+// The role the desk logs in with is refused for a while: the rows wait, the
+// status says the server is away, and one log entry tells of it.
+TEST_F(PisarzBazyTest, ARefusedLoginKeepsTheRowsUntilItIsAcceptedAgain) {
+    const std::string rola = rola_ = uniqueName("pisarz");
+    PGconn* serwer = Serwer();
+    ASSERT_TRUE(Wykonaj(serwer, "CREATE ROLE " + rola + " LOGIN PASSWORD 'pierwsze'"));
+    exec("GRANT ALL ON ALL TABLES IN SCHEMA public TO " + rola);
+    exec("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO " + rola);
+    DM->FDConnection.close();
+    DM->FDConnection.setUser(rola);
+    DM->FDConnection.setPassword("pierwsze");
+    DM->FDConnection.open();
+
+    Zdarzenie(1);
+    ASSERT_TRUE(DM->Pisarz.Oproznij(30s));
+    ASSERT_TRUE(Wykonaj(serwer, "ALTER ROLE " + rola + " PASSWORD 'drugie'"));
+    ASSERT_TRUE(Wykonaj(serwer, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '" + rola + "'"));
+    ASSERT_TRUE(CzekajAz([&] { return scalarNow("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + rola + "'") == "0"; }, 10s));
+    for (int rodzaj = 2; rodzaj <= 4; ++rodzaj)
+        Zdarzenie(rodzaj);
+    EXPECT_TRUE(CzekajAz([] { return DM->Pisarz.SerwerNieodpowiada().load(); }, 10s));
+    std::this_thread::sleep_for(1s); // several attempts refused
+    ASSERT_TRUE(Wykonaj(serwer, "ALTER ROLE " + rola + " PASSWORD 'pierwsze'"));
+    Zdarzenie(5);
+
+    EXPECT_EQ(Rodzaje(), "1 2 3 4 5");
+    EXPECT_FALSE(DM->Pisarz.SerwerNieodpowiada().load());
+    EXPECT_EQ(Wystapienia(Log(), WpisPrzerwy), 1u) << Log();
+}
+
+// The database renamed away and back, as an administrator might while
+// moving it, before the writer has ever reached it: its first login is
+// refused, and what came meanwhile is written afterwards.
+TEST_F(PisarzBazyTest, ADatabaseRenamedAwayAndBackLosesNothing) {
+    PGconn* serwer = Serwer();
+    const std::string inna = database() + "_x";
+    const auto zmienNazwe = [&](const std::string& z, const std::string& na) {
+        return CzekajAz(
+            [&] {
+                Wykonaj(serwer, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + z +
+                                    "' AND pid <> pg_backend_pid()");
+                return Wykonaj(serwer, "ALTER DATABASE " + z + " RENAME TO " + na);
+            },
+            10s);
+    };
+    DM->FDConnection.close();
+    ASSERT_TRUE(zmienNazwe(database(), inna));
+    for (int rodzaj = 1; rodzaj <= 4; ++rodzaj)
+        Zdarzenie(rodzaj);
+    EXPECT_TRUE(CzekajAz([] { return DM->Pisarz.SerwerNieodpowiada().load(); }, 10s));
+    std::this_thread::sleep_for(1s); // several attempts refused
+    ASSERT_TRUE(zmienNazwe(inna, database()));
+    Zdarzenie(5);
+    EXPECT_EQ(Rodzaje(), "1 2 3 4 5");
+    EXPECT_EQ(Wystapienia(Log(), WpisPrzerwy), 1u) << Log();
+}
+
+// A statement of the writer's that the server cancels at its own limit is
+// refused and logged; the row after it does not wait for it.
+TEST_F(PisarzBazyTest, AStatementOverItsLimitIsRefusedAndTheRowsGoOn) {
+    DM->Pisarz.UstawPolaczenie(DM->FDConnection);
+    DM->Pisarz.Wykonaj("SELECT pg_sleep(3)", 300ms, "PisarzBazyTest", 7);
+    Zdarzenie(1);
+    EXPECT_TRUE(CzekajAz([&] { return scalarNow("SELECT count(*) FROM zdarzenia") == "1"; }, 3s));
+    EXPECT_TRUE(DM->Pisarz.Oproznij(5s));
+    EXPECT_NE(Log().find("statement timeout"), std::string::npos) << Log();
+}
+
+// The deletion of old events waits on a row another session holds; the
+// events of the meantime are written all the same, and the deletion ends
+// once the row is free.
+TEST_F(PisarzBazyTest, TheRowsAreWrittenWhileALongDeletionWaits) {
+    exec("INSERT INTO zdarzenia (IdRodzajZdarzeniaWbudowane, DataCzasWystapienie) VALUES (7, '2020-01-01')");
+    PGconn* blokada = connect();
+    ASSERT_TRUE(Wykonaj(blokada, "BEGIN"));
+    ASSERT_TRUE(Wykonaj(blokada, "SELECT 1 FROM zdarzenia WHERE IdRodzajZdarzeniaWbudowane = 7 FOR UPDATE"));
+
+    DM->Pisarz.UstawPolaczenie(DM->FDConnection);
+    DM->Pisarz.Wykonaj("DELETE FROM zdarzenia WHERE dataczaswystapienie<=CURRENT_DATE-30", 10min, "PisarzBazyTest", 9);
+    for (int rodzaj = 1; rodzaj <= 3; ++rodzaj) {
+        Zdarzenie(rodzaj);
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(CzekajAz([&] { return scalarNow("SELECT count(*) FROM zdarzenia") == "4"; }, 5s))
+        << scalarNow("SELECT count(*) FROM zdarzenia");
+    EXPECT_EQ(scalarNow("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                        "wait_event_type = 'Lock'"),
+              "1")
+        << "the deletion still waits";
+
+    ASSERT_TRUE(Wykonaj(blokada, "COMMIT"));
+    EXPECT_EQ(Rodzaje(), "1 2 3");
+}
+
+} // namespace
