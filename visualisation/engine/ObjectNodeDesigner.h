@@ -2,6 +2,10 @@
 // Engine side (C++17): includes the engine's scene headers.
 #include <irrlicht/irrlicht.h>
 
+// The base's operations name what they would take, and take nothing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+
 // A layer of the visualisation designer. The base serves the layers of
 // buttons and event kinds, which have no plan: its editing operations do
 // nothing, and it is never drawn.
@@ -60,3 +64,5 @@ private:
     irr::core::aabbox3df box_{-1, -1, -1, 1, 1, 1};
     irr::video::SMaterial material_;
 };
+
+#pragma GCC diagnostic pop
