@@ -438,7 +438,7 @@ Connection::StatementKind Connection::kindOf(std::string_view sql)
 }
 
 template <typename Call>
-Result Connection::perform(StatementKind kind, bool mayChangeSchema, Call call, bool copyOut)
+Result Connection::perform(StatementKind kind, bool mayChangeSchema, Call call, bool copying)
 {
     if (!opened_)
         throw DbError("08003", "not connected to the database");
@@ -474,7 +474,7 @@ Result Connection::perform(StatementKind kind, bool mayChangeSchema, Call call, 
     if (kind.ending == Ending::Rollback || kind.rollsBack || !result ||
         PQresultStatus(result.get()) == PGRES_FATAL_ERROR)
         sentTimeout_ = std::chrono::milliseconds(-1);
-    return check(std::move(result), kind, wasInTransaction, mayChangeSchema, copyOut);
+    return check(std::move(result), kind, wasInTransaction, mayChangeSchema, copying);
 }
 
 void Connection::throwIfAway() const
@@ -606,7 +606,7 @@ int Connection::copyData(char** buffer)
 }
 
 Result Connection::check(Result result, StatementKind kind, bool wasInTransaction, bool mayChangeSchema,
-                         bool copyOut)
+                         bool copying)
 {
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     switch (status) {
@@ -625,13 +625,15 @@ Result Connection::check(Result result, StatementKind kind, bool wasInTransactio
         return result;
     }
     case PGRES_COPY_IN: {
+        if (copying)
+            return result;
         PQputCopyEnd(conn_, "COPY from the client is not supported");
         PQclear(collect(true));
         transactionActive_ = inTransactionStatus(PQtransactionStatus(conn_));
         throw DbError("0A000", "COPY FROM STDIN is not supported by this connection");
     }
     case PGRES_COPY_OUT: {
-        if (copyOut)
+        if (copying)
             return result;
         char* buffer = nullptr;
         while (copyData(&buffer) > 0)
@@ -698,6 +700,32 @@ void Connection::endCopyOut(bool wasInTransaction)
     Result status(collect(true));
     lastAnswer_ = Clock::now();
     check(std::move(status), StatementKind{}, wasInTransaction, false);
+}
+
+void Connection::startCopyIn(const std::string& copy)
+{
+    perform(StatementKind{}, false, [&] { return execNow(copy); }, true);
+}
+
+void Connection::putCopyData(std::string_view data)
+{
+    if (PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1) {
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            markLost();
+        throw DbError("08006", PQerrorMessage(conn_));
+    }
+}
+
+std::int64_t Connection::endCopyIn(const char* error, bool wasInTransaction)
+{
+    if (PQputCopyEnd(conn_, error) != 1) {
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            markLost();
+        throw DbError("08006", PQerrorMessage(conn_));
+    }
+    Result status(collect(true));
+    lastAnswer_ = Clock::now();
+    return affectedRows(check(std::move(status), StatementKind{}, wasInTransaction, false).get());
 }
 
 Result Connection::runPrepared(const std::string& sql, const ParamTexts& params)

@@ -118,6 +118,7 @@ private:
     friend class Command;
     friend class Table;
     friend class RowStream;
+    friend class CopyWriter;
 
     using ParamTexts = std::vector<std::optional<std::string>>;
 
@@ -135,6 +136,15 @@ private:
     // The next row of a COPY TO STDOUT, as PQgetCopyData: its length, -1 at
     // the end, -2 on an error (a wait past the time-out drops the session).
     int copyData(char** buffer);
+    // Starts a "COPY ... FROM STDIN"; the caller sends the rows with
+    // putCopyData and ends with endCopyIn.
+    void startCopyIn(const std::string& copy);
+    // Rows in COPY's text form. Throws DbError when the session fails.
+    void putCopyData(std::string_view data);
+    // Ends the COPY: with error null the rows are taken, otherwise the
+    // server refuses them with that message. Throws the statement's error;
+    // returns the rows taken.
+    std::int64_t endCopyIn(const char* error, bool wasInTransaction);
 
     enum class Ending { None, Commit, Rollback };
     struct StatementKind {
@@ -143,11 +153,11 @@ private:
     };
     static StatementKind kindOf(std::string_view sql);
 
-    // A COPY TO STDOUT is refused unless the caller reads it (copyOut).
+    // A COPY is refused unless the caller reads or writes its rows (copying).
     template <typename Call>
-    Result perform(StatementKind kind, bool mayChangeSchema, Call call, bool copyOut = false);
+    Result perform(StatementKind kind, bool mayChangeSchema, Call call, bool copying = false);
     Result check(Result result, StatementKind kind, bool wasInTransaction, bool mayChangeSchema,
-                 bool copyOut = false);
+                 bool copying = false);
     void checkAllowed();
     void throwIfAway() const;
     void sendTimeout();

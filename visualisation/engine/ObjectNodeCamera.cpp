@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Czas.h"
+#include "visualisation/engine/ViewDepth.h"
 
 namespace {
 
@@ -77,13 +78,10 @@ void ObjectNodeCamera::flyToBox(const irr::core::aabbox3df& box, bool fromAbove)
     const float s = std::max({extent.X, extent.Y, extent.Z});
 
     // The smaller side of the view's cross-section grows linearly from the
-    // near plane to the far one; only the projection shapes it, so it is
-    // read from the projection, whatever view the last frame had.
-    const irr::scene::SViewFrustum frustum(camera_->getProjectionMatrix());
-    const float nearSide = std::min(frustum.getNearLeftUp().getDistanceFrom(frustum.getNearRightUp()),
-                                    frustum.getNearRightUp().getDistanceFrom(frustum.getNearRightDown()));
-    const float farSide = std::min(frustum.getFarLeftUp().getDistanceFrom(frustum.getFarRightUp()),
-                                   frustum.getFarRightUp().getDistanceFrom(frustum.getFarRightDown()));
+    // near plane to the far one.
+    const ViewDepth view = viewDepthOf(camera_->getProjectionMatrix());
+    const float nearSide = view.nearSide;
+    const float farSide = view.farSide;
     const float nearValue = camera_->getNearValue();
     const float farValue = camera_->getFarValue();
     const float distance = nearValue + (s - nearSide) / (farSide - nearSide) * (farValue - nearValue);
