@@ -131,14 +131,14 @@ void TFormMain::MenuPrzejazdyClick() {
 // the residents' devices are checked for the cloud after; stopped, every
 // tab over the configuration read afresh. The identifiers' table is opened
 // without its rows: the window writes identifiers through statements, and a
-// large table read at once would hold the logic tick.
+// large table read at once would hold the logic tick. Running, so are the
+// residents' and flats' tables: an edit reads its one row when it saves.
 void TFormMain::MenuUzytkownicyGrupyClick() {
     const std::initializer_list<db::Table*> identyfikatory = {&DM->TableIdentyfikatory};
     if (MozgIsRunning()) {
         if (!ZalogowanyDoKonfiguracji())
             return;
-        const OtwarteNaChwile otwarte({&DM->TableUzytkownicy, &DM->TableLokale}, OtwarteNaChwile::ZWierszami);
-        const OtwarteNaChwile bezWierszy(identyfikatory);
+        const OtwarteNaChwile bezWierszy({&DM->TableUzytkownicy, &DM->TableLokale, &DM->TableIdentyfikatory});
         TFormUzytkownicyGrupy okno(this);
         QTabWidget& zakladki = *okno.PageControlUzytkownicy;
         zakladki.setCurrentWidget(okno.TabSheetUzytkownicy);

@@ -157,10 +157,7 @@ void EdycjaElementu::ZapamietajStart() {
 // The rows held may be older than the table: a row written by another
 // component is looked for again after a fresh read.
 bool EdycjaElementu::ZnajdzWiersz(db::Table& tabela, const std::string& klucz, int id) {
-    if (tabela.locate(klucz, db::Value(id)))
-        return true;
-    tabela.refresh();
-    return tabela.locate(klucz, db::Value(id));
+    return tabela.locateOrFetch(klucz, db::Value(id));
 }
 
 void EdycjaElementu::ZglosUsuniety(QWidget* okno) {

@@ -168,8 +168,9 @@ public:
     static void ZglosBladBazy(QWidget* okno, const platform::db::DbError& blad, const QString& duplikat);
     // The failed-write message, with the details when there are any.
     static void ZglosNieudanyZapis(QWidget* okno, const QString& szczegoly);
-    // The row of the key in the table, read again when the table's own
-    // rows do not hold it (another desk or window may have added it since).
+    // The row of the key in the table, read from the server alone when the
+    // table's own rows do not hold it (opened without rows, or added since
+    // by another desk or window).
     static bool ZnajdzWiersz(platform::db::Table& tabela, const std::string& klucz, int id);
     // The element's row is gone from the database.
     static void ZglosUsuniety(QWidget* okno);

@@ -19,7 +19,7 @@ std::vector<int> UsunWiersze(db::Table& tabela, db::Transaction& transakcja, con
     transakcja.refreshAfterRollback(tabela);
     std::vector<int> usuniete;
     for (int id : ids)
-        if (tabela.locate(klucz, db::Value(id)) || (tabela.refresh(), tabela.locate(klucz, db::Value(id)))) {
+        if (tabela.locateOrFetch(klucz, db::Value(id))) {
             tabela.del();
             usuniete.push_back(id);
         }

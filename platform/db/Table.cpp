@@ -532,6 +532,30 @@ bool Table::locate(std::string_view fieldName, const Value& value)
     return false;
 }
 
+bool Table::locateOrFetch(std::string_view fieldName, const Value& value)
+{
+    if (locate(fieldName, value))
+        return true;
+    const Column& column = columns_[columnIndex(fieldName)];
+    Value wanted;
+    try {
+        wanted = coerce(value, column);
+    } catch (const std::invalid_argument&) {
+        return false;
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+    if (wanted.isNull())
+        return false;
+    const Result result = connection_.runParams(
+        "SELECT " + returningList() + " FROM " + relation_ + " WHERE " + column.quoted + " = $1 LIMIT 1",
+        encodeAll({&wanted}));
+    if (PQntuples(result.get()) == 0)
+        return false;
+    hold(decodeRow(result.get(), 0));
+    return true;
+}
+
 std::optional<std::vector<Value>> Table::lookup(std::string_view keyField, const Value& keyValue,
                                                 std::string_view resultFields)
 {

@@ -87,6 +87,11 @@ public:
     // Moves to the first row held whose field equals the value (texts
     // compare case-sensitively); false, without moving, when none does.
     bool locate(std::string_view fieldName, const Value& value);
+    // Moves to the row whose field equals the value, reading that one row
+    // from the server when it is not held (the table was opened without
+    // rows, or the row was added since): the edit of one row costs one row.
+    // False, without moving, when the server has none.
+    bool locateOrFetch(std::string_view fieldName, const Value& value);
     // The fields ("Field1;Field2") of the row whose keyField equals
     // keyValue, without moving; nullopt when there is no such row. Asks the
     // server when not all rows are held, so it also works on a table opened

@@ -258,6 +258,7 @@ TEST_F(MenuCommands, TheGatesWindowHasItsTablesOpenAndClosedAfterEvenWhenItFails
 TEST_F(RunningWithCloud, TheResidentsWindowRunningAndStopped) {
     TFormMain& m = *FormMain;
     exec("INSERT INTO grupy_uzytkownikow (IdGrupyUzytkownikow, Nazwa) VALUES (3, 'Mieszkańcy')");
+    exec("INSERT INTO lokale (IdLokalu, Lokal) VALUES (1, '1')");
     LogIn(TFormMain::ProjektantSystemowy);
     const std::vector<db::Table*> tables = {
         &DM->TableGrupyUzytkownikow, &DM->TableGrupyUzytkownikowBramy, &DM->TableUzytkownicy,
@@ -265,9 +266,10 @@ TEST_F(RunningWithCloud, TheResidentsWindowRunningAndStopped) {
         &DM->TableLokale, &DM->TableGrupyLokali, &DM->TableGrupyLokaliLokale};
     std::vector<bool> enabled;
     bool onResidents = false, waited = false, groupLoaded = false;
-    int idAdministratora = 0;
+    int idAdministratora = 0, rowsHeld = -1;
     Record(tables, [&](QDialog& d) {
         auto& okno = dynamic_cast<TFormUzytkownicyGrupy&>(d);
+        rowsHeld = DM->TableUzytkownicy.recordCount() + DM->TableLokale.recordCount();
         enabled.clear();
         for (int i = 0; i < okno.PageControlUzytkownicy->count(); ++i)
             enabled.push_back(okno.PageControlUzytkownicy->isTabEnabled(i));
@@ -291,6 +293,7 @@ TEST_F(RunningWithCloud, TheResidentsWindowRunningAndStopped) {
     EXPECT_EQ(idAdministratora, 1);
     EXPECT_FALSE(groupLoaded) << "no reload while running";
     EXPECT_EQ(shown[0].tablesOpen, (std::vector<bool>{false, false, true, true, false, false, false, true, false, false}));
+    EXPECT_EQ(rowsHeld, 0) << "the residents' and flats' rows are not read while running";
     EXPECT_TRUE(waited);
     m.TimerMozgTimer();
     EXPECT_FALSE(cloud.rentalsChanged) << "applied at the first tick after";
@@ -307,6 +310,7 @@ TEST_F(RunningWithCloud, TheResidentsWindowRunningAndStopped) {
     EXPECT_EQ(enabled, std::vector<bool>(6, true));
     EXPECT_TRUE(groupLoaded);
     EXPECT_TRUE(AllOpen(shown[1]));
+    EXPECT_GT(rowsHeld, 0);
     EXPECT_TRUE(NoneOpen(tables));
 }
 

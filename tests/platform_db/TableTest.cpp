@@ -166,6 +166,39 @@ TEST_F(TableTest, LocateMovesAndLookupDoesNot)
     }
 }
 
+// Opened without rows, an edit reads the one row it needs; a table holding
+// every row reads one added since by another connection the same way.
+TEST_F(TableTest, LocateOrFetchReadsTheOneRowNotHeld)
+{
+    addRows();
+    Table unread(db, "adresy");
+    unread.open(false);
+    ASSERT_TRUE(unread.locateOrFetch("IdAdresu", 2));
+    EXPECT_EQ(unread.recordCount(), 1);
+    EXPECT_EQ(unread.field("Ulica").asString(), "polna");
+    unread.edit();
+    unread.field("Numer") = "7b";
+    unread.post();
+    EXPECT_EQ(scalar("SELECT Numer FROM adresy WHERE IdAdresu = 2").asString(), "7b");
+    EXPECT_TRUE(unread.locateOrFetch("IdAdresu", "3")); // a text for the integer key
+    EXPECT_EQ(unread.field("Ulica").asString(), "Leśna");
+    EXPECT_EQ(unread.recordCount(), 1) << "still one row held";
+    unread.del();
+    EXPECT_EQ(scalar("SELECT count(*) FROM adresy").asInt(), 2);
+
+    Table held(db, "adresy");
+    held.open();
+    db.execute("INSERT INTO adresy (IdAdresu, Ulica) VALUES (50, 'Nowa')");
+    ASSERT_TRUE(held.locateOrFetch("IdAdresu", 50));
+    EXPECT_EQ(held.field("Ulica").asString(), "Nowa");
+    EXPECT_EQ(held.recordCount(), 3);
+    held.locate("IdAdresu", 1);
+    for (const Value& missing : {Value(99), Value(), Value("dziewięć")}) {
+        EXPECT_FALSE(held.locateOrFetch("IdAdresu", missing));
+        EXPECT_EQ(held.field("IdAdresu").asInt(), 1) << "not moved";
+    }
+}
+
 TEST_F(TableTest, RefreshAndRowLimit)
 {
     addRows();
