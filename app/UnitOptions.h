@@ -15,11 +15,6 @@ namespace platform::registry {
 class Registry;
 }
 
-// Host the cloud address falls back to when the settings exist but hold
-// none. The cloud link owns this choice; until it names its service, a
-// name that can never resolve, so nothing is sent anywhere by accident.
-inline constexpr char DomyslnyAdresChmury[] = "chmura.kandoro.invalid";
-
 // The value name of the autostart entry.
 inline constexpr char WpisAutostartu[] = "ZARVO Kadnoro";
 

@@ -16,6 +16,7 @@
 #include "app/MonitorZdarzen.h"
 #include "app/OknaPortiera.h"
 #include "app/UnitMain.h"
+#include "app/UslugiChmuryAplikacji.h"
 #include "cloud/TDMCloud.h"
 #include "core/Objects_globals.h"
 #include "core/TCPUMonitor.h"
@@ -76,8 +77,11 @@ int Pracuj(ui::Application& aplikacja) {
     RejestrujUrzadzenia();
     ObiektyUtworz();
     // Installed before the encoders' server can start: its connection
-    // threads call the cloud.
+    // threads call the cloud. The link's services outlive it.
+    UstawieniaChmuryOpcji ustawieniaChmury;
+    WatekGlownyAplikacji watekGlownyChmury;
     TDMCloud chmura;
+    chmura.UstawUslugi(&ustawieniaChmury, &watekGlownyChmury);
     DMCloud = &chmura;
     UstawChmure(&chmura);
     // The live windows the main window opens from its menus.
@@ -85,6 +89,7 @@ int Pracuj(ui::Application& aplikacja) {
     ZarejestrujOknaPortiera();
     try {
         UtworzFormy();
+        chmura.DataModuleCreate();
         QObject::connect(FormMain, &TFormMain::Zamknieto, &aplikacja, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         FormMain->UstawLinieKomend(Argumenty(QCoreApplication::arguments()));

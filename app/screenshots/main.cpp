@@ -30,6 +30,7 @@
 #include "app/UnitImportVendrix.h"
 #include "app/UnitLogowanie.h"
 #include "app/UnitMain.h"
+#include "app/UnitCloudIntegration.h"
 #include "app/UnitOptions.h"
 #include "app/ListaZaznaczen.h"
 #include "app/UnitRaport.h"
@@ -909,6 +910,13 @@ int main(int argc, char** argv) {
         options.PageControl->setCurrentIndex(tab);
         ok &= Save(options, folder, QStringLiteral("FormOptions-%1").arg(tab + 1));
     }
+
+    // The integration key as the operator pastes it, wrapped by the page it
+    // was copied from.
+    TFormCloudIntegration integration(&options);
+    integration.MemoFacilityId->setPlainText(
+        QStringLiteral("8C B3 95 AF 98 A2 64 69 9D D5 A5 C0 A3 9A 57 66\n9B B4 99 A8 7C 98 64 6E 9A D0 A8 C7"));
+    ok &= Save(integration, folder, QStringLiteral("FormCloudIntegration"));
 
     // The log as a finished backup leaves it; the window is not shown, so
     // no tool runs.

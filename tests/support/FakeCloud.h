@@ -18,8 +18,17 @@
 // for the run, scripted answers per path, and a record of every request
 // with its method, path, query, headers, form fields in order and multipart
 // parts.
+//
+// Unless scripted otherwise, "/facility/login" gives FacilityToken,
+// "/facility/integration" accepts the facility ({"error":""}), and
+// "/facility/getUserFromToken" names user ResidentUser for the token
+// ResidentToken and nobody ({"idUser":0}) for any other.
 class FakeCloud {
 public:
+    static constexpr const char* FacilityToken = "token-obiektu";
+    static constexpr const char* ResidentToken = "token-mieszkanca";
+    static constexpr int ResidentUser = 7;
+
     struct Answer {
         int status = 200;
         std::string body = "{}";
@@ -68,7 +77,7 @@ public:
 
 private:
     void route(httplib::Server& server);
-    Answer scripted(const std::string& path) const;
+    Answer scripted(const Request& request) const;
     void waitWhileHeld();
 
     mutable std::mutex lock_;

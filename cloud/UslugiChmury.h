@@ -1,0 +1,36 @@
+#pragma once
+#include <functional>
+#include <string>
+
+// What the cloud link takes from the windows above it. The desk program
+// installs both at start-up; tests install their own.
+
+// The options the link starts with, as the options window holds them.
+struct UstawieniaChmury {
+    std::string CloudAddress;
+    std::string FacilityId;
+    // The main window's facility key.
+    std::string FacilityKey;
+    // The port the facility tells the cloud it is reached on; only
+    // reported at login.
+    std::string FacilityPort;
+    // The port the local remote-control endpoint listens on.
+    int PortNasluchu = 443;
+    std::string CertFile;
+    std::string KeyFile;
+};
+
+// Read on the main thread only.
+class ZrodloUstawienChmury {
+public:
+    virtual ~ZrodloUstawienChmury() = default;
+    virtual UstawieniaChmury Ustawienia() = 0;
+};
+
+// Hands work to the main thread from any thread: the task runs there later,
+// between ticks, in the order handed over. The caller never waits for it.
+class WatekGlownyChmury {
+public:
+    virtual ~WatekGlownyChmury() = default;
+    virtual void Zlec(std::function<void()> zadanie) = 0;
+};
