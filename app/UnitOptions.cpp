@@ -485,9 +485,24 @@ void TFormOptions::EditCertKeyFileExit(QLineEdit* edycja) {
     edycja->setPalette(paleta);
 }
 
-// The exchange runs on a thread of its own while the event loop turns, so
-// the tick goes on however long the cloud takes; the window stays disabled
-// meanwhile.
+// The cloud's exchanges run on a thread of their own while the event loop
+// turns, so the tick goes on however long the cloud takes; the window stays
+// disabled meanwhile.
+void TFormOptions::WTle(const std::function<void()>& praca) {
+    const Klepsydra klepsydra;
+    setEnabled(false);
+    QEventLoop petla;
+    std::thread watek([&] {
+        praca();
+        // Queued: delivered once the loop runs, even when the thread ends
+        // before it starts.
+        QMetaObject::invokeMethod(&petla, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    petla.exec();
+    watek.join();
+    setEnabled(true);
+}
+
 void TFormOptions::ButtonCloudConnectClick() {
     std::unique_ptr<TFormCloudIntegration> okno = std::make_unique<TFormCloudIntegration>(this);
     if (WykonajModalnie(*okno) != QDialog::Accepted || !DMCloud)
@@ -497,20 +512,7 @@ void TFormOptions::ButtonCloudConnectClick() {
     okno.reset();
 
     TDMCloud::WynikIntegracji wynik;
-    {
-        const Klepsydra klepsydra;
-        setEnabled(false);
-        QEventLoop petla;
-        std::thread watek([&] {
-            wynik = DMCloud->Integrate(adres, klucz);
-            // Queued: delivered once the loop runs, even when the thread
-            // ends before it starts.
-            QMetaObject::invokeMethod(&petla, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        petla.exec();
-        watek.join();
-        setEnabled(true);
-    }
+    WTle([&] { wynik = DMCloud->Integrate(adres, klucz); });
     if (!wynik.komunikat.empty())
         ui::MessageBox(this, QStringLiteral("Integracja"), QString::fromStdString(wynik.komunikat), ui::Icon::Error);
     if (!wynik.ok)
@@ -541,10 +543,12 @@ QStringList TFormOptions::LinieHarmonogramu(int maskaDni, int godzina, int minut
 void TFormOptions::ButtonSendBackupScheduleClick() {
     const QStringList linie = LinieHarmonogramu(MaskaDni(), Liczba(EditKopiaGodzina->text(), 0),
                                                 Liczba(EditKopiaMinuty->text(), 0));
-    // The schedule goes through the cloud link's UpdateBackupSchedule; until
-    // it exists nothing can be sent and the operator is told so.
-    const bool wyslany = false;
-    Q_UNUSED(linie);
+    std::vector<std::string> tekst;
+    for (const QString& linia : linie)
+        tekst.push_back(linia.toStdString());
+    bool wyslany = false;
+    if (DMCloud)
+        WTle([&] { wyslany = DMCloud->UpdateBackupSchedule(tekst); });
     if (wyslany)
         ui::MessageBox(this, QStringLiteral("Integracja"),
                        QStringLiteral("Harmonogram został pomyślnie przesłany do chmury."));

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -90,6 +91,8 @@ public:
     void ButtonKeyFileClick();
     void EditCertKeyFileExit(QLineEdit* edycja);
     void ButtonCloudConnectClick();
+    // Runs the work on a thread while the event loop turns.
+    void WTle(const std::function<void()>& praca);
     void ButtonSendBackupScheduleClick();
 
 protected:

@@ -9,6 +9,7 @@
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
 #include "core/KontrolaTekstu.h"
+#include "core/Mozg.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/PozycjaOkna.h"
 
@@ -54,4 +55,21 @@ void WatekGlownyAplikacji::Zlec(std::function<void()> zadanie) {
     // Without the application the program is ending: nothing more runs.
     if (QCoreApplication* aplikacja = QCoreApplication::instance())
         QMetaObject::invokeMethod(aplikacja, std::move(zadanie), Qt::QueuedConnection);
+}
+
+std::optional<std::string> OknoGlowneAplikacji::KopiaBazyDoFolderu() {
+    QString sciezka;
+    if (!FormMain || !FormMain->KopiaBazyDoFolderu(FormMain, sciezka))
+        return std::nullopt;
+    return sciezka.toStdString();
+}
+
+bool OknoGlowneAplikacji::UruchomZatrzymajSystem(int tryb) {
+    if (FormMain)
+        FormMain->UruchomZatrzymajSystem(tryb);
+    return MozgIsRunning();
+}
+
+bool OknoGlowneAplikacji::PrzywrocBazeZdalnie(const std::string& plik) {
+    return FormMain && FormMain->PrzywrocBazeZdalnie(FormMain, QString::fromStdString(plik));
 }

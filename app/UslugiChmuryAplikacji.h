@@ -14,6 +14,15 @@ public:
     void Zlec(std::function<void()> zadanie) override;
 };
 
+// The main window's routines, for the cloud's backups, restores and remote
+// stop and start.
+class OknoGlowneAplikacji : public OknoGlowneChmury {
+public:
+    std::optional<std::string> KopiaBazyDoFolderu() override;
+    bool UruchomZatrzymajSystem(int tryb) override;
+    bool PrzywrocBazeZdalnie(const std::string& plik) override;
+};
+
 // The port of the local remote-control endpoint: KANDOR_CLOUD_LISTEN_PORT,
 // else the setting "PortNasluchu", else 443. Moved for an installation
 // that may not listen on 443 and for tests.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 #include <QSocketNotifier>
 
@@ -81,8 +82,18 @@ int Pracuj(ui::Application& aplikacja) {
     UstawieniaChmuryOpcji ustawieniaChmury;
     WatekGlownyAplikacji watekGlownyChmury;
     TDMCloud chmura;
+    OknoGlowneAplikacji oknoGlowneChmury;
     chmura.UstawUslugi(&ustawieniaChmury, &watekGlownyChmury);
+    chmura.UstawOknoGlowne(&oknoGlowneChmury);
     DMCloud = &chmura;
+    // The cloud's poll: at once, then every minute.
+    QTimer pollChmury;
+    pollChmury.setInterval(TDMCloud::PierwszyPoll);
+    QObject::connect(&pollChmury, &QTimer::timeout, [&] {
+        pollChmury.setInterval(TDMCloud::OdstepPollu);
+        chmura.TimerCloudTimer();
+    });
+    pollChmury.start();
     UstawChmure(&chmura);
     // The live windows the main window opens from its menus.
     ZarejestrujMonitoryZdarzen([] { return FormMain ? FormMain->RodzajAdministratora : 0; });

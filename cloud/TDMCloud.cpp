@@ -142,9 +142,8 @@ void TDMCloud::UsunZakonczone() {
     std::erase_if(zakonczone_, [](const std::unique_ptr<TCloudThread>& w) { return w->Zakonczony(); });
 }
 
-// The backup upload is not built yet: nothing is queued.
-bool TDMCloud::QueueSendBackup(const std::string&, int, int, int) {
-    return false;
+bool TDMCloud::QueueSendBackup(const std::string& path) {
+    return worker_ && worker_->AddSendBackup(path);
 }
 
 bool TDMCloud::ZlecWatkowiGlownemu(std::function<void()> zadanie) {
@@ -490,14 +489,15 @@ void TDMCloud::UstawKlienta(THttpRequest& klient) const {
     klient.Client().setTransferTimeout(CzasPolaczenia + CzasOdczytu);
 }
 
+std::string TDMCloud::Poswiadczenia(const std::string& path, Pola& pola) const {
+    std::lock_guard blokada(blokada_);
+    pola = {{"idFacility", idFacility_}, {"facilityKey", facilityKey_}};
+    return "https://" + address_ + path;
+}
+
 std::optional<nlohmann::json> TDMCloud::FacilityCall(const std::string& path, const Pola& pola) {
     Pola wszystkie;
-    std::string url;
-    {
-        std::lock_guard blokada(blokada_);
-        url = "https://" + address_ + path;
-        wszystkie = {{"idFacility", idFacility_}, {"facilityKey", facilityKey_}};
-    }
+    const std::string url = Poswiadczenia(path, wszystkie);
     wszystkie.insert(wszystkie.end(), pola.begin(), pola.end());
     if (std::this_thread::get_id() == watekGlowny_) {
         std::lock_guard blokada(blokadaGlownego_);
@@ -512,6 +512,10 @@ std::optional<nlohmann::json> TDMCloud::Wyslij(THttpRequest& klient, const std::
     klient.Params() = pola;
     const bool wyslane = klient.Post(url);
     klient.Params().clear();
+    return Odpowiedz(klient, url, wyslane);
+}
+
+std::optional<nlohmann::json> TDMCloud::Odpowiedz(THttpRequest& klient, const std::string& url, bool wyslane) {
     if (!wyslane || klient.ResponseCode() >= 400) {
         ZapiszWyjatek(url + ": " + (wyslane ? "HTTP " + std::to_string(klient.ResponseCode()) : klient.LastError()),
                       "UnitDMCloud", __LINE__);

@@ -69,7 +69,74 @@ public:
     int PortSerwera() const { return IdHTTPServer.isRunning() ? IdHTTPServer.port() : 0; }
     // Queues the upload of a backup file to the service on the worker;
     // false while there is no worker to take it.
-    bool QueueSendBackup(const std::string& path, int a, int b, int c);
+    bool QueueSendBackup(const std::string& path);
+
+    // The main window's routines for the actions that need it; installed
+    // by the program, recorded by tests.
+    void UstawOknoGlowne(OknoGlowneChmury* okno) { oknoGlowne_ = okno; }
+    OknoGlowneChmury* OknoGlowne() const { return oknoGlowne_; }
+
+    // The poll, every OdstepPollu (the first PierwszyPoll after the start),
+    // main thread: one action at most, the parking places' synchronisation
+    // before the devices' before the task check. The type of the action
+    // queued, 0 when none.
+    static constexpr std::chrono::milliseconds PierwszyPoll{1};
+    static constexpr std::chrono::milliseconds OdstepPollu{60'000};
+    int TimerCloudTimer();
+
+    // The worker's operations: each runs on the worker's thread and is
+    // false when it failed (logged) or, where it needs the worker, when
+    // the calling thread is none.
+    bool CheckTasks();
+    bool ControlDone(int statusWorking);
+    bool CreateBackupStatus(int status);
+    bool SendBackup(const std::string& plik);
+    bool GetBackupRegister(int idFacilityBackup);
+    bool DoRestoreStatus(int idFacilityBackup, int status);
+    // Downloads a stored copy into a fresh private folder in the temporary
+    // folder; plik is its path, "0" when the download failed (and then
+    // nothing of it is left on disk).
+    bool GetBackup(int idFacilityBackupRegister, const std::string& facilityBackupKey, std::string& plik);
+    // Blocks for the exchange: call it off the main thread.
+    bool UpdateBackupSchedule(const std::vector<std::string>& linie);
+
+    // What a task-check answer asks for, read member by member: a member
+    // that cannot be read is noted in bledy and the next ones still are.
+    struct Zadania {
+        bool createBackup = false;
+        std::optional<int> doRestore;
+        bool stop = false;
+        bool start = false;
+        bool updateRentParkingPlaces = false;
+        std::vector<std::string> bledy;
+    };
+    static Zadania CzytajZadania(const nlohmann::json& odpowiedz);
+    // The register entry of a getBackupRegister or doRestoreStatus answer:
+    // 0 and empty for what is missing or null. Throws for a member of the
+    // wrong kind.
+    struct WpisRejestru {
+        int idFacilityBackupRegister = 0;
+        std::string facilityBackupKey;
+        bool Kompletny() const { return idFacilityBackupRegister > 0 && !facilityBackupKey.empty(); }
+    };
+    static WpisRejestru CzytajWpisRejestru(const nlohmann::json& odpowiedz);
+    // The file name a download is stored under, from its
+    // "Content-Disposition" header: the last path component of its
+    // "filename", without characters other than letters, digits, ".", "_",
+    // "-" and blank; "kopia.kobackup" when that leaves nothing or a name
+    // starting with ".". Nothing when the header names no file.
+    static std::optional<std::string> NazwaPlikuKopii(std::string_view contentDisposition);
+
+    // Restores of the cloud's copies that are queued or running, by copy:
+    // a second request for one of them is dropped. Kept across link
+    // restarts.
+    bool ZglosPrzywracanie(int idFacilityBackup);
+    void KoniecPrzywracania(int idFacilityBackup);
+
+    // The worker whose thread calls: set by the worker for its own thread.
+    static void UstawBiezacyWorker(TCloudThread* worker);
+    // False when no hand-over is installed.
+    bool ZlecWatkowiGlownemu(std::function<void()> zadanie);
 
     // The facility's identity carried by an integration key: hexadecimal
     // pairs, each byte shifted by a fixed key. Spaces are dropped; anything
@@ -181,8 +248,13 @@ private:
     void Przerwij(WToku& wToku);
     std::optional<int> SprawdzToken(const std::string& bearer);
     std::string Adres() const;
-    // False when no hand-over is installed.
-    bool ZlecWatkowiGlownemu(std::function<void()> zadanie);
+    // The address of a "/facility/" operation and the credentials' fields.
+    std::string Poswiadczenia(const std::string& path, Pola& pola) const;
+    // The "error" rule over a finished request: the answer's object, or
+    // nothing (logged).
+    std::optional<nlohmann::json> Odpowiedz(THttpRequest& klient, const std::string& url, bool wyslane);
+    // Uploads and downloads: no limit on the whole, a limit on silence.
+    void UstawKlientaPliku(THttpRequest& klient) const;
     void UsunZakonczone();
 
     const std::thread::id watekGlowny_;
@@ -196,7 +268,10 @@ private:
     WToku inneZadania_;
     std::mutex blokadaGlownego_; // IdHTTPMain: one request at a time
 
+    std::set<int> przywracane_; // under blokada_
+
     ZrodloUstawienChmury* ustawienia_ = nullptr;
+    OknoGlowneChmury* oknoGlowne_ = nullptr;
     WatekGlownyChmury* watekGlownyChmury_ = nullptr;
     // Tasks handed to the main thread check it before they touch the module.
     std::shared_ptr<int> zywy_ = std::make_shared<int>(0);

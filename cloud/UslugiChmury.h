@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 // What the cloud link takes from the windows above it. The desk program
@@ -33,4 +34,21 @@ class WatekGlownyChmury {
 public:
     virtual ~WatekGlownyChmury() = default;
     virtual void Zlec(std::function<void()> zadanie) = 0;
+};
+
+// The main window's routines the cloud's actions need. Main thread only;
+// each may run the event loop while it waits for a dialog or a child
+// process.
+class OknoGlowneChmury {
+public:
+    virtual ~OknoGlowneChmury() = default;
+    // A backup into the options' backup folder, without questions; its file,
+    // or nothing when none was made.
+    virtual std::optional<std::string> KopiaBazyDoFolderu() = 0;
+    // Stops (0) or starts (1) the system as the menu does, questions and
+    // login included; whether the system runs afterwards.
+    virtual bool UruchomZatrzymajSystem(int tryb) = 0;
+    // Stops the system, restores the file, brings the database up to date
+    // and starts the system again when it was running; true on success.
+    virtual bool PrzywrocBazeZdalnie(const std::string& plik) = 0;
 };

@@ -5,7 +5,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Modalnie.h"
 #include "app/UnitCloudIntegration.h"
@@ -128,6 +131,44 @@ TEST_F(CloudIntegrationTest, TheEventLoopTurnsWhileTheCloudHoldsTheAnswer) {
     EXPECT_GE(ticks, 20);
     EXPECT_TRUE(form.isEnabled());
     EXPECT_EQ(Stored("FacilityId"), "AB");
+}
+
+TEST_F(CloudIntegrationTest, TheScheduleSendsALinePerTickedDayAndSaysHowItWent) {
+    cloud.SetCredentials(service.host(), "F1", "K1");
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        std::vector<int> days;
+        const char* hour;
+        const char* minutes;
+        Fields schedule;
+    };
+    const Case cases[] = {
+        {{}, "7", "5", {}},
+        {{0, 4}, "7", "5", {{"backup[]", "1 07:05"}, {"backup[]", "5 07:05"}}},
+        {{6}, "x", "30", {{"backup[]", "7 00:30"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hour);
+        dialogs.messages.clear();
+        for (int d = 0; d < 7; ++d)
+            form.CheckBoxDz[d]->setChecked(std::find(c.days.begin(), c.days.end(), d) != c.days.end());
+        form.EditKopiaGodzina->setText(c.hour);
+        form.EditKopiaMinuty->setText(c.minutes);
+        form.ButtonSendBackupSchedule->click();
+        Fields expected{{"idFacility", "F1"}, {"facilityKey", "K1"}};
+        expected.insert(expected.end(), c.schedule.begin(), c.schedule.end());
+        EXPECT_EQ(service.requests().back().path, "/facility/updateBackupSchedule");
+        EXPECT_EQ(service.requests().back().fields, expected);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].caption, "Integracja");
+        EXPECT_EQ(dialogs.messages[0].text, "Harmonogram został pomyślnie przesłany do chmury.");
+    }
+    dialogs.messages.clear();
+    service.answer("/facility/updateBackupSchedule", {200, R"({"error":"Brak uprawnień"})"});
+    form.ButtonSendBackupSchedule->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Błąd integracji");
+    EXPECT_EQ(dialogs.messages[0].text, "Nie udało się zaktualizować harmonogramu kopii w chmurze.");
 }
 
 TEST(CloudListenPort, TheEnvironmentThenTheSettingThen443) {

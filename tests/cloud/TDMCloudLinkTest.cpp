@@ -90,13 +90,7 @@ protected:
             return {0, client.error()};
         return {client.status(), client.responseText()};
     }
-    std::vector<FakeCloud::Request> Requests(const std::string& path) const {
-        std::vector<FakeCloud::Request> found;
-        for (const auto& r : service.requests())
-            if (r.path == path)
-                found.push_back(r);
-        return found;
-    }
+    std::vector<FakeCloud::Request> Requests(const std::string& path) const { return service.requests(path); }
 
     SettableClock clock;
     bool registered = (RejestrujUrzadzenia(), true); // before the containers are made

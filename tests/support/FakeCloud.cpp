@@ -58,6 +58,14 @@ std::vector<FakeCloud::Request> FakeCloud::requests() const {
     return requests_;
 }
 
+std::vector<FakeCloud::Request> FakeCloud::requests(const std::string& path) const {
+    std::vector<Request> found;
+    for (const Request& r : requests())
+        if (r.path == path)
+            found.push_back(r);
+    return found;
+}
+
 bool FakeCloud::waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const {
     std::unique_lock guard(lock_);
     return changed_.wait_for(guard, timeout, [&] { return requests_.size() >= n; });
@@ -103,6 +111,8 @@ void FakeCloud::route(httplib::Server& server) {
         waitWhileHeld();
         const Answer answer = scripted(recorded);
         res.status = answer.status;
+        for (const auto& [name, value] : answer.headers)
+            res.set_header(name, value);
         res.set_content(answer.body, answer.contentType.c_str());
     };
     const auto withBody = [serve](const httplib::Request& req, httplib::Response& res,

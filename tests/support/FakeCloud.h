@@ -33,6 +33,8 @@ public:
         int status = 200;
         std::string body = "{}";
         std::string contentType = "application/json";
+        // Further header lines of the answer.
+        std::vector<std::pair<std::string, std::string>> headers = {};
     };
     struct Part {
         std::string name;
@@ -72,6 +74,8 @@ public:
     void release();
 
     std::vector<Request> requests() const;
+    // Those to the path, in order.
+    std::vector<Request> requests(const std::string& path) const;
     // Waits until at least n requests have come; false after the time-out.
     bool waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
 
