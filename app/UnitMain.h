@@ -223,8 +223,8 @@ public:
     void MenuBazaNowaClick();
     void MenuImportBazyClick();
     void MenuAktualizacjaBazyClick();
-    // A backup into a file the operator chooses.
-    bool WykonajKopieBazy(QWidget* okno);
+    // A backup into a file the operator chooses; sciezka gets the file.
+    bool WykonajKopieBazy(QWidget* okno, QString* sciezka = nullptr);
     // A backup into the options' backup folder without questions; the
     // cloud's backup task calls it.
     bool KopiaBazyDoFolderu(QWidget* wlasciciel, QString& sciezka);

@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/Klepsydra.h"
 #include "app/UnitBackupRestore.h"
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
+#include "cloud/TDMCloud.h"
 #include "core/Mozg.h"
 #include "core/ZapiszWyjatek.h"
 #include "database/Database.h"
@@ -53,17 +55,27 @@ QString TFormMain::NazwaKopii() const {
 // No offer to send the backup to the cloud: there is no upload behind it
 // yet, and an answer that nothing acts on would mislead the operator.
 void TFormMain::MenuBazaKopiaClick() {
-    WykonajKopieBazy(this);
+    const bool doChmury =
+        DMCloud && DMCloud->IsReady() &&
+        ui::MessageBox(this, QStringLiteral("Integracja z chmurą"), QStringLiteral("Czy wysłać kopię bazy do chmury?"),
+                       ui::Icon::Question, ui::Yes | ui::No, ui::Yes) == ui::Yes;
+    QString plik;
+    if (!WykonajKopieBazy(this, &plik) || !doChmury)
+        return;
+    const Klepsydra klepsydra;
+    DMCloud->QueueSendBackup(plik.toStdString());
 }
 
 // A name typed without the extension gets it, so the restore's filter
 // finds the file.
-bool TFormMain::WykonajKopieBazy(QWidget* okno) {
+bool TFormMain::WykonajKopieBazy(QWidget* okno, QString* sciezka) {
     auto plik = WybierzPlik(okno, ui::FileDialogKind::Save, kFiltrKopii, NazwaKopii());
     if (!plik)
         return false;
     if (!plik->endsWith(kRozszerzenieKopii, Qt::CaseInsensitive))
         *plik += kRozszerzenieKopii;
+    if (sciezka)
+        *sciezka = *plik;
     auto kopia = std::make_unique<TFormBackupRestore>(this);
     UstawParametryKopii(*kopia);
     return kopia->WykonajKopie(*plik, false);

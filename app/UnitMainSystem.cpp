@@ -16,6 +16,7 @@
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
 #include "app/UnitStatus.h"
+#include "app/Klepsydra.h"
 #include "cloud/TDMCloud.h"
 #include "core/KontrolaTekstu.h"
 #include "core/Mozg.h"
@@ -290,7 +291,8 @@ void TFormMain::KopiaZaplanowana(const QDateTime& teraz) {
 void TFormMain::PoKopii(TFormBackupRestore* kopia, const QString& plik, bool udana) {
     if (udana && DMCloud && DMCloud->IsReady()) {
         try {
-            DMCloud->QueueSendBackup(plik.toStdString(), 0, 0, 0);
+            const Klepsydra klepsydra;
+            DMCloud->QueueSendBackup(plik.toStdString());
         } catch (const std::exception& wyjatek) {
             ZapiszWyjatek(wyjatek, "UnitMain", 1985);
         }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStandardPaths>
@@ -17,8 +19,13 @@
 
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
+#include "app/Klepsydra.h"
+#include "app/Modalnie.h"
+#include "app/UnitCloudIntegration.h"
 #include "app/UnitMain.h"
+#include "cloud/TDMCloud.h"
 #include "core/KontrolaTekstu.h"
 #include "core/Objects_globals.h"
 #include "core/ZapiszWyjatek.h"
@@ -309,9 +316,8 @@ void TFormOptions::WczytajOpcje() {
     liczba("PrzyciskiWielkoscCzcionki", BtnPrzyciskiWielkoscCzcionki);
     liczba("ZdarzeniaWielkoscCzcionki", BtnWielkoscCzcionkiZdarzen);
     flaga("ZdarzeniaMalejaco", CheckBoxZdarzeniaMalejaco);
+    // No built-in host: an empty address leaves the cloud link unready.
     tekst("CloudAddress", EditCloudAddress);
-    if (EditCloudAddress->text().isEmpty())
-        EditCloudAddress->setText(QString::fromLatin1(DomyslnyAdresChmury));
     tekst("FacilityId", EditFacilityId);
     // The stored key is the main window's, where the cloud link reads it.
     if (FormMain)
@@ -479,11 +485,51 @@ void TFormOptions::EditCertKeyFileExit(QLineEdit* edycja) {
     edycja->setPalette(paleta);
 }
 
-// Joining needs the cloud link's integration, which this build does not
-// have yet.
+// The cloud's exchanges run on a thread of their own while the event loop
+// turns, so the tick goes on however long the cloud takes; the window stays
+// disabled meanwhile.
+void TFormOptions::WTle(const std::function<void()>& praca) {
+    const Klepsydra klepsydra;
+    setEnabled(false);
+    QEventLoop petla;
+    std::thread watek([&] {
+        praca();
+        // Queued: delivered once the loop runs, even when the thread ends
+        // before it starts.
+        QMetaObject::invokeMethod(&petla, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    petla.exec();
+    watek.join();
+    setEnabled(true);
+}
+
 void TFormOptions::ButtonCloudConnectClick() {
-    ui::MessageBox(this, QStringLiteral("Integracja"), QStringLiteral("Połączenie z chmurą nie jest dostępne."),
-                   ui::Icon::Warning);
+    std::unique_ptr<TFormCloudIntegration> okno = std::make_unique<TFormCloudIntegration>(this);
+    if (WykonajModalnie(*okno) != QDialog::Accepted || !DMCloud)
+        return;
+    const std::string adres = EditCloudAddress->text().toStdString();
+    const std::string klucz = okno->MemoFacilityId->toPlainText().toStdString();
+    okno.reset();
+
+    TDMCloud::WynikIntegracji wynik;
+    WTle([&] { wynik = DMCloud->Integrate(adres, klucz); });
+    if (!wynik.komunikat.empty())
+        ui::MessageBox(this, QStringLiteral("Integracja"), QString::fromStdString(wynik.komunikat), ui::Icon::Error);
+    if (!wynik.ok)
+        return;
+
+    Registry& rejestr = *rejestr_;
+    if (!rejestr.openKey(ui::KluczUstawien, true))
+        return;
+    rejestr.writeString("FacilityId", wynik.idFacility);
+    rejestr.writeString("FacilityKey", wynik.facilityKey);
+    rejestr.closeKey();
+    EditFacilityId->setText(QString::fromStdString(wynik.idFacility));
+    if (FormMain)
+        FormMain->FacilityKey = QString::fromStdString(wynik.facilityKey);
+    DMCloud->SetCredentials(adres, wynik.idFacility, wynik.facilityKey);
+    ui::MessageBox(this, QStringLiteral("Integracja"), QStringLiteral("Integracja zakończona sukcesem."),
+                   ui::Icon::Information);
 }
 
 QStringList TFormOptions::LinieHarmonogramu(int maskaDni, int godzina, int minuty) {
@@ -497,10 +543,12 @@ QStringList TFormOptions::LinieHarmonogramu(int maskaDni, int godzina, int minut
 void TFormOptions::ButtonSendBackupScheduleClick() {
     const QStringList linie = LinieHarmonogramu(MaskaDni(), Liczba(EditKopiaGodzina->text(), 0),
                                                 Liczba(EditKopiaMinuty->text(), 0));
-    // The schedule goes through the cloud link's UpdateBackupSchedule; until
-    // it exists nothing can be sent and the operator is told so.
-    const bool wyslany = false;
-    Q_UNUSED(linie);
+    std::vector<std::string> tekst;
+    for (const QString& linia : linie)
+        tekst.push_back(linia.toStdString());
+    bool wyslany = false;
+    if (DMCloud)
+        WTle([&] { wyslany = DMCloud->UpdateBackupSchedule(tekst); });
     if (wyslany)
         ui::MessageBox(this, QStringLiteral("Integracja"),
                        QStringLiteral("Harmonogram został pomyślnie przesłany do chmury."));

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -14,11 +15,6 @@ class QTabWidget;
 namespace platform::registry {
 class Registry;
 }
-
-// Host the cloud address falls back to when the settings exist but hold
-// none. The cloud link owns this choice; until it names its service, a
-// name that can never resolve, so nothing is sent anywhere by accident.
-inline constexpr char DomyslnyAdresChmury[] = "chmura.kandoro.invalid";
 
 // The value name of the autostart entry.
 inline constexpr char WpisAutostartu[] = "ZARVO Kadnoro";
@@ -95,6 +91,8 @@ public:
     void ButtonKeyFileClick();
     void EditCertKeyFileExit(QLineEdit* edycja);
     void ButtonCloudConnectClick();
+    // Runs the work on a thread while the event loop turns.
+    void WTle(const std::function<void()>& praca);
     void ButtonSendBackupScheduleClick();
 
 protected:

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 #include <QSocketNotifier>
 
@@ -17,6 +18,7 @@
 #include "app/OknaKontrolerow.h"
 #include "app/OknaPortiera.h"
 #include "app/UnitMain.h"
+#include "app/UslugiChmuryAplikacji.h"
 #include "cloud/TDMCloud.h"
 #include "core/Objects_globals.h"
 #include "core/TCPUMonitor.h"
@@ -77,9 +79,22 @@ int Pracuj(ui::Application& aplikacja) {
     RejestrujUrzadzenia();
     ObiektyUtworz();
     // Installed before the encoders' server can start: its connection
-    // threads call the cloud.
+    // threads call the cloud. The link's services outlive it.
+    UstawieniaChmuryOpcji ustawieniaChmury;
+    WatekGlownyAplikacji watekGlownyChmury;
     TDMCloud chmura;
+    OknoGlowneAplikacji oknoGlowneChmury;
+    chmura.UstawUslugi(&ustawieniaChmury, &watekGlownyChmury);
+    chmura.UstawOknoGlowne(&oknoGlowneChmury);
     DMCloud = &chmura;
+    // The cloud's poll: at once, then every minute.
+    QTimer pollChmury;
+    pollChmury.setInterval(TDMCloud::PierwszyPoll);
+    QObject::connect(&pollChmury, &QTimer::timeout, [&] {
+        pollChmury.setInterval(TDMCloud::OdstepPollu);
+        chmura.TimerCloudTimer();
+    });
+    pollChmury.start();
     UstawChmure(&chmura);
     // The live windows the main window opens from its menus.
     ZarejestrujMonitoryZdarzen([] { return FormMain ? FormMain->RodzajAdministratora : 0; });
@@ -87,6 +102,7 @@ int Pracuj(ui::Application& aplikacja) {
     ZarejestrujOknaKontrolerow();
     try {
         UtworzFormy();
+        chmura.DataModuleCreate();
         QObject::connect(FormMain, &TFormMain::Zamknieto, &aplikacja, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         FormMain->UstawLinieKomend(Argumenty(QCoreApplication::arguments()));

@@ -1,14 +1,89 @@
 #include "cloud/TDMCloud.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <exception>
 
+#include "cloud/TCloudThread.h"
+#include "core/KontrolaTekstu.h"
+#include "core/Mozg.h"
+#include "core/Objects_globals.h"
+#include "core/Tekst.h"
 #include "core/ZapiszWyjatek.h"
+#include "devices/MigawkaEnkoderow.h"
+#include "devices/Object_Zarvo_Centrala.h"
 
 TDMCloud* DMCloud = nullptr;
 
+namespace {
+
+using platform::net::HttpsRequest;
+using platform::net::HttpsResponse;
+
+// The shift of each byte of an integration key, by its position.
+constexpr std::string_view KluczPrzesuniecia = "Kq7#Lm2$Wp9^Rt4@Zx8%Hn3#Bv6$Jd1^Fs5@Gy0%Cw2#Nh4$T";
+constexpr std::size_t DlugoscId = 20;
+constexpr std::size_t DlugoscKlucza = 200;
+
+int CyfraSzesnastkowa(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const char mala = MalaLitera(c);
+    return mala >= 'a' && mala <= 'f' ? mala - 'a' + 10 : 0;
+}
+
+// The decoded bytes are text of the Windows code page the keys were made
+// for.
+std::string JakoUtf8(std::string_view bajty) {
+    try {
+        return Cp1250NaUtf8(bajty);
+    } catch (const std::exception& wyjatek) {
+        ZapiszWyjatek(wyjatek, "UnitDMCloud", __LINE__);
+        return std::string(bajty);
+    }
+}
+
+// A member the service sends as text: a string's value, a number's digits.
+std::optional<std::string> Tekst(const nlohmann::json& odpowiedz, const char* nazwa) {
+    const auto pole = odpowiedz.find(nazwa);
+    if (pole == odpowiedz.end())
+        return std::nullopt;
+    if (pole->is_string())
+        return pole->get<std::string>();
+    if (pole->is_number())
+        return pole->dump();
+    return std::nullopt;
+}
+
+const char* const BladZadania = "Wystapił błąd podczas przetwarzania żądania";
+
+} // namespace
+
 TDMCloud::TDMCloud() : watekGlowny_(std::this_thread::get_id()) {}
 
-TDMCloud::~TDMCloud() = default;
+TDMCloud::~TDMCloud() {
+    Przerwij(sprawdzeniaTokenow_);
+    IdHTTPServer.stop();
+    Przerwij(inneZadania_);
+    if (worker_)
+        zakonczone_.push_back(std::move(worker_));
+    // Each asks its thread to end and waits for it.
+    zakonczone_.clear();
+}
+
+void TDMCloud::UstawUslugi(ZrodloUstawienChmury* ustawienia, WatekGlownyChmury* watekGlowny) {
+    ustawienia_ = ustawienia;
+    watekGlownyChmury_ = watekGlowny;
+}
+
+void TDMCloud::DataModuleCreate() {
+    if (!ustawienia_)
+        return;
+    const UstawieniaChmury u = ustawienia_->Ustawienia();
+    if (!u.FacilityId.empty() && !u.FacilityKey.empty())
+        SetCredentials(u.CloudAddress, u.FacilityId, u.FacilityKey);
+}
 
 void TDMCloud::SetCredentials(const std::string& address, const std::string& idFacility,
                               const std::string& facilityKey) {
@@ -23,12 +98,360 @@ bool TDMCloud::IsReady() const {
     return !address_.empty() && !idFacility_.empty() && !facilityKey_.empty();
 }
 
-void TDMCloud::Start() {}
+std::string TDMCloud::Adres() const {
+    std::lock_guard blokada(blokada_);
+    return address_;
+}
 
-void TDMCloud::Stop() {}
+void TDMCloud::Start() {
+    if (worker_)
+        Stop();
+    UsunZakonczone();
+    worker_ = std::make_unique<TCloudThread>(*this);
+    if (!ustawienia_)
+        return;
+    DataModuleCreate();
+    const UstawieniaChmury u = ustawienia_->Ustawienia();
+    platform::net::HttpsServer::Options opcje;
+    opcje.port = u.PortNasluchu;
+    opcje.certFile = u.CertFile;
+    opcje.keyFile = u.KeyFile;
+    opcje.keyPassword = HasloKlucza;
+    {
+        std::lock_guard blokada(blokada_);
+        sprawdzeniaTokenow_.przerwane = false;
+    }
+    if (!IdHTTPServer.start(opcje, [this](const HttpsRequest& r, HttpsResponse& o) { HandleDeviceControl(r, o); }))
+        ZapiszWyjatek("The remote-control endpoint does not listen: " + IdHTTPServer.error(), "UnitDMCloud", __LINE__);
+    LoginFromRegistry();
+}
 
-bool TDMCloud::QueueSendBackup(const std::string&, int, int, int) {
-    return false;
+void TDMCloud::Stop() {
+    // The server's threads may wait for the cloud: cancelled, they answer at
+    // once and the stop does not hold the main thread.
+    Przerwij(sprawdzeniaTokenow_);
+    IdHTTPServer.stop();
+    if (worker_) {
+        worker_->Terminate();
+        zakonczone_.push_back(std::move(worker_));
+    }
+    UsunZakonczone();
+}
+
+void TDMCloud::UsunZakonczone() {
+    std::erase_if(zakonczone_, [](const std::unique_ptr<TCloudThread>& w) { return w->Zakonczony(); });
+}
+
+bool TDMCloud::QueueSendBackup(const std::string& path) {
+    return worker_ && worker_->AddSendBackup(path);
+}
+
+bool TDMCloud::ZlecWatkowiGlownemu(std::function<void()> zadanie) {
+    if (!watekGlownyChmury_)
+        return false;
+    watekGlownyChmury_->Zlec([zywy = std::weak_ptr<int>(zywy_), zadanie = std::move(zadanie)] {
+        if (zywy.lock())
+            zadanie();
+    });
+    return true;
+}
+
+bool TDMCloud::WyslijZPrzerwaniem(THttpRequest& klient, const std::string& url, WToku& wToku) {
+    {
+        std::lock_guard blokada(blokada_);
+        if (wToku.przerwane)
+            klient.Client().cancel();
+        wToku.zadania.insert(&klient);
+    }
+    const bool wyslane = klient.Post(url);
+    std::lock_guard blokada(blokada_);
+    wToku.zadania.erase(&klient);
+    return wyslane;
+}
+
+void TDMCloud::Przerwij(WToku& wToku) {
+    std::lock_guard blokada(blokada_);
+    wToku.przerwane = true;
+    for (THttpRequest* klient : wToku.zadania)
+        klient->Client().cancel();
+}
+
+// ---------------------------------------------------------------- integration
+
+TDMCloud::Tozsamosc TDMCloud::DekodujKluczIntegracji(std::string_view integrationKey) {
+    std::string znaki;
+    for (const char c : integrationKey)
+        if (c != ' ')
+            znaki += c;
+    std::string bajty;
+    for (std::size_t k = 0; k < znaki.size() / 2; ++k) {
+        const int b = CyfraSzesnastkowa(znaki[2 * k]) * 16 + CyfraSzesnastkowa(znaki[2 * k + 1]);
+        int v = b - static_cast<unsigned char>(KluczPrzesuniecia[k % KluczPrzesuniecia.size()]);
+        // 255, not 256: the keys are made this way.
+        while (v < 0)
+            v += 255;
+        bajty += static_cast<char>(v);
+    }
+    const std::string_view wynik(bajty);
+    return {JakoUtf8(wynik.substr(0, DlugoscId)),
+            JakoUtf8(wynik.size() > DlugoscId ? wynik.substr(DlugoscId, DlugoscKlucza) : std::string_view())};
+}
+
+TDMCloud::WynikIntegracji TDMCloud::CzytajIntegracje(long status, std::string_view body, const Tozsamosc& zKlucza) {
+    WynikIntegracji wynik;
+    // An error status is a failed request, whatever its body says.
+    if (status < 200 || status > 299) {
+        wynik.blad = "integration: HTTP " + std::to_string(status);
+        wynik.komunikat = std::string(BladZadania) + "\r\nHTTP " + std::to_string(status);
+        return wynik;
+    }
+    if (body.empty()) {
+        wynik.ok = true;
+        wynik.idFacility = zKlucza.idFacility;
+        wynik.facilityKey = zKlucza.facilityKey;
+        return wynik;
+    }
+    const auto odpowiedz = nlohmann::json::parse(body, nullptr, false);
+    if (!odpowiedz.is_object()) {
+        wynik.blad = "integration: the answer is not a JSON object";
+        return wynik;
+    }
+    if (odpowiedz.contains("error")) {
+        const auto& pole = odpowiedz["error"];
+        const std::string blad = pole.is_string() ? pole.get<std::string>() : pole.is_null() ? std::string() : pole.dump();
+        if (!blad.empty()) {
+            wynik.komunikat = blad;
+            return wynik;
+        }
+        wynik.ok = true;
+        wynik.idFacility = zKlucza.idFacility;
+        wynik.facilityKey = zKlucza.facilityKey;
+        return wynik;
+    }
+    const auto id = Tekst(odpowiedz, "idFacility");
+    const auto key = Tekst(odpowiedz, "facilityKey");
+    wynik.idFacility = id.value_or(std::string());
+    wynik.facilityKey = key.value_or(std::string());
+    wynik.ok = id && key;
+    if (!wynik.ok)
+        wynik.blad = "integration: the answer lacks idFacility or facilityKey";
+    return wynik;
+}
+
+TDMCloud::WynikIntegracji TDMCloud::Integrate(const std::string& address, const std::string& integrationKey) {
+    const Tozsamosc zKlucza = DekodujKluczIntegracji(integrationKey);
+    THttpRequest klient;
+    UstawKlienta(klient);
+    klient.Params() = {{"idFacility", zKlucza.idFacility}, {"facilityKey", zKlucza.facilityKey}};
+    const std::string url = "https://" + address + "/facility/integration";
+    WynikIntegracji wynik;
+    if (!WyslijZPrzerwaniem(klient, url, inneZadania_)) {
+        wynik.blad = url + ": " + klient.LastError();
+        wynik.komunikat = std::string(BladZadania) + "\r\n" + klient.LastError();
+    } else {
+        wynik = CzytajIntegracje(klient.ResponseCode(), klient.ResponseText(), zKlucza);
+    }
+    if (!wynik.blad.empty())
+        ZapiszWyjatek(wynik.blad, "UnitDMCloud", __LINE__);
+    return wynik;
+}
+
+// ---------------------------------------------------------------- login
+
+void TDMCloud::LoginFromRegistry() {
+    if (!ustawienia_ || !worker_)
+        return;
+    const UstawieniaChmury u = ustawienia_->Ustawienia();
+    // No built-in host: without an address there is nobody to log in to.
+    if (u.FacilityKey.empty() || Adres().empty())
+        return;
+    const int port = TekstNaLiczbeWZakresie(u.FacilityPort, INT_MIN, INT_MAX, PortZastepczy);
+    worker_->AddLogin(u.FacilityId, u.FacilityKey, port);
+}
+
+std::optional<std::string> TDMCloud::CzytajToken(long status, std::string_view body, std::string& blad) {
+    if (status != 200 || body.empty())
+        return std::nullopt;
+    const auto odpowiedz = nlohmann::json::parse(body, nullptr, false);
+    if (!odpowiedz.is_object()) {
+        blad = "login: the answer is not a JSON object";
+        return std::nullopt;
+    }
+    const auto pole = odpowiedz.find("token");
+    if (pole == odpowiedz.end() || !pole->is_string()) {
+        blad = "login: the answer has no token";
+        return std::nullopt;
+    }
+    return pole->get<std::string>();
+}
+
+bool TDMCloud::Login(const std::string& id, const std::string& key, int port) {
+    const std::string adres = Adres();
+    if (adres.empty())
+        return false;
+    THttpRequest klient;
+    UstawKlienta(klient);
+    klient.SetApiVersion(2);
+    klient.Params() = {{"id", id}, {"key", key}, {"port", std::to_string(port)}};
+    if (!WyslijZPrzerwaniem(klient, "https://" + adres + "/facility/login", inneZadania_))
+        return false;
+    std::string blad;
+    const auto token = CzytajToken(klient.ResponseCode(), klient.ResponseText(), blad);
+    if (!token) {
+        if (!blad.empty())
+            ZapiszWyjatek(blad, "UnitDMCloud", __LINE__);
+        return false;
+    }
+    // The server's threads read it under the lock, whichever thread sets it.
+    if (!ZlecWatkowiGlownemu([this, t = *token] { UstawToken(t); }))
+        UstawToken(*token);
+    return true;
+}
+
+std::string TDMCloud::Token() const {
+    std::lock_guard blokada(blokada_);
+    return token_;
+}
+
+void TDMCloud::UstawToken(const std::string& token) {
+    std::lock_guard blokada(blokada_);
+    token_ = token;
+}
+
+// ---------------------------------------------------------------- remote control
+
+std::optional<std::string> TDMCloud::TokenBearer(const HttpsRequest& request) {
+    const auto naglowek = request.header("Authorization");
+    if (!naglowek)
+        return std::nullopt;
+    std::string_view tekst = *naglowek;
+    constexpr std::string_view Schemat = "bearer";
+    if (tekst.size() <= Schemat.size() || MaleLitery(std::string(tekst.substr(0, Schemat.size()))) != Schemat ||
+        (tekst[Schemat.size()] != ' ' && tekst[Schemat.size()] != '\t'))
+        return std::nullopt;
+    tekst.remove_prefix(Schemat.size());
+    while (!tekst.empty() && (tekst.front() == ' ' || tekst.front() == '\t'))
+        tekst.remove_prefix(1);
+    while (!tekst.empty() && (tekst.back() == ' ' || tekst.back() == '\t'))
+        tekst.remove_suffix(1);
+    if (tekst.empty())
+        return std::nullopt;
+    return std::string(tekst);
+}
+
+int TDMCloud::CzytajUzytkownika(long status, std::string_view body, std::string& blad) {
+    if (status != 200)
+        return 0;
+    const auto odpowiedz = nlohmann::json::parse(body, nullptr, false);
+    if (!odpowiedz.is_object()) {
+        blad = "getUserFromToken: the answer is not a JSON object";
+        return 0;
+    }
+    const auto pole = odpowiedz.find("idUser");
+    if (pole == odpowiedz.end() || pole->is_null())
+        return 0;
+    if (pole->is_number_integer()) {
+        const auto id = pole->get<std::int64_t>();
+        if (id >= INT_MIN && id <= INT_MAX)
+            return static_cast<int>(id);
+    } else if (pole->is_number_unsigned()) {
+        // Above every signed value: not an id.
+    } else if (pole->is_string()) {
+        const std::string tekst = pole->get<std::string>();
+        const int id = TekstNaLiczbeWZakresie(tekst, INT_MIN, INT_MAX, 0);
+        if (id != 0 || tekst == "0")
+            return id;
+    }
+    blad = "getUserFromToken: idUser is not a number";
+    return 0;
+}
+
+std::optional<int> TDMCloud::SprawdzToken(const std::string& bearer) {
+    std::string adres, token;
+    {
+        std::lock_guard blokada(blokada_);
+        adres = address_;
+        token = token_;
+    }
+    if (adres.empty())
+        return std::nullopt;
+    THttpRequest klient;
+    UstawKlienta(klient);
+    klient.SetApiVersion(2);
+    klient.SetBearerToken(token);
+    klient.Params() = {{"token", bearer}};
+    if (!WyslijZPrzerwaniem(klient, "https://" + adres + "/facility/getUserFromToken", sprawdzeniaTokenow_))
+        return std::nullopt;
+    std::string blad;
+    const int idUser = CzytajUzytkownika(klient.ResponseCode(), klient.ResponseText(), blad);
+    if (!blad.empty())
+        ZapiszWyjatek(blad, "UnitDMCloud", __LINE__);
+    return idUser;
+}
+
+void TDMCloud::OdpowiedzSterowania(const HttpsRequest& request, HttpsResponse& response,
+                                   const SprawdzenieTokenu& sprawdzToken, const Migawka& migawka,
+                                   const Otwarcie& otworz) {
+    response.contentType = "application/json";
+    if (request.path != "/device/control") {
+        response.status = 404;
+        response.body = "[]";
+        return;
+    }
+    if (request.method != "PUT") {
+        response.status = 405;
+        response.body = "[]";
+        return;
+    }
+    // Without a token there is nobody to ask the cloud about.
+    const auto bearer = TokenBearer(request);
+    const std::optional<int> idUser = bearer ? sprawdzToken(*bearer) : std::optional<int>(0);
+    nlohmann::json odpowiedz = nlohmann::json::object();
+    response.status = 200;
+    if (idUser && *idUser <= 0) {
+        response.status = 401;
+    } else if (idUser) {
+        const int idUrzadzenia = TekstNaLiczbeWZakresie(request.parameter("idUserDevice").value_or(""), INT_MIN,
+                                                        INT_MAX, 0);
+        const std::string action = request.parameter("action").value_or("");
+        // Taken after the check, which may have waited through a reload.
+        const std::shared_ptr<const MigawkaEnkoderow> m = migawka();
+        const UrzadzenieMigawki* urzadzenie = m ? m->ZnajdzUrzadzenie(idUrzadzenia) : nullptr;
+        // A device the cloud still lists but the estate no longer has opens
+        // nothing.
+        if (!urzadzenie || !urzadzenie->Istnieje) {
+            odpowiedz["error"] = 30;
+        } else if (action == "open" && urzadzenie->IdZarvoKlawiatury != 0) {
+            const KlawiaturaMigawki* k = m->ZnajdzKlawiature(urzadzenie->IdZarvoKlawiatury);
+            if (k && k->IdCentralaZarvoGsm != 0 && k->Numer >= 1 && k->Numer <= 7) {
+                otworz(k->IdCentralaZarvoGsm, k->Numer);
+                odpowiedz["status"] = 1;
+            } else {
+                odpowiedz["error"] = 31;
+            }
+        }
+    }
+    response.body = odpowiedz.dump();
+}
+
+void TDMCloud::HandleDeviceControl(const HttpsRequest& request, HttpsResponse& response) {
+    OdpowiedzSterowania(
+        request, response, [this](const std::string& bearer) { return SprawdzToken(bearer); },
+        [] { return MigawkaEnkoderowTeraz(); },
+        [this](int idCentrali, int numer) {
+            // The controller is the main thread's: it is looked up there, by
+            // id, between ticks; a stopped system opens nothing later.
+            const bool zlecone = ZlecWatkowiGlownemu([idCentrali, numer] {
+                if (!MozgIsRunning() || !Centrale)
+                    return;
+                if (auto* centrala = static_cast<Object_Zarvo_Centrala*>(Centrale->Znajdz(idCentrali)))
+                    centrala->ZlecOtwarcie(numer);
+            });
+            if (!zlecone)
+                ZapiszWyjatek("No main thread to open output " + std::to_string(numer) + " of controller " +
+                                  std::to_string(idCentrali),
+                              "UnitDMCloud", __LINE__);
+        });
 }
 
 void TDMCloud::SetCaFile(const std::string& path) {
@@ -66,14 +489,15 @@ void TDMCloud::UstawKlienta(THttpRequest& klient) const {
     klient.Client().setTransferTimeout(CzasPolaczenia + CzasOdczytu);
 }
 
+std::string TDMCloud::Poswiadczenia(const std::string& path, Pola& pola) const {
+    std::lock_guard blokada(blokada_);
+    pola = {{"idFacility", idFacility_}, {"facilityKey", facilityKey_}};
+    return "https://" + address_ + path;
+}
+
 std::optional<nlohmann::json> TDMCloud::FacilityCall(const std::string& path, const Pola& pola) {
     Pola wszystkie;
-    std::string url;
-    {
-        std::lock_guard blokada(blokada_);
-        url = "https://" + address_ + path;
-        wszystkie = {{"idFacility", idFacility_}, {"facilityKey", facilityKey_}};
-    }
+    const std::string url = Poswiadczenia(path, wszystkie);
     wszystkie.insert(wszystkie.end(), pola.begin(), pola.end());
     if (std::this_thread::get_id() == watekGlowny_) {
         std::lock_guard blokada(blokadaGlownego_);
@@ -88,6 +512,10 @@ std::optional<nlohmann::json> TDMCloud::Wyslij(THttpRequest& klient, const std::
     klient.Params() = pola;
     const bool wyslane = klient.Post(url);
     klient.Params().clear();
+    return Odpowiedz(klient, url, wyslane);
+}
+
+std::optional<nlohmann::json> TDMCloud::Odpowiedz(THttpRequest& klient, const std::string& url, bool wyslane) {
     if (!wyslane || klient.ResponseCode() >= 400) {
         ZapiszWyjatek(url + ": " + (wyslane ? "HTTP " + std::to_string(klient.ResponseCode()) : klient.LastError()),
                       "UnitDMCloud", __LINE__);

@@ -1,8 +1,11 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -11,8 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/UslugiChmury.h"
 #include "core/Uslugi.h"
 #include "devices/THttpRequest.h"
+#include "platform/net/HttpsServer.h"
+
+class MigawkaEnkoderow;
+class TCloudThread;
 
 // The cloud data module: links the installation (the facility) to the
 // cloud service over HTTPS. It holds the facility's credentials and carries
@@ -25,23 +33,167 @@ public:
     static constexpr std::chrono::milliseconds CzasPolaczenia{5'000};
     static constexpr std::chrono::milliseconds CzasOdczytu{5'000};
 
+    // The password of the endpoint's private key file; a key without one
+    // is read as well.
+    static constexpr char HasloKlucza[] = "vemtis";
+    // The port reported at login when the option is not a number.
+    static constexpr int PortZastepczy = 5399;
+
     TDMCloud();
+    // Cancels what is still on its way and waits for the threads.
     ~TDMCloud() override;
     TDMCloud(const TDMCloud&) = delete;
     TDMCloud& operator=(const TDMCloud&) = delete;
+
+    // Installed by the program before DataModuleCreate; tests install their
+    // own. Without a hand-over the endpoint opens nothing.
+    void UstawUslugi(ZrodloUstawienChmury* ustawienia, WatekGlownyChmury* watekGlowny);
+    // Takes the credentials of the options, when the facility has an id and
+    // a key.
+    void DataModuleCreate();
 
     // Stores the three texts for all later requests; nothing is sent. Ready
     // exactly when all three are non-empty.
     void SetCredentials(const std::string& address, const std::string& idFacility, const std::string& facilityKey);
     bool IsReady() const;
 
-    // The cloud link's worker, started and stopped with the system. The
-    // worker is not built yet: both do nothing.
+    // Main thread, with the system. Start makes the worker and queues the
+    // facility's login as its first action, and starts the local endpoint
+    // (a failure there is logged; the link runs without it). Stop closes
+    // the endpoint and lets the worker end after the action in hand. Neither
+    // waits for the cloud.
     void Start();
     void Stop();
+    bool Dziala() const { return worker_ != nullptr; }
+    // The endpoint's port while it listens, else 0.
+    int PortSerwera() const { return IdHTTPServer.isRunning() ? IdHTTPServer.port() : 0; }
     // Queues the upload of a backup file to the service on the worker;
     // false while there is no worker to take it.
-    bool QueueSendBackup(const std::string& path, int a, int b, int c);
+    bool QueueSendBackup(const std::string& path);
+
+    // The main window's routines for the actions that need it; installed
+    // by the program, recorded by tests.
+    void UstawOknoGlowne(OknoGlowneChmury* okno) { oknoGlowne_ = okno; }
+    OknoGlowneChmury* OknoGlowne() const { return oknoGlowne_; }
+
+    // The poll, every OdstepPollu (the first PierwszyPoll after the start),
+    // main thread: one action at most, the parking places' synchronisation
+    // before the devices' before the task check. The type of the action
+    // queued, 0 when none.
+    static constexpr std::chrono::milliseconds PierwszyPoll{1};
+    static constexpr std::chrono::milliseconds OdstepPollu{60'000};
+    int TimerCloudTimer();
+
+    // The worker's operations: each runs on the worker's thread and is
+    // false when it failed (logged) or, where it needs the worker, when
+    // the calling thread is none.
+    bool CheckTasks();
+    bool ControlDone(int statusWorking);
+    bool CreateBackupStatus(int status);
+    bool SendBackup(const std::string& plik);
+    bool GetBackupRegister(int idFacilityBackup);
+    bool DoRestoreStatus(int idFacilityBackup, int status);
+    // Downloads a stored copy into a fresh private folder in the temporary
+    // folder; plik is its path, "0" when the download failed (and then
+    // nothing of it is left on disk).
+    bool GetBackup(int idFacilityBackupRegister, const std::string& facilityBackupKey, std::string& plik);
+    // Blocks for the exchange: call it off the main thread.
+    bool UpdateBackupSchedule(const std::vector<std::string>& linie);
+
+    // What a task-check answer asks for, read member by member: a member
+    // that cannot be read is noted in bledy and the next ones still are.
+    struct Zadania {
+        bool createBackup = false;
+        std::optional<int> doRestore;
+        bool stop = false;
+        bool start = false;
+        bool updateRentParkingPlaces = false;
+        std::vector<std::string> bledy;
+    };
+    static Zadania CzytajZadania(const nlohmann::json& odpowiedz);
+    // The register entry of a getBackupRegister or doRestoreStatus answer:
+    // 0 and empty for what is missing or null. Throws for a member of the
+    // wrong kind.
+    struct WpisRejestru {
+        int idFacilityBackupRegister = 0;
+        std::string facilityBackupKey;
+        bool Kompletny() const { return idFacilityBackupRegister > 0 && !facilityBackupKey.empty(); }
+    };
+    static WpisRejestru CzytajWpisRejestru(const nlohmann::json& odpowiedz);
+    // The file name a download is stored under, from its
+    // "Content-Disposition" header: the last path component of its
+    // "filename", without characters other than letters, digits, ".", "_",
+    // "-" and blank; "kopia.kobackup" when that leaves nothing or a name
+    // starting with ".". Nothing when the header names no file.
+    static std::optional<std::string> NazwaPlikuKopii(std::string_view contentDisposition);
+
+    // Restores of the cloud's copies that are queued or running, by copy:
+    // a second request for one of them is dropped. Kept across link
+    // restarts.
+    bool ZglosPrzywracanie(int idFacilityBackup);
+    void KoniecPrzywracania(int idFacilityBackup);
+
+    // The worker whose thread calls: set by the worker for its own thread.
+    static void UstawBiezacyWorker(TCloudThread* worker);
+    // False when no hand-over is installed.
+    bool ZlecWatkowiGlownemu(std::function<void()> zadanie);
+
+    // The facility's identity carried by an integration key: hexadecimal
+    // pairs, each byte shifted by a fixed key. Spaces are dropped; anything
+    // else, a line break too, stays and takes its place in the pairs, and a
+    // character that is no hexadecimal digit counts as 0. The id is the
+    // first 20 characters, the key the next 200 (shorter when the text is).
+    struct Tozsamosc {
+        std::string idFacility;
+        std::string facilityKey;
+    };
+    static Tozsamosc DekodujKluczIntegracji(std::string_view integrationKey);
+
+    struct WynikIntegracji {
+        bool ok = false;
+        std::string idFacility;
+        std::string facilityKey;
+        // For the operator, caption "Integracja": the cloud's error or the
+        // failed request; empty when there is nothing to show.
+        std::string komunikat;
+        // For the exception log; empty when there is nothing to log.
+        std::string blad;
+    };
+    // Registers the facility of the integration key with the service at the
+    // address. Blocks for the exchange: call it off the main thread.
+    WynikIntegracji Integrate(const std::string& address, const std::string& integrationKey);
+    // What an integration answer of the service means, the status and body
+    // as they came.
+    static WynikIntegracji CzytajIntegracje(long status, std::string_view body, const Tozsamosc& zKlucza);
+
+    // Queues the login with the options' facility id and key on the worker,
+    // when there is a key and an address to send it to.
+    void LoginFromRegistry();
+    // The worker's login: its token is handed to the main thread. False when
+    // no token came.
+    bool Login(const std::string& id, const std::string& key, int port);
+    // The token of a login answer; nothing when it carries none.
+    // blad says why an answer of status 200 was not understood.
+    static std::optional<std::string> CzytajToken(long status, std::string_view body, std::string& blad);
+    std::string Token() const;
+    // Main thread.
+    void UstawToken(const std::string& token);
+
+    // The local remote-control endpoint, on the server's threads.
+    void HandleDeviceControl(const platform::net::HttpsRequest& request, platform::net::HttpsResponse& response);
+    // The endpoint's answer without the network: sprawdzToken asks the
+    // cloud whose the resident's token is (nothing: it could not be asked;
+    // 0 or below: refused); otworz requests the controller's output.
+    using SprawdzenieTokenu = std::function<std::optional<int>(const std::string& bearer)>;
+    using Otwarcie = std::function<void(int idCentralaZarvoGsm, int numer)>;
+    using Migawka = std::function<std::shared_ptr<const MigawkaEnkoderow>()>;
+    static void OdpowiedzSterowania(const platform::net::HttpsRequest& request, platform::net::HttpsResponse& response,
+                                    const SprawdzenieTokenu& sprawdzToken, const Migawka& migawka,
+                                    const Otwarcie& otworz);
+    // The token of an "Authorization: Bearer" header; nothing without one.
+    static std::optional<std::string> TokenBearer(const platform::net::HttpsRequest& request);
+    // The user id of a token-check answer; 0 when it names none.
+    static int CzytajUzytkownika(long status, std::string_view body, std::string& blad);
 
     // Set by the main window when the rentals, the parking spaces or the
     // residents' devices need the service's attention; the worker clears
@@ -73,8 +225,16 @@ public:
     // The client of the main thread; other threads take one per call, so
     // that the encoders' calls never wait for one another or the worker.
     THttpRequest IdHTTPMain;
+    platform::net::HttpsServer IdHTTPServer;
 
 private:
+    // Requests that can be cancelled while they run: the endpoint's token
+    // checks by the stop, so that the server's threads end at once, and the
+    // rest by the module's end. Once cancelled, a set cancels what joins it.
+    struct WToku {
+        std::set<THttpRequest*> zadania;
+        bool przerwane = false;
+    };
     using Pola = std::vector<std::pair<std::string, std::string>>;
 
     // The exchange every "/facility/" operation shares: POST of the
@@ -83,6 +243,19 @@ private:
     std::optional<nlohmann::json> FacilityCall(const std::string& path, const Pola& pola);
     std::optional<nlohmann::json> Wyslij(THttpRequest& klient, const std::string& url, const Pola& pola);
     void UstawKlienta(THttpRequest& klient) const;
+    // A POST that the given set can cancel while it runs.
+    bool WyslijZPrzerwaniem(THttpRequest& klient, const std::string& url, WToku& wToku);
+    void Przerwij(WToku& wToku);
+    std::optional<int> SprawdzToken(const std::string& bearer);
+    std::string Adres() const;
+    // The address of a "/facility/" operation and the credentials' fields.
+    std::string Poswiadczenia(const std::string& path, Pola& pola) const;
+    // The "error" rule over a finished request: the answer's object, or
+    // nothing (logged).
+    std::optional<nlohmann::json> Odpowiedz(THttpRequest& klient, const std::string& url, bool wyslane);
+    // Uploads and downloads: no limit on the whole, a limit on silence.
+    void UstawKlientaPliku(THttpRequest& klient) const;
+    void UsunZakonczone();
 
     const std::thread::id watekGlowny_;
     mutable std::mutex blokada_; // the fields below, read by every caller's thread
@@ -90,7 +263,22 @@ private:
     std::string idFacility_;
     std::string facilityKey_;
     std::string caFile_;
+    std::string token_;
+    WToku sprawdzeniaTokenow_;
+    WToku inneZadania_;
     std::mutex blokadaGlownego_; // IdHTTPMain: one request at a time
+
+    std::set<int> przywracane_; // under blokada_
+
+    ZrodloUstawienChmury* ustawienia_ = nullptr;
+    OknoGlowneChmury* oknoGlowne_ = nullptr;
+    WatekGlownyChmury* watekGlownyChmury_ = nullptr;
+    // Tasks handed to the main thread check it before they touch the module.
+    std::shared_ptr<int> zywy_ = std::make_shared<int>(0);
+    std::unique_ptr<TCloudThread> worker_;
+    // Stopped workers end by themselves; the module waits for them only at
+    // its end.
+    std::vector<std::unique_ptr<TCloudThread>> zakonczone_;
 };
 
 extern TDMCloud* DMCloud;

@@ -1,4 +1,5 @@
 #include "core/Mozg.h"
+#include <atomic>
 
 #include "core/Czas.h"
 #include "core/Object_Brama.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-bool dziala = false;
+// The cloud worker reads it for its task check.
+std::atomic<bool> dziala{false};
 
 // Links run container after container in this order: a later link step may
 // rely on the pointers of an earlier one (passages on gates and readers,

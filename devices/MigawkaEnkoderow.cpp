@@ -9,8 +9,10 @@
 #include "core/Object_Lokal.h"
 #include "core/Object_Uzytkownik.h"
 #include "core/Object_Uzytkownik_Lokal.h"
+#include "core/Object_Uzytkownik_Urzadzenie.h"
 #include "core/Objects_globals.h"
 #include "devices/Object_Enkoder.h"
+#include "devices/Object_Zarvo_Klawiatura.h"
 
 namespace {
 
@@ -36,6 +38,20 @@ const LokalMigawki* MigawkaEnkoderow::ZnajdzPin(int idCentralaZarvoGsm, std::uin
     return nullptr;
 }
 
+template <typename T>
+const T* PoId(const std::unordered_map<int, T>& elementy, int id) {
+    const auto it = elementy.find(id);
+    return it == elementy.end() ? nullptr : &it->second;
+}
+
+const UrzadzenieMigawki* MigawkaEnkoderow::ZnajdzUrzadzenie(int id) const {
+    return PoId(UrzadzeniaUzytkownikow, id);
+}
+
+const KlawiaturaMigawki* MigawkaEnkoderow::ZnajdzKlawiature(int id) const {
+    return PoId(Klawiatury, id);
+}
+
 std::string LiniaUlicy(const std::string& ulica, const std::string& numer, const std::string& lokal) {
     std::string linia = ulica;
     if (!ulica.empty() && !numer.empty())
@@ -46,8 +62,32 @@ std::string LiniaUlicy(const std::string& ulica, const std::string& numer, const
     return linia + lokal;
 }
 
+namespace {
+
+void DodajUrzadzeniaIKlawiatury(MigawkaEnkoderow& migawka) {
+    if (UzytkownicyUrzadzenia) {
+        const Objects* urzadzenia = UzytkownicyUrzadzenia;
+        for (int i = 0; i < urzadzenia->Rozmiar(); ++i) {
+            const auto* u = static_cast<const Object_Uzytkownik_Urzadzenie*>(urzadzenia->Element(i));
+            migawka.UrzadzeniaUzytkownikow[u->Id()] = {u->Id(), u->Istnieje, u->IdZarvoKlawiatury};
+        }
+    }
+    if (Klawiatury) {
+        const Objects* centrale = KontenerGlobalny(NrCentrale);
+        const Objects* klawiatury = Klawiatury;
+        for (int i = 0; i < klawiatury->Rozmiar(); ++i) {
+            const auto* k = static_cast<const Object_Zarvo_Klawiatura*>(klawiatury->Element(i));
+            const int centrala = Polaczony<Object>(centrale, k->IdCentralaZarvoGsm) ? k->IdCentralaZarvoGsm : 0;
+            migawka.Klawiatury[k->Id()] = {k->Id(), centrala, k->Numer};
+        }
+    }
+}
+
+} // namespace
+
 std::shared_ptr<const MigawkaEnkoderow> ZbudujMigawkeEnkoderow() {
     auto migawka = std::make_shared<MigawkaEnkoderow>();
+    DodajUrzadzeniaIKlawiatury(*migawka);
     if (!Enkodery)
         return migawka;
     const Objects* centrale = KontenerGlobalny(NrCentrale);

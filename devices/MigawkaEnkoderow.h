@@ -2,16 +2,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct StanEnkodera;
 
-// What the encoders' threads need of the model, copied by the main thread:
-// the encoders with their shared states, and the flats of their controllers
-// with the address texts and the residents' e-mails. The threads never walk
-// the containers, which the main thread empties and refills on every start
-// and changes in the editors; they take the latest snapshot and keep it as
-// long as they use it.
+// What the encoders' threads and the cloud's remote-control threads need of
+// the model, copied by the main thread: the encoders with their shared
+// states, the flats of their controllers with the address texts and the
+// residents' e-mails, and the residents' devices with the keypads they
+// open. The threads never walk the containers, which the main thread
+// empties and refills on every start and changes in the editors; they take
+// the latest snapshot and keep it as long as they use it.
 struct EnkoderMigawki {
     std::uint32_t IPv4 = 0;
     std::uint16_t PortIn = 0;
@@ -33,10 +35,25 @@ struct LokalMigawki {
     std::vector<std::string> Emaile;
 };
 
+struct UrzadzenieMigawki {
+    int Id = 0;
+    bool Istnieje = false;
+    int IdZarvoKlawiatury = 0;
+};
+
+struct KlawiaturaMigawki {
+    int Id = 0;
+    // 0 when the keypad has no controller or its controller does not exist.
+    int IdCentralaZarvoGsm = 0;
+    int Numer = 0;
+};
+
 class MigawkaEnkoderow {
 public:
     std::vector<EnkoderMigawki> Enkodery; // in the container's order
     std::vector<LokalMigawki> Lokale;     // in the container's order
+    std::unordered_map<int, UrzadzenieMigawki> UrzadzeniaUzytkownikow;
+    std::unordered_map<int, KlawiaturaMigawki> Klawiatury;
     // The encoders' container it was built from; null for an empty one.
     const void* Kontener = nullptr;
 
@@ -45,6 +62,9 @@ public:
     // The flat of the controller with the PIN, or null; the flat later in
     // display order wins a tie, as in Objects_Lokale::ZnajdzPin.
     const LokalMigawki* ZnajdzPin(int idCentralaZarvoGsm, std::uint16_t pin) const;
+    // By id; null when there is none.
+    const UrzadzenieMigawki* ZnajdzUrzadzenie(int id) const;
+    const KlawiaturaMigawki* ZnajdzKlawiature(int id) const;
 };
 
 // The street line of a flat: street, a blank when both street and house
@@ -55,8 +75,8 @@ std::string LiniaUlicy(const std::string& ulica, const std::string& numer, const
 // Main thread, from the global containers (any of them may be missing).
 std::shared_ptr<const MigawkaEnkoderow> ZbudujMigawkeEnkoderow();
 // Main thread: builds and publishes. The loader calls it after every load,
-// and the editors after every change of encoders, controllers, flats,
-// addresses, residents or their links to flats.
+// and the editors after every change of encoders, controllers, keypads,
+// flats, addresses, residents, their links to flats or their devices.
 void OpublikujMigawkeEnkoderow();
 // Publishes the given snapshot (an empty one when null).
 void OpublikujMigawkeEnkoderow(std::shared_ptr<const MigawkaEnkoderow> migawka);

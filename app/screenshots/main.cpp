@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -33,7 +35,9 @@
 #include "app/UnitImportVendrix.h"
 #include "app/UnitLogowanie.h"
 #include "app/UnitMain.h"
+#include "app/UnitCloudIntegration.h"
 #include "app/UnitOptions.h"
+#include "cloud/TDMCloud.h"
 #include "app/ListaZaznaczen.h"
 #include "app/UnitRaport.h"
 #include "app/UnitRaportZmian.h"
@@ -168,6 +172,62 @@ bool Save(QWidget& window, const QDir& folder, const QString& name) {
     }
     std::printf("%s\n", qPrintable(file));
     return true;
+}
+
+// The options' cloud tab after a successful "Wyślij", with its message: a
+// service of its own on 127.0.0.1, with a certificate made for the run,
+// accepts the schedule.
+bool ZakladkaChmuryPoWyslaniu(TFormOptions& options, const QDir& folder) {
+    QTemporaryDir klucze;
+    const std::string cert = klucze.filePath(QStringLiteral("cert.pem")).toStdString();
+    const std::string key = klucze.filePath(QStringLiteral("key.pem")).toStdString();
+    const std::string polecenie = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -addext "
+                                  "subjectAltName=IP:127.0.0.1 -days 1 -keyout '" + key + "' -out '" + cert +
+                                  "' >/dev/null 2>&1";
+    platform::net::HttpsServer serwer;
+    platform::net::HttpsServer::Options opcje;
+    opcje.bindAddress = "127.0.0.1";
+    opcje.port = 0;
+    opcje.certFile = cert;
+    opcje.keyFile = key;
+    if (!klucze.isValid() || std::system(polecenie.c_str()) != 0 ||
+        !serwer.start(opcje, [](const platform::net::HttpsRequest&, platform::net::HttpsResponse& odpowiedz) {
+            odpowiedz.contentType = "application/json";
+            odpowiedz.body = "{}";
+        })) {
+        std::fprintf(stderr, "no service for the cloud tab's picture (openssl?)\n");
+        return false;
+    }
+    TDMCloud chmura;
+    chmura.SetCaFile(cert);
+    chmura.SetCredentials("127.0.0.1:" + std::to_string(serwer.port()), "12", "klucz-obiektu");
+    DMCloud = &chmura;
+    options.EditCloudAddress->setText(QStringLiteral("127.0.0.1"));
+    options.EditFacilityId->setText(QStringLiteral("12"));
+    options.EditKopiaGodzina->setText(QStringLiteral("7"));
+    options.EditKopiaMinuty->setText(QStringLiteral("5"));
+    options.CheckBoxDz[0]->setChecked(true);
+    options.CheckBoxDz[4]->setChecked(true);
+    for (int tab = 0; tab < options.PageControl->count(); ++tab)
+        if (options.PageControl->widget(tab)->isAncestorOf(options.ButtonSendBackupSchedule))
+            options.PageControl->setCurrentIndex(tab);
+    options.show();
+    bool ok = false;
+    // The answer's message box: saved over the window, then closed.
+    QTimer czekaj;
+    QObject::connect(&czekaj, &QTimer::timeout, [&] {
+        if (auto* komunikat = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            czekaj.stop();
+            ok = Save(options, folder, QStringLiteral("FormOptions-Chmura-Wyslano")) &&
+                 Save(*komunikat, folder, QStringLiteral("FormOptions-Chmura-Wyslano-Komunikat"));
+            komunikat->accept();
+        }
+    });
+    czekaj.start(20);
+    options.ButtonSendBackupSchedule->click();
+    options.hide();
+    DMCloud = nullptr;
+    return ok;
 }
 
 // A small installation for the designer's dialogs and windows to show.
@@ -1015,6 +1075,15 @@ int main(int argc, char** argv) {
         options.PageControl->setCurrentIndex(tab);
         ok &= Save(options, folder, QStringLiteral("FormOptions-%1").arg(tab + 1));
     }
+
+    ok &= ZakladkaChmuryPoWyslaniu(options, folder);
+
+    // The integration key as the operator pastes it, wrapped by the page it
+    // was copied from.
+    TFormCloudIntegration integration(&options);
+    integration.MemoFacilityId->setPlainText(
+        QStringLiteral("8C B3 95 AF 98 A2 64 69 9D D5 A5 C0 A3 9A 57 66\n9B B4 99 A8 7C 98 64 6E 9A D0 A8 C7"));
+    ok &= Save(integration, folder, QStringLiteral("FormCloudIntegration"));
 
     // The log as a finished backup leaves it; the window is not shown, so
     // no tool runs.

@@ -2,8 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -114,6 +119,17 @@ std::size_t HttpRequest::onData(char* data, std::size_t size, std::size_t count,
 {
     auto* request = static_cast<HttpRequest*>(self);
     const std::size_t bytes = size * count;
+    if (request->responseFd_ >= 0) {
+        for (std::size_t written = 0; written < bytes;) {
+            const ssize_t n = ::write(request->responseFd_, data + written, bytes - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return 0;  // a write error ends the transfer
+            written += static_cast<std::size_t>(n);
+        }
+        return bytes;
+    }
     if (request->response_.size() + bytes > request->responseLimit_) {
         request->overLimit_ = true;
         return 0;  // curl ends the transfer with a write error
@@ -122,9 +138,55 @@ std::size_t HttpRequest::onData(char* data, std::size_t size, std::size_t count,
     return bytes;
 }
 
-int HttpRequest::onProgress(void* self, long long, long long, long long, long long)
+std::size_t HttpRequest::onHeader(char* data, std::size_t size, std::size_t count, void* self)
 {
-    return static_cast<HttpRequest*>(self)->cancelled_ ? 1 : 0;
+    auto* request = static_cast<HttpRequest*>(self);
+    const std::size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    // A status line starts the headers of each answer: a redirect's are
+    // forgotten.
+    if (line.rfind("HTTP/", 0) == 0)
+        request->responseHeaders_.clear();
+    else if (!line.empty())
+        request->responseHeaders_.push_back(std::move(line));
+    return bytes;
+}
+
+std::optional<std::string> HttpRequest::responseHeader(std::string_view name) const
+{
+    for (const std::string& line : responseHeaders_) {
+        if (!sameName(line, name))
+            continue;
+        std::string_view value(line);
+        value.remove_prefix(name.size() + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+// curl calls this at least once a second, moving or not: the idle limit is
+// kept here, exactly, where curl's low-speed limit would average over a
+// window.
+int HttpRequest::onProgress(void* self, long long, long long downloaded, long long, long long uploaded)
+{
+    auto* request = static_cast<HttpRequest*>(self);
+    if (request->cancelled_)
+        return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded + uploaded != request->movedBytes_) {
+        request->movedBytes_ = downloaded + uploaded;
+        request->lastMove_ = now;
+    } else if (request->idleTimeout_.count() > 0 && now - request->lastMove_ >= request->idleTimeout_) {
+        request->idleExpired_ = true;
+        return 1;
+    }
+    return 0;
 }
 
 void HttpRequest::fail(std::string text)
@@ -139,10 +201,36 @@ bool HttpRequest::perform(Method method, const std::string& url)
     error_.clear();
     osError_ = 0;
     overLimit_ = false;
+    responseHeaders_.clear();
+    idleExpired_ = false;
+    movedBytes_ = 0;
+    lastMove_ = std::chrono::steady_clock::now();
 
     if (cancelled_) {
         fail("cancelled");
         return false;
+    }
+    // The answer's file: created here, so nothing else of that name is
+    // overwritten or followed, and removed again when the request fails.
+    struct ResponseFile {
+        HttpRequest& request;
+        bool keep = false;
+        ~ResponseFile()
+        {
+            if (request.responseFd_ < 0)
+                return;
+            ::close(request.responseFd_);
+            request.responseFd_ = -1;
+            if (!keep)
+                ::unlink(request.responseFile_.c_str());
+        }
+    } responseFile{*this};
+    if (!responseFile_.empty()) {
+        responseFd_ = ::open(responseFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (responseFd_ < 0) {
+            fail(responseFile_ + ": " + std::strerror(errno));
+            return false;
+        }
     }
     // Declared before the handle, so the handle goes first: curl may touch
     // them while cleaning up.
@@ -185,6 +273,8 @@ bool HttpRequest::perform(Method method, const std::string& url)
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpRequest::onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpRequest::onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
@@ -225,7 +315,14 @@ bool HttpRequest::perform(Method method, const std::string& url)
                     break;
                 }
                 curl_mime_name(p, part.name.c_str());
-                curl_mime_data(p, part.data.data(), part.data.size());
+                if (!part.filePath.empty()) {
+                    if (curl_mime_filedata(p, part.filePath.c_str()) != CURLE_OK) {
+                        fail(part.filePath + ": cannot be read");
+                        return false;
+                    }
+                } else {
+                    curl_mime_data(p, part.data.data(), part.data.size());
+                }
                 if (!part.fileName.empty())
                     curl_mime_filename(p, part.fileName.c_str());
                 if (!part.contentType.empty())
@@ -273,10 +370,14 @@ bool HttpRequest::perform(Method method, const std::string& url)
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     status_ = status;
 
-    if (code == CURLE_OK)
+    if (code == CURLE_OK) {
+        responseFile.keep = true;
         return true;
+    }
     if (overLimit_)
         fail("answer larger than " + std::to_string(responseLimit_) + " bytes");
+    else if (idleExpired_)
+        fail("Timeout: no data moved for " + std::to_string(idleTimeout_.count()) + " ms");
     else if (code == CURLE_ABORTED_BY_CALLBACK)
         fail("cancelled");
     else

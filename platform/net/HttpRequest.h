@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,10 @@ struct MultipartPart {
     std::string contentType;
     // Further header lines of this part, "Name: value" each.
     std::vector<std::string> headers;
+    // Not empty: the part's data is this file, read from disk while it is
+    // sent (data is then ignored); its name is the filename unless fileName
+    // says otherwise.
+    std::string filePath = {};
 };
 
 // An HTTP(S) client over libcurl: one object is one client. Each request runs
@@ -57,8 +62,11 @@ public:
     HttpRequest& operator=(const HttpRequest&) = delete;
 
     void setConnectTimeout(Duration timeout) { connectTimeout_ = timeout; }
-    // The whole exchange, connecting included.
+    // The whole exchange, connecting included; zero: no limit on the whole.
     void setTransferTimeout(Duration timeout) { transferTimeout_ = timeout; }
+    // Zero (the default): none. Otherwise a transfer fails once no byte has
+    // moved for this long, however long it has run: for large files.
+    void setIdleTimeout(Duration timeout) { idleTimeout_ = timeout; }
     void setResponseLimit(std::size_t bytes) { responseLimit_ = bytes; }
 
     // Certificates are checked against the system's CAs unless a CA file
@@ -68,6 +76,12 @@ public:
     // and name no host: turns off the checks of chain and name for this
     // client. TLS 1.2 or later is still required.
     void setAcceptSelfSigned(bool accept) { acceptSelfSigned_ = accept; }
+
+    // Not empty: the next answers' bodies go into this file instead of
+    // memory, without the response limit. The file must not exist: it is
+    // created (owner-only) by the request and removed again when the
+    // request fails. Empty: back to memory.
+    void setResponseFile(std::string path) { responseFile_ = std::move(path); }
 
     // Form fields of a POST, sent URL-encoded in the order added; a name may
     // repeat. They stay for later POSTs until cleared.
@@ -109,16 +123,27 @@ public:
     const std::vector<std::uint8_t>& response() const { return response_; }
     std::string responseText() const { return {response_.begin(), response_.end()}; }
     const std::string& error() const { return error_; }
+    // A header of the last answer (the final one after redirects), by name
+    // without regard to case; the first of its lines.
+    std::optional<std::string> responseHeader(std::string_view name) const;
     long osError() const { return osError_; }
 
 private:
     static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static int onProgress(void* self, long long, long long, long long, long long);
     void fail(std::string text);
 
     void* share_ = nullptr;  // CURLSH*, kept out of this header
     Duration connectTimeout_ = defaultConnectTimeout;
     Duration transferTimeout_ = defaultTransferTimeout;
+    Duration idleTimeout_{0};
+    bool idleExpired_ = false;
+    long long movedBytes_ = 0;
+    std::chrono::steady_clock::time_point lastMove_;
+    std::string responseFile_;
+    int responseFd_ = -1;
+    std::vector<std::string> responseHeaders_;
     std::size_t responseLimit_ = defaultResponseLimit;
     std::string caFile_;
     bool acceptSelfSigned_ = false;

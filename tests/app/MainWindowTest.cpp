@@ -31,6 +31,8 @@
 #include "app/UnitStatus.h"
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
+#include "app/UslugiChmuryAplikacji.h"
+#include "cloud/TCloudThread.h"
 #include "cloud/TDMCloud.h"
 #include "core/Komunikaty.h"
 #include "core/MD5.h"
@@ -61,6 +63,8 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/support/BoardSimulator.h"
+#include "tests/support/CloudServices.h"
+#include "tests/support/FakeCloud.h"
 #include "tests/support/DialogScript.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/PtyPeer.h"
@@ -529,6 +533,29 @@ namespace {
 // A fixed local time for the timer: a Wednesday at 23:59:30.
 const QDateTime kWednesday(QDate(2026, 12, 9), QTime(23, 59, 30));
 
+// The cloud link as the program makes it, on a fake service: the program's
+// hand-over to the main thread and its main-window routines.
+struct CloudLink {
+    CloudLink() {
+        cloud.SetCaFile(service.certFile());
+        options.settings = {service.host(), "F1", "K1", "", 0, "", ""};
+        cloud.UstawUslugi(&options, &mainThread);
+        cloud.UstawOknoGlowne(&window);
+        DMCloud = &cloud;
+    }
+    ~CloudLink() {
+        cloud.Stop();
+        DMCloud = nullptr;
+    }
+    std::size_t Uploads() const { return service.requests("/facility/sendBackup").size(); }
+
+    FakeCloud service;
+    FixedCloudSettings options;
+    WatekGlownyAplikacji mainThread;
+    OknoGlowneAplikacji window;
+    TDMCloud cloud;
+};
+
 } // namespace
 
 class ScheduledBackup : public MainWindowOnDatabase {
@@ -578,6 +605,18 @@ TEST_F(ScheduledBackup, OneBackupADayThenTheOldEventsGo) {
     now = kWednesday.addSecs(10);
     Tick();
     EXPECT_EQ(FormMain->KopiaWToku(), nullptr) << "once a day";
+}
+
+TEST_F(ScheduledBackup, TheBackupGoesToTheRunningCloudLink) {
+    CloudLink link;
+    link.cloud.Start();
+    now = kWednesday;
+    Tick();
+    ASSERT_TRUE(BackupEnded());
+    ASSERT_TRUE(PumpUntil([&] { return link.Uploads() == 1; }));
+    const auto upload = link.service.requests("/facility/sendBackup")[0];
+    EXPECT_EQ(upload.parts.at(2).fileName, "kopia-2026-12-09 23-59-30.kobackup");
+    EXPECT_EQ(upload.parts.at(2).data.substr(0, 5), "PGDMP");
 }
 
 TEST_F(ScheduledBackup, AFailedBackupDeletesNoEvent) {
@@ -993,16 +1032,63 @@ TEST_F(DatabaseCommands, TheMenusBackUpToTheChosenFileAndRestoreItWithTheirWindo
     EXPECT_TRUE(dialogs.messages.empty()) << "both succeeded";
 }
 
-TEST_F(DatabaseCommands, AReadyCloudLinkAsksNothingAboutSendingTheBackup) {
-    TDMCloud chmura;
-    chmura.SetCredentials("https://127.0.0.1:1", "1", "klucz");
-    DMCloud = &chmura;
-    dialogs.fileAnswers = {std::nullopt};
-    FormMain->MenuBazaKopiaClick();
-    DMCloud = nullptr;
-    EXPECT_TRUE(dialogs.messages.empty()) << "no upload exists to offer";
-    EXPECT_EQ(dialogs.files.size(), 1u);
-    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "cancelled, nothing made";
+
+TEST_F(DatabaseCommands, AReadyCloudLinkAsksWhetherToSendTheMenusBackup) {
+    TFormMain& m = *FormMain;
+    CloudLink link;
+    link.cloud.Start();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (auto* okno : m.findChildren<TFormBackupRestore*>())
+            if (okno->isVisible() && !okno->Trwa() && okno->Wynik() != 1)
+                okno->ButtonClose->click();
+    });
+    closer.start(20);
+    struct Case {
+        const char* file;
+        bool ready;
+        ui::Button answer;
+    };
+    for (const Case c : {Case{"bez-chmury", false, ui::Yes}, Case{"nie", true, ui::No}, Case{"tak", true, ui::Yes}}) {
+        SCOPED_TRACE(c.file);
+        if (c.ready)
+            link.cloud.SetCredentials(link.service.host(), "F1", "K1");
+        else
+            link.cloud.SetCredentials("", "", "");
+        dialogs.messages.clear();
+        dialogs.messageAnswers = {c.answer};
+        const QString file = folder.filePath(QString::fromLatin1(c.file) + ".kobackup");
+        dialogs.fileAnswers = {file};
+        m.MenuBazaKopiaClick();
+        EXPECT_TRUE(QFile::exists(file));
+        if (c.ready) {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].caption, "Integracja z chmurą");
+            EXPECT_EQ(dialogs.messages[0].text, "Czy wysłać kopię bazy do chmury?");
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
+        const bool sent = c.ready && c.answer == ui::Yes;
+        if (sent)
+            ASSERT_TRUE(PumpUntil([&] { return link.Uploads() == 1; }));
+        else
+            Pump(300);
+        EXPECT_EQ(link.Uploads(), sent ? 1u : 0u);
+    }
+    EXPECT_EQ(link.service.requests("/facility/sendBackup")[0].parts.at(2).fileName, "tak.kobackup");
+}
+
+TEST_F(DatabaseCommands, ARemoteStopRefusedAtTheLoginReportsTheSystemRunning) {
+    CloudLink link;
+    ASSERT_TRUE(FormMain->UruchomZatrzymajSystem(1));
+    ASSERT_TRUE(link.cloud.Dziala()) << "the system's start starts the link";
+    link.service.answer("/facility/checkTasks", {200, R"({"control":{"stop":1}})"});
+    dialogs.messageAnswers = {ui::No};
+    ASSERT_TRUE(PumpUntil([&] { return link.cloud.TimerCloudTimer() == TCloudThread::ACTION_CHECK_TASKS; }));
+    ASSERT_TRUE(PumpUntil([&] { return !link.service.requests("/facility/controlDone").empty(); }));
+    EXPECT_TRUE(MozgIsRunning());
+    EXPECT_EQ(link.service.requests("/facility/controlDone")[0].fields.back(),
+              (std::pair<std::string, std::string>{"statusWorking", "1"}));
 }
 
 namespace {

@@ -118,7 +118,7 @@ TEST_F(OptionsTest, OkThenRestartReadsEverythingBack) {
     EXPECT_EQ(form.BtnPrzyciskiWielkoscCzcionki->text(), "12");
     EXPECT_EQ(form.BtnWielkoscCzcionkiZdarzen->text(), "10");
     EXPECT_TRUE(form.CheckBoxZdarzeniaMalejaco->isChecked());
-    EXPECT_EQ(form.EditCloudAddress->text(), DomyslnyAdresChmury) << "settings exist: the default host";
+    EXPECT_EQ(form.EditCloudAddress->text(), "") << "no built-in host takes the empty address's place";
     EXPECT_EQ(form.EditFacilityPort->text(), "8443");
     EXPECT_EQ(form.EditCertFile->text(), "/etc/ssl/kandor.crt");
     EXPECT_EQ(form.EditKeyFile->text(), "/etc/ssl/kandor.key");
@@ -306,12 +306,10 @@ TEST_F(OptionsTest, MonitorNumberKeptAtOneOrMore) {
     EXPECT_EQ(form.EditWizualizacjaMonitor->text(), "2");
 }
 
-TEST_F(OptionsTest, ScheduleSendAndConnectReportTheMissingCloudLink) {
+TEST_F(OptionsTest, ScheduleSendReportsTheMissingCloudLink) {
     TFormOptions form;
     form.ButtonSendBackupSchedule->click();
-    form.ButtonCloudConnect->click();
-    ASSERT_EQ(dialogs.messages.size(), 2u);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "Błąd integracji");
     EXPECT_EQ(dialogs.messages[0].text, "Nie udało się zaktualizować harmonogramu kopii w chmurze.");
-    EXPECT_EQ(dialogs.messages[1].text, "Połączenie z chmurą nie jest dostępne.");
 }

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +26,23 @@ namespace {
 using platform::net::HttpRequest;
 using platform::net::Method;
 using platform::net::MultipartPart;
+
+const std::string& largeBody()
+{
+    static const std::string body = [] {
+        std::string b(HttpRequest::defaultResponseLimit + 4096, '\0');
+        for (std::size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<char>((i * 2654435761u) >> 13);
+        return b;
+    }();
+    return body;
+}
+
+std::string readAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A certificate for 127.0.0.1, made fresh for the run, and an HTTPS server on
 // 127.0.0.1 using it: the client must refuse it until told to trust it.
@@ -71,6 +90,23 @@ private:
         server.Get("/set-cookie", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "session=abc; Path=/");
             res.set_content("set", "text/plain");
+        });
+        // Larger than the limit of an answer kept in memory.
+        server.Get("/download", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Disposition", "attachment; filename=\"kopia.kobackup\"");
+            res.set_content(largeBody(), "application/octet-stream");
+        });
+        // Some bytes, then silence.
+        server.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(100, "application/octet-stream",
+                                     [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             std::this_thread::sleep_for(std::chrono::seconds(4));
+                                             return false;
+                                         }
+                                         sink.write("0123456789", 10);
+                                         return true;
+                                     });
         });
         server.Get("/cookie", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Cookie"), "text/plain");
@@ -359,3 +395,62 @@ TEST(HttpRequestFailure, CancelEndsARequestWaitingOnASilentServer)
 }
 
 }  // namespace
+
+TEST_F(HttpRequestTest, ADownloadGoesIntoANewFileWithoutTheMemoryLimit)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("pobieranie-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "plik";
+    auto request = client();
+    request->setResponseFile(file.string());
+    ASSERT_TRUE(request->get(peer_->url("/download"))) << request->error();
+    EXPECT_TRUE(request->response().empty());
+    EXPECT_TRUE(readAll(file) == largeBody());
+    EXPECT_EQ(request->responseHeader("content-disposition"), "attachment; filename=\"kopia.kobackup\"");
+    EXPECT_EQ(request->responseHeader("X-None"), std::nullopt);
+
+    // A file already there is neither followed nor replaced.
+    std::filesystem::resize_file(file, 3);
+    EXPECT_FALSE(request->get(peer_->url("/download")));
+    EXPECT_EQ(std::filesystem::file_size(file), 3u);
+    std::filesystem::remove(file);
+
+    // A failed transfer leaves no file behind.
+    request->setIdleTimeout(std::chrono::seconds(1));
+    request->setTransferTimeout(std::chrono::milliseconds(0));
+    EXPECT_FALSE(request->get(peer_->url("/stall")));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(HttpRequestTest, TheIdleLimitEndsAStalledTransferNotALongOne)
+{
+    auto request = client();
+    request->setTransferTimeout(std::chrono::milliseconds(0));
+    request->setIdleTimeout(std::chrono::seconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(request->get(peer_->url("/stall")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(request->get(peer_->url("/ok"))) << request->error();
+}
+
+TEST(HttpRequestMultipart, AFilePartIsReadFromDiskUnderItsName)
+{
+    CapturePeer peer;
+    ASSERT_TRUE(peer.ready());
+    const auto file = std::filesystem::temp_directory_path() / ("czesc-" + std::to_string(::getpid()) + ".kobackup");
+    std::ofstream(file, std::ios::binary) << std::string("PGDMP\0\1", 7);
+    HttpRequest request;
+    MultipartPart part;
+    part.name = "backup";
+    part.filePath = file.string();
+    request.addPart(part);
+    ASSERT_TRUE(request.post(peer.url())) << request.error();
+    const std::string wire = request.responseText();
+    EXPECT_NE(wire.find("name=\"backup\"; filename=\"" + file.filename().string() + "\""), std::string::npos) << wire;
+    EXPECT_NE(wire.find(std::string("\r\n\r\nPGDMP\0\1\r\n", 11)), std::string::npos) << wire;
+    std::filesystem::remove(file);
+    HttpRequest missing;
+    missing.addPart(part);
+    EXPECT_FALSE(missing.post(peer.url()));
+}

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 namespace {
 
 // The fields of an URL-encoded form in the order they came; the server's
@@ -56,15 +58,37 @@ std::vector<FakeCloud::Request> FakeCloud::requests() const {
     return requests_;
 }
 
+std::vector<FakeCloud::Request> FakeCloud::requests(const std::string& path) const {
+    std::vector<Request> found;
+    for (const Request& r : requests())
+        if (r.path == path)
+            found.push_back(r);
+    return found;
+}
+
 bool FakeCloud::waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const {
     std::unique_lock guard(lock_);
     return changed_.wait_for(guard, timeout, [&] { return requests_.size() >= n; });
 }
 
-FakeCloud::Answer FakeCloud::scripted(const std::string& path) const {
-    std::lock_guard guard(lock_);
-    const auto it = answers_.find(path);
-    return it == answers_.end() ? Answer{} : it->second;
+FakeCloud::Answer FakeCloud::scripted(const Request& request) const {
+    {
+        std::lock_guard guard(lock_);
+        const auto it = answers_.find(request.path);
+        if (it != answers_.end())
+            return it->second;
+    }
+    if (request.path == "/facility/login")
+        return {200, std::string(R"({"token":")") + FacilityToken + R"(","expire":"2030-01-01 00:00:00"})"};
+    if (request.path == "/facility/integration")
+        return {200, R"({"error":""})"};
+    if (request.path == "/facility/getUserFromToken") {
+        const bool resident = std::find(request.fields.begin(), request.fields.end(),
+                                        std::pair<std::string, std::string>("token", ResidentToken)) !=
+                              request.fields.end();
+        return {200, "{\"idUser\":" + std::to_string(resident ? ResidentUser : 0) + "}"};
+    }
+    return {};
 }
 
 void FakeCloud::waitWhileHeld() {
@@ -81,12 +105,14 @@ void FakeCloud::route(httplib::Server& server) {
             recorded.headers.emplace(name, value);
         {
             std::lock_guard guard(lock_);
-            requests_.push_back(std::move(recorded));
+            requests_.push_back(recorded);
             changed_.notify_all();
         }
         waitWhileHeld();
-        const Answer answer = scripted(req.path);
+        const Answer answer = scripted(recorded);
         res.status = answer.status;
+        for (const auto& [name, value] : answer.headers)
+            res.set_header(name, value);
         res.set_content(answer.body, answer.contentType.c_str());
     };
     const auto withBody = [serve](const httplib::Request& req, httplib::Response& res,

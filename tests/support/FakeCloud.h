@@ -18,12 +18,23 @@
 // for the run, scripted answers per path, and a record of every request
 // with its method, path, query, headers, form fields in order and multipart
 // parts.
+//
+// Unless scripted otherwise, "/facility/login" gives FacilityToken,
+// "/facility/integration" accepts the facility ({"error":""}), and
+// "/facility/getUserFromToken" names user ResidentUser for the token
+// ResidentToken and nobody ({"idUser":0}) for any other.
 class FakeCloud {
 public:
+    static constexpr const char* FacilityToken = "token-obiektu";
+    static constexpr const char* ResidentToken = "token-mieszkanca";
+    static constexpr int ResidentUser = 7;
+
     struct Answer {
         int status = 200;
         std::string body = "{}";
         std::string contentType = "application/json";
+        // Further header lines of the answer.
+        std::vector<std::pair<std::string, std::string>> headers = {};
     };
     struct Part {
         std::string name;
@@ -63,12 +74,14 @@ public:
     void release();
 
     std::vector<Request> requests() const;
+    // Those to the path, in order.
+    std::vector<Request> requests(const std::string& path) const;
     // Waits until at least n requests have come; false after the time-out.
     bool waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
 
 private:
     void route(httplib::Server& server);
-    Answer scripted(const std::string& path) const;
+    Answer scripted(const Request& request) const;
     void waitWhileHeld();
 
     mutable std::mutex lock_;

@@ -1,21 +1,11 @@
 #include "tests/support/HttpsTestServer.h"
 
 #include <chrono>
-#include <cstdlib>
 
 HttpsTestServer::HttpsTestServer(const std::function<void(httplib::Server&)>& route) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kandor-https-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    if (!certificate_.ready())
         return;
-    folder_ = pattern;
-    cert_ = (folder_ / "cert.pem").string();
-    const std::string key = (folder_ / "key.pem").string();
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1"
-                                " -addext subjectAltName=IP:127.0.0.1 -days 1 -keyout '" +
-                                key + "' -out '" + cert_ + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return;
-    server_ = std::make_unique<httplib::SSLServer>(cert_.c_str(), key.c_str());
+    server_ = std::make_unique<httplib::SSLServer>(certificate_.certFile().c_str(), certificate_.keyFile().c_str());
     if (!server_->is_valid())
         return;
     route(*server_);
@@ -30,10 +20,6 @@ HttpsTestServer::HttpsTestServer(const std::function<void(httplib::Server&)>& ro
 
 HttpsTestServer::~HttpsTestServer() {
     stop();
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
 }
 
 void HttpsTestServer::stop() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/TestCertificate.h"
+
 // An HTTPS server on 127.0.0.1 for tests, with a certificate for 127.0.0.1
 // made by openssl for the run: a client must refuse it until told to trust
 // certFile(). The routes are set by the caller before it listens. ready() is
@@ -22,11 +24,10 @@ public:
     // Stops listening: the port then refuses connections.
     void stop();
     int port() const { return port_; }
-    const std::string& certFile() const { return cert_; }
+    const std::string& certFile() const { return certificate_.certFile(); }
 
 private:
-    std::filesystem::path folder_;
-    std::string cert_;
+    TestCertificate certificate_;
     std::unique_ptr<httplib::SSLServer> server_;
     int port_ = 0;
     std::thread thread_;

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Modalnie.h"
+#include "app/UnitCloudIntegration.h"
+#include "app/UnitOptions.h"
+#include "app/UslugiChmuryAplikacji.h"
+#include "cloud/TDMCloud.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/PozycjaOkna.h"
+#include "tests/support/FakeCloud.h"
+#include "tests/support/QtTestApplication.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TemporaryRegistry.h"
+
+namespace {
+
+using platform::registry::Registry;
+using platform::ui::KluczUstawien;
+
+// "8CB3..." decodes to "AB...": the facility "AB" without a key.
+const char* const PastedKey = "8C B3";
+
+// The options window on a fake service at its cloud address, with the
+// integration dialog answered by the test.
+class CloudIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.ready());
+        cloud.SetCaFile(service.certFile());
+        DMCloud = &cloud;
+        form.EditCloudAddress->setText(QString::fromStdString(service.host()));
+        UstawWykonawceModalnego([this](QDialog& dialog) {
+            auto* integration = dynamic_cast<TFormCloudIntegration*>(&dialog);
+            if (!integration)
+                return static_cast<int>(QDialog::Rejected);
+            shown = integration->windowTitle();
+            integration->MemoFacilityId->setPlainText(QString::fromLatin1(pasted));
+            return static_cast<int>(answer);
+        });
+    }
+    void TearDown() override {
+        UstawWykonawceModalnego(nullptr);
+        DMCloud = nullptr;
+    }
+    std::optional<std::string> Stored(const char* name) {
+        Registry registry;
+        if (!registry.openKey(KluczUstawien, false))
+            return std::nullopt;
+        return registry.readString(name);
+    }
+
+    bool application = (TestApplication(), true); // before the window
+    TemporaryRegistry registry;
+    ScriptedDialogs dialogs;
+    FakeCloud service;
+    TDMCloud cloud;
+    TFormOptions form;
+    QString shown;
+    const char* pasted = PastedKey;
+    QDialog::DialogCode answer = QDialog::Accepted;
+};
+
+TEST_F(CloudIntegrationTest, ASuccessStoresTheFacilityAndMakesTheLinkReady) {
+    service.answer("/facility/integration", {200, R"({"idFacility":"F9","facilityKey":"K9"})"});
+    form.ButtonCloudConnect->click();
+    EXPECT_EQ(shown, "Integrowanie z chmurą");
+    ASSERT_EQ(service.requests().size(), 1u);
+    EXPECT_EQ(service.requests()[0].fields,
+              (std::vector<std::pair<std::string, std::string>>{{"idFacility", "AB"}, {"facilityKey", ""}}));
+    EXPECT_EQ(Stored("FacilityId"), "F9");
+    EXPECT_EQ(Stored("FacilityKey"), "K9");
+    EXPECT_EQ(form.EditFacilityId->text(), "F9");
+    EXPECT_TRUE(cloud.IsReady());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Integracja");
+    EXPECT_EQ(dialogs.messages[0].text, "Integracja zakończona sukcesem.");
+    EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Information);
+}
+
+TEST_F(CloudIntegrationTest, AFailureShowsTheCloudsReasonAndStoresNothing) {
+    struct Case {
+        const char* name;
+        FakeCloud::Answer reply;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the cloud's error", {200, R"({"error":"Nieprawidłowy klucz"})"}, "Nieprawidłowy klucz"},
+        {"an error status", {503, "{}"}, "Wystapił błąd podczas przetwarzania żądania\r\nHTTP 503"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        service.answer("/facility/integration", c.reply);
+        form.ButtonCloudConnect->click();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].caption, "Integracja");
+        EXPECT_EQ(dialogs.messages[0].text.toStdString(), c.message);
+        EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Error);
+    }
+    EXPECT_EQ(Stored("FacilityId"), std::nullopt);
+    EXPECT_EQ(form.EditFacilityId->text(), "");
+    EXPECT_FALSE(cloud.IsReady());
+
+    answer = QDialog::Rejected;
+    form.ButtonCloudConnect->click();
+    EXPECT_EQ(service.requests().size(), 2u) << "a cancelled dialog sends nothing";
+}
+
+TEST_F(CloudIntegrationTest, TheEventLoopTurnsWhileTheCloudHoldsTheAnswer) {
+    service.hold();
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        // The main window's 10 ms timer stands here; the cloud answers once
+        // it has run a while.
+        if (++ticks == 20)
+            service.release();
+    });
+    tick.start(10);
+    form.ButtonCloudConnect->click();
+    EXPECT_GE(ticks, 20);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(Stored("FacilityId"), "AB");
+}
+
+TEST_F(CloudIntegrationTest, TheScheduleSendsALinePerTickedDayAndSaysHowItWent) {
+    cloud.SetCredentials(service.host(), "F1", "K1");
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        std::vector<int> days;
+        const char* hour;
+        const char* minutes;
+        Fields schedule;
+    };
+    const Case cases[] = {
+        {{}, "7", "5", {}},
+        {{0, 4}, "7", "5", {{"backup[]", "1 07:05"}, {"backup[]", "5 07:05"}}},
+        {{6}, "x", "30", {{"backup[]", "7 00:30"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hour);
+        dialogs.messages.clear();
+        for (int d = 0; d < 7; ++d)
+            form.CheckBoxDz[d]->setChecked(std::find(c.days.begin(), c.days.end(), d) != c.days.end());
+        form.EditKopiaGodzina->setText(c.hour);
+        form.EditKopiaMinuty->setText(c.minutes);
+        form.ButtonSendBackupSchedule->click();
+        Fields expected{{"idFacility", "F1"}, {"facilityKey", "K1"}};
+        expected.insert(expected.end(), c.schedule.begin(), c.schedule.end());
+        EXPECT_EQ(service.requests().back().path, "/facility/updateBackupSchedule");
+        EXPECT_EQ(service.requests().back().fields, expected);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].caption, "Integracja");
+        EXPECT_EQ(dialogs.messages[0].text, "Harmonogram został pomyślnie przesłany do chmury.");
+    }
+    dialogs.messages.clear();
+    service.answer("/facility/updateBackupSchedule", {200, R"({"error":"Brak uprawnień"})"});
+    form.ButtonSendBackupSchedule->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Błąd integracji");
+    EXPECT_EQ(dialogs.messages[0].text, "Nie udało się zaktualizować harmonogramu kopii w chmurze.");
+}
+
+TEST(CloudListenPort, TheEnvironmentThenTheSettingThen443) {
+    TestApplication();
+    TemporaryRegistry registry;
+    unsetenv("KANDOR_CLOUD_LISTEN_PORT");
+    EXPECT_EQ(PortNasluchuChmury(), 443);
+    {
+        Registry r;
+        r.openKey(KluczUstawien, true);
+        r.writeInteger("PortNasluchu", 8443);
+    }
+    EXPECT_EQ(PortNasluchuChmury(), 8443);
+    setenv("KANDOR_CLOUD_LISTEN_PORT", "9443", 1);
+    EXPECT_EQ(PortNasluchuChmury(), 9443);
+    setenv("KANDOR_CLOUD_LISTEN_PORT", "99999", 1);
+    EXPECT_EQ(PortNasluchuChmury(), 8443) << "an impossible port is ignored";
+    unsetenv("KANDOR_CLOUD_LISTEN_PORT");
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cloud/TDMCloud.h"
+#include "core/Mozg.h"
+#include "core/Object_Uzytkownik_Urzadzenie.h"
+#include "core/Objects_globals.h"
+#include "devices/MigawkaEnkoderow.h"
+#include "devices/Object_Zarvo_Centrala.h"
+#include "devices/Object_Zarvo_Klawiatura.h"
+#include "devices/Urzadzenia.h"
+#include "platform/net/HttpRequest.h"
+#include "tests/support/CloudServices.h"
+#include "tests/support/ControllerPeer.h"
+#include "tests/support/FakeCloud.h"
+#include "tests/support/ModelSupport.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/support/SettableClock.h"
+#include "tests/support/TestCertificate.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+using platform::net::HttpRequest;
+using platform::net::Method;
+
+constexpr std::uint16_t Desk = 0x00FE;
+constexpr std::uint16_t Adres = 6;
+
+// The cloud link of an estate with one controller on a pseudo-terminal,
+// keypad 3 of it (id 10) and a keypad without a controller (id 11), and
+// the residents' devices: 1 on keypad 10, 2 gone from the estate, 3 on
+// keypad 11, 4 without a keypad. The system runs; the fake service answers
+// at the configured address.
+class TDMCloudLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.ready());
+        ASSERT_TRUE(certificate.ready());
+        Centrale->Dodaj(1, "Klatka", line.com(), Desk, 0x2345, Adres, 0, false, {}, {}, {}, {}, {});
+        Klawiatury->Dodaj(10, 1, 3, "Wejście", 0);
+        Klawiatury->Dodaj(11, 99, 2, "Bez centrali", 0);
+        UzytkownicyUrzadzenia->DodajRekord(1, 501, 0, 0, 0, "a@x.pl", 1, true, 10, {});
+        UzytkownicyUrzadzenia->DodajRekord(2, 502, 0, 0, 0, "b@x.pl", 1, false, 10, {});
+        UzytkownicyUrzadzenia->DodajRekord(3, 503, 0, 0, 0, "c@x.pl", 1, true, 11, {});
+        UzytkownicyUrzadzenia->DodajRekord(4, 504, 0, 0, 0, "d@x.pl", 1, true, 0, {});
+        ASSERT_TRUE(MozgStart());
+        OpublikujMigawkeEnkoderow();
+        // The controller's first keep-alive query.
+        for (int i = 0; i < 20; ++i)
+            Tick();
+        peer.receive(5ms);
+
+        options.settings = {service.host(), "F1", "K1", "8443", 0, certificate.certFile(), certificate.keyFile()};
+        cloud.SetCaFile(service.certFile());
+        cloud.UstawUslugi(&options, &mainThread);
+    }
+    void TearDown() override {
+        cloud.Stop();
+        MozgStop();
+    }
+
+    // Started, with the facility's token in place.
+    void StartLoggedIn() {
+        cloud.Start();
+        for (int i = 0; i < 1000 && mainThread.pending() == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(mainThread.runPending(), 1);
+        ASSERT_EQ(cloud.Token(), FakeCloud::FacilityToken);
+    }
+    void Tick() {
+        clock.advance(0.01);
+        mainThread.runPending();
+        MozgTick();
+    }
+    // A request to the endpoint; its status and body.
+    std::pair<long, std::string> Send(Method method, const std::string& target, const std::string& token) {
+        HttpRequest client;
+        client.setCaFile(certificate.certFile());
+        if (!token.empty())
+            client.addHeader("Authorization", "Bearer " + token);
+        if (!client.perform(method, "https://127.0.0.1:" + std::to_string(cloud.PortSerwera()) + target))
+            return {0, client.error()};
+        return {client.status(), client.responseText()};
+    }
+    std::vector<FakeCloud::Request> Requests(const std::string& path) const { return service.requests(path); }
+
+    SettableClock clock;
+    bool registered = (RejestrujUrzadzenia(), true); // before the containers are made
+    PtyPeer line{31};
+    ControllerPeer peer{line};
+    GlobalModel model;
+    TestCertificate certificate{TDMCloud::HasloKlucza};
+    FakeCloud service;
+    FixedCloudSettings options;
+    RecordingMainThread mainThread;
+    TDMCloud cloud;
+};
+
+TEST_F(TDMCloudLinkTest, TheWorkerLogsInFirstAndTheTokenIsSetOnTheMainThread) {
+    struct Case {
+        const char* port;
+        const char* sent;
+    };
+    for (const Case c : {Case{"8443", "8443"}, Case{"abc", "5399"}, Case{"", "5399"}}) {
+        SCOPED_TRACE(c.port);
+        options.settings.FacilityPort = c.port;
+        const std::size_t before = service.requests().size();
+        cloud.Start();
+        EXPECT_GT(cloud.PortSerwera(), 0) << "the endpoint listens on its own port";
+        ASSERT_TRUE(service.waitForRequests(before + 1, 10s));
+        const auto login = service.requests()[before];
+        EXPECT_EQ(login.path, "/facility/login");
+        EXPECT_EQ(login.fields, (Fields{{"id", "F1"}, {"key", "K1"}, {"port", c.sent}}));
+        EXPECT_EQ(login.headers.find("Api-version")->second, "2");
+        // Handed over, not set from the worker.
+        for (int i = 0; i < 500 && mainThread.pending() == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(cloud.Token(), "");
+        mainThread.runPending();
+        EXPECT_EQ(cloud.Token(), FakeCloud::FacilityToken);
+        cloud.Stop();
+        cloud.UstawToken("");
+        EXPECT_EQ(cloud.PortSerwera(), 0);
+    }
+    EXPECT_TRUE(cloud.IsReady());
+}
+
+TEST_F(TDMCloudLinkTest, WithoutAnAddressNothingIsSentAndTheCheckCannotBeMade) {
+    options.settings.CloudAddress = "";
+    cloud.Start();
+    EXPECT_FALSE(cloud.IsReady());
+    EXPECT_EQ(Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken),
+              (std::pair<long, std::string>{200, "{}"}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(TDMCloudLinkTest, AMissingCertificateLeavesOnlyTheEndpointOut) {
+    options.settings.CertFile = certificate.folder().string() + "/brak.pem";
+    cloud.Start();
+    EXPECT_EQ(cloud.PortSerwera(), 0);
+    EXPECT_TRUE(cloud.Dziala());
+    ASSERT_TRUE(service.waitForRequests(1, 10s));
+    EXPECT_EQ(service.requests()[0].path, "/facility/login");
+}
+
+TEST_F(TDMCloudLinkTest, AHeldCloudHoldsNeitherTheStartNorTheStop) {
+    service.hold();
+    const auto before = std::chrono::steady_clock::now();
+    cloud.Start();
+    ASSERT_TRUE(service.waitForRequests(1, 10s)) << "the login waits for the service";
+    auto put = std::async(std::launch::async, [&] {
+        return Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken);
+    });
+    ASSERT_TRUE(service.waitForRequests(2, 10s)) << "the token check waits for the service";
+    for (int i = 0; i < 10; ++i)
+        Tick();
+    cloud.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+    // The cancelled check could not be made: nothing opens.
+    const auto answer = put.get();
+    EXPECT_NE(answer.second, R"({"status":1})");
+    service.release();
+}
+
+TEST_F(TDMCloudLinkTest, TheEndpointAnswersOverHttps) {
+    StartLoggedIn();
+    ASSERT_GT(cloud.PortSerwera(), 0);
+    const std::string resident = FakeCloud::ResidentToken;
+    struct Case {
+        const char* name;
+        Method method;
+        std::string target, token;
+        long status;
+        std::string body;
+        bool checked;
+    };
+    const Case cases[] = {
+        {"another path", Method::Put, "/device/control/", resident, 404, "[]", false},
+        {"another method", Method::Get, "/device/control", resident, 405, "[]", false},
+        {"no token", Method::Put, "/device/control?idUserDevice=1&action=open", "", 401, "{}", false},
+        {"a token the cloud refuses", Method::Put, "/device/control?idUserDevice=1&action=open", "obcy", 401, "{}",
+         true},
+        {"the comparison is exact", Method::Put, "/device/control?idUserDevice=1&action=OPEN", resident, 200, "{}",
+         true},
+        {"an unknown device", Method::Put, "/device/control?idUserDevice=99&action=open", resident, 200,
+         R"({"error":30})", true},
+        {"a device gone from the estate", Method::Put, "/device/control?idUserDevice=2&action=open", resident, 200,
+         R"({"error":30})", true},
+        {"a keypad without a controller", Method::Put, "/device/control?idUserDevice=3&action=open", resident, 200,
+         R"({"error":31})", true},
+        {"a device without a keypad", Method::Put, "/device/control?idUserDevice=4&action=open", resident, 200, "{}",
+         true},
+        {"no device id", Method::Put, "/device/control?action=open", resident, 200, R"({"error":30})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t checks = Requests("/facility/getUserFromToken").size();
+        EXPECT_EQ(Send(c.method, c.target, c.token), (std::pair<long, std::string>{c.status, c.body}));
+        EXPECT_EQ(Requests("/facility/getUserFromToken").size(), checks + (c.checked ? 1 : 0));
+    }
+    EXPECT_EQ(mainThread.runPending(), 0) << "nothing was to be opened";
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    for (const auto& f : peer.receive(5ms))
+        EXPECT_NE(f.values.code, 8);
+
+    const auto check = Requests("/facility/getUserFromToken").back();
+    EXPECT_EQ(check.fields, (Fields{{"token", resident}}));
+    EXPECT_EQ(check.headers.find("Authorization")->second, std::string("Bearer ") + FakeCloud::FacilityToken);
+    EXPECT_EQ(check.headers.find("Api-version")->second, "2");
+}
+
+TEST_F(TDMCloudLinkTest, AnOpenReachesTheControllerAtTheNextTick) {
+    StartLoggedIn();
+    EXPECT_EQ(Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken),
+              (std::pair<long, std::string>{200, R"({"status":1})"}));
+    std::vector<centrala::Decoded> sent;
+    for (int i = 0; i < 5; ++i) {
+        Tick();
+        for (const auto& f : peer.receive(2ms))
+            sent.push_back(f);
+    }
+    const auto open = std::find_if(sent.begin(), sent.end(), [](const auto& f) { return f.values.code == 8; });
+    ASSERT_NE(open, sent.end());
+    EXPECT_EQ(open->values.data, (std::array<std::uint8_t, 4>{0, 0, 0, 3}));
+}
+
+TEST_F(TDMCloudLinkTest, AReloadDuringRequestsFreesNothingTheyUse) {
+    StartLoggedIn();
+    service.hold();
+    std::vector<std::future<std::pair<long, std::string>>> puts;
+    for (int i = 0; i < 4; ++i)
+        puts.push_back(std::async(std::launch::async, [&] {
+            return Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken);
+        }));
+    ASSERT_TRUE(service.waitForRequests(5, 10s));
+    // Every container emptied and filled again, as a system start does;
+    // device 1 now lies on the keypad without a controller.
+    MozgStop();
+    ObiektyUsun();
+    ObiektyUtworz();
+    Klawiatury->Dodaj(11, 99, 2, "Bez centrali", 0);
+    UzytkownicyUrzadzenia->DodajRekord(1, 501, 0, 0, 0, "a@x.pl", 1, true, 11, {});
+    OpublikujMigawkeEnkoderow();
+    service.release();
+    for (auto& put : puts)
+        EXPECT_EQ(put.get(), (std::pair<long, std::string>{200, R"({"error":31})"}));
+    mainThread.runPending();
+}
+
+} // namespace
