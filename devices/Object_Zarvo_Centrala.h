@@ -136,6 +136,9 @@ public:
     std::uint8_t ZleceniaOtwarcia = 0;
     std::string Transponder;
     std::string PoprzedniTransponder;
+    // The programming window's marks: bit 0 selected, bit 1 in progress,
+    // bit 2 done, bit 3 failed or stopped.
+    std::uint8_t StanProgramowania = 0;
 
 private:
     centrala::Frame ZbudujRamke(centrala::Sync sync, std::uint8_t kod, std::uint16_t a, std::uint16_t b,
