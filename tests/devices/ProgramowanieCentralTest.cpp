@@ -17,6 +17,11 @@
 #include "tests/support/ModelSupport.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/SettableClock.h"
+#include "tests/support/TestDataModule.h"
+#include "devices/ZapisProgramowania.h"
+#include "platform/db/DbError.h"
+#include "core/Object_Lokal.h"
+#include "database/TDM.h"
 
 namespace {
 
@@ -27,8 +32,10 @@ using Fault = ControllerEmulator::Fault;
 constexpr std::uint16_t Desk = 0x00FE;
 
 // Controllers on one emulated line, the run stepped as the window's timer
-// and the 10 ms tick would step it, with the clock under the test's hand.
-class ProgramowanieCentralTest : public ::testing::Test {
+// and the 10 ms tick would step it, with the clock under the test's hand;
+// on a test database when Baza is TestSchema.
+template <class Baza>
+class Programowanie : public Baza {
 protected:
     Object_Zarvo_Centrala* Dodaj(int id, std::uint16_t serial, std::uint8_t typ, std::uint8_t wersja) {
         emulator.add(serial, typ, wersja);
@@ -99,6 +106,9 @@ protected:
     std::vector<std::string> zapisy;
     std::vector<std::pair<std::size_t, BRELOK>> sloty;
 };
+
+using ProgramowanieCentralTest = Programowanie<::testing::Test>;
+using ZapisProgramowaniaTest = Programowanie<TestSchema>;
 
 TEST_F(ProgramowanieCentralTest, WithoutASelectedControllerOnlyTheTwoLines) {
     Dodaj(1, 0x1001, 1, 100)->StanProgramowania = 0;
@@ -235,6 +245,50 @@ TEST_F(ProgramowanieCentralTest, EveryOtherAnswerLostStillProgramsEveryWord) {
     const auto w = emulator.writes(0x8001);
     EXPECT_EQ(std::set<std::uint16_t>(w.begin(), w.end()).size(), 496u);
     EXPECT_EQ(zapisy.size(), 3u);
+}
+
+// The run on the database: what it wrote is what the controller holds, and
+// a refused part leaves its row and its record as they were.
+TEST_F(ZapisProgramowaniaTest, TheWriteBackStoresWhatWasProgrammed) {
+    if (this->IsSkipped())
+        return;
+    exec("INSERT INTO centrala_zarvo_gsm (IdCentralaZarvoGsm, Nazwa, NumerSeryjny, TypWersja) VALUES (1, 'Klatka 1', "
+         "36865, 356)");
+    exec("INSERT INTO lokale (IdLokalu, Lokal, IdCentralaZarvoGsm, Pin, LokalCentralaZarvo, KodDomofonu, PinWlaczony, "
+         "KodDomofonuWlaczony, PowiadamianieWlaczone) VALUES (40, '12', 1, 3, 12, 4321, true, false, false)");
+    auto* c = Dodaj(1, 0x9001, 1, 100);
+    Lokale->DodajRekord(40, 0, "12", 1, 3, true, 12, false, "", 4321, false, false, 0);
+    // The cameras' update is refused by the database.
+    exec("CREATE FUNCTION odmowa() RETURNS trigger AS $$ BEGIN IF NEW.KameraSieciowa1 IS DISTINCT FROM "
+         "OLD.KameraSieciowa1 THEN RAISE EXCEPTION 'kamery zablokowane'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+    exec("CREATE TRIGGER odmowa BEFORE UPDATE ON centrala_zarvo_gsm FOR EACH ROW EXECUTE FUNCTION odmowa()");
+    std::vector<std::string> bledyLokali;
+    ProgramowanieCentral run({true, false, false, false},
+                             UslugiProgramowania(
+                                 DM->FDConnection, [this](const std::string& l) { memo.push_back(l); },
+                                 [&](const Object_Lokal& l, const platform::db::DbError&) { bledyLokali.push_back(l.Lokal.str()); }));
+    const auto kameryPrzed = c->KameraSieciowa;
+    Uruchom(run);
+    ASSERT_EQ(emulator.writes(0x9001).size(), 501u);
+    const auto pamiec = emulator.memory(0x9001);
+    std::string naglowek = "\\x";
+    for (std::size_t i = 0; i < 1982; ++i) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", pamiec[i]);
+        naglowek += h;
+    }
+    EXPECT_EQ(scalar("SELECT Konfiguracja = KonfiguracjaNowa AND Konfiguracja = '" + naglowek +
+                     "'::bytea FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 1"),
+              "t");
+    EXPECT_EQ(scalar("SELECT Adres FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 1"), "11");
+    EXPECT_EQ(c->Konfiguracja, c->KonfiguracjaNowa);
+    EXPECT_EQ(scalar("SELECT KodDomofonu || ' ' || PinWlaczony FROM lokale WHERE IdLokalu = 40"), "4321 true");
+    EXPECT_TRUE(bledyLokali.empty());
+    EXPECT_EQ(Linie("Nie udało się zapisać kamer sieciowych centrali Klatka 1").size(), 1u);
+    EXPECT_NE(Linie("kamery zablokowane").size(), 0u);
+    EXPECT_EQ(scalar("SELECT coalesce(KameraSieciowa1::text, '-') FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 1"),
+              "-");
+    EXPECT_EQ(c->KameraSieciowa, kameryPrzed) << "the record keeps its cameras";
 }
 
 } // namespace
