@@ -168,6 +168,12 @@ bool Object_Zarvo_Centrala::SprawdzOdpowiedz() {
         for (std::size_t i : {10, 12, 14, 16, 18, 20})
             if (odebrana_[i] != wyslana_[i])
                 return false;
+    // A read word counts only for the offset asked: a late answer to an
+    // earlier, retried read would put its bytes at the wrong place.
+    if (OczekiwanyKod == 10)
+        for (std::size_t i : {10, 12})
+            if (odebrana_[i] != wyslana_[i])
+                return false;
     odpowiedzOK_ = true;
     return true;
 }

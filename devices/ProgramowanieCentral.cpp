@@ -1,5 +1,6 @@
 #include "devices/ProgramowanieCentral.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/Czas.h"
@@ -22,8 +23,8 @@ std::string Format(const char* wzor, auto... argumenty) {
 
 } // namespace
 
-ProgramowanieCentral::ProgramowanieCentral(Opcje opcje, Uslugi uslugi)
-    : opcje_(opcje), uslugi_(std::move(uslugi)) {}
+ProgramowanieCentral::ProgramowanieCentral(Opcje opcje, Uslugi uslugi, Rodzaj rodzaj)
+    : opcje_(opcje), nastepneOpcje_(opcje), uslugi_(std::move(uslugi)), odczyt_(rodzaj == Rodzaj::Odczyt) {}
 
 ProgramowanieCentral::~ProgramowanieCentral() = default;
 
@@ -102,6 +103,10 @@ void ProgramowanieCentral::KrokUzgadniania() {
         indeks_ = 0;
         return;
     }
+    if (odczyt_ && !praca_) {
+        indeks_ = wybrane_.size();
+        return;
+    }
     Object_Zarvo_Centrala* c = Centrala(wybrane_[indeks_++]);
     if (!c)
         return;
@@ -146,6 +151,7 @@ void ProgramowanieCentral::KrokProgramowania() {
 }
 
 bool ProgramowanieCentral::Przygotuj(Object_Zarvo_Centrala& c) {
+    opcje_ = nastepneOpcje_;
     biezaca_ = c.Id();
     ponawianie_ = false;
     c.StanProgramowania = static_cast<std::uint8_t>((c.StanProgramowania & sp::Wybrana) | sp::WToku);
@@ -157,6 +163,10 @@ bool ProgramowanieCentral::Przygotuj(Object_Zarvo_Centrala& c) {
         obraz_.reset();
         biezaca_ = 0;
         return false;
+    }
+    if (odczyt_) {
+        Log("Odczytuję dane z pamięci centrali " + std::string(c.Nazwa.c_str()));
+        return true;
     }
     mapa->WczytajNaglowek(c.KonfiguracjaNowa.data(), c.KonfiguracjaNowa.size());
     sloty_.assign(static_cast<std::size_t>(mapa->Pojemnosc()), BRELOK::Pusty());
@@ -184,9 +194,9 @@ bool ProgramowanieCentral::Przygotuj(Object_Zarvo_Centrala& c) {
     return true;
 }
 
-void ProgramowanieCentral::ZapiszSlowo(std::size_t offset) {
+void ProgramowanieCentral::Slowo(std::size_t offset) {
     const std::uint8_t* b = obraz_->Mapa->Wskaznik(offset);
-    RozpocznijWymiane(biezaca_, 11, static_cast<std::uint16_t>(offset), {b[0], b[1], b[2], b[3]});
+    RozpocznijWymiane(biezaca_, odczyt_ ? 10 : 11, static_cast<std::uint16_t>(offset), {b[0], b[1], b[2], b[3]});
 }
 
 void ProgramowanieCentral::KrokKonfiguracji(Object_Zarvo_Centrala& c) {
@@ -198,11 +208,12 @@ void ProgramowanieCentral::KrokKonfiguracji(Object_Zarvo_Centrala& c) {
         blok_ = 0;
         postep_ = 0;
         postepMax_ = n;
-        Log("Programuję konfigurację w pamięci centrali " + std::string(c.Nazwa.c_str()));
+        if (!odczyt_)
+            Log("Programuję konfigurację w pamięci centrali " + std::string(c.Nazwa.c_str()));
     }
-    const bool roznicowe = opcje_.Roznicowe && !opcje_.Specjalne;
+    const bool roznicowe = opcje_.Roznicowe && !opcje_.Specjalne && !odczyt_;
     auto koniec = [&] {
-        if (praca_ && !Nieudana(c) && !opcje_.Specjalne) {
+        if (praca_ && !Nieudana(c) && (odczyt_ || !opcje_.Specjalne)) {
             for (auto* zapis : {&uslugi_.ZapiszKonfiguracje, &uslugi_.ZapiszLokale, &uslugi_.ZapiszKamery})
                 if (*zapis)
                     (*zapis)(c, mapa);
@@ -226,7 +237,7 @@ void ProgramowanieCentral::KrokKonfiguracji(Object_Zarvo_Centrala& c) {
             std::equal(c.Konfiguracja.begin() + std::ptrdiff_t(offset), c.Konfiguracja.begin() + std::ptrdiff_t(offset + 4),
                        mapa.Wskaznik(offset)))
             return;
-        ZapiszSlowo(offset);
+        Slowo(offset);
         return;
     }
     const int b = i - (n - BlokiKamer);
@@ -236,7 +247,7 @@ void ProgramowanieCentral::KrokKonfiguracji(Object_Zarvo_Centrala& c) {
     const auto k = static_cast<std::size_t>(2 * b);
     if (roznicowe && c.KameraSieciowaNowa[k] == c.KameraSieciowa[k] && c.KameraSieciowaNowa[k + 1] == c.KameraSieciowa[k + 1])
         return;
-    ZapiszSlowo(offset);
+    Slowo(offset);
 }
 
 void ProgramowanieCentral::KrokSlotow(Object_Zarvo_Centrala& c) {
@@ -246,28 +257,34 @@ void ProgramowanieCentral::KrokSlotow(Object_Zarvo_Centrala& c) {
         fazaRozpoczeta_ = true;
         slot_ = 0;
         pole_ = 0;
-        int zmienione = 0;
-        for (const BRELOK& s : sloty_)
-            zmienione += s.Niezmieniony == 0;
-        Log(Format("Breloki w pamięci centrali %s do zaprogramowania: %u", Opis(c).c_str(), unsigned(zmienione)));
-        if (uslugi_.StatystykaBrelokow)
-            for (const std::string& linia : uslugi_.StatystykaBrelokow(mapa))
-                Log(linia);
+        if (odczyt_) {
+            Log(Format("Breloki w pamięci centrali %s do odczytania: %u", Opis(c).c_str(), unsigned(n)));
+        } else {
+            int zmienione = 0;
+            for (const BRELOK& s : sloty_)
+                zmienione += s.Niezmieniony == 0;
+            Log(Format("Breloki w pamięci centrali %s do zaprogramowania: %u", Opis(c).c_str(), unsigned(zmienione)));
+            Statystyka(mapa);
+        }
         postep_ = 0;
         postepMax_ = n;
         obraz_->WyczyscWyslane();
-        Log("Programuję transpondery w pamięci centrali " + std::string(c.Nazwa.c_str()));
+        if (!odczyt_)
+            Log("Programuję transpondery w pamięci centrali " + std::string(c.Nazwa.c_str()));
     }
     if (slot_ >= n || !praca_ || Nieudana(c)) {
-        if (slot_ >= n && praca_ && !Nieudana(c) && !opcje_.Specjalne && uslugi_.ZapiszSloty)
+        if (slot_ >= n && praca_ && !Nieudana(c) && (odczyt_ || !opcje_.Specjalne) && uslugi_.ZapiszSloty) {
             uslugi_.ZapiszSloty(c, mapa);
+            if (odczyt_)
+                Statystyka(mapa);
+        }
         fazaRozpoczeta_ = false;
         faza_ = Faza::KoniecCentrali;
         return;
     }
     if (pole_ == 0)
         UstawPostep("Brelok: ", slot_, n);
-    if (sloty_[static_cast<std::size_t>(slot_)].Niezmieniony != 0 || pole_ >= 4) {
+    if ((!odczyt_ && sloty_[static_cast<std::size_t>(slot_)].Niezmieniony != 0) || pole_ >= 4) {
         ++slot_;
         pole_ = 0;
         return;
@@ -279,13 +296,23 @@ void ProgramowanieCentral::KrokSlotow(Object_Zarvo_Centrala& c) {
                                         : mapa.PozycjaBajtuSlotu(slot_);
     if (offset == 0 || offset + 4 > mapa.RozmiarObrazu() || !obraz_->OznaczWyslane(offset))
         return;
-    ZapiszSlowo(offset);
+    Slowo(offset);
+}
+
+void ProgramowanieCentral::Statystyka(const MapaPamieciCentraliInterface& mapa) {
+    if (uslugi_.StatystykaBrelokow)
+        for (const std::string& linia : uslugi_.StatystykaBrelokow(mapa))
+            Log(linia);
 }
 
 void ProgramowanieCentral::KoniecCentrali(Object_Zarvo_Centrala& c) {
     sloty_.clear();
-    Log(Format("%s Zakończono programowanie centrali %s", CzasTekst(Czas::TickMs() - startCentrali_).c_str(),
-               Opis(c).c_str()));
+    const std::string czas = CzasTekst(Czas::TickMs() - startCentrali_);
+    if (odczyt_)
+        Log(Format("%s Zakończono odczytywanie pamięci centrali %s (COM%u)", czas.c_str(), c.Nazwa.c_str(),
+                   unsigned(c.ComCentralaZarvo)));
+    else
+        Log(Format("%s Zakończono programowanie centrali %s", czas.c_str(), Opis(c).c_str()));
     const bool blad = !praca_ || Nieudana(c);
     c.StanProgramowania = static_cast<std::uint8_t>((c.StanProgramowania & sp::Wybrana) | (blad ? sp::Blad : sp::Gotowa));
     obraz_.reset();
@@ -296,7 +323,8 @@ void ProgramowanieCentral::KoniecCentrali(Object_Zarvo_Centrala& c) {
 
 void ProgramowanieCentral::Zakoncz() {
     ukonczony_ = praca_;
-    Log(CzasTekst(Czas::TickMs() - startRun_) + " Programowanie " + (praca_ ? "zakończone" : "przerwane"));
+    Log(CzasTekst(Czas::TickMs() - startRun_) + (odczyt_ ? " Odczytywanie pamięci " : " Programowanie ") +
+        (praca_ ? "zakończone" : "przerwane"));
     praca_ = false;
     etap_ = Etap::Zakonczony;
 }
@@ -336,6 +364,8 @@ ProgramowanieCentral::Wynik ProgramowanieCentral::KrokWymiany() {
                                            unsigned(c->Wersja), unsigned(c->Pojemnosc))
                                   : Format("Typ: 0x%02X, Wersja: 0x%02X, Nieznana liczba transponderów",
                                            unsigned(c->Typ), unsigned(c->Wersja)));
+        if (w.Kod == 10 && obraz_ && w.Offset + 4u <= obraz_->Mapa->RozmiarObrazu())
+            std::copy(c->OdczytanaPamiec.begin(), c->OdczytanaPamiec.end(), obraz_->Mapa->Wskaznik(w.Offset));
         ponawianie_ = false;
         w.Aktywna = false;
         return Wynik::Gotowe;
@@ -349,7 +379,8 @@ ProgramowanieCentral::Wynik ProgramowanieCentral::KrokWymiany() {
     w.OstatnieWyslanie = teraz;
     w.Wyslane = false;
     if (teraz - w.Start > RezygnacjaMs) {
-        Log("Centrala " + Opis(*c) + " zbyt długo nie odpowiada. Przerywam programowanie.");
+        Log("Centrala " + Opis(*c) + " zbyt długo nie odpowiada. Przerywam " +
+            (odczyt_ ? "odczyt pamięci." : "programowanie."));
         c->StanProgramowania |= sp::Blad;
         w.Aktywna = false;
         return Wynik::Gotowe;

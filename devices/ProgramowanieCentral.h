@@ -55,7 +55,14 @@ public:
     static constexpr int RundyPauzy = 1000;
     static constexpr int BlokiKamer = 5;
 
-    ProgramowanieCentral(Opcje opcje, Uslugi uslugi);
+    // The programming run writes the image with command 11; the read-back
+    // reads the controller's memory with command 10 into an image and
+    // writes that back.
+    enum class Rodzaj { Programowanie, Odczyt };
+
+    ProgramowanieCentral(Opcje opcje, Uslugi uslugi, Rodzaj rodzaj = Rodzaj::Programowanie);
+    // Options taken from the next controller on.
+    void UstawOpcje(Opcje opcje) { nastepneOpcje_ = opcje; }
     ~ProgramowanieCentral();
 
     // Runs until it must wait for an answer or a pause round; false once the
@@ -107,19 +114,22 @@ private:
     void KrokKonfiguracji(Object_Zarvo_Centrala& c);
     void KrokSlotow(Object_Zarvo_Centrala& c);
     void KoniecCentrali(Object_Zarvo_Centrala& c);
+    void Statystyka(const MapaPamieciCentraliInterface& mapa);
     void Zakoncz();
 
     Wynik KrokWymiany();
     void RozpocznijWymiane(int centrala, std::uint8_t kod, std::uint16_t offset = 0,
                            std::array<std::uint8_t, 4> dane = {});
-    void ZapiszSlowo(std::size_t offset);
+    void Slowo(std::size_t offset);
     bool Nieudana(const Object_Zarvo_Centrala& c) const;
     std::string Opis(const Object_Zarvo_Centrala& c) const;
     void Log(const std::string& linia);
     void UstawPostep(const char* nazwa, int i, int n);
 
     Opcje opcje_;
+    Opcje nastepneOpcje_;
     Uslugi uslugi_;
+    bool odczyt_ = false;
     Etap etap_ = Etap::Start;
     Faza faza_ = Faza::Przygotowanie;
     bool praca_ = true;

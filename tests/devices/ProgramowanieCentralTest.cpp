@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -73,8 +74,9 @@ protected:
     }
 
     // Steps the run to its end; the clock moves by krok seconds per pass
-    // until the memo holds a line with the text given.
-    void Uruchom(ProgramowanieCentral& run, double krok = 0.0, int zatrzymajPo = -1, const std::string& dotad = {}) {
+    // while przesun allows.
+    void Uruchom(ProgramowanieCentral& run, double krok = 0.0, int zatrzymajPo = -1,
+                 const std::function<bool()>& przesun = {}) {
         ASSERT_TRUE(Centrale->PrzygotujCentrale());
         for (int n = 0; n < 2'000'000; ++n) {
             if (zatrzymajPo >= 0 && run.WyslaneSlowa() >= zatrzymajPo)
@@ -82,7 +84,7 @@ protected:
             if (!run.Krok())
                 return;
             std::this_thread::sleep_for(200us);
-            if (dotad.empty() || Linie(dotad).empty())
+            if (!przesun || przesun())
                 zegar.advance(krok);
             Centrale->Krok();
         }
@@ -156,7 +158,7 @@ TEST_F(ProgramowanieCentralTest, ASilentControllerIsGivenUpAfterAMinuteAndTheNex
     auto* druga = Dodaj(2, 0x3002, 1, 100);
     emulator.setFault(0x3001, Fault::Silence);
     ProgramowanieCentral run({true, false, false, false}, Uslugi());
-    Uruchom(run, 0.05, -1, "zbyt długo");
+    Uruchom(run, 0.05, -1, [this] { return Linie("zbyt długo").empty(); });
     const auto ponowienia = Linie("Centrala nie odpowiada. Ponawiam żądanie.");
     EXPECT_GE(ponowienia.size(), 100u);
     EXPECT_LE(ponowienia.size(), 120u);
@@ -231,7 +233,8 @@ TEST_F(ProgramowanieCentralTest, AWrongEchoIsRetried) {
     Dodaj(1, 0x7001, 1, 112);
     ProgramowanieCentral run({true, false, false, false}, Uslugi());
     emulator.setFault(0x7001, Fault::WrongEcho, 2); // the type query and the first word
-    Uruchom(run, 0.002);
+    // The clock moves only while the first word waits for its echo.
+    Uruchom(run, 0.1, -1, [&] { return run.WyslaneSlowa() == 1 && Linie("Ponawiam").empty(); });
     EXPECT_EQ(Linie("Ponawiam żądanie").size(), 1u);
     EXPECT_EQ(emulator.writes(0x7001).size(), 497u);
     EXPECT_EQ(zapisy.size(), 3u);
@@ -289,6 +292,62 @@ TEST_F(ZapisProgramowaniaTest, TheWriteBackStoresWhatWasProgrammed) {
     EXPECT_EQ(scalar("SELECT coalesce(KameraSieciowa1::text, '-') FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 1"),
               "-");
     EXPECT_EQ(c->KameraSieciowa, kameryPrzed) << "the record keeps its cameras";
+}
+
+// A read-back leaves in the database exactly what the controller holds.
+TEST_F(ZapisProgramowaniaTest, AReadBackStoresTheControllersMemory) {
+    if (this->IsSkipped())
+        return;
+    exec("INSERT INTO centrala_zarvo_gsm (IdCentralaZarvoGsm, Nazwa, NumerSeryjny, TypWersja) VALUES (1, 'Klatka 1', "
+         "40961, 306)");
+    exec("INSERT INTO lokale (IdLokalu, Lokal, IdCentralaZarvoGsm, Pin) VALUES (40, '12', 1, 3)");
+    exec("INSERT INTO centrala_zarvo_gsm_pamiec (CentralaZarvoNumerSeryjny, adres, dane) VALUES (40961, 9, 1)");
+    auto* c = Dodaj(1, 0xA001, 1, 50);
+    Lokale->DodajRekord(40, 0, "12", 1, 3, false, 0, false, "", 0, false, false, 0);
+    KonfiguracjaPamieciCentrali obraz(1, 50, 0xA001);
+    MapaPamieciCentraliInterface& m = *obraz.Mapa;
+    for (std::size_t i = 0; i < m.RozmiarNaglowka(); ++i)
+        *m.Wskaznik(i) = static_cast<std::uint8_t>(i * 13);
+    m.UstawNumerCentralki(7);
+    m.UstawNumerLokalu(3, 33);
+    m.UstawKodLokalu(3, 5555);
+    m.UstawFlagaPin(3, true);
+    for (int i = 0; i < 10; ++i)
+        m.UstawKamera(i, static_cast<std::uint16_t>(200 + i));
+    for (int s : {5, 6, 999}) {
+        m.UstawIdSlotu(s, 0xAB00u + static_cast<std::uint32_t>(s));
+        m.UstawWartoscSlotu(s, 3);
+        m.UstawMaskaSlotu(s, 0x7E);
+    }
+    emulator.setMemory(0xA001, 0, std::vector<std::uint8_t>(m.Wskaznik(0), m.Wskaznik(0) + m.RozmiarObrazu()));
+    emulator.setFault(0xA001, Fault::DropEveryOther, 6);
+
+    ProgramowanieCentral run({true, true, false, false},
+                             UslugiProgramowania(
+                                 DM->FDConnection, [this](const std::string& l) { memo.push_back(l); }, {}),
+                             ProgramowanieCentral::Rodzaj::Odczyt);
+    Uruchom(run, 0.01);
+    EXPECT_TRUE(emulator.writes(0xA001).empty());
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana | sp::Gotowa);
+    EXPECT_EQ(memo.back().substr(8), " Odczytywanie pamięci zakończone");
+    EXPECT_EQ(Linie("Zakończono odczytywanie pamięci centrali Klatka 1 (COM41)").size(), 1u);
+    EXPECT_EQ(Linie("do odczytania: 1000").size(), 1u);
+
+    std::vector<std::uint8_t> naglowek(m.Wskaznik(0), m.Wskaznik(0) + m.RozmiarNaglowka());
+    naglowek.resize(Object_Zarvo_Centrala::DlugoscKonfiguracji, 0);
+    EXPECT_EQ(c->Konfiguracja, naglowek);
+    EXPECT_EQ(c->KonfiguracjaNowa, naglowek);
+    EXPECT_EQ(scalar("SELECT length(Konfiguracja) || ' ' || (Konfiguracja = KonfiguracjaNowa) || ' ' || Adres || ' ' || "
+                     "get_byte(Konfiguracja, 1000) || ' ' || KameraSieciowa1 || ' ' || KameraSieciowaNowa10 "
+                     "FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 1"),
+              "1982 true 7 " + std::to_string(std::uint8_t(1000 * 13)) + " 200 209");
+    EXPECT_EQ(scalar("SELECT LokalCentralaZarvo || ' ' || KodDomofonu || ' ' || PinWlaczony FROM lokale "
+                     "WHERE IdLokalu = 40"),
+              "33 5555 true");
+    EXPECT_EQ(scalar("SELECT string_agg(adres || ':' || dane, ' ' ORDER BY adres) FROM centrala_zarvo_gsm_pamiec "
+                     "WHERE CentralaZarvoNumerSeryjny = 40961"),
+              "5:" + std::to_string(DaneSlotu(SlotZObrazu(m, 5))) + " 6:" + std::to_string(DaneSlotu(SlotZObrazu(m, 6))) +
+                  " 999:" + std::to_string(DaneSlotu(SlotZObrazu(m, 999))));
 }
 
 } // namespace
