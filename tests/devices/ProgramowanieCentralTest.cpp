@@ -20,6 +20,7 @@
 #include "tests/support/SettableClock.h"
 #include "tests/support/TestDataModule.h"
 #include "devices/ZapisProgramowania.h"
+#include "devices/SkanowanieCentral.h"
 #include "platform/db/DbError.h"
 #include "core/Object_Lokal.h"
 #include "database/TDM.h"
@@ -348,6 +349,38 @@ TEST_F(ZapisProgramowaniaTest, AReadBackStoresTheControllersMemory) {
                      "WHERE CentralaZarvoNumerSeryjny = 40961"),
               "5:" + std::to_string(DaneSlotu(SlotZObrazu(m, 5))) + " 6:" + std::to_string(DaneSlotu(SlotZObrazu(m, 6))) +
                   " 999:" + std::to_string(DaneSlotu(SlotZObrazu(m, 999))));
+}
+
+// A scan on a line no configured controller uses: the tick serves the
+// probe, the port is open only while the scan runs.
+TEST_F(ProgramowanieCentralTest, AScanFindsTheControllersOfItsRange) {
+    emulator.add(3, 1, 100);
+    emulator.add(7, 3, 18);
+    emulator.add(12, 1, 100); // out of range
+    SkanowanieCentral skan(line.com(), 1, 9, [this](const std::string& l) { memo.push_back(l); });
+    ASSERT_TRUE(skan.Krok());
+    auto* port = static_cast<Object_Com*>(PortyCom->Znajdz(line.com()));
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(port->Otwarty());
+    EXPECT_EQ(Centrale->Sonda() != nullptr, true);
+    for (int n = 0; n < 200000 && skan.Krok(); ++n) {
+        std::this_thread::sleep_for(200us);
+        zegar.advance(0.01);
+        Centrale->Krok();
+    }
+    ASSERT_TRUE(skan.Zakonczony());
+    ASSERT_EQ(skan.Odkryte().size(), 2u);
+    EXPECT_EQ(skan.Odkryte()[0].NumerSeryjny, 3);
+    EXPECT_EQ(skan.Odkryte()[0].Pojemnosc, 6000);
+    EXPECT_EQ(skan.Odkryte()[1].NumerSeryjny, 7);
+    EXPECT_EQ(skan.Odkryte()[1].Typ, 3);
+    EXPECT_EQ(emulator.commands(12, 9), 0);
+    EXPECT_EQ(Linie("Typ: 3, Wersja: 0x12"), std::vector<std::string>{"Typ: 3, Wersja: 0x12"});
+    EXPECT_EQ(Linie("Liczba transponderów: 12288").size(), 1u);
+    EXPECT_EQ(memo.front(), "Szukam central w sieci");
+    EXPECT_EQ(memo.back().substr(8), " Skanowanie zakończone");
+    EXPECT_FALSE(port->Otwarty());
+    EXPECT_EQ(Centrale->Sonda(), nullptr);
 }
 
 } // namespace
