@@ -168,6 +168,12 @@ bool Object_Zarvo_Centrala::SprawdzOdpowiedz() {
         for (std::size_t i : {10, 12, 14, 16, 18, 20})
             if (odebrana_[i] != wyslana_[i])
                 return false;
+    // A read word counts only for the offset asked: a late answer to an
+    // earlier, retried read would put its bytes at the wrong place.
+    if (OczekiwanyKod == 10)
+        for (std::size_t i : {10, 12})
+            if (odebrana_[i] != wyslana_[i])
+                return false;
     odpowiedzOK_ = true;
     return true;
 }
@@ -204,7 +210,8 @@ void Object_Zarvo_Centrala::ZapiszTyp(const Frame& r) {
     if (typWersja == TypWersja)
         return;
     TypWersja = typWersja;
-    if (DaneModelu* dane = Dane())
+    // A scan's probe (id 0) has no row.
+    if (DaneModelu* dane = Id() != 0 ? Dane() : nullptr)
         dane->ZapiszZmiane({"centrala_zarvo_gsm", "IdCentralaZarvoGsm", Id(), {{"TypWersja", TypWersja}},
                             "Object_Zarvo_Centrala", __LINE__});
 }
@@ -417,6 +424,15 @@ void Object_Zarvo_Centrala::KrokRozmowy() {
     PodtrzymajRozmowe(DomyslnyAdres);
 }
 
+void Object_Zarvo_Centrala::KrokSondy() {
+    Frame ramka{};
+    if (!Port || !Port->RamkaDla(true, Adres, NumerSeryjny, &ramka))
+        return;
+    AnalizujRamke(ramka);
+    if (ramka[centrala::firstValue] == OczekiwanyKod)
+        OdebranyKod = OczekiwanyKod;
+}
+
 void Object_Zarvo_Centrala::Krok() {
     Frame ramka{};
     if (Port && Port->RamkaDla(ProtokolNrSeryjny, Adres, NumerSeryjny, &ramka)) {
@@ -557,6 +573,8 @@ void Objects_Zarvo_Centrale::Krok() {
             static_cast<Object_Com*>(PortyCom->Element(i))->Krok();
     for (int i = 0; i < Rozmiar(); ++i)
         static_cast<Object_Zarvo_Centrala*>(Element(i))->Krok();
+    if (sonda_)
+        sonda_->KrokSondy();
     if (PortyCom)
         for (int i = 0; i < PortyCom->Rozmiar(); ++i)
             static_cast<Object_Com*>(PortyCom->Element(i))->UsunRamke();

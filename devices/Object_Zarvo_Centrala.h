@@ -75,6 +75,9 @@ public:
     void Krok();
     void AnalizujRamke(const centrala::Frame& ramka);
     void ZapiszZdarzenie();
+    // The tick of a scan's probe: only the answer to its own query, matched
+    // by serial number; no event, no keep-alive.
+    void KrokSondy();
 
     // The network scan moves a controller to another port and desk address.
     void UstawPort(int com, std::uint16_t adresCentraliPC);
@@ -136,6 +139,9 @@ public:
     std::uint8_t ZleceniaOtwarcia = 0;
     std::string Transponder;
     std::string PoprzedniTransponder;
+    // The programming window's marks: bit 0 selected, bit 1 in progress,
+    // bit 2 done, bit 3 failed or stopped.
+    std::uint8_t StanProgramowania = 0;
 
 private:
     centrala::Frame ZbudujRamke(centrala::Sync sync, std::uint8_t kod, std::uint16_t a, std::uint16_t b,
@@ -188,5 +194,13 @@ public:
     // The controller whose last flat call is the one the event answers.
     Object_Zarvo_Centrala* ZnajdzRozmowe(const ZdarzenieCentrali& zdarzenie) const;
 
+    // A network scan's probe, outside the container, which the tick serves
+    // too while it is set; null when none.
+    void UstawSonde(Object_Zarvo_Centrala* sonda) { sonda_ = sonda; }
+    Object_Zarvo_Centrala* Sonda() const { return sonda_; }
+
     std::uint16_t KodGlowny = DomyslnyKodGlowny;
+
+private:
+    Object_Zarvo_Centrala* sonda_ = nullptr;
 };

@@ -1,0 +1,87 @@
+#include "devices/SkanowanieCentral.h"
+
+#include <cstdio>
+
+#include "core/Czas.h"
+#include "core/Objects_globals.h"
+#include "devices/Object_Com.h"
+#include "devices/Object_Zarvo_Centrala.h"
+#include "devices/ProgramowanieCentral.h"
+
+SkanowanieCentral::SkanowanieCentral(int com, int od, int doNumeru, std::function<void(const std::string&)> log)
+    : com_(com), od_(od), do_(doNumeru), log_(std::move(log)), sonda_(std::make_unique<Object_Zarvo_Centrala>(0)) {}
+
+SkanowanieCentral::~SkanowanieCentral() { Odlacz(); }
+
+void SkanowanieCentral::Odlacz() {
+    if (Centrale && Centrale->Sonda() == sonda_.get())
+        Centrale->UstawSonde(nullptr);
+    if (otwartyPrzezSkan_ && sonda_->Port)
+        sonda_->Port->Zamknij();
+    otwartyPrzezSkan_ = false;
+}
+
+void SkanowanieCentral::Log(const std::string& linia) {
+    if (log_)
+        log_(linia);
+}
+
+bool SkanowanieCentral::Krok() {
+    if (zakonczony_)
+        return false;
+    if (!rozpoczety_) {
+        rozpoczety_ = true;
+        start_ = Czas::TickMs();
+        Log("Szukam central w sieci");
+        sonda_->UstawPort(com_, AdresPC);
+        sonda_->Polacz();
+        if (sonda_->Port && !sonda_->Port->Otwarty())
+            otwartyPrzezSkan_ = sonda_->Port->Otworz();
+        if (Centrale)
+            Centrale->UstawSonde(sonda_.get());
+        numer_ = od_;
+        startNumeru_ = start_;
+    }
+    Object_Zarvo_Centrala& s = *sonda_;
+    while (praca_ && numer_ <= do_) {
+        if (pauza_ > 0) {
+            --pauza_;
+            return true;
+        }
+        if (!wyslane_) {
+            s.NumerSeryjny = numer_;
+            if (!s.ZapytajTyp()) {
+                Log("Nie udało się wysłać rozkazu do centrali");
+                pauza_ = RundyPauzy;
+                return true;
+            }
+            wyslane_ = true;
+            return true;
+        }
+        if (s.SprawdzOdpowiedz()) {
+            char linia[96];
+            std::snprintf(linia, sizeof linia, "Typ: %u, Wersja: 0x%02X", unsigned(s.Typ), unsigned(s.Wersja));
+            Log(linia);
+            odkryte_.push_back({numer_, com_, s.Typ, s.Wersja, s.Pojemnosc});
+            if (s.Pojemnosc == 0)
+                Log("Nieznana liczba transponderów");
+            else
+                Log("Liczba transponderów: " + std::to_string(s.Pojemnosc));
+        } else if (Czas::TickMs() - startNumeru_ <= CzekanieMs) {
+            return true;
+        }
+        ++numer_;
+        wyslane_ = false;
+        startNumeru_ = Czas::TickMs();
+    }
+    Zakoncz();
+    return false;
+}
+
+void SkanowanieCentral::Zakoncz() {
+    Odlacz();
+    Log(ProgramowanieCentral::CzasTekst(Czas::TickMs() - start_) + " Skanowanie " +
+        (praca_ && numer_ > do_ ? "zakończone" : "przerwane"));
+    zakonczony_ = true;
+    praca_ = false;
+}

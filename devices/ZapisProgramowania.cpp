@@ -1,0 +1,154 @@
+#include "devices/ZapisProgramowania.h"
+
+#include <array>
+#include <vector>
+
+#include "core/DataCzas.h"
+#include "core/Object_Lokal.h"
+#include "core/Objects_globals.h"
+#include "devices/Object_Zarvo_Centrala.h"
+#include "devices/PamiecCentrali.h"
+#include "devices/SlotyCentrali.h"
+#include "platform/db/Command.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+
+namespace db = platform::db;
+
+namespace {
+
+// Calls f for every flat of the controller with an entry in its memory.
+template <typename F>
+void LokaleCentrali(const Object_Zarvo_Centrala& centrala, F&& f) {
+    for (int i = 0; Lokale && i < Lokale->Rozmiar(); ++i) {
+        auto* l = static_cast<Object_Lokal*>(Lokale->Element(i));
+        if (l->IdCentralaZarvoGsm == centrala.Id() && l->Pin >= 1 && l->Pin <= pamiec::liczbaLokali)
+            f(*l);
+    }
+}
+
+} // namespace
+
+void UstawLokale(const Object_Zarvo_Centrala& c, MapaPamieciCentraliInterface& mapa) {
+    mapa.UstawNumerCentralki(static_cast<std::uint16_t>(c.Adres));
+    mapa.UstawAdresPC(c.AdresCentraliPC);
+    LokaleCentrali(c, [&](const Object_Lokal& l) {
+        mapa.UstawNumerLokalu(l.Pin, static_cast<std::uint16_t>(l.LokalCentralaZarvo));
+        mapa.UstawKodLokalu(l.Pin, static_cast<std::uint16_t>(l.KodDomofonu));
+        mapa.UstawFlagaPin(l.Pin, l.PinWlaczony);
+        mapa.UstawFlagaKod(l.Pin, l.KodDomofonuWlaczony);
+        mapa.UstawFlagaPowiadamiania(l.Pin, l.PowiadamianieWlaczone);
+    });
+}
+
+void ZapiszKonfiguracje(db::Connection& polaczenie, Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface& mapa) {
+    std::vector<std::uint8_t> naglowek(Object_Zarvo_Centrala::DlugoscKonfiguracji, 0);
+    mapa.PobierzNaglowek(naglowek.data(), naglowek.size());
+    const DataCzas teraz = TerazLokalnie();
+    const int adres = mapa.NumerCentralki();
+    const std::uint16_t adresPC = mapa.AdresPC();
+    const db::Bytes zapisany(naglowek.begin(), naglowek.begin() + std::ptrdiff_t(mapa.RozmiarNaglowka()));
+    db::Transaction transakcja(polaczenie);
+    db::Command polecenie(polaczenie);
+    polecenie.setText("UPDATE centrala_zarvo_gsm SET Adres=:Adres, AdresCentraliPC=:AdresCentraliPC, "
+                      "Konfiguracja=:Konfiguracja, KonfiguracjaNowa=:KonfiguracjaNowa, "
+                      "DataCzasKonfiguracja=:DataCzasKonfiguracja WHERE IdCentralaZarvoGsm=:IdCentralaZarvoGsm");
+    polecenie.param("Adres") = adres;
+    polecenie.param("AdresCentraliPC") = adresPC;
+    polecenie.param("Konfiguracja") = zapisany;
+    polecenie.param("KonfiguracjaNowa") = zapisany;
+    polecenie.param("DataCzasKonfiguracja") = DataCzasDoBazy(teraz);
+    polecenie.param("IdCentralaZarvoGsm") = c.Id();
+    polecenie.execute();
+    transakcja.commit();
+    c.Konfiguracja = naglowek;
+    c.KonfiguracjaNowa = std::move(naglowek);
+    c.DataCzasKonfiguracja = teraz;
+    c.Adres = adres;
+    c.AdresCentraliPC = adresPC;
+}
+
+void ZapiszLokale(db::Connection& polaczenie, const Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface& mapa,
+                  const std::function<void(const Object_Lokal&, const db::DbError&)>& bladLokalu) {
+    LokaleCentrali(c, [&](Object_Lokal& l) {
+        const int p = l.Pin;
+        try {
+        db::Transaction transakcja(polaczenie);
+        db::Command polecenie(polaczenie);
+        polecenie.setText("UPDATE lokale SET LokalCentralaZarvo=:LokalCentralaZarvo, KodDomofonu=:KodDomofonu, "
+                          "PinWlaczony=:PinWlaczony, KodDomofonuWlaczony=:KodDomofonuWlaczony, "
+                          "PowiadamianieWlaczone=:PowiadamianieWlaczone WHERE IdLokalu=:IdLokalu");
+        polecenie.param("LokalCentralaZarvo") = mapa.NumerLokalu(p);
+        polecenie.param("KodDomofonu") = mapa.KodLokalu(p);
+        polecenie.param("PinWlaczony") = mapa.FlagaPin(p);
+        polecenie.param("KodDomofonuWlaczony") = mapa.FlagaKod(p);
+        polecenie.param("PowiadamianieWlaczone") = mapa.FlagaPowiadamiania(p);
+        polecenie.param("IdLokalu") = l.Id();
+        polecenie.execute();
+        transakcja.commit();
+        } catch (const db::DbError& e) {
+            if (bladLokalu)
+                bladLokalu(l, e);
+            return;
+        }
+        l.LokalCentralaZarvo = mapa.NumerLokalu(p);
+        l.KodDomofonu = mapa.KodLokalu(p);
+        l.PinWlaczony = mapa.FlagaPin(p);
+        l.KodDomofonuWlaczony = mapa.FlagaKod(p);
+        l.PowiadamianieWlaczone = mapa.FlagaPowiadamiania(p);
+    });
+}
+
+void ZapiszKamery(db::Connection& polaczenie, Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface& mapa) {
+    std::array<std::uint16_t, 10> kamery{};
+    std::string zestaw;
+    for (int i = 0; i < 10; ++i) {
+        kamery[std::size_t(i)] = mapa.Kamera(i);
+        const std::string n = std::to_string(i + 1);
+        zestaw += (i ? ", " : "") + ("KameraSieciowa" + n + "=:K" + n + ", KameraSieciowaNowa" + n + "=:K" + n);
+    }
+    db::Transaction transakcja(polaczenie);
+    db::Command polecenie(polaczenie);
+    polecenie.setText("UPDATE centrala_zarvo_gsm SET " + zestaw + " WHERE IdCentralaZarvoGsm=:IdCentralaZarvoGsm");
+    for (int i = 0; i < 10; ++i)
+        polecenie.param("K" + std::to_string(i + 1)) = kamery[std::size_t(i)];
+    polecenie.param("IdCentralaZarvoGsm") = c.Id();
+    polecenie.execute();
+    transakcja.commit();
+    c.KameraSieciowa = kamery;
+    c.KameraSieciowaNowa = kamery;
+}
+
+ProgramowanieCentral::Uslugi UslugiProgramowania(
+    db::Connection& polaczenie, std::function<void(const std::string&)> log,
+    std::function<void(const Object_Lokal&, const db::DbError&)> bladLokalu) {
+    ProgramowanieCentral::Uslugi u;
+    u.Log = log;
+    u.WczytajSloty = [&polaczenie](const Object_Zarvo_Centrala& c, std::vector<BRELOK>& s) {
+        WczytajSloty(polaczenie, c, s);
+    };
+    u.PrzydzielBreloki = [](const Object_Zarvo_Centrala& c, std::vector<BRELOK>& s) { return FobSlotAssignment(c, s); };
+    u.UstawLokale = [](const Object_Zarvo_Centrala& c, MapaPamieciCentraliInterface& m) { ::UstawLokale(c, m); };
+    u.StatystykaBrelokow = [](const MapaPamieciCentraliInterface& m) { return StatystykaBrelokow(m); };
+    // A failure is logged as its lead and one line per error.
+    auto zapis = [log, &polaczenie](const char* naglowek, auto funkcja) {
+        return [=, &polaczenie](Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface& m) {
+            try {
+                funkcja(polaczenie, c, m);
+            } catch (const db::DbError& e) {
+                if (log)
+                    log(TekstBledu(naglowek + c.Nazwa.str(), e));
+            }
+        };
+    };
+    u.ZapiszKonfiguracje = zapis("Nie udało się zapisać konfiguracji centrali ",
+                                 [](auto& p, auto& c, auto& m) { ZapiszKonfiguracje(p, c, m); });
+    u.ZapiszKamery = zapis("Nie udało się zapisać kamer sieciowych centrali ",
+                           [](auto& p, auto& c, auto& m) { ZapiszKamery(p, c, m); });
+    u.ZapiszSloty = zapis("Nie udało się zapisać transponderów centrali ",
+                          [](auto& p, auto& c, auto& m) { ZapiszSloty(p, c.NumerSeryjny, m); });
+    u.ZapiszLokale = [&polaczenie, bladLokalu](Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface& m) {
+        ZapiszLokale(polaczenie, c, m, bladLokalu);
+    };
+    return u;
+}

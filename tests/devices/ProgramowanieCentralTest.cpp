@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Objects_globals.h"
+#include "devices/KonfiguracjaPamieciCentrali.h"
+#include "devices/Object_Com.h"
+#include "devices/Object_Zarvo_Centrala.h"
+#include "devices/ProgramowanieCentral.h"
+#include "devices/Urzadzenia.h"
+#include "tests/support/ControllerEmulator.h"
+#include "tests/support/ModelSupport.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/support/SettableClock.h"
+#include "tests/support/TestDataModule.h"
+#include "devices/ZapisProgramowania.h"
+#include "devices/SkanowanieCentral.h"
+#include "platform/db/DbError.h"
+#include "core/Object_Lokal.h"
+#include "database/TDM.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace sp = stan_programowania;
+using Fault = ControllerEmulator::Fault;
+
+constexpr std::uint16_t Desk = 0x00FE;
+
+// Controllers on one emulated line, the run stepped as the window's timer
+// and the 10 ms tick would step it, with the clock under the test's hand;
+// on a test database when Baza is TestSchema.
+template <class Baza>
+class Programowanie : public Baza {
+protected:
+    Object_Zarvo_Centrala* Dodaj(int id, std::uint16_t serial, std::uint8_t typ, std::uint8_t wersja) {
+        emulator.add(serial, typ, wersja);
+        std::vector<std::uint8_t> naglowek(Object_Zarvo_Centrala::DlugoscKonfiguracji);
+        for (std::size_t i = 0; i < naglowek.size(); ++i)
+            naglowek[i] = static_cast<std::uint8_t>(i * 7 + id);
+        std::array<std::uint16_t, 10> kamery{};
+        for (std::size_t i = 0; i < kamery.size(); ++i)
+            kamery[i] = static_cast<std::uint16_t>(100 + i);
+        auto* c = Centrale->Dodaj(id, "Klatka " + std::to_string(id), line.com(), Desk, serial, 10 + id, 0, false, {},
+                                  naglowek, {}, {}, kamery);
+        c->Polacz();
+        c->StanProgramowania = sp::Wybrana;
+        return c;
+    }
+
+    ProgramowanieCentral::Uslugi Uslugi() {
+        ProgramowanieCentral::Uslugi u;
+        u.Log = [this](const std::string& linia) { memo.push_back(linia); };
+        auto zapis = [this](const char* nazwa) {
+            return [this, nazwa](Object_Zarvo_Centrala&, const MapaPamieciCentraliInterface&) {
+                zapisy.push_back(nazwa);
+            };
+        };
+        u.ZapiszKonfiguracje = zapis("konfiguracja");
+        u.ZapiszLokale = zapis("lokale");
+        u.ZapiszKamery = zapis("kamery");
+        u.ZapiszSloty = zapis("sloty");
+        u.WczytajSloty = [this](const Object_Zarvo_Centrala&, std::vector<BRELOK>& s) {
+            for (const auto& [i, b] : sloty)
+                if (i < s.size())
+                    s[i] = b;
+        };
+        return u;
+    }
+
+    // Steps the run to its end; the clock moves by krok seconds per pass
+    // while przesun allows.
+    void Uruchom(ProgramowanieCentral& run, double krok = 0.0, int zatrzymajPo = -1,
+                 const std::function<bool()>& przesun = {}) {
+        ASSERT_TRUE(Centrale->PrzygotujCentrale());
+        for (int n = 0; n < 2'000'000; ++n) {
+            if (zatrzymajPo >= 0 && run.WyslaneSlowa() >= zatrzymajPo)
+                run.Zatrzymaj();
+            if (!run.Krok())
+                return;
+            std::this_thread::sleep_for(200us);
+            if (!przesun || przesun())
+                zegar.advance(krok);
+            Centrale->Krok();
+        }
+        FAIL() << "the run did not end";
+    }
+
+    std::vector<std::string> Linie(const std::string& poczatek) const {
+        std::vector<std::string> wynik;
+        for (const auto& l : memo)
+            if (l.find(poczatek) != std::string::npos)
+                wynik.push_back(l);
+        return wynik;
+    }
+
+    SettableClock zegar;
+    bool urzadzenia = (RejestrujUrzadzenia(), true);
+    GlobalModel model;
+    PtyPeer line{41};
+    ControllerEmulator emulator{line, false};
+    std::vector<std::string> memo;
+    std::vector<std::string> zapisy;
+    std::vector<std::pair<std::size_t, BRELOK>> sloty;
+};
+
+using ProgramowanieCentralTest = Programowanie<::testing::Test>;
+using ZapisProgramowaniaTest = Programowanie<TestSchema>;
+
+TEST_F(ProgramowanieCentralTest, WithoutASelectedControllerOnlyTheTwoLines) {
+    Dodaj(1, 0x1001, 1, 100)->StanProgramowania = 0;
+    ProgramowanieCentral run({}, Uslugi());
+    Uruchom(run);
+    EXPECT_EQ(memo, (std::vector<std::string>{"Odczytuję konfigurację central", "00:00:00 Programowanie zakończone"}));
+    EXPECT_TRUE(run.Ukonczony());
+    EXPECT_EQ(emulator.commands(0x1001, 9), 0);
+}
+
+TEST_F(ProgramowanieCentralTest, HeaderAndCameraWordsByLayout) {
+    struct Case {
+        std::uint8_t wersja;
+        std::size_t slowa;
+        bool kamery;
+    };
+    for (const Case c : {Case{100, 501, true}, Case{112, 496, false}, Case{113, 496, false}}) {
+        SCOPED_TRACE(int(c.wersja));
+        const std::uint16_t serial = 0x2000 + c.wersja;
+        auto* centrala = Dodaj(c.wersja, serial, 1, c.wersja);
+        ProgramowanieCentral run({true, false, false, false}, Uslugi());
+        Uruchom(run);
+        const auto w = emulator.writes(serial);
+        ASSERT_EQ(w.size(), c.slowa);
+        EXPECT_EQ(w[494], 1976);
+        EXPECT_EQ(w[495], 1978) << "the last header word overlaps its predecessor";
+        KonfiguracjaPamieciCentrali obraz(1, c.wersja, serial);
+        if (c.kamery)
+            for (int b = 0; b < 5; ++b)
+                EXPECT_EQ(w[496 + b], obraz.Mapa->PozycjaKamery(2 * b));
+        const auto pamiec = emulator.memory(serial);
+        EXPECT_TRUE(std::equal(pamiec.begin(), pamiec.begin() + 1982, centrala->KonfiguracjaNowa.begin()));
+        EXPECT_EQ(zapisy, (std::vector<std::string>{"konfiguracja", "lokale", "kamery"}));
+        EXPECT_EQ(centrala->StanProgramowania & ~sp::Wybrana, sp::Gotowa);
+        EXPECT_EQ(memo.back().substr(8), " Programowanie zakończone");
+        EXPECT_EQ(Linie("Programowanie pełne").size(), 1u);
+        centrala->StanProgramowania = 0;
+        memo.clear();
+        zapisy.clear();
+    }
+}
+
+TEST_F(ProgramowanieCentralTest, ASilentControllerIsGivenUpAfterAMinuteAndTheNextFollows) {
+    auto* cicha = Dodaj(1, 0x3001, 1, 100);
+    auto* druga = Dodaj(2, 0x3002, 1, 100);
+    emulator.setFault(0x3001, Fault::Silence);
+    ProgramowanieCentral run({true, false, false, false}, Uslugi());
+    Uruchom(run, 0.05, -1, [this] { return Linie("zbyt długo").empty(); });
+    const auto ponowienia = Linie("Centrala nie odpowiada. Ponawiam żądanie.");
+    EXPECT_GE(ponowienia.size(), 100u);
+    EXPECT_LE(ponowienia.size(), 120u);
+    EXPECT_EQ(ponowienia.front(), "00:00:00 Centrala nie odpowiada. Ponawiam żądanie.");
+    EXPECT_EQ(Linie("zbyt długo nie odpowiada"),
+              std::vector<std::string>{"Centrala Klatka 1 (COM 41, Nr sieciowy 11, Nr seryjny 12289) zbyt długo nie "
+                                       "odpowiada. Przerywam programowanie."});
+    EXPECT_EQ(cicha->StanProgramowania, sp::Wybrana | sp::Blad);
+    EXPECT_EQ(druga->StanProgramowania, sp::Wybrana | sp::Gotowa);
+    EXPECT_EQ(emulator.writes(0x3002).size(), 501u);
+    EXPECT_TRUE(emulator.writes(0x3001).empty());
+    EXPECT_EQ(Linie("Typ: 0x01, Wersja: 0x64, Liczba transponderów: 6000").size(), 1u);
+}
+
+TEST_F(ProgramowanieCentralTest, DifferentialWithoutChangeSendsNothingAndWritesBack) {
+    auto* c = Dodaj(1, 0x4001, 1, 100);
+    c->Konfiguracja = c->KonfiguracjaNowa;
+    c->KameraSieciowa = c->KameraSieciowaNowa;
+    sloty = {{3, {1, 0x1234, 7, 0xFE, 0x34}}};
+    ProgramowanieCentral run({true, true, true, false}, Uslugi());
+    Uruchom(run);
+    EXPECT_TRUE(emulator.writes(0x4001).empty());
+    EXPECT_EQ(zapisy, (std::vector<std::string>{"konfiguracja", "lokale", "kamery", "sloty"}));
+    EXPECT_EQ(Linie("Programowanie różnicowe").size(), 1u);
+    EXPECT_EQ(Linie("do zaprogramowania: 0").size(), 1u);
+}
+
+TEST_F(ProgramowanieCentralTest, TheSpecialOptionSendsTheStoredImageAndWritesNothingBack) {
+    auto* c = Dodaj(1, 0x5001, 1, 50); // 1000 slots
+    for (std::size_t i = 0; i < 30; ++i)
+        sloty.push_back({i * 33, {1, 0x100u + static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(i), 0xFE, 0}});
+    KonfiguracjaPamieciCentrali wzor(1, 50, 0x5001);
+    emulator.setMemory(0x5001, wzor.Mapa->PozycjaKamery(0), std::vector<std::uint8_t>(20, 0));
+    ProgramowanieCentral run({true, true, false, true}, Uslugi());
+    Uruchom(run);
+    EXPECT_TRUE(zapisy.empty());
+    EXPECT_EQ(Linie("Programowanie specjalne").size(), 1u);
+    EXPECT_EQ(Linie("do zaprogramowania: 1000").size(), 1u);
+    const auto w = emulator.writes(0x5001);
+    const std::set<std::uint16_t> rozne(w.begin(), w.end());
+    EXPECT_EQ(rozne.size(), w.size()) << "no word goes twice";
+
+    const auto pamiec = emulator.memory(0x5001);
+    std::copy(pamiec.begin(), pamiec.end(), wzor.Mapa->Wskaznik(0));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(wzor.Mapa->Kamera(i), 0xFFFF);
+    for (const auto& [i, b] : sloty) {
+        EXPECT_EQ(wzor.Mapa->IdSlotu(int(i)), b.Identyfikator & 0xFFFF);
+        EXPECT_EQ(wzor.Mapa->WartoscSlotu(int(i)), b.Wartosc);
+    }
+    EXPECT_EQ(wzor.Mapa->IdSlotu(1), 0xFFFF);
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana | sp::Gotowa);
+}
+
+TEST_F(ProgramowanieCentralTest, AStopInTheConfigurationPhaseEndsTheRunStopped) {
+    auto* c = Dodaj(1, 0x6001, 1, 100);
+    ProgramowanieCentral run({true, true, false, false}, Uslugi());
+    Uruchom(run, 0.0, 40);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(emulator.writes(0x6001).size(), 40u);
+    EXPECT_TRUE(zapisy.empty());
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana | sp::Blad);
+    ASSERT_GE(memo.size(), 4u);
+    EXPECT_EQ(memo[memo.size() - 4].rfind("Breloki w pamięci centrali Klatka 1 (COM 41", 0), 0u);
+    EXPECT_EQ(memo[memo.size() - 3], "Programuję transpondery w pamięci centrali Klatka 1");
+    EXPECT_NE(memo[memo.size() - 2].find("Zakończono programowanie centrali Klatka 1"), std::string::npos);
+    EXPECT_EQ(memo.back().substr(8), " Programowanie przerwane");
+    EXPECT_FALSE(run.Ukonczony());
+}
+
+TEST_F(ProgramowanieCentralTest, AWrongEchoIsRetried) {
+    Dodaj(1, 0x7001, 1, 112);
+    ProgramowanieCentral run({true, false, false, false}, Uslugi());
+    emulator.setFault(0x7001, Fault::WrongEcho, 2); // the type query and the first word
+    // The clock moves only while the first word waits for its echo.
+    Uruchom(run, 0.1, -1, [&] { return run.WyslaneSlowa() == 1 && Linie("Ponawiam").empty(); });
+    EXPECT_EQ(Linie("Ponawiam żądanie").size(), 1u);
+    EXPECT_EQ(emulator.writes(0x7001).size(), 497u);
+    EXPECT_EQ(zapisy.size(), 3u);
+}
+
+TEST_F(ProgramowanieCentralTest, EveryOtherAnswerLostStillProgramsEveryWord) {
+    Dodaj(1, 0x8001, 1, 112);
+    emulator.setFault(0x8001, Fault::DropEveryOther);
+    ProgramowanieCentral run({true, false, false, false}, Uslugi());
+    Uruchom(run, 0.01);
+    const auto w = emulator.writes(0x8001);
+    EXPECT_EQ(std::set<std::uint16_t>(w.begin(), w.end()).size(), 496u);
+    EXPECT_EQ(zapisy.size(), 3u);
+}
+
+// The run on the database: what it wrote is what the controller holds, and
+// a refused part leaves its row and its record as they were.
+TEST_F(ZapisProgramowaniaTest, TheWriteBackStoresWhatWasProgrammed) {
+    if (this->IsSkipped())
+        return;
+    exec("INSERT INTO centrala_zarvo_gsm (IdCentralaZarvoGsm, Nazwa, NumerSeryjny, TypWersja) VALUES (1, 'Klatka 1', "
+         "36865, 356)");
+    exec("INSERT INTO lokale (IdLokalu, Lokal, IdCentralaZarvoGsm, Pin, LokalCentralaZarvo, KodDomofonu, PinWlaczony, "
+         "KodDomofonuWlaczony, PowiadamianieWlaczone) VALUES (40, '12', 1, 3, 12, 4321, true, false, false)");
+    auto* c = Dodaj(1, 0x9001, 1, 100);
+    Lokale->DodajRekord(40, 0, "12", 1, 3, true, 12, false, "", 4321, false, false, 0);
+    // The cameras' update is refused by the database.
+    exec("CREATE FUNCTION odmowa() RETURNS trigger AS $$ BEGIN IF NEW.KameraSieciowa1 IS DISTINCT FROM "
+         "OLD.KameraSieciowa1 THEN RAISE EXCEPTION 'kamery zablokowane'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+    exec("CREATE TRIGGER odmowa BEFORE UPDATE ON centrala_zarvo_gsm FOR EACH ROW EXECUTE FUNCTION odmowa()");
+    std::vector<std::string> bledyLokali;
+    ProgramowanieCentral run({true, false, false, false},
+                             UslugiProgramowania(
+                                 DM->FDConnection, [this](const std::string& l) { memo.push_back(l); },
+                                 [&](const Object_Lokal& l, const platform::db::DbError&) { bledyLokali.push_back(l.Lokal.str()); }));
+    const auto kameryPrzed = c->KameraSieciowa;
+    Uruchom(run);
+    ASSERT_EQ(emulator.writes(0x9001).size(), 501u);
+    const auto pamiec = emulator.memory(0x9001);
+    std::string naglowek = "\\x";
+    for (std::size_t i = 0; i < 1982; ++i) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", pamiec[i]);
+        naglowek += h;
+    }
+    EXPECT_EQ(scalar("SELECT Konfiguracja = KonfiguracjaNowa AND Konfiguracja = '" + naglowek +
+                     "'::bytea FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 1"),
+              "t");
+    EXPECT_EQ(scalar("SELECT Adres FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 1"), "11");
+    EXPECT_EQ(c->Konfiguracja, c->KonfiguracjaNowa);
+    EXPECT_EQ(scalar("SELECT KodDomofonu || ' ' || PinWlaczony FROM lokale WHERE IdLokalu = 40"), "4321 true");
+    EXPECT_TRUE(bledyLokali.empty());
+    EXPECT_EQ(Linie("Nie udało się zapisać kamer sieciowych centrali Klatka 1").size(), 1u);
+    EXPECT_NE(Linie("kamery zablokowane").size(), 0u);
+    EXPECT_EQ(scalar("SELECT coalesce(KameraSieciowa1::text, '-') FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 1"),
+              "-");
+    EXPECT_EQ(c->KameraSieciowa, kameryPrzed) << "the record keeps its cameras";
+}
+
+// A read-back leaves in the database exactly what the controller holds.
+TEST_F(ZapisProgramowaniaTest, AReadBackStoresTheControllersMemory) {
+    if (this->IsSkipped())
+        return;
+    exec("INSERT INTO centrala_zarvo_gsm (IdCentralaZarvoGsm, Nazwa, NumerSeryjny, TypWersja) VALUES (1, 'Klatka 1', "
+         "40961, 306)");
+    exec("INSERT INTO lokale (IdLokalu, Lokal, IdCentralaZarvoGsm, Pin) VALUES (40, '12', 1, 3)");
+    exec("INSERT INTO centrala_zarvo_gsm_pamiec (CentralaZarvoNumerSeryjny, adres, dane) VALUES (40961, 9, 1)");
+    auto* c = Dodaj(1, 0xA001, 1, 50);
+    Lokale->DodajRekord(40, 0, "12", 1, 3, false, 0, false, "", 0, false, false, 0);
+    KonfiguracjaPamieciCentrali obraz(1, 50, 0xA001);
+    MapaPamieciCentraliInterface& m = *obraz.Mapa;
+    for (std::size_t i = 0; i < m.RozmiarNaglowka(); ++i)
+        *m.Wskaznik(i) = static_cast<std::uint8_t>(i * 13);
+    m.UstawNumerCentralki(7);
+    m.UstawNumerLokalu(3, 33);
+    m.UstawKodLokalu(3, 5555);
+    m.UstawFlagaPin(3, true);
+    for (int i = 0; i < 10; ++i)
+        m.UstawKamera(i, static_cast<std::uint16_t>(200 + i));
+    for (int s : {5, 6, 999}) {
+        m.UstawIdSlotu(s, 0xAB00u + static_cast<std::uint32_t>(s));
+        m.UstawWartoscSlotu(s, 3);
+        m.UstawMaskaSlotu(s, 0x7E);
+    }
+    emulator.setMemory(0xA001, 0, std::vector<std::uint8_t>(m.Wskaznik(0), m.Wskaznik(0) + m.RozmiarObrazu()));
+    emulator.setFault(0xA001, Fault::DropEveryOther, 6);
+
+    ProgramowanieCentral run({true, true, false, false},
+                             UslugiProgramowania(
+                                 DM->FDConnection, [this](const std::string& l) { memo.push_back(l); }, {}),
+                             ProgramowanieCentral::Rodzaj::Odczyt);
+    Uruchom(run, 0.01);
+    EXPECT_TRUE(emulator.writes(0xA001).empty());
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana | sp::Gotowa);
+    EXPECT_EQ(memo.back().substr(8), " Odczytywanie pamięci zakończone");
+    EXPECT_EQ(Linie("Zakończono odczytywanie pamięci centrali Klatka 1 (COM41)").size(), 1u);
+    EXPECT_EQ(Linie("do odczytania: 1000").size(), 1u);
+
+    std::vector<std::uint8_t> naglowek(m.Wskaznik(0), m.Wskaznik(0) + m.RozmiarNaglowka());
+    naglowek.resize(Object_Zarvo_Centrala::DlugoscKonfiguracji, 0);
+    EXPECT_EQ(c->Konfiguracja, naglowek);
+    EXPECT_EQ(c->KonfiguracjaNowa, naglowek);
+    EXPECT_EQ(scalar("SELECT length(Konfiguracja) || ' ' || (Konfiguracja = KonfiguracjaNowa) || ' ' || Adres || ' ' || "
+                     "get_byte(Konfiguracja, 1000) || ' ' || KameraSieciowa1 || ' ' || KameraSieciowaNowa10 "
+                     "FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 1"),
+              "1982 true 7 " + std::to_string(std::uint8_t(1000 * 13)) + " 200 209");
+    EXPECT_EQ(scalar("SELECT LokalCentralaZarvo || ' ' || KodDomofonu || ' ' || PinWlaczony FROM lokale "
+                     "WHERE IdLokalu = 40"),
+              "33 5555 true");
+    EXPECT_EQ(scalar("SELECT string_agg(adres || ':' || dane, ' ' ORDER BY adres) FROM centrala_zarvo_gsm_pamiec "
+                     "WHERE CentralaZarvoNumerSeryjny = 40961"),
+              "5:" + std::to_string(DaneSlotu(SlotZObrazu(m, 5))) + " 6:" + std::to_string(DaneSlotu(SlotZObrazu(m, 6))) +
+                  " 999:" + std::to_string(DaneSlotu(SlotZObrazu(m, 999))));
+}
+
+// A scan on a line no configured controller uses: the tick serves the
+// probe, the port is open only while the scan runs.
+TEST_F(ProgramowanieCentralTest, AScanFindsTheControllersOfItsRange) {
+    emulator.add(3, 1, 100);
+    emulator.add(7, 3, 18);
+    emulator.add(12, 1, 100); // out of range
+    SkanowanieCentral skan(line.com(), 1, 9, [this](const std::string& l) { memo.push_back(l); });
+    ASSERT_TRUE(skan.Krok());
+    auto* port = static_cast<Object_Com*>(PortyCom->Znajdz(line.com()));
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(port->Otwarty());
+    EXPECT_EQ(Centrale->Sonda() != nullptr, true);
+    for (int n = 0; n < 200000 && skan.Krok(); ++n) {
+        std::this_thread::sleep_for(200us);
+        // Time passes for the silent numbers only, so a slow machine does
+        // not give up on an answering one.
+        if (skan.Biezacy() != 3 && skan.Biezacy() != 7)
+            zegar.advance(0.01);
+        Centrale->Krok();
+    }
+    ASSERT_TRUE(skan.Zakonczony());
+    ASSERT_EQ(skan.Odkryte().size(), 2u);
+    EXPECT_EQ(skan.Odkryte()[0].NumerSeryjny, 3);
+    EXPECT_EQ(skan.Odkryte()[0].Pojemnosc, 6000);
+    EXPECT_EQ(skan.Odkryte()[1].NumerSeryjny, 7);
+    EXPECT_EQ(skan.Odkryte()[1].Typ, 3);
+    EXPECT_EQ(emulator.commands(12, 9), 0);
+    EXPECT_EQ(Linie("Typ: 3, Wersja: 0x12"), std::vector<std::string>{"Typ: 3, Wersja: 0x12"});
+    EXPECT_EQ(Linie("Liczba transponderów: 12288").size(), 1u);
+    EXPECT_EQ(memo.front(), "Szukam central w sieci");
+    EXPECT_EQ(memo.back().substr(8), " Skanowanie zakończone");
+    EXPECT_FALSE(port->Otwarty());
+    EXPECT_EQ(Centrale->Sonda(), nullptr);
+}
+
+} // namespace
