@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/Klepsydra.h"
+#include "platform/ui/Klepsydra.h"
 #include "app/UnitBackupRestore.h"
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"

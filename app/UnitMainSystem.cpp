@@ -16,7 +16,7 @@
 #include "app/UnitMain.h"
 #include "app/UnitOptions.h"
 #include "app/UnitStatus.h"
-#include "app/Klepsydra.h"
+#include "platform/ui/Klepsydra.h"
 #include "cloud/TDMCloud.h"
 #include "core/KontrolaTekstu.h"
 #include "core/Mozg.h"

@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/Klepsydra.h"
+#include "platform/ui/Klepsydra.h"
 #include "app/Modalnie.h"
 #include "app/UnitCloudIntegration.h"
 #include "app/UnitMain.h"
