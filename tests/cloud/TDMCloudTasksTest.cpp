@@ -375,9 +375,24 @@ TEST_F(TDMCloudTasksTest, ADownloadedArchiveIsRestoredAndItsFolderRemoved) {
 TEST_F(TDMCloudTasksTest, ADownloadWithoutItsNameLeavesStatusOneAndNothingOnDisk) {
     service.answer("/facility/getBackupRegister", {200, R"({"idFacilityBackupRegister":5,"facilityBackupKey":"k"})"});
     service.answer("/facility/getBackup", {200, "kopia", "application/octet-stream"});
-    const auto folders = [] {
+    // A temporary folder of this test's own: other tests running beside it
+    // make and remove download folders in the shared one.
+    std::string own = (std::filesystem::temp_directory_path() / "kandor-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(own.data()), nullptr);
+    const char* previous = std::getenv("TMPDIR");
+    const std::string previousTmp = previous ? previous : "";
+    setenv("TMPDIR", own.c_str(), 1);
+    struct Restore {
+        std::string folder, tmp;
+        bool had;
+        ~Restore() {
+            had ? setenv("TMPDIR", tmp.c_str(), 1) : unsetenv("TMPDIR");
+            std::filesystem::remove_all(folder);
+        }
+    } restore{own, previousTmp, previous != nullptr};
+    const auto folders = [&] {
         std::size_t n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        for (const auto& e : std::filesystem::directory_iterator(own))
             n += e.path().filename().string().starts_with("kandor-kopia-");
         return n;
     };
