@@ -63,15 +63,6 @@ ScratchDatabase& scratch()
     return database;
 }
 
-void run(PGconn* conn, const char* sql)
-{
-    PGresult* result = PQexec(conn, sql);
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-    PQclear(result);
-    if (!ok)
-        throw std::runtime_error(std::string(sql) + ": " + PQerrorMessage(conn));
-}
-
 // An empty table before every round, so both write into the same state.
 void recreate(PGconn* conn)
 {

@@ -52,14 +52,6 @@ ScratchDatabase& scratch() {
     return database;
 }
 
-void run(PGconn* conn, const char* sql) {
-    PGresult* result = PQexec(conn, sql);
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-    PQclear(result);
-    if (!ok)
-        throw std::runtime_error(std::string(sql) + ": " + PQerrorMessage(conn));
-}
-
 constexpr const char* Oproznij = "TRUNCATE karty, wejscia, wyjscia RESTART IDENTITY";
 
 void prepare(PGconn* conn, const char* name, const char* sql, int parameters) {

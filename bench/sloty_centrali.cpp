@@ -38,15 +38,6 @@ const KonfiguracjaPamieciCentrali& pelnaCentrala()
     return pamiec;
 }
 
-void run(PGconn* conn, const char* sql)
-{
-    PGresult* result = PQexec(conn, sql);
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-    PQclear(result);
-    if (!ok)
-        throw std::runtime_error(std::string(sql) + ": " + PQerrorMessage(conn));
-}
-
 void BM_ZapiszSlotyBaseline_Copy(benchmark::State& state)
 {
     if (!scratch().ready()) {

@@ -114,3 +114,13 @@ private:
     bool ready_ = false;
 };
 
+// One statement on a bare libpq connection, for the baselines that talk to
+// the server without our layers; a failure throws with the server's message.
+inline void run(PGconn* conn, const char* sql)
+{
+    PGresult* result = PQexec(conn, sql);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    if (!ok)
+        throw std::runtime_error(std::string(sql) + ": " + PQerrorMessage(conn));
+}
