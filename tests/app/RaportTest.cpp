@@ -433,7 +433,9 @@ TEST_F(EventReportTest, ClosingTheWindowStopsTheReport) {
     QApplication::processEvents();
     QElapsedTimer waited;
     waited.start();
-    while (scalarNow(sessions) != before && waited.elapsed() < 5000)
+    // A generous ceiling: under the sanitizers on a loaded machine the
+    // session's end can take seconds.
+    while (scalarNow(sessions) != before && waited.elapsed() < 30000)
         QThread::msleep(20);
     EXPECT_EQ(scalarNow(sessions), before);
 }
