@@ -380,10 +380,15 @@ private:
     void zastosujPrzebieg() {
         GeometriaWarstwy g = std::move(przebieg_).geometria();
         przebieg_ = Przebieg();
-        if (biezaca_ == WklejDoWybranej)
-            wynik_.PrzebiegiWybranej.push_back(std::move(g));
-        else if (biezacaWarstwa().Rodzaj == 0)
-            wynik_.Warstwy[static_cast<std::size_t>(biezaca_)].Przebiegi.push_back(std::move(g));
+        if (biezaca_ != WklejDoWybranej && biezacaWarstwa().Rodzaj != 0)
+            return;
+        auto& przebiegi = biezaca_ == WklejDoWybranej ? wynik_.PrzebiegiWybranej
+                                                      : wynik_.Warstwy[static_cast<std::size_t>(biezaca_)].Przebiegi;
+        // An empty run only unselects; a second one in a row adds nothing,
+        // and a text of many would only cost memory.
+        if (g.Indeksy.empty() && !przebiegi.empty() && przebiegi.back().Indeksy.empty())
+            return;
+        przebiegi.push_back(std::move(g));
     }
 
     bool wybranaJestKorzeniem_;

@@ -276,6 +276,8 @@ TEST(SchowekWarstw, RunsEndAtOtherItemsAndGoToTheCurrentBuilding) {
     // only one with both.
     EXPECT_EQ(WklejElementy(v, false).PrzebiegiWybranej.size(), 0u);
     EXPECT_EQ(WklejElementy(v + ";", false).PrzebiegiWybranej.size(), 1u);
+    // Empty runs in a row only unselect, and are kept once.
+    EXPECT_EQ(WklejElementy(v + ";V;;I(0,1,2);;" + v + "I(0,1,2);;V;;", false).PrzebiegiWybranej.size(), 3u);
     EXPECT_EQ(WklejElementy(v + "I(0,1,2);;" + v + "I(0,1,2)", false).PrzebiegiWybranej.size(), 2u);
     // A pasted layer of buttons has no footprint.
     const Wklejenie w = WklejElementy(node("dom") + v + "I(0,1,2);" + node("przyciski", 1) + v + "I(0,1,2);", false);
