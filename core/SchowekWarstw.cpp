@@ -126,7 +126,9 @@ private:
     bool cudzyslowy_;
 };
 
-bool zaczynaSie(std::string_view tekst, std::string_view poczatek) { return tekst.substr(0, poczatek.size()) == poczatek; }
+bool zaczynaSie(std::string_view tekst, std::string_view poczatek) {
+    return tekst.substr(0, poczatek.size()) == poczatek;
+}
 
 // An item's fields: the text after its first '(' without the item's last
 // character, which is expected to be ')'.
@@ -240,8 +242,8 @@ public:
             return true;
         }
         if (wierzcholek) {
-            wierzcholki_.push_back(
-                {ulamekFloat(p[0]), ulamekFloat(p[1]), ulamekFloat(p[2]), ulamekFloat(p[3]), ulamekFloat(p[4]), ulamekFloat(p[5])});
+            wierzcholki_.push_back({ulamekFloat(p[0]), ulamekFloat(p[1]), ulamekFloat(p[2]), ulamekFloat(p[3]),
+                                    ulamekFloat(p[4]), ulamekFloat(p[5])});
             return wierzcholki_.size() <= MaksWierzcholkowWarstwy;
         }
         std::array<std::uint16_t, 3> trojkat{};

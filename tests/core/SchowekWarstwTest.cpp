@@ -331,7 +331,8 @@ TEST(SchowekWarstw, CountsPastTheLimitsAreRefusedWhole) {
         wierzcholki += "V(0,0,0,0,1,0);";
     const std::vector<Case> cases = {
         {"layers", node("a") + warstwy, "Wklejany tekst zawiera więcej niż 10000 warstw."},
-        {"ids of one list", node("a") + idy + ");", "Wklejany tekst przypisuje warstwie więcej niż 65535 identyfikatorów."},
+        {"ids of one list", node("a") + idy + ");",
+         "Wklejany tekst przypisuje warstwie więcej niż 65535 identyfikatorów."},
         {"vertices of one run", node("a") + wierzcholki, KomunikatLimituWarstwy},
     };
     for (const auto& c : cases) {

@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::check(w.Warstwy.size() <= MaksWarstwWklejenia);
-    fuzz::check(w.IdPrzyciskowWybranej.size() <= MaksIdWklejenia && w.IdRodzajowZdarzenWybranej.size() <= MaksIdWklejenia);
+    fuzz::check(w.IdPrzyciskowWybranej.size() <= MaksIdWklejenia &&
+                w.IdRodzajowZdarzenWybranej.size() <= MaksIdWklejenia);
     for (const auto& g : w.PrzebiegiWybranej)
         sprawdzGeometrie(g);
     for (std::size_t i = 0; i < w.Warstwy.size(); ++i) {
