@@ -61,28 +61,35 @@ std::string MaleLitery(std::string tekst) {
 
 bool PoprawnyUtf8(std::string_view tekst) {
     for (std::size_t i = 0; i < tekst.size();) {
-        const auto bajt = static_cast<unsigned char>(tekst[i]);
-        if (bajt < 0x80) {
-            ++i;
-            continue;
-        }
-        // Lead bytes 0xC0, 0xC1 and above 0xF4 only begin overlong or
-        // out-of-range forms.
-        const std::size_t dlugosc = bajt >= 0xC2 && bajt <= 0xDF ? 2 : bajt >= 0xE0 && bajt <= 0xEF ? 3
-                                    : bajt >= 0xF0 && bajt <= 0xF4 ? 4 : 0;
-        if (dlugosc == 0 || tekst.size() - i < dlugosc)
-            return false;
-        std::uint32_t kod = bajt & (0x7F >> dlugosc);
-        for (std::size_t k = 1; k < dlugosc; ++k) {
-            const auto dalszy = static_cast<unsigned char>(tekst[i + k]);
-            if ((dalszy & 0xC0) != 0x80)
-                return false;
-            kod = kod << 6 | (dalszy & 0x3F);
-        }
-        static constexpr std::uint32_t najmniejszy[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (kod < najmniejszy[dlugosc] || kod > 0x10FFFF || (kod >= 0xD800 && kod <= 0xDFFF))
+        const std::size_t dlugosc = DlugoscZnakuUtf8(tekst.substr(i));
+        if (dlugosc == 0)
             return false;
         i += dlugosc;
     }
     return true;
+}
+
+std::size_t DlugoscZnakuUtf8(std::string_view tekst) {
+    if (tekst.empty())
+        return 0;
+    const auto bajt = static_cast<unsigned char>(tekst[0]);
+    if (bajt < 0x80)
+        return 1;
+    // Lead bytes 0xC0, 0xC1 and above 0xF4 only begin overlong or
+    // out-of-range forms.
+    const std::size_t dlugosc = bajt >= 0xC2 && bajt <= 0xDF ? 2 : bajt >= 0xE0 && bajt <= 0xEF ? 3
+                                : bajt >= 0xF0 && bajt <= 0xF4 ? 4 : 0;
+    if (dlugosc == 0 || tekst.size() < dlugosc)
+        return 0;
+    std::uint32_t kod = bajt & (0x7F >> dlugosc);
+    for (std::size_t k = 1; k < dlugosc; ++k) {
+        const auto dalszy = static_cast<unsigned char>(tekst[k]);
+        if ((dalszy & 0xC0) != 0x80)
+            return 0;
+        kod = kod << 6 | (dalszy & 0x3F);
+    }
+    static constexpr std::uint32_t najmniejszy[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (kod < najmniejszy[dlugosc] || kod > 0x10FFFF || (kod >= 0xD800 && kod <= 0xDFFF))
+        return 0;
+    return dlugosc;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,3 +19,7 @@ std::string MaleLitery(std::string tekst);
 // characters in their shortest form, none above U+10FFFF, no surrogates. A
 // NUL byte is valid UTF-8 (the server refuses it in texts all the same).
 bool PoprawnyUtf8(std::string_view tekst);
+
+// The bytes of the valid UTF-8 character the text begins with, as
+// PoprawnyUtf8 takes it; 0 when it begins with none or is empty.
+std::size_t DlugoscZnakuUtf8(std::string_view tekst);

@@ -2,8 +2,10 @@
 // Plain data without engine types: the stored layer tree of the 3D view, as
 // the storage reads and writes it and as the clipboard carries it. Compiles
 // as C++17 too, for the engine's side.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One footprint vertex: position (y is the layer's level) and normal.
@@ -31,3 +33,22 @@ struct WarstwaWizualizacji {
     std::vector<int> IdRodzajowZdarzen;
     std::vector<WarstwaWizualizacji> Dzieci;
 };
+
+// The name column holds 40 characters.
+constexpr std::size_t MaksZnakowNazwyWarstwy = 40;
+
+// The name as a layer keeps it: its first 40 characters, cut between two
+// UTF-8 characters, never inside one (a byte that begins no character
+// counts as one). For a typed name and a pasted one alike.
+std::string ObetnijNazweWarstwy(std::string_view nazwa);
+
+// A designer's building layer holds, in its unselected and selected
+// triangles together, at most this many vertices and as many indices, so
+// no 16-bit index wraps.
+constexpr std::size_t MaksWierzcholkowWarstwy = 65535;
+constexpr std::size_t MaksIndeksowWarstwy = 65535;
+
+// Whether a layer holding the first two counts (both buffers together)
+// can take the vertices and indices to be added without passing the limits.
+bool ZmiesciSieWWarstwie(std::size_t maWierzcholkow, std::size_t maIndeksow, std::size_t dochodziWierzcholkow,
+                         std::size_t dochodziIndeksow);

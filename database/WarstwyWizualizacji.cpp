@@ -12,10 +12,6 @@ namespace db = platform::db;
 
 namespace {
 
-// The most vertices and indices 16-bit indices can serve.
-constexpr std::size_t MaksWierzcholkow = 65535;
-constexpr std::size_t MaksIndeksow = 65535;
-
 int liczba(const db::RowStream& s, int i) { return s.isNull(i) ? 0 : static_cast<int>(s.field(i).asInt64()); }
 double ulamek(const db::RowStream& s, int i) { return s.isNull(i) ? 0 : s.field(i).asDouble(); }
 
@@ -54,7 +50,7 @@ void czytaj(db::Connection& connection, const char* select, std::unordered_map<i
 void ustawObrys(Wiersz& w) {
     auto& warstwa = w.warstwa;
     const std::size_t n = w.wierzcholkow;
-    if (n == 0 || n > MaksWierzcholkow || w.indeksow == 0 || w.indeksow > MaksIndeksow) {
+    if (n == 0 || n > MaksWierzcholkowWarstwy || w.indeksow == 0 || w.indeksow > MaksIndeksowWarstwy) {
         warstwa.Wierzcholki.clear();
         return;
     }
@@ -107,14 +103,14 @@ std::vector<WarstwaWizualizacji> WczytajWarstwy(db::Connection& connection) {
            poId, [](Wiersz& w, const db::RowStream& s) {
                // Past the limit the rows are only counted: the layer gets no
                // footprint, and memory stays bounded.
-               if (++w.wierzcholkow > MaksWierzcholkow) return;
+               if (++w.wierzcholkow > MaksWierzcholkowWarstwy) return;
                w.warstwa.Wierzcholki.push_back({static_cast<float>(ulamek(s, 1)), static_cast<float>(ulamek(s, 2)),
                                                 static_cast<float>(ulamek(s, 3)), static_cast<float>(ulamek(s, 4)),
                                                 static_cast<float>(ulamek(s, 5)), static_cast<float>(ulamek(s, 6))});
            });
     czytaj(connection, "SELECT IdObiekt, Index FROM obiekty_indices ORDER BY IdObiekt, IdObiektIndices", poId,
            [](Wiersz& w, const db::RowStream& s) {
-               if (++w.indeksow > MaksIndeksow) return;
+               if (++w.indeksow > MaksIndeksowWarstwy) return;
                // NULL is no vertex: its triangle is dropped like any bad one.
                w.indeksy.push_back(s.isNull(1) ? -1 : s.field(1).asInt64());
            });

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "database/TDM.h"
 #include "database/WarstwyWizualizacji.h"
 #include "platform/db/DbError.h"
+#include "tests/support/OpisWarstw.h"
 #include "tests/support/TestDataModule.h"
 
 namespace {
@@ -35,33 +35,6 @@ protected:
         return wynik;
     }
 };
-
-// The whole tree as text, for comparing and for readable failures.
-void opisz(std::ostream& out, const std::vector<WarstwaWizualizacji>& warstwy, int glebokosc, bool zId) {
-    for (const auto& w : warstwy) {
-        out << std::string(glebokosc * 2, ' ') << (zId ? std::to_string(w.IdObiekt) + " " : "") << w.Nazwa << " r"
-            << w.Rodzaj << " k" << w.KolorDach << "/" << w.KolorSciany << "/" << w.KolorPodloga << " p" << w.X << ","
-            << w.Y << "," << w.Z << " h" << w.Wysokosc << " l" << w.Poziom << " v" << w.Widok << " n"
-            << w.NazwaPolozenie << " [";
-        for (const auto& v : w.Wierzcholki)
-            out << v.PosX << " " << v.PosY << " " << v.PosZ << " " << v.NormalX << " " << v.NormalY << " "
-                << v.NormalZ << ";";
-        out << "] (";
-        for (auto i : w.Indeksy) out << i << " ";
-        out << ") b";
-        for (auto i : w.IdPrzyciskow) out << i << " ";
-        out << " e";
-        for (auto i : w.IdRodzajowZdarzen) out << i << " ";
-        out << "\n";
-        opisz(out, w.Dzieci, glebokosc + 1, zId);
-    }
-}
-
-std::string opis(const std::vector<WarstwaWizualizacji>& warstwy, bool zId = false) {
-    std::ostringstream out;
-    opisz(out, warstwy, 0, zId);
-    return out.str();
-}
 
 WarstwaWizualizacji warstwa(const std::string& nazwa, int rodzaj) {
     WarstwaWizualizacji w;
@@ -173,7 +146,7 @@ TEST_F(WarstwyWizualizacjiTest, ASavedTreeReadsBackTheSameNumberedDepthFirst) {
     ZapiszWarstwy(polaczenie(), drzewo());
 
     const auto wczytane = WczytajWarstwy(polaczenie());
-    EXPECT_EQ(opis(wczytane), opis(drzewo()));
+    EXPECT_EQ(OpisWarstw(wczytane), OpisWarstw(drzewo()));
     EXPECT_EQ(scalar("SELECT string_agg(IdObiekt || ':' || IdObiektRodzic || ':' || Nazwa, ' ' ORDER BY IdObiekt) "
                      "FROM obiekty"),
               "1:0:Budynek Łąkowa 2:1:Brama główna 3:1:Piętro 1 4:3:Pożar 5:0:Garaż 6:5:Wjazd");
@@ -187,7 +160,7 @@ TEST_F(WarstwyWizualizacjiTest, ASavedTreeReadsBackTheSameNumberedDepthFirst) {
 // tables as they were.
 TEST_F(WarstwyWizualizacjiTest, ARefusedSaveLeavesThePreviousTree) {
     ZapiszWarstwy(polaczenie(), drzewo());
-    const std::string przed = opis(WczytajWarstwy(polaczenie()), true);
+    const std::string przed = OpisWarstw(WczytajWarstwy(polaczenie()), true);
     const auto liczbyPrzed = liczby();
 
     auto zaDlugaNazwa = drzewo();
@@ -210,7 +183,7 @@ TEST_F(WarstwyWizualizacjiTest, ARefusedSaveLeavesThePreviousTree) {
         SCOPED_TRACE(c.name);
         if (c.trigger) exec(c.trigger);
         EXPECT_THROW(ZapiszWarstwy(polaczenie(), c.tree), platform::db::DbError);
-        EXPECT_EQ(opis(WczytajWarstwy(polaczenie()), true), przed);
+        EXPECT_EQ(OpisWarstw(WczytajWarstwy(polaczenie()), true), przed);
         EXPECT_EQ(liczby(), liczbyPrzed);
     }
 }
