@@ -20,8 +20,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStandardPaths>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -355,17 +353,16 @@ ui::DrawGrid* TFormProgramowanieCentrale::SiatkaCentral(const char* nazwa, int k
     return siatka;
 }
 
-// The menu's check mark as the style draws it, on a transparent square of
-// the keypad grid's row height.
+// A check mark in the text colour on a transparent square of the keypad
+// grid's row height, so that it shows on a selected row and a plain one.
 void TFormProgramowanieCentrale::ZbudujZnacznik() {
     Znacznik = QPixmap(WysokoscWiersza, WysokoscWiersza);
     Znacznik.fill(Qt::transparent);
     QPainter p(&Znacznik);
-    QStyleOption opcja;
-    opcja.initFrom(this);
-    opcja.rect = Znacznik.rect().adjusted(3, 3, -3, -3);
-    opcja.state = QStyle::State_On | QStyle::State_Enabled;
-    style()->drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, &opcja, &p, this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 2));
+    const QPointF znak[] = {{4.5, 9.5}, {7.5, 12.5}, {13.5, 5.5}};
+    p.drawPolyline(znak, 3);
 }
 
 void TFormProgramowanieCentrale::RysujCentrale(ui::DrawGrid& siatka, QPainter& painter, int kolumna, int wiersz,
@@ -591,8 +588,6 @@ void TFormProgramowanieCentrale::ButtonOdczytujClick() {
 }
 
 void TFormProgramowanieCentrale::RozpocznijPrace(bool odczyt) {
-    if (!DM)
-        return;
     odczyt_ = odczyt;
     RozpocznijLog(odczyt ? "odczytywanie central " : "programowanie central ");
     ProgressBar->setValue(0);
@@ -611,8 +606,13 @@ void TFormProgramowanieCentrale::RozpocznijPrace(bool odczyt) {
                        QString::fromStdString(TekstBledu("Nie udało się zapisać konfiguracji lokalu " + lokal.Lokal.str(), e)),
                        ui::Icon::Error);
     };
+    const auto log = [this](const std::string& l) { Loguj(l); };
+    // Without the data module (the window's pictures) nothing is read or written back.
+    ProgramowanieCentral::Uslugi uslugi = DM ? UslugiProgramowania(DM->FDConnection, log, bladLokalu)
+                                             : ProgramowanieCentral::Uslugi{};
+    uslugi.Log = log;
     run_ = std::make_unique<ProgramowanieCentral>(
-        opcje, UslugiProgramowania(DM->FDConnection, [this](const std::string& l) { Loguj(l); }, bladLokalu),
+        opcje, std::move(uslugi),
         odczyt ? ProgramowanieCentral::Rodzaj::Odczyt : ProgramowanieCentral::Rodzaj::Programowanie);
     odswiezono_ = Czas::TickMs();
     TimerKroku->start();
