@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "controllers/TFormProgramowanieCentrale.h"
+#include "designer/UnitProjektowanie.h"
 #include "core/Object_Lokal.h"
 #include "devices/Object_Com.h"
 #include "devices/Object_Zarvo_Centrala.h"
@@ -191,7 +192,10 @@ TEST_F(ProgramowanieCentraleTest, AStopInTheConfigurationPhaseEndsTheRunStoppedA
     Pusc(1, 1);
     EXPECT_TRUE(c->StanProgramowania & sp::Wybrana);
     forma->close();
+    PressEscape(forma);
     EXPECT_TRUE(forma && forma->isVisible());
+    forma->ButtonZarvoCentraleClick();
+    EXPECT_TRUE(forma->isVisible()) << "no designer during a run";
     dialogs.messageAnswers = {ui::No};
     forma->ButtonZamknij->click();
     ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -341,6 +345,35 @@ TEST_F(ProgramowanieCentraleTest, AScanListsTheControllersThatAnswered) {
     EXPECT_FALSE(forma);
     EXPECT_FALSE(port->Otwarty());
     EXPECT_EQ(Centrale->Sonda(), nullptr);
+}
+
+// The designer on its controllers tab, its two tables open for the call; a
+// controller deleted there is gone from the window, which held its id only.
+TEST_F(ProgramowanieCentraleTest, TheControllersDesignerOpensOverTheWindowAndMayDeleteOne) {
+    if (IsSkipped())
+        return;
+    Centrala(1, 0x7001, 1, 100);
+    Centrala(2, 0x7002, 1, 100);
+    Otworz();
+    Pusc(2, 2);
+    bool widziane = false;
+    PlayIn<TFormProjektowanie>(*forma, [this] { forma->ButtonZarvoCentraleClick(); },
+                               {[&](TFormProjektowanie& d) {
+                                   widziane = d.TabControlProjekt->currentWidget() == d.TabSheetZarvoCentraleGsm &&
+                                              DM->TableCentralaZarvoGsm.active() &&
+                                              DM->TableZarvoKlawiatury.active() && !forma->isVisible();
+                                   Centrale->Usun(1);
+                                   d.reject();
+                               }});
+    EXPECT_TRUE(widziane);
+    EXPECT_TRUE(forma->isVisible());
+    EXPECT_FALSE(DM->TableCentralaZarvoGsm.active());
+    EXPECT_EQ(forma->DrawGridZarvoCentrale->rowCount(), 2);
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(DoKonca());
+    EXPECT_EQ(emulator.commands(0x7001, 9), 0);
+    EXPECT_EQ(emulator.commands(0x7002, 9), 1);
+    EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
 }
 
 TEST_F(ProgramowanieCentraleTest, BuildingTheConfigurationFromTheControllersOnlyAsks) {
