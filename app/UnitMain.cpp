@@ -30,6 +30,7 @@
 #include "app/UnitOptions.h"
 #include "app/UnitStatus.h"
 #include "cloud/TDMCloud.h"
+#include "controllers/TFormProgramowanieCentrale.h"
 #include "designer/UnitCzytnikiEdycja.h"
 #include "designer/UnitEnkoderyEdycja.h"
 #include "designer/UnitKartyEdycja.h"
@@ -164,6 +165,7 @@ void TFormMain::FormCreate() {
     setObjectName(QStringLiteral("FormMain"));
     Pokazane = false;
     UtworzSchowek();
+    UstawOtwieraczLokali([this](QWidget& wlasciciel) { PokazLokaleProgramowania(wlasciciel); });
     if (CPUMonitor)
         CPUMonitor->UstawNazweWatku(TCPUMonitor::IdBiezacegoWatku(), "Main_Thread");
     setWindowTitle(QStringLiteral("Kandoro - wersja ") + QString::fromStdString(WersjaProgramu()));
@@ -235,6 +237,9 @@ void TFormMain::FormCreate() {
 }
 
 void TFormMain::FormDestroy() {
+    // Its runs end while the model and the ports they use are still there.
+    delete FormProgramowanieCentrale;
+    UstawOtwieraczLokali(nullptr);
     // Nothing reaches the window once it starts going; the encoders'
     // connection threads end before the model they read goes.
     ObiektyUstawOkno(nullptr);
@@ -347,7 +352,8 @@ void TFormMain::ZbudujMenu() {
                                           [this] { MenuPowieloneTransponderyClick(); });
     MenuProgramowanie = podmenu(MenuAdministracja, "MenuProgramowanie", QStringLiteral("Programowanie"));
     MenuProgramowanieCentrale =
-        Polecenie(MenuProgramowanie, "MenuProgramowanieCentrale", QStringLiteral("Centrale ZARVO"), {}, {});
+        Polecenie(MenuProgramowanie, "MenuProgramowanieCentrale", QStringLiteral("Centrale ZARVO"), {},
+                  [this] { MenuProgramowanieCentraleClick(); });
     MenuNarzedziaSystemowe = podmenu(MenuAdministracja, "MenuNarzedziaSystemowe", QStringLiteral("Narzędzia systemowe"));
     MenuMenedzerUrzadzen =
         Polecenie(MenuNarzedziaSystemowe, "MenuMenedzerUrzadzen", QStringLiteral("Menedżer urządzeń"), {},

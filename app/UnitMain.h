@@ -250,6 +250,7 @@ public:
     void MenuImportAdminClick();
     void MenuImportVendrixClick();
     void MenuMenedzerUrzadzenClick();
+    void MenuProgramowanieCentraleClick();
 
     // The scheduled backup while it runs, else null.
     TFormBackupRestore* KopiaWToku() const { return kopia_; }
@@ -299,6 +300,8 @@ private:
     // The residents window over the tables open, the rentals waiting while
     // it is shown.
     void PokazMieszkancow(TFormUzytkownicyGrupy& okno);
+    // The flats' tabs of the residents window, for the programming window.
+    void PokazLokaleProgramowania(QWidget& wlasciciel);
     // The configuration loaded for a command, only while the system is
     // stopped and the connection was closed.
     void WczytajPrzyZamknietymPolaczeniu();

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/UnitRaport.h"
 #include "app/UnitRaportZmian.h"
 #include "cloud/TDMCloud.h"
+#include "controllers/TFormProgramowanieCentrale.h"
 #include "core/Mozg.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Identyfikator.h"
@@ -127,6 +129,19 @@ void TFormMain::MenuPrzejazdyClick() {
                             &DM->TablePrzejazdyPodtrzymanie, &DM->TablePrzejazdyPosrednie});
 }
 
+namespace {
+
+// The residents window with only these of its tabs usable, the first current.
+void TylkoZakladki(TFormUzytkownicyGrupy& okno, std::initializer_list<QWidget*> uzywane) {
+    QTabWidget& zakladki = *okno.PageControlUzytkownicy;
+    zakladki.setCurrentWidget(*uzywane.begin());
+    for (int i = 0; i < zakladki.count(); ++i)
+        if (std::find(uzywane.begin(), uzywane.end(), zakladki.widget(i)) == uzywane.end())
+            zakladki.setTabEnabled(i, false);
+}
+
+} // namespace
+
 // Running, only residents are worked on, over the model as it stands, and
 // the residents' devices are checked for the cloud after; stopped, every
 // tab over the configuration read afresh. The identifiers' table is opened
@@ -140,11 +155,7 @@ void TFormMain::MenuUzytkownicyGrupyClick() {
             return;
         const OtwarteNaChwile bezWierszy({&DM->TableUzytkownicy, &DM->TableLokale, &DM->TableIdentyfikatory});
         TFormUzytkownicyGrupy okno(this);
-        QTabWidget& zakladki = *okno.PageControlUzytkownicy;
-        zakladki.setCurrentWidget(okno.TabSheetUzytkownicy);
-        for (QWidget* zakladka :
-             {okno.TabSheetGrupyUzytkownikow, okno.TabSheetAdresy, okno.TabSheetGrupyLokali, okno.TabSheetObszary})
-            zakladki.setTabEnabled(zakladki.indexOf(zakladka), false);
+        TylkoZakladki(okno, {okno.TabSheetUzytkownicy, okno.TabSheetLokale});
         PokazMieszkancow(okno);
         SprawdzUrzadzeniaDoSynchronizacji();
         return;
@@ -170,6 +181,43 @@ void TFormMain::PokazMieszkancow(TFormUzytkownicyGrupy& okno) {
     okno.IdAdministratora = IdAdministratora;
     const WstrzymanieWynajmu wstrzymanie(*this);
     WykonajModalnie(okno);
+}
+
+// The flats and areas of the residents over the running model: the
+// programming window sends what these tabs store. The large tables are
+// opened without rows, as for the residents' command while running.
+void TFormMain::PokazLokaleProgramowania(QWidget& wlasciciel) {
+    const OtwarteNaChwile otwarte({&DM->TableGrupyLokali, &DM->TableGrupyLokaliLokale, &DM->TableZarvoKlawiatury,
+                                   &DM->TableObszary, &DM->TableObszaryObiekty},
+                                  OtwarteNaChwile::ZWierszami);
+    const OtwarteNaChwile bezWierszy({&DM->TableLokale, &DM->TableIdentyfikatory});
+    TFormUzytkownicyGrupy okno(&wlasciciel);
+    TylkoZakladki(okno, {okno.TabSheetLokale, okno.TabSheetObszary});
+    PokazMieszkancow(okno);
+}
+
+// Only while the system runs, so that the controller ports are open; one
+// window, modeless, and the system cannot be stopped while it exists.
+void TFormMain::MenuProgramowanieCentraleClick() {
+    if (IdAdministratora <= 0)
+        return;
+    if (!MozgIsRunning()) {
+        if (ui::MessageBox(this, QStringLiteral("System nieaktywny"),
+                           QStringLiteral("Należy uruchomić system, aby zaprogramować Centrale ZARVO.\nCzy uruchomić teraz?"),
+                           ui::Icon::Warning, ui::Yes | ui::No, ui::Yes) != ui::Yes)
+            return;
+        UruchomZatrzymajSystem(255);
+        if (!MozgIsRunning())
+            return;
+    }
+    if (!FormProgramowanieCentrale) {
+        auto* okno = new TFormProgramowanieCentrale(this);
+        FormProgramowanieCentrale = okno;
+        connect(okno, &QObject::destroyed, [] { FormProgramowanieCentrale = nullptr; });
+    }
+    FormProgramowanieCentrale->show();
+    FormProgramowanieCentrale->raise();
+    FormProgramowanieCentrale->activateWindow();
 }
 
 // Only an administrator manages the accounts; the list is read afresh from

@@ -30,6 +30,7 @@
 #include "devices/Object_Zarvo_Klawiatura.h"
 #include "devices/PamiecCentrali.h"
 #include "devices/SlotyCentrali.h"
+#include "devices/ZapisProgramowania.h"
 #include "platform/db/Command.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
@@ -458,19 +459,8 @@ void TFormCentralaKonfiguracja::UstawZLokali() {
     MapaPamieciCentraliInterface* mapa = Mapa();
     if (!c || !mapa)
         return;
-    mapa->UstawNumerCentralki(static_cast<std::uint16_t>(c->Adres));
-    mapa->UstawAdresPC(c->AdresCentraliPC);
     // In container order: of two flats with one PIN the later fills the entry.
-    for (int i = 0; Lokale && i < Lokale->Rozmiar(); ++i) {
-        const auto* l = static_cast<const Object_Lokal*>(Lokale->Element(i));
-        if (l->IdCentralaZarvoGsm != idCentrali_ || l->Pin < 1 || l->Pin > pamiec::liczbaLokali)
-            continue;
-        mapa->UstawNumerLokalu(l->Pin, static_cast<std::uint16_t>(l->LokalCentralaZarvo));
-        mapa->UstawKodLokalu(l->Pin, static_cast<std::uint16_t>(l->KodDomofonu));
-        mapa->UstawFlagaPin(l->Pin, l->PinWlaczony);
-        mapa->UstawFlagaKod(l->Pin, l->KodDomofonuWlaczony);
-        mapa->UstawFlagaPowiadamiania(l->Pin, l->PowiadamianieWlaczone);
-    }
+    ::UstawLokale(*c, *mapa);
     // The merged flats count as no change for the question on leaving.
     mapa->PobierzNaglowek(c->KonfiguracjaNowa.data(), c->KonfiguracjaNowa.size());
 }
@@ -559,36 +549,13 @@ void TFormCentralaKonfiguracja::ZapiszKonfiguracje() {
 }
 
 void TFormCentralaKonfiguracja::ZapiszLokale() {
+    const Object_Zarvo_Centrala* c = Centrala();
     const MapaPamieciCentraliInterface* mapa = Mapa();
-    if (!Centrala() || !mapa || !DM)
+    if (!c || !mapa || !DM)
         return;
-    for (int i = 0; Lokale && i < Lokale->Rozmiar(); ++i) {
-        auto* l = static_cast<Object_Lokal*>(Lokale->Element(i));
-        const int p = l->Pin;
-        if (l->IdCentralaZarvoGsm != idCentrali_ || p < 1 || p > pamiec::liczbaLokali)
-            continue;
-        try {
-            db::Command polecenie(DM->FDConnection);
-            polecenie.setText("UPDATE lokale SET LokalCentralaZarvo=:LokalCentralaZarvo, KodDomofonu=:KodDomofonu, "
-                              "PinWlaczony=:PinWlaczony, KodDomofonuWlaczony=:KodDomofonuWlaczony, "
-                              "PowiadamianieWlaczone=:PowiadamianieWlaczone WHERE IdLokalu=:IdLokalu");
-            polecenie.param("LokalCentralaZarvo") = mapa->NumerLokalu(p);
-            polecenie.param("KodDomofonu") = mapa->KodLokalu(p);
-            polecenie.param("PinWlaczony") = mapa->FlagaPin(p);
-            polecenie.param("KodDomofonuWlaczony") = mapa->FlagaKod(p);
-            polecenie.param("PowiadamianieWlaczone") = mapa->FlagaPowiadamiania(p);
-            polecenie.param("IdLokalu") = l->Id();
-            polecenie.execute();
-        } catch (const platform::db::DbError& e) {
-            PokazBlad("Nie udało się zapisać konfiguracji lokalu " + l->Lokal.str(), e);
-            continue;
-        }
-        l->LokalCentralaZarvo = mapa->NumerLokalu(p);
-        l->KodDomofonu = mapa->KodLokalu(p);
-        l->PinWlaczony = mapa->FlagaPin(p);
-        l->KodDomofonuWlaczony = mapa->FlagaKod(p);
-        l->PowiadamianieWlaczone = mapa->FlagaPowiadamiania(p);
-    }
+    ::ZapiszLokale(DM->FDConnection, *c, *mapa, [this](const Object_Lokal& l, const platform::db::DbError& e) {
+        PokazBlad("Nie udało się zapisać konfiguracji lokalu " + l.Lokal.str(), e);
+    });
 }
 
 void TFormCentralaKonfiguracja::ZapiszKamery() {

@@ -30,6 +30,7 @@
 #include "devices/KonfiguracjaPamieciCentrali.h"
 #include "controllers/TFormDiagnostyka.h"
 #include "controllers/TFormIdentyfikatorOdczyt.h"
+#include "controllers/TFormProgramowanieCentrale.h"
 #include "controllers/TFormTransponderOdczyt.h"
 #include "app/UnitImportAdmin.h"
 #include "app/UnitImportVendrix.h"
@@ -1015,6 +1016,37 @@ void Czekaj(int ms) {
 
 // The diagnostics tree with a board that stopped answering and one the bus
 // never polls, and both capture dialogs just after a read.
+// The programming window idle, during a run (whose commands find no port:
+// the folder of the COM links is the renderer's own) and on its scan tab
+// with two controllers found. Its logs go to a data folder of its own.
+bool OknoProgramowaniaCentral(const QDir& folder) {
+    QTemporaryDir dane;
+    setenv("XDG_DATA_HOME", qPrintable(dane.path()), 1);
+    Centrale->Dodaj(2, "Klatka B", 2, 7, 20877, 2, 0x0401, false, {}, {}, {}, {}, {});
+    Klawiatury->Dodaj(3, 2, 1, "Wejście B", 0)->Polacz();
+    bool ok = true;
+    {
+        TFormProgramowanieCentrale forma;
+        forma.resize(900, 520);
+        forma.show();
+        ok &= Save(forma, folder, forma.objectName());
+        forma.CBKonfiguracja->setChecked(true);
+        forma.ButtonProgramuj->click();
+        Czekaj(250);
+        ok &= Save(forma, folder, forma.objectName() + "-Programowanie");
+        forma.ButtonProgramuj->click();
+        forma.PageControl->setCurrentWidget(forma.TabSheetSkanowanie);
+        forma.Odkryte = {{1141, 3, 1, 0x64, 6000}, {20877, 3, 4, 0x01, 12288}};
+        forma.hide();
+        forma.show();
+        ok &= Save(forma, folder, forma.objectName() + "-Skanowanie");
+    }
+    Klawiatury->Usun(3);
+    Centrale->Usun(2);
+    unsetenv("XDG_DATA_HOME");
+    return ok;
+}
+
 bool OknaKontrolerow(const QDir& folder) {
     bool ok = true;
     auto* magistrala = static_cast<Object_Magistrala*>(Magistrale->Element(0));
@@ -1236,6 +1268,7 @@ int main(int argc, char** argv) {
     ok &= CentraleIPowielone(folder);
     ok &= OknoUzytkownikowGrup(folder);
     ok &= OknaKontrolerow(folder);
+    ok &= OknoProgramowaniaCentral(folder);
     ObiektyUsun();
 
     ok &= DeskWindows(folder);

@@ -1,0 +1,399 @@
+// The controller programming window over emulated controllers on a
+// pseudo-terminal and the test database: its runs started and stopped by
+// its buttons and stepped by its own timer between the test's ticks, with
+// the clock under the test's hand.
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controllers/TFormProgramowanieCentrale.h"
+#include "designer/UnitProjektowanie.h"
+#include "core/Object_Lokal.h"
+#include "devices/Object_Com.h"
+#include "devices/Object_Zarvo_Centrala.h"
+#include "devices/ProgramowanieCentral.h"
+#include "platform/ui/DrawGrid.h"
+#include "tests/designer/DesignerFixture.h"
+#include "tests/support/ControllerEmulator.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/support/SettableClock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace sp = stan_programowania;
+namespace ui = platform::ui;
+using Fault = ControllerEmulator::Fault;
+
+constexpr std::uint16_t Desk = 0x00FE;
+
+class ProgramowanieCentraleTest : public DesignerTest {
+protected:
+    void SetUp() override {
+        DesignerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dane.isValid());
+        poprzedniXdg = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dane.path().toUtf8());
+    }
+    void TearDown() override {
+        delete forma.data();
+        qputenv("XDG_DATA_HOME", poprzedniXdg);
+        DesignerTest::TearDown();
+    }
+
+    // A controller of the line with its row; serial number and type as given.
+    Object_Zarvo_Centrala* Centrala(int id, std::uint16_t serial, std::uint8_t typ, std::uint8_t wersja) {
+        emulator.add(serial, typ, wersja);
+        const int typWersja = typ * 256 + wersja;
+        exec("INSERT INTO centrala_zarvo_gsm (IdCentralaZarvoGsm, Nazwa, NumerSeryjny, Adres, TypWersja) VALUES (" +
+             std::to_string(id) + ", 'Klatka " + std::to_string(id) + "', " + std::to_string(serial) + ", " +
+             std::to_string(10 + id) + ", " + std::to_string(typWersja) + ")");
+        std::vector<std::uint8_t> naglowek(Object_Zarvo_Centrala::DlugoscKonfiguracji);
+        for (std::size_t i = 0; i < naglowek.size(); ++i)
+            naglowek[i] = static_cast<std::uint8_t>(i * 7 + id);
+        auto* c = Centrale->Dodaj(id, "Klatka " + std::to_string(id), line.com(), Desk, serial, 10 + id, typWersja,
+                                  false, {}, naglowek, {}, {}, {});
+        c->Polacz();
+        return c;
+    }
+    // The window as the menu shows it, over the open controller ports.
+    void Otworz() {
+        ASSERT_TRUE(Centrale->PrzygotujCentrale());
+        forma = new TFormProgramowanieCentrale;
+        forma->show();
+    }
+    // Events and ticks until the condition holds; the clock moves by krok
+    // seconds per pass while przesun allows.
+    bool Pompuj(const std::function<bool()>& koniec, double krok = 0.0, const std::function<bool()>& przesun = {}) {
+        for (int n = 0; n < 300000; ++n) {
+            if (koniec())
+                return true;
+            QCoreApplication::processEvents();
+            Centrale->Krok();
+            if (krok > 0 && (!przesun || przesun()))
+                zegar.advance(krok);
+            std::this_thread::sleep_for(100us);
+        }
+        return koniec();
+    }
+    bool DoKonca() {
+        return Pompuj([this] { return !forma || (!forma->Praca && !forma->Skanowanie); });
+    }
+    std::vector<std::string> Memo() const {
+        std::vector<std::string> linie;
+        for (const QString& l : forma->MemoStatus->toPlainText().split('\n'))
+            linie.push_back(l.toStdString());
+        return linie;
+    }
+    std::string Ostatnia() const { return Memo().back().substr(8); }
+    // The mouse let go over a cell of the controller grid.
+    void Pusc(int kolumna, int wiersz) {
+        ui::DrawGrid& s = *forma->DrawGridZarvoCentrale;
+        const QPoint p = s.visualRect(s.model()->index(wiersz - 1, kolumna)).center();
+        QMouseEvent release(QEvent::MouseButtonRelease, p, s.viewport()->mapToGlobal(p), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(s.viewport(), &release);
+    }
+    // Pixels of the grid in the status colour, as it paints now.
+    int Piksele(QColor kolor) const {
+        const QImage obraz = forma->DrawGridZarvoCentrale->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < obraz.height(); ++y)
+            for (int x = 0; x < obraz.width(); ++x)
+                n += obraz.pixelColor(x, y) == kolor;
+        return n;
+    }
+    QStringList Logi() const {
+        return QDir(dane.filePath("kandor/logs")).entryList(QDir::Files);
+    }
+
+    SettableClock zegar;
+    QTemporaryDir dane;
+    QByteArray poprzedniXdg;
+    PtyPeer line{43};
+    ControllerEmulator emulator{line, false};
+    QPointer<TFormProgramowanieCentrale> forma;
+};
+
+TEST_F(ProgramowanieCentraleTest, WithoutASelectedControllerTheRunWritesTwoLinesAndItsLog) {
+    if (IsSkipped())
+        return;
+    auto* c = Centrala(1, 0x1001, 1, 100);
+    c->StanProgramowania = sp::Gotowa;
+    Otworz();
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana) << "every controller selected, no state shown";
+    Pusc(1, 1);
+    EXPECT_EQ(c->StanProgramowania, 0) << "an idle click on the mark clears it";
+    Pusc(1, 1);
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana);
+    forma->PopupMenuCentrale->actions().at(1)->trigger(); // "Odznacz wszystkie"
+    EXPECT_EQ(c->StanProgramowania, 0);
+
+    ASSERT_TRUE(QDir(dane.path()).mkpath("kandor/logs"));
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(DoKonca());
+    EXPECT_EQ(Memo(), (std::vector<std::string>{"Odczytuję konfigurację central", "00:00:00 Programowanie zakończone"}));
+    EXPECT_EQ(forma->ButtonProgramuj->text(), "&Programuj");
+    EXPECT_EQ(emulator.commands(0x1001, 9), 0);
+    const QStringList logi = Logi();
+    ASSERT_EQ(logi.size(), 1);
+    EXPECT_TRUE(logi[0].startsWith("programowanie central ") && logi[0].endsWith(".log")) << logi[0].toStdString();
+    QFile plik(dane.filePath("kandor/logs/" + logi[0]));
+    ASSERT_TRUE(plik.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(plik.readAll()), forma->MemoStatus->toPlainText());
+
+    // Without the folder the run ends the same and nothing is made.
+    ASSERT_TRUE(QDir(dane.filePath("kandor/logs")).removeRecursively());
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(DoKonca());
+    EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
+    EXPECT_FALSE(QDir(dane.filePath("kandor/logs")).exists());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ProgramowanieCentraleTest, AStopInTheConfigurationPhaseEndsTheRunStoppedAndRed) {
+    if (IsSkipped())
+        return;
+    auto* c = Centrala(1, 0x6001, 1, 100);
+    Otworz();
+    const int czerwonePrzed = Piksele(QColor(255, 0, 0));
+    forma->CBKonfiguracja->setChecked(true);
+    forma->ButtonProgramuj->click();
+    EXPECT_TRUE(forma->Praca);
+    EXPECT_EQ(forma->ButtonProgramuj->text(), "Za&trzymaj");
+    for (QWidget* w : std::initializer_list<QWidget*>{forma->ButtonOdczytuj, forma->ButtonLokale,
+                                                      forma->ButtonZarvoCentrale, forma->ButtonCentralaKonfiguracja,
+                                                      forma->CBKonfiguracja, forma->CBTranspondery,
+                                                      forma->CBProgramowanieRoznicowe, forma->CBProgramowanieSpecjalne})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    ASSERT_TRUE(Pompuj([&] { return emulator.writes(0x6001).size() >= 40; }));
+
+    // The tabs, the mark and the window stay as they are while it runs.
+    forma->PageControl->setCurrentWidget(forma->TabSheetSkanowanie);
+    EXPECT_EQ(forma->PageControl->currentWidget(), forma->TabSheetProgramowanie);
+    Pusc(1, 1);
+    EXPECT_TRUE(c->StanProgramowania & sp::Wybrana);
+    forma->close();
+    PressEscape(forma);
+    EXPECT_TRUE(forma && forma->isVisible());
+    forma->ButtonZarvoCentraleClick();
+    EXPECT_TRUE(forma->isVisible()) << "no designer during a run";
+    dialogs.messageAnswers = {ui::No};
+    forma->ButtonZamknij->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Trwa programowanie. Czy przerwać?");
+    EXPECT_EQ(dialogs.messages[0].caption, "Błąd");
+    EXPECT_EQ(dialogs.messages[0].icon, ui::Icon::Question);
+    EXPECT_TRUE(forma->Praca);
+    Pompuj([&] { return emulator.writes(0x6001).size() >= 60; });
+
+    forma->ButtonProgramuj->click(); // the stop request
+    EXPECT_FALSE(forma->Praca);
+    EXPECT_EQ(Ostatnia(), " Programowanie przerwane");
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana | sp::Blad);
+    EXPECT_EQ(forma->ButtonProgramuj->text(), "&Programuj");
+    EXPECT_TRUE(forma->ButtonOdczytuj->isEnabled());
+    EXPECT_TRUE(forma->CBKonfiguracja->isEnabled());
+    EXPECT_GT(Piksele(QColor(255, 0, 0)), czerwonePrzed) << "the row is painted red";
+    const auto wyslane = emulator.writes(0x6001).size();
+    for (int n = 0; n < 200; ++n) {
+        QCoreApplication::processEvents();
+        Centrale->Krok();
+        std::this_thread::sleep_for(200us);
+    }
+    EXPECT_EQ(emulator.writes(0x6001).size(), wyslane) << "nothing goes out after the stop";
+    EXPECT_EQ(scalar("SELECT count(*) FROM centrala_zarvo_gsm WHERE Konfiguracja IS NOT NULL"), "0");
+}
+
+// Closed after a run that ended by itself, kept after one stopped.
+TEST_F(ProgramowanieCentraleTest, TheCloseOptionClosesOnlyAfterACompletedRun) {
+    if (IsSkipped())
+        return;
+    Centrala(1, 0x2001, 1, 112);
+    Otworz();
+    forma->CheckBoxZamknij->setChecked(true);
+    emulator.setFault(0x2001, Fault::Silence);
+    forma->ButtonProgramuj->click();
+    Pompuj([&] { return emulator.commands(0x2001, 9) > 0; });
+    forma->ButtonProgramuj->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(forma);
+    EXPECT_EQ(Ostatnia(), " Programowanie przerwane");
+
+    emulator.setFault(0x2001, Fault::None);
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(Pompuj([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !forma;
+    }));
+}
+
+TEST_F(ProgramowanieCentraleTest, AReadBackKeepsItsOptionsOpenAndRenamesItsButton) {
+    if (IsSkipped())
+        return;
+    auto* c = Centrala(1, 0x3001, 1, 112);
+    std::vector<std::uint8_t> naglowek(1982);
+    for (std::size_t i = 0; i < naglowek.size(); ++i)
+        naglowek[i] = static_cast<std::uint8_t>(i * 3);
+    emulator.setMemory(0x3001, 0, naglowek);
+    Otworz();
+    forma->CBKonfiguracja->setChecked(true);
+    forma->CBTranspondery->setChecked(false);
+    forma->ButtonOdczytuj->click();
+    EXPECT_EQ(forma->ButtonOdczytuj->text(), "Za&trzymaj");
+    EXPECT_FALSE(forma->ButtonProgramuj->isEnabled());
+    EXPECT_TRUE(forma->CBKonfiguracja->isEnabled());
+    ASSERT_TRUE(DoKonca());
+    EXPECT_EQ(forma->ButtonOdczytuj->text(), "Odczy&tywanie");
+    EXPECT_TRUE(forma->ButtonProgramuj->isEnabled());
+    EXPECT_EQ(Ostatnia(), " Odczytywanie pamięci zakończone");
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana | sp::Gotowa);
+    EXPECT_TRUE(std::equal(naglowek.begin(), naglowek.end(), c->Konfiguracja.begin()));
+    EXPECT_EQ(scalar("SELECT length(Konfiguracja) FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 1"), "1982");
+    EXPECT_TRUE(emulator.writes(0x3001).empty());
+}
+
+// A flat the database refuses is reported in the box of the configuration
+// and keeps its row; the run goes on to its end.
+TEST_F(ProgramowanieCentraleTest, AFlatTheDatabaseRefusesIsReportedAndTheRunGoesOn) {
+    if (IsSkipped())
+        return;
+    Centrala(1, 0x4001, 1, 112);
+    exec("INSERT INTO lokale (IdLokalu, Lokal, IdCentralaZarvoGsm, Pin, KodDomofonu) VALUES (40, '12', 1, 3, 1111)");
+    Lokale->DodajRekord(40, 0, "12", 1, 3, true, 12, false, "", 4321, false, false, 0);
+    exec("CREATE FUNCTION odmowa() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'lokal zablokowany'; END $$ "
+         "LANGUAGE plpgsql");
+    exec("CREATE TRIGGER odmowa BEFORE UPDATE ON lokale FOR EACH ROW EXECUTE FUNCTION odmowa()");
+    Otworz();
+    forma->CBKonfiguracja->setChecked(true);
+    forma->CBTranspondery->setChecked(false);
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(DoKonca());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Konfiguracja centrali");
+    EXPECT_EQ(dialogs.messages[0].icon, ui::Icon::Error);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Nie udało się zapisać konfiguracji lokalu 12"));
+    EXPECT_TRUE(dialogs.messages[0].text.contains("lokal zablokowany"));
+    EXPECT_EQ(scalar("SELECT KodDomofonu FROM lokale WHERE IdLokalu = 40"), "1111");
+    EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
+    EXPECT_EQ(emulator.writes(0x4001).size(), 496u);
+}
+
+TEST_F(ProgramowanieCentraleTest, AScanListsTheControllersThatAnswered) {
+    if (IsSkipped())
+        return;
+    emulator.add(3, 1, 100);
+    emulator.add(7, 3, 18);
+    emulator.add(12, 1, 100);
+    Otworz();
+    EXPECT_EQ(forma->EditOd->text(), "1");
+    EXPECT_EQ(forma->EditDo->text(), "9999");
+    forma->PageControl->setCurrentWidget(forma->TabSheetSkanowanie);
+    forma->EditCom->setText(QString::number(line.com()));
+    forma->EditDo->setText("9");
+    forma->ButtonSkanuj->click();
+    EXPECT_EQ(forma->ButtonSkanuj->text(), "Za&trzymaj");
+    forma->PageControl->setCurrentWidget(forma->TabSheetProgramowanie);
+    EXPECT_EQ(forma->PageControl->currentWidget(), forma->TabSheetSkanowanie) << "the tab is held";
+    auto* port = static_cast<Object_Com*>(PortyCom->Znajdz(line.com()));
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(port->Otwarty());
+    // Time passes for the silent numbers only.
+    const auto cicha = [this] {
+        const QString t = forma->LabelElementSkanowanie->text();
+        return t != "Centrala: 3" && t != "Centrala: 7";
+    };
+    ASSERT_TRUE(Pompuj([this] { return !forma->Skanowanie; }, 0.01, cicha));
+    ASSERT_EQ(forma->Odkryte.size(), 2u);
+    EXPECT_EQ(forma->Odkryte[0].NumerSeryjny, 3);
+    EXPECT_EQ(forma->Odkryte[1].NumerSeryjny, 7);
+    EXPECT_EQ(forma->DrawGridZarvoCentraleOdkryte->rowCount(), 3);
+    EXPECT_EQ(forma->ButtonSkanuj->text(), "&Skanuj");
+    EXPECT_EQ(Memo().front(), "Szukam central w sieci");
+    EXPECT_EQ(Ostatnia(), " Skanowanie zakończone");
+    EXPECT_EQ(emulator.commands(12, 9), 0);
+    EXPECT_FALSE(port->Otwarty()) << "the scan opened the port and closes it";
+
+    // Closing asks while a scan runs; No keeps both.
+    forma->EditDo->setText("9999");
+    forma->ButtonSkanuj->click();
+    dialogs.messageAnswers = {ui::No};
+    forma->ButtonZamknij->click();
+    EXPECT_EQ(dialogs.messages.back().text, "Trwa skanowanie. Czy przerwać?");
+    EXPECT_TRUE(forma->Skanowanie);
+    dialogs.messageAnswers = {ui::Yes};
+    forma->ButtonZamknij->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(forma);
+    EXPECT_FALSE(port->Otwarty());
+    EXPECT_EQ(Centrale->Sonda(), nullptr);
+}
+
+// The designer on its controllers tab, its two tables open for the call; a
+// controller deleted there is gone from the window, which held its id only.
+TEST_F(ProgramowanieCentraleTest, TheControllersDesignerOpensOverTheWindowAndMayDeleteOne) {
+    if (IsSkipped())
+        return;
+    Centrala(1, 0x7001, 1, 100);
+    Centrala(2, 0x7002, 1, 100);
+    Otworz();
+    Pusc(2, 2);
+    bool widziane = false;
+    PlayIn<TFormProjektowanie>(*forma, [this] { forma->ButtonZarvoCentraleClick(); },
+                               {[&](TFormProjektowanie& d) {
+                                   widziane = d.TabControlProjekt->currentWidget() == d.TabSheetZarvoCentraleGsm &&
+                                              DM->TableCentralaZarvoGsm.active() &&
+                                              DM->TableZarvoKlawiatury.active() && !forma->isVisible();
+                                   Centrale->Usun(1);
+                                   d.reject();
+                               }});
+    EXPECT_TRUE(widziane);
+    EXPECT_TRUE(forma->isVisible());
+    EXPECT_FALSE(DM->TableCentralaZarvoGsm.active());
+    EXPECT_EQ(forma->DrawGridZarvoCentrale->rowCount(), 2);
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(DoKonca());
+    EXPECT_EQ(emulator.commands(0x7001, 9), 0);
+    EXPECT_EQ(emulator.commands(0x7002, 9), 1);
+    EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
+}
+
+TEST_F(ProgramowanieCentraleTest, BuildingTheConfigurationFromTheControllersOnlyAsks) {
+    if (IsSkipped())
+        return;
+    Centrala(1, 0x5001, 1, 100);
+    Centrala(2, 0x5002, 1, 100);
+    Otworz();
+    dialogs.messageAnswers = {ui::Yes};
+    forma->ButtonKonfiguracjaZCentraliClick();
+    forma->MenuOdznaczWszystkieClick();
+    forma->ButtonKonfiguracjaZCentraliClick();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text, "Czy utworzyć konfigurację systemu na podstawie danych zaprogramowanych w "
+                                        "pamięci z wybranych central?\nIlość wybranych central 2");
+    EXPECT_EQ(dialogs.messages[0].defaultButton, ui::No);
+    EXPECT_EQ(dialogs.messages[1].text, "Wybierze centrale do utworzenia konfiguracji");
+    for (const auto& m : dialogs.messages)
+        EXPECT_EQ(m.caption, "Konfigurowanie");
+    EXPECT_EQ(emulator.commands(0x5001, 9), 0);
+}
+
+} // namespace
