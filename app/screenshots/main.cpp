@@ -1,6 +1,7 @@
 // Renders the desk's windows offscreen into PNG files, for people to look
 // at (scripts/screenshots):
 //   kandor_screenshots FOLDER
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
@@ -178,7 +179,7 @@ bool Save(QWidget& window, const QDir& folder, const QString& name) {
 // The options' cloud tab after a successful "Wyślij", with its message: a
 // service of its own on 127.0.0.1, with a certificate made for the run,
 // accepts the schedule.
-bool ZakladkaChmuryPoWyslaniu(TFormOptions& options, const QDir& folder) {
+bool ZakladkaChmuryPoWyslaniu(TFormOptions& options, const QDir& folder, const ScriptedDialogs& dialogs) {
     QTemporaryDir klucze;
     const std::string cert = klucze.filePath(QStringLiteral("cert.pem")).toStdString();
     const std::string key = klucze.filePath(QStringLiteral("key.pem")).toStdString();
@@ -213,19 +214,25 @@ bool ZakladkaChmuryPoWyslaniu(TFormOptions& options, const QDir& folder) {
         if (options.PageControl->widget(tab)->isAncestorOf(options.ButtonSendBackupSchedule))
             options.PageControl->setCurrentIndex(tab);
     options.show();
-    bool ok = false;
-    // The answer's message box: saved over the window, then closed.
-    QTimer czekaj;
-    QObject::connect(&czekaj, &QTimer::timeout, [&] {
-        if (auto* komunikat = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            czekaj.stop();
-            ok = Save(options, folder, QStringLiteral("FormOptions-Chmura-Wyslano")) &&
-                 Save(*komunikat, folder, QStringLiteral("FormOptions-Chmura-Wyslano-Komunikat"));
-            komunikat->accept();
-        }
-    });
-    czekaj.start(20);
+    // The answer comes back from the sending thread while the event loop
+    // turns; its message box, answered by the script, is drawn over the
+    // window as the porter sees it.
+    const std::size_t przed = dialogs.messages.size();
     options.ButtonSendBackupSchedule->click();
+    QElapsedTimer czas;
+    czas.start();
+    while (dialogs.messages.size() == przed && czas.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    bool ok = dialogs.messages.size() > przed;
+    if (!ok) {
+        std::fprintf(stderr, "the cloud tab's answer did not come\n");
+    } else {
+        const platform::ui::MessageBoxRequest& odpowiedz = dialogs.messages.back();
+        QMessageBox komunikat(QMessageBox::Information, odpowiedz.caption, odpowiedz.text, QMessageBox::Ok, &options);
+        komunikat.show();
+        ok = Save(options, folder, QStringLiteral("FormOptions-Chmura-Wyslano")) &&
+             Save(komunikat, folder, QStringLiteral("FormOptions-Chmura-Wyslano-Komunikat"));
+    }
     options.hide();
     DMCloud = nullptr;
     return ok;
@@ -1108,7 +1115,7 @@ int main(int argc, char** argv) {
         ok &= Save(options, folder, QStringLiteral("FormOptions-%1").arg(tab + 1));
     }
 
-    ok &= ZakladkaChmuryPoWyslaniu(options, folder);
+    ok &= ZakladkaChmuryPoWyslaniu(options, folder, dialogs);
 
     // The integration key as the operator pastes it, wrapped by the page it
     // was copied from.
