@@ -299,4 +299,20 @@ TEST_F(DesignerWindow, CheckBoxesAndTheSelectionDecideWhatIsDrawn) {
     EXPECT_FALSE(IsTreeNodeChecked(Find(*form, "Alarmy"))) << "pressed, the subtree follows";
 }
 
+// Offscreen there is no window for OpenGL to draw into: the message, and
+// the window closes at once storing nothing.
+TEST_F(DesignerWindow, WithoutA3DViewTheWindowClosesStoringNothing) {
+    StoreTree();
+    const std::string before = Stored();
+    setenv("KANDOR_3D_DRIVER", "opengl", 1);
+    TFormProjektowanieWizualizacji form(nullptr);
+    EXPECT_FALSE(form.Uruchomiony());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Nie udało się uruchomić widoku 3D.");
+    EXPECT_EQ(form.exec(), QDialog::Rejected);
+    form.done(QDialog::Rejected);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(Stored(), before);
+}
+
 } // namespace
