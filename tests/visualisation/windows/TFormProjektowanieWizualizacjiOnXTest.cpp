@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 
 #include "tests/designer/DesignerFixture.h"
@@ -18,9 +19,18 @@
 
 namespace {
 
-// Qt on xcb before the fixture's application is made.
+// Qt on xcb before the fixture's application is made. Mesa's software
+// driver stays loaded, so what it keeps per window stays attributed to it
+// (tests/lsan.supp says why it is suppressed). A shown window makes Qt look
+// for the session bus; without an address D-Bus would try to start one on
+// the X server, and keep what that attempt allocated: the test has no bus.
 struct OnXcb {
-    bool xcb = XcbTestApplication();
+    bool xcb = [] {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 0);
+        static void* driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+        (void)driver;
+        return XcbTestApplication();
+    }();
 };
 
 class DesignerOnX : private OnXcb, public DesignerTest {
