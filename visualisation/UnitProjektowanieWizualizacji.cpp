@@ -167,7 +167,8 @@ void TFormProjektowanieWizualizacji::UtworzKontrolki() {
     ukladWarstw->addWidget(TreeViewObjects);
 
     // The design tool bar; the drawing tools plug into its buttons.
-    auto* pasek = new QToolBar(this);
+    QToolBar* pasek = new QToolBar(this);
+    QToolBar* pasekNarzedzi = pasek;
     ToolButtonPan = Przycisk(pasek, "ToolButtonPan", QStringLiteral("Przesuń"), QStringLiteral("Przesuwanie widoku"), true);
     ToolButtonSelectAll = Przycisk(pasek, "ToolButtonSelectAll", QStringLiteral("Wszystko"),
                                    QStringLiteral("Zaznacza wszystkie elementy na warstwie"));
@@ -183,7 +184,7 @@ void TFormProjektowanieWizualizacji::UtworzKontrolki() {
     ToolButtonSelect->setChecked(true);
     ToolButtonMove = narzedzie("ToolButtonMove", QStringLiteral("Przesuń el."),
                                QStringLiteral("Przesuwanie zaznaczonych elementów"));
-    ToolButtonMoveAll = narzedzie("ToolButtonMoveAll", QStringLiteral("Przesuń wszystko"),
+    ToolButtonMoveAll = narzedzie("ToolButtonMoveAll", QStringLiteral("Przesuń wsz."),
                                   QStringLiteral("Przesuwanie wszystkich elementów wybranych w drzewie"));
     ToolButtonDraw = narzedzie("ToolButtonDraw", QStringLiteral("Rysuj"), QStringLiteral("Rysowanie elementów"));
     ToolButtonDrawCilcular = narzedzie("ToolButtonDrawCilcular", QStringLiteral("Wachlarz"),
@@ -214,7 +215,9 @@ void TFormProjektowanieWizualizacji::UtworzKontrolki() {
                               QStringLiteral("Kopiowanie zaznaczonych elementów do schowka"));
     ToolButtonPaste = Przycisk(pasek, "ToolButtonPaste", QStringLiteral("Wklej"),
                                QStringLiteral("Wklejanie elementów ze schowka"));
-    pasek->addSeparator();
+    // The view commands, above the drawing area.
+    pasek = new QToolBar(this);
+    QToolBar* pasekWidoku = pasek;
     ToolButtonZoomIn = Przycisk(pasek, "ToolButtonZoomIn", QStringLiteral("+"), QStringLiteral("Powiększa widok"));
     ToolButtonZoomOut = Przycisk(pasek, "ToolButtonZoomOut", QStringLiteral("-"), QStringLiteral("Pomniejsza widok"));
     ToolButtonZoomAlll = Przycisk(pasek, "ToolButtonZoomAlll", QStringLiteral("Dopasuj"),
@@ -225,7 +228,7 @@ void TFormProjektowanieWizualizacji::UtworzKontrolki() {
     ToolButtonBackground = Przycisk(pasek, "ToolButtonBackground", QStringLiteral("Podkład"),
                                     QStringLiteral("Otwieranie pliku graficznego jako podkład do odrysowania (mapa "
                                                    "budynku/ów)"));
-    ToolButtonBackgroundRemove = Przycisk(pasek, "ToolButtonBackgroundRemove", QStringLiteral("Pokaż podkład"),
+    ToolButtonBackgroundRemove = Przycisk(pasek, "ToolButtonBackgroundRemove", QStringLiteral("Podkład wł."),
                                           QStringLiteral("Włączenie/wyłaczenie podkładu do odrysowania"), true);
     ToolButtonBackgroundRemove->setEnabled(false);
 
@@ -247,10 +250,13 @@ void TFormProjektowanieWizualizacji::UtworzKontrolki() {
 
     auto* srodek = new QHBoxLayout;
     srodek->addWidget(grupaWarstw);
-    srodek->addWidget(AnimationBox, 1);
+    auto* widok = new QVBoxLayout;
+    widok->addWidget(pasekWidoku);
+    widok->addWidget(AnimationBox, 1);
+    srodek->addLayout(widok, 1);
     srodek->addWidget(UtworzPanelWlasciwosci());
     auto* uklad = new QVBoxLayout(this);
-    uklad->addWidget(pasek);
+    uklad->addWidget(pasekNarzedzi);
     uklad->addLayout(srodek, 1);
     uklad->addWidget(panelDol);
 
