@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -75,6 +76,18 @@ TEST_F(DesignerOnX, AStoredBuildingIsDrawnInPlanAndInPreview) {
     EXPECT_FALSE(form.Scena.planMode());
     EXPECT_TRUE(TFormProjektowanieWizualizacji::Warstwa(form.Wybrana()).Wezel.isPreview());
     EXPECT_GT(Drawn(form), 1000) << "the preview";
+
+    // A picture lies with one plan unit a pixel.
+    QTemporaryDir folder;
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(folder.filePath("plan.png")));
+    dialogs.fileAnswers = {folder.filePath("plan.png")};
+    form.ToolButtonBackground->click();
+    int w = 0, h = 0;
+    form.Podklad.textureSize(w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 32);
     form.ButtonClose->click();
     EXPECT_EQ(Rows("obiekty_indices"), 6);
 }

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -313,6 +314,39 @@ TEST_F(DesignerWindow, WithoutA3DViewTheWindowClosesStoringNothing) {
     form.done(QDialog::Rejected);
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(Stored(), before);
+}
+
+// The picture is asked for with the desk's filter and laid centred on the
+// plan origin, one unit a pixel; the on/off button shows it only with a
+// picture loaded.
+TEST_F(DesignerWindow, TheBackgroundPicture) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("plan.png");
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(file));
+    auto form = Open();
+    form->ToolButtonBackgroundRemove->setEnabled(true);
+    form->ToolButtonBackgroundRemove->click();
+    EXPECT_FALSE(form->ToolButtonBackgroundRemove->isChecked()) << "no picture yet";
+
+    dialogs.fileAnswers = {std::nullopt, file};
+    form->ToolButtonBackground->click();
+    EXPECT_FALSE(form->Podklad.isVisible()) << "cancelled";
+    form->ToolButtonBackground->click();
+    ASSERT_EQ(dialogs.files.size(), 2u);
+    EXPECT_EQ(dialogs.files[1].kind, ui::FileDialogKind::Open);
+    EXPECT_TRUE(dialogs.files[1].filter.startsWith(
+        "All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff)|*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff|GIF Image"));
+    EXPECT_TRUE(dialogs.files[1].filter.endsWith("|TIFF Images (*.tiff)|*.tiff"));
+    ASSERT_TRUE(form->Podklad.hasTexture()); // the null driver's textures have no size
+    EXPECT_TRUE(form->Podklad.isVisible());
+    EXPECT_TRUE(form->ToolButtonBackgroundRemove->isEnabled());
+    EXPECT_TRUE(form->ToolButtonBackgroundRemove->isChecked());
+    form->ToolButtonBackgroundRemove->click();
+    EXPECT_FALSE(form->Podklad.isVisible());
+    form->ToolButtonBackgroundRemove->click();
+    EXPECT_TRUE(form->Podklad.isVisible());
 }
 
 } // namespace
