@@ -340,7 +340,7 @@ void TFormMain::ZbudujMenu() {
                                      QKeySequence(QStringLiteral("Alt+U")), [this] { MenuUzytkownicyGrupyClick(); });
     MenuProjektowanieWizualizacji =
         Polecenie(MenuProjektowanie, "MenuProjektowanieWizualizacji", QStringLiteral("Projektowanie wizualizacji"),
-                  QKeySequence(QStringLiteral("Alt+D")), {});
+                  QKeySequence(QStringLiteral("Alt+D")), [this] { MenuProjektowanieWizualizacjiClick(); });
     MenuMagazynIdentyfikatorow = Polecenie(MenuProjektowanie, "MenuMagazynIdentyfikatorow",
                                            QStringLiteral("Magazyn Identyfikatorów"), QKeySequence(QStringLiteral("Alt+I")),
                                            [this] { MenuMagazynIdentyfikatorowClick(); });

@@ -239,6 +239,7 @@ public:
     // schema current, and a running system stopped on the operator's word.
     bool PrzygotujKonfiguracje();
     void MenuProjektowanieSystemuClick();
+    void MenuProjektowanieWizualizacjiClick();
     void MenuPrzejazdyClick();
     void MenuUzytkownicyGrupyClick();
     void MenuAdministratorzyClick();

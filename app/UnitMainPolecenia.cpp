@@ -38,6 +38,7 @@
 #include "residents/UnitMagazynIdentyfikatorow.h"
 #include "residents/UnitPowieloneTranspondery.h"
 #include "residents/UnitUzytkownicyGrupy.h"
+#include "visualisation/UnitProjektowanieWizualizacji.h"
 
 namespace ui = platform::ui;
 
@@ -121,6 +122,11 @@ void TFormMain::MenuProjektowanieSystemuClick() {
                             &DM->TableWejscia, &DM->TablePrzyciski, &DM->TableWyjscia, &DM->TableNeurony,
                             &DM->TableSynapsy, &DM->TableCentralaZarvoGsm, &DM->TableZarvoKlawiatury,
                             &DM->TableZdarzeniaAkcja, &DM->TableEnkodery});
+}
+
+void TFormMain::MenuProjektowanieWizualizacjiClick() {
+    PolecenieProjektowania([this] { return std::make_unique<TFormProjektowanieWizualizacji>(this); },
+                           {&DM->TableGrupyZdarzen, &DM->TableRodzajZdarzenia, &DM->TablePrzyciski});
 }
 
 void TFormMain::MenuPrzejazdyClick() {

@@ -7,28 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/Object.h"
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/RysowanieSiatki.h"
 
 namespace ui = platform::ui;
-
-namespace {
-
-// A borrowing list that sorts as its source does.
-class ListaPozyczona : public Objects {
-public:
-    explicit ListaPozyczona(const Objects& zrodlo) : zrodlo_(zrodlo) {}
-    ~ListaPozyczona() override { Zapomnij(); }
-    int Porownaj(int rodzaj, const Object* a, const Object* b) const override {
-        return zrodlo_.Porownaj(rodzaj, a, b);
-    }
-
-private:
-    const Objects& zrodlo_;
-};
-
-} // namespace
 
 TFormDwieListy::TFormDwieListy(QWidget* owner, std::function<Objects*()> zrodlo, std::vector<KolumnaListy> kolumny)
     : QDialog(owner), zrodlo_(std::move(zrodlo)) {
@@ -96,6 +81,22 @@ bool TFormDwieListy::Wybierz(Objects& lista) {
     lista.Zapomnij();
     for (int i = 0; i < wybrane_->Rozmiar(); ++i)
         lista.Dodaj(wybrane_->Element(i));
+    return true;
+}
+
+bool TFormDwieListy::Wybierz(std::vector<int>& ids) {
+    Objects* zrodlo = zrodlo_();
+    if (!zrodlo)
+        return false;
+    ListaPozyczona lista(*zrodlo);
+    for (int i = 0; i < zrodlo->Rozmiar(); ++i)
+        if (std::find(ids.begin(), ids.end(), zrodlo->Element(i)->Id()) != ids.end())
+            lista.Dodaj(zrodlo->Element(i));
+    if (!Wybierz(lista))
+        return false;
+    ids.clear();
+    for (int i = 0; i < lista.Rozmiar(); ++i)
+        ids.push_back(lista.Element(i)->Id());
     return true;
 }
 

@@ -45,6 +45,7 @@
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitMiejscaParkingowe.h"
 #include "residents/UnitUzytkownicyGrupy.h"
+#include "visualisation/UnitProjektowanieWizualizacji.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/AdminFixture.h"
 
@@ -178,6 +179,37 @@ TEST_F(MenuCommands, TheDesignerWhileRunningStopsOnYesAndOpensOnFreshData) {
     EXPECT_TRUE(PumpUntil([&] { return Events(28) == 1; }, 5000));
     Pump();
     EXPECT_EQ(m.OknoBramy, nullptr) << "the live window went once the loop turned";
+}
+
+// Running, the visualisation designer asks for the stop and opens with its
+// three tables; No to the stop opens nothing and the system runs on.
+TEST_F(MenuCommands, TheVisualisationDesignerStopsTheSystemAndOpensWithItsTables) {
+    setenv("KANDOR_3D_DRIVER", "null", 1);
+    TFormMain& m = *FormMain;
+    LogIn(TFormMain::Administrator);
+    const std::vector<db::Table*> tables{&DM->TableGrupyZdarzen, &DM->TableRodzajZdarzenia, &DM->TablePrzyciski};
+    bool started = false;
+    Record(tables, [&](QDialog& d) {
+        auto* designer = dynamic_cast<TFormProjektowanieWizualizacji*>(&d);
+        started = designer && designer->Uruchomiony();
+    });
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    dialogs.messageAnswers = {ui::No};
+    m.MenuProjektowanieWizualizacji->trigger();
+    EXPECT_EQ(Captions(dialogs), std::vector<std::string>{"Praca systemu"});
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(MozgIsRunning());
+
+    dialogs.messages.clear();
+    dialogs.messageAnswers = {ui::Yes, ui::Yes};
+    m.MenuProjektowanieWizualizacji->trigger();
+    EXPECT_EQ(Captions(dialogs), (std::vector<std::string>{"Praca systemu", "Zatrzymanie systemu"}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].window, "FormProjektowanieWizualizacji");
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(shown[0].running);
+    EXPECT_TRUE(AllOpen(shown[0]));
+    EXPECT_TRUE(NoneOpen(tables)) << "closed after the window";
 }
 
 // Whatever stops the guard, nothing opens and a running system runs on

@@ -33,15 +33,20 @@ bool EngineWidget::createDevice() { return createDevice(engineDriverFromEnvironm
 bool EngineWidget::createDevice(EngineDriver driver) {
     device_.reset();
     std::uintptr_t window = 0;
-    if (driver != EngineDriver::Null) {
-        // Without an X window (the offscreen platform) there is nothing to
-        // draw into.
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-        window = static_cast<std::uintptr_t>(winId());
-        flushWindowSystem();
-    }
+    if (!windowFor(driver, window)) return false;
     device_ = EngineDevice::create(window, width(), height(), driver);
     return device_ != nullptr;
+}
+
+bool EngineWidget::windowFor(EngineDriver driver, std::uintptr_t& window) {
+    window = 0;
+    if (driver == EngineDriver::Null) return true;
+    // Without an X window (the offscreen platform) there is nothing to draw
+    // into.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    window = static_cast<std::uintptr_t>(winId());
+    flushWindowSystem();
+    return true;
 }
 
 void EngineWidget::closeDevice() { device_.reset(); }

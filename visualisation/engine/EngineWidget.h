@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 #include "visualisation/engine/EngineDevice.h"
@@ -21,6 +22,10 @@ public:
     bool createDevice();
     bool createDevice(EngineDriver driver);
     void closeDevice();
+    // The window a device of the driver draws into (0 for the null driver,
+    // which needs none), made to exist on the X server; false when there is
+    // no X window (the offscreen platform).
+    bool windowFor(EngineDriver driver, std::uintptr_t& window);
     EngineDevice* engine() const { return device_.get(); }
 
     QPaintEngine* paintEngine() const override { return nullptr; }

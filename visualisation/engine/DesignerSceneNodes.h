@@ -1,0 +1,96 @@
+#pragma once
+// Names no scene type: the designer's window (C++20) includes it.
+#include <cstdint>
+#include <vector>
+
+#include "core/WarstwaWizualizacji.h"
+#include "visualisation/engine/EngineDevice.h"
+
+class IrrlichtSceneDesigner;
+class ObjectNodeDesigner;
+class ObjectNodeImage;
+
+namespace visualisation::engine {
+
+class EngineWidget;
+
+// A layer's footprint: three indices a triangle, each below the vertex count.
+struct LayerGeometry {
+    std::vector<WierzcholekWarstwy> vertices;
+    std::vector<std::uint16_t> indices;
+};
+
+// The scene node of one designer layer, as the window holds it: a building
+// node for a layer of kind 0, a plain designer node (no plan, never drawn)
+// for any other. A handle, not an owner: remove() detaches the node, and
+// the scene's device takes every node still attached with it when it
+// closes. An empty handle does nothing and reports nothing.
+class DesignerLayerNode {
+public:
+    DesignerLayerNode() = default;
+    // A new node under the scene's root, with id 0; empty when the scene has
+    // no device.
+    static DesignerLayerNode create(IrrlichtSceneDesigner& scene, bool building);
+    void remove();
+    explicit operator bool() const { return node_ != nullptr; }
+
+    // Colours as the tables keep them (0x00BBGGRR), opaque.
+    void setColors(std::int32_t roof, std::int32_t walls, std::int32_t floor);
+    void setLevel(float level);
+    void buildPreview(float level, float height);
+    void setPreview(bool on);
+    bool isPreview() const;
+    void updateBoundingBox(bool preview);
+    void setVisible(bool visible);
+    bool isVisible() const;
+    void setLayerName(const char* name);
+    void setPosition(double x, double y, double z);
+    void position(double& x, double& y, double& z) const;
+
+    // The triangles, unselected first, then selected.
+    LayerGeometry geometry() const;
+    // Replaces the unselected triangles; the selected ones stay.
+    void setUnselectedGeometry(const LayerGeometry& geometry);
+    void selectAll();
+    void unselectAll();
+    // Deletes the selected triangles.
+    void clearSelected();
+
+    ObjectNodeDesigner* node() const { return node_; }
+
+private:
+    explicit DesignerLayerNode(ObjectNodeDesigner* node) : node_(node) {}
+    ObjectNodeDesigner* node_ = nullptr;
+};
+
+// The tracing picture below the layers, as the window holds it (a handle
+// like the layer's).
+class DesignerPictureNode {
+public:
+    DesignerPictureNode() = default;
+    // Hidden, under the scene's root; empty when the scene has no device.
+    static DesignerPictureNode create(IrrlichtSceneDesigner& scene, int id);
+    void remove();
+    explicit operator bool() const { return node_ != nullptr; }
+
+    // False, no picture, when the engine cannot load the file.
+    bool loadTexture(const char* fileName);
+    bool hasTexture() const;
+    // Pixels of the picture; 0 × 0 without one.
+    void textureSize(int& width, int& height) const;
+    void setSize(float x, float z);
+    void setOrigin(float x, float y, float z);
+    void setVisible(bool visible);
+    bool isVisible() const;
+
+private:
+    explicit DesignerPictureNode(ObjectNodeImage* node) : node_(node) {}
+    ObjectNodeImage* node_ = nullptr;
+};
+
+// Starts the scene in the panel's window at the panel's size (with the null
+// driver without a window); false when the engine cannot, or when there is
+// no X window to draw into.
+bool initSceneInWidget(IrrlichtSceneDesigner& scene, EngineWidget& panel, EngineDriver driver);
+
+} // namespace visualisation::engine
