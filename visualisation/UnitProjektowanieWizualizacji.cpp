@@ -22,7 +22,7 @@
 #include "core/Object_Przycisk.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Objects_globals.h"
-#include "core/TekstStaly.h"
+#include "core/WarstwaWizualizacji.h"
 #include "database/TDM.h"
 #include "database/WarstwyWizualizacji.h"
 #include "designer/KolumnyListy.h"
@@ -44,7 +44,7 @@ using visualisation::engine::DesignerPictureNode;
 using visualisation::engine::LayerGeometry;
 
 QString PrzytnijNazweWarstwy(const QString& nazwa) {
-    return QString::fromStdString(TekstStaly<DlugoscNazwyWarstwy>(nazwa.toStdString()).str());
+    return QString::fromStdString(ObetnijNazweWarstwy(nazwa.toStdString()));
 }
 
 namespace {

@@ -34,7 +34,5 @@ struct WIZUALIZACJA_ELEMENT {
 // Layer kinds.
 enum : int { WarstwaBudynek = 0, WarstwaPrzycisk = 1, WarstwaZdarzenie = 2 };
 
-// The longest layer name the tables keep, in characters.
-constexpr int DlugoscNazwyWarstwy = 40;
-// The name cut to that many characters, never inside one.
+// The name cut to the characters the tables keep, never inside one.
 QString PrzytnijNazweWarstwy(const QString& nazwa);
