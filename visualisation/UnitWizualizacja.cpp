@@ -464,6 +464,9 @@ void TFormWizualizacja::keyPressEvent(QKeyEvent* zdarzenie) {
 }
 
 bool TFormWizualizacja::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
+    // Events come while the components are still being made.
+    if (!DrawGridWarstwy)
+        return QWidget::eventFilter(obiekt, zdarzenie);
     const auto typ = zdarzenie->type();
     if (typ == QEvent::KeyPress && static_cast<QKeyEvent*>(zdarzenie)->key() == Qt::Key_Escape) {
         WykonajPolecenieWarstwy(1);

@@ -362,4 +362,10 @@ std::vector<float> IrrlichtScene::cameraPosition() const {
     return camera_ ? triple(camera_->getPosition()) : std::vector<float>{0, 0, 0};
 }
 
+std::pair<int, int> IrrlichtScene::screenPoint(float x, float y, float z) const {
+    if (!collisionManager_) return {0, 0};
+    const auto p = collisionManager_->getScreenCoordinatesFrom3DPosition({x, y, z}, camera_->getCamera());
+    return {p.X, p.Y};
+}
+
 bool IrrlichtScene::cameraMoving() const { return camera_ && camera_->isMoving(); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/WarstwaWizualizacji.h"
@@ -101,6 +102,8 @@ public:
     std::vector<float> cameraTarget() const;
     std::vector<float> cameraPosition() const;
     bool cameraMoving() const;
+    // The panel point a scene point shows at.
+    std::pair<int, int> screenPoint(float x, float y, float z) const;
     visualisation::engine::EngineDevice* engine() const { return engine_.get(); }
 
 private:
