@@ -330,21 +330,21 @@ void TFormWizualizacja::WczytajScene() {
                 ZapiszWyjatek(wyjatek, "TFormWizualizacja", __LINE__);
                 wynik->warstwy.clear();
             }
-            return [this, wynik] {
-                wczytane_->warstwy = std::move(wynik->warstwy);
-                wczytane_->wszystkieWarstwy = std::move(wynik->wszystkieWarstwy);
-                stos_.clear();
-                if (wczytane_->warstwy.empty()) {
-                    ZakonczWczytywanie();
-                    return;
-                }
-                stos_.push_back(Poziom{Scene.getSceneRoot(), nullptr, &wczytane_->warstwy, 0, {}, false, 0});
-                ZbudujWezly();
-            };
+            return [this, wynik] { PokazWarstwy(std::move(wynik->warstwy), std::move(wynik->wszystkieWarstwy)); };
         },
         [this] { ZakonczWczytywanie(); });
     if (!poszlo)
         wczytywanie_ = false;
+}
+
+void TFormWizualizacja::PokazWarstwy(std::vector<WarstwaWizualizacji> warstwy, std::vector<int> wszystkieWarstwy) {
+    wczytywanie_ = true;
+    wczytane_->warstwy = std::move(warstwy);
+    wczytane_->wszystkieWarstwy = std::move(wszystkieWarstwy);
+    stos_.clear();
+    if (!wczytane_->warstwy.empty())
+        stos_.push_back(Poziom{Scene.getSceneRoot(), nullptr, &wczytane_->warstwy, 0, {}, false, 0});
+    ZbudujWezly();
 }
 
 // One slice of the walk that makes the nodes.

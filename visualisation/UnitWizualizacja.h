@@ -59,6 +59,9 @@ public:
     // at the next turn of the event loop.
     void OdswiezZdarzenia();
     void WykonajPolecenieWarstwy(int indeks);
+    // The layer tree read, and the buttons shown on every layer: their
+    // nodes are made a slice at a time from here on.
+    void PokazWarstwy(std::vector<WarstwaWizualizacji> warstwy, std::vector<int> wszystkieWarstwy);
 
     QWidget* PanelClient = nullptr;
     QWidget* PanelClientAnimation = nullptr;

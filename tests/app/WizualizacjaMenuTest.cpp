@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QMdiArea>
+#include <QMouseEvent>
 
 #include "app/OknaPortiera.h"
 #include "app/OknoPodgladu.h"
@@ -10,6 +11,10 @@
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Objects_globals.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/BoardSimulator.h"
+#include "tests/support/PtyPeer.h"
+#include "visualisation/SiatkaKafelkow.h"
+#include "visualisation/engine/EngineWidget.h"
 #include "visualisation/UnitWizualizacja.h"
 
 namespace ui = platform::ui;
@@ -151,4 +156,84 @@ TEST_F(WizualizacjaMenu, TheViewOutlivesARestartOfTheSystem) {
     EXPECT_TRUE(IrrlichtScene::isAlarm(view->Scene.getTopLayer()));
     view->grab();
     fire->Wylacz();
+}
+
+namespace {
+
+// On a simulated bus: board 300's input 1 is a smoke sensor raising event
+// kind 20, operator button 7 drives the board's output 1. The layer "Blok"
+// under the estate has button 7 and kind 20.
+class WizualizacjaNaMagistrali : public WizualizacjaMenu {
+protected:
+    void SetUp() override {
+        WizualizacjaMenu::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        simulator.addBoard(300, 1);
+        exec("INSERT INTO magistrale (IdMagistrali, Com, Wersja, Predkosc, Nazwa) VALUES (1, " +
+             std::to_string(peer.com()) + ", 2, 19200, 'Osiedle')");
+        exec("INSERT INTO karty (IdKarty, IdRodzajKarty, IdMagistrali, Adres, Nazwa) VALUES (10, 1, 1, 300, 'Blok')");
+        exec("INSERT INTO wejscia (IdWejscia, IdKarty, Wejscie, Nazwa) VALUES (31, 10, 1, 'Czujnik dymu')");
+        exec("INSERT INTO wyjscia (IdWyjscia, IdKarty, IdCentralaZarvoGsm, Wyjscie, Nazwa) VALUES "
+             "(41, 10, 0, 1, 'Syrena')");
+        exec("INSERT INTO przyciski (IdPrzycisku, IdPrzyciskuRodzic, IdZdarzenia, Etykieta, Opis, Rodzaj, Kolor, "
+             "KolorGrupy, WszystkieWarstwy) VALUES (7, 0, 20, 'Syrena', '', 0, 8421504, 8421504, 0)");
+        exec("INSERT INTO synapsy (IdSynapsy, IdWejscia, IdNeuronuWe, IdPrzycisku, Negacja, Opoznienie, IdWyjscia, "
+             "IdNeuronuWy, IdRodzajZdarzeniaWy, IdRodzajZdarzeniaWe) VALUES "
+             "(130, 31, 0, 0, 0, 0, 0, 0, 20, 0), (131, 0, 0, 7, 0, 0, 41, 0, 0, 0)");
+        exec("INSERT INTO obiekty (IdObiekt, IdObiektRodzic, Rodzaj, Nazwa, Wysokosc, Poziom, Widok, NazwaPolozenie) "
+             "VALUES (2, 1, 0, 'Blok', 10, 0, 1, 1)");
+        for (auto [x, z] : {std::pair(0, 0), {100, 0}, {100, 100}, {0, 100}})
+            exec("INSERT INTO obiekty_vertices (IdObiekt, PosX, PosY, PosZ, NormalX, NormalY, NormalZ) VALUES (2, " +
+                 std::to_string(x) + ", 0, " + std::to_string(z) + ", 0, 1, 0)");
+        for (int i : {0, 1, 2, 0, 2, 3})
+            exec("INSERT INTO obiekty_indices (IdObiekt, Index) VALUES (2, " + std::to_string(i) + ")");
+        exec("INSERT INTO obiekty_przyciski (IdObiekt, IdPrzycisku) VALUES (2, 7)");
+        exec("INSERT INTO obiekty_rodzaje_zdarzen (IdObiekt, IdRodzajZdarzenia) VALUES (2, 20)");
+    }
+
+    void Mouse(QWidget& target, QEvent::Type type, QPoint p, Qt::MouseButtons held) {
+        QMouseEvent event(type, p, target.mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&target, &event);
+    }
+
+    PtyPeer peer{7};
+    BoardSimulator simulator{peer, 2};
+};
+
+} // namespace
+
+TEST_F(WizualizacjaNaMagistrali, ASensorOnTheBoardLightsTheLayerAndATilePressDrivesTheOutput) {
+    TFormMain& m = *FormMain;
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    m.TimerMozg->start();
+    m.MenuWizualizacjaClick();
+    TFormWizualizacja* view = Loaded();
+    ASSERT_NE(view, nullptr);
+    Pump(400); // the camera's flight to the whole view
+
+    // Into "Blok" by a click on its roof: its button's tile shows.
+    const auto [x, y] = view->Scene.screenPoint(50, 10, 50);
+    Mouse(*view->AnimationBox, QEvent::MouseButtonPress, {x, y}, Qt::LeftButton);
+    Mouse(*view->AnimationBox, QEvent::MouseButtonRelease, {x, y}, Qt::NoButton);
+    ASSERT_EQ(IrrlichtScene::layerId(view->Scene.getCurrentLayer()), 2);
+    ASSERT_EQ(view->ListaPrzyciskow.size(), 1u);
+
+    simulator.setInputs(300, 0b1);
+    EXPECT_TRUE(PumpUntil([&] { return view->ZdarzeniaAktywne == std::vector<int>{20}; }, 10000));
+    EXPECT_TRUE(IrrlichtScene::isAlarm(view->Scene.getCurrentLayer()));
+    EXPECT_TRUE(PumpUntil([&] { return view->WygladKafelka(0).first == 255; }, 3000)) << "the tile blinks";
+    view->grab();
+
+    // The tile held: the output goes on in a poll; let go: off again.
+    SiatkaKafelkow& tiles = *view->DrawGridPrzyciski;
+    const QPoint tile(tiles.columnWidth(0) / 2, tiles.rowHeight(0) / 2);
+    Mouse(*tiles.viewport(), QEvent::MouseButtonPress, tile, Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([&] { return (simulator.board(300).outputs.value_or(0) & 0b1) != 0; }, 10000));
+    Mouse(*tiles.viewport(), QEvent::MouseButtonRelease, tile, Qt::NoButton);
+    EXPECT_TRUE(PumpUntil([&] { return (simulator.board(300).outputs.value_or(0) & 0b1) == 0; }, 10000));
+
+    simulator.setInputs(300, 0);
+    EXPECT_TRUE(PumpUntil([&] { return view->ZdarzeniaAktywne.empty(); }, 10000));
+    EXPECT_FALSE(IrrlichtScene::isAlarm(view->Scene.getCurrentLayer()));
 }
