@@ -67,10 +67,19 @@ void Save(TFormWizualizacja& view, const QDir& folder, const char* name) {
     std::printf("%s\n", qPrintable(path));
 }
 
-// Until the blink's lit half, so the alarm shows in the picture.
-void UntilLit() {
-    while (Czas::TickMs() % 1000 < 600)
+// Software OpenGL draws slowly, and the view spaces its frames to match:
+// until the camera has landed and a frame has been drawn in the blink's
+// lit half, so the alarm shows in the picture.
+void UntilLandedAndLit(TFormWizualizacja& view) {
+    while (view.Scene.cameraMoving() || view.LiczbaKlatek == 0)
         Pump(10);
+    for (;;) {
+        const int frames = view.LiczbaKlatek;
+        Pump(2);
+        const std::uint32_t phase = Czas::TickMs() % 1000;
+        if (view.LiczbaKlatek != frames && phase >= 600 && phase < 990 && !view.Scene.cameraMoving())
+            return;
+    }
 }
 
 } // namespace
@@ -105,8 +114,7 @@ int main(int argc, char** argv) {
         Pump(10);
     fire->Wlacz();
     view->OdswiezZdarzenia();
-    Pump(400);
-    UntilLit();
+    UntilLandedAndLit(*view);
     Save(*view, folder, "Wizualizacja-CalyWidok.png");
 
     // Blok A entered by a click on its roof, then the gate's tile pressed.
@@ -116,14 +124,13 @@ int main(int argc, char** argv) {
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view->AnimationBox, &click);
     }
-    Pump(400);
+    UntilLandedAndLit(*view);
     SiatkaKafelkow& tiles = *view->DrawGridPrzyciski;
     const QPoint first(tiles.columnWidth(0) / 2, tiles.rowHeight(0) / 2);
     QMouseEvent press(QEvent::MouseButtonPress, first, tiles.viewport()->mapToGlobal(first), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tiles.viewport(), &press);
-    Pump(200);
-    UntilLit();
+    UntilLandedAndLit(*view);
     Save(*view, folder, "Wizualizacja-Grupa.png");
     fire->Wylacz();
     delete view;
