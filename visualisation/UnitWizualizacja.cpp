@@ -47,10 +47,11 @@ constexpr int WysokoscPanelu = 103;
 constexpr int WysokoscWierszaZdarzen = 21;
 // Nodes are made for at most this long at a time, between ticks.
 constexpr std::int64_t PorcjaBudowyNs = 2'000'000;
-// Frames come at most this often, and spaced so drawing takes at most a
-// fifth of the main thread.
+// Frames come at most this often, and spaced so drawing takes about a
+// twentieth of the main thread: a frame longer than the tick's 10 ms costs
+// the logic ticks, so the frames must be rare when they are slow.
 constexpr std::int64_t NajkrotszyOdstepNs = 9'000'000;
-constexpr int KrotnoscOdstepu = 5;
+constexpr int KrotnoscOdstepu = 20;
 
 struct KomendaWarstwy {
     const char* etykieta;
@@ -409,7 +410,11 @@ void TFormWizualizacja::Rysuj3D() {
     Scene.refreshHighlight();
     if (Scene.renderFrame())
         ++LiczbaKlatek;
-    odstepKlatekNs_ = std::max<std::int64_t>(NajkrotszyOdstepNs, zegarKlatek_.nsecsElapsed() * KrotnoscOdstepu);
+    // Spaced by the frames' running mean, so one slow frame does not stop
+    // the view for long.
+    const std::int64_t trwala = zegarKlatek_.nsecsElapsed();
+    sredniaKlatkiNs_ = sredniaKlatkiNs_ == 0 ? trwala : (3 * sredniaKlatkiNs_ + trwala) / 4;
+    odstepKlatekNs_ = std::max<std::int64_t>(NajkrotszyOdstepNs, sredniaKlatkiNs_ * KrotnoscOdstepu);
 }
 
 void TFormWizualizacja::TimerRefreshAnimationTimer() {

@@ -156,6 +156,7 @@ private:
     std::vector<Poziom> stos_;
     QElapsedTimer zegarKlatek_;
     std::int64_t odstepKlatekNs_ = 0;
+    std::int64_t sredniaKlatkiNs_ = 0;
     const Objects* kontenerPrzyciskow_ = nullptr;
     std::uint64_t zmianyPrzyciskow_ = 0;
 };
