@@ -25,6 +25,7 @@
 #include "designer/UnitWyjsciaEdycja.h"
 #include "designer/UnitZdarzeniaAkcjaEdycja.h"
 #include "residents/UnitMiejscaParkingowe.h"
+#include "visualisation/UnitWizualizacja.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ namespace {
 template <class Okno>
 class OknoPortiera : public QObject, public OknoPodgladu {
 public:
-    OknoPortiera() : okno_(new Okno) { setParent(okno_); }
+    OknoPortiera() : OknoPortiera(new Okno) {}
+    explicit OknoPortiera(Okno* okno) : okno_(okno) { setParent(okno_); }
 
     QWidget* Widget() override { return okno_; }
     void Odswiez() override {
@@ -48,6 +50,14 @@ public:
     void Przeladuj() override {
         if constexpr (requires(Okno& o) { o.Przeladuj(); })
             okno_->Przeladuj();
+    }
+    void OdswiezZdarzenia() override {
+        if constexpr (requires(Okno& o) { o.OdswiezZdarzenia(); })
+            okno_->OdswiezZdarzenia();
+    }
+    void Pokaz() override {
+        if constexpr (requires(Okno& o) { o.Pokaz(); })
+            okno_->Pokaz();
     }
     void ZwolnijPrzycisk() override {
         if constexpr (requires(Okno& o) { o.ZwolnijPrzycisk(); })
@@ -82,6 +92,12 @@ void ZarejestrujOknaPortiera() {
     Zarejestruj<TFormWyjscia>(RodzajOkna::Wyjscia);
     Zarejestruj<TFormPrzyciski>(RodzajOkna::Przyciski);
     Zarejestruj<TFormCzytniki>(RodzajOkna::Czytniki);
+}
+
+void ZarejestrujWizualizacje(std::function<bool()> wymagajUprawnien) {
+    UstawFabrykeOkna(RodzajOkna::Wizualizacja, [wymagajUprawnien]() -> OknoPodgladu* {
+        return new OknoPortiera<TFormWizualizacja>(new TFormWizualizacja(wymagajUprawnien));
+    });
 }
 
 OknoPodgladu* UtworzOknoMiejscParkingowych() { return new OknoPortiera<TFormMiejscaParkingowe>; }

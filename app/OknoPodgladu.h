@@ -43,6 +43,9 @@ public:
     virtual void ZwolnijPrzycisk() {}
     // The 3-D view: the events anew.
     virtual void OdswiezZdarzenia() {}
+    // The 3-D view: its scene loaded and the window shown, once, right
+    // after it is made.
+    virtual void Pokaz() {}
     // The diagnostics: one board of a bus, or every board of it when adres
     // is -1 (several of them changed before the window got to it).
     virtual void OdswiezKarte(int /*com*/, int /*adres*/) {}

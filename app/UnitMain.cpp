@@ -382,8 +382,8 @@ void TFormMain::ZbudujMenu() {
     OknoPodgladuMenu(MenuPortier, MenuZdarzeniaCentrali, "MenuZdarzeniaCentrali", QStringLiteral("Zdarzenia centrali"),
                      QKeySequence(QStringLiteral("Alt+Z")), RodzajOkna::ZdarzeniaCentrali);
     MenuPortier->addSeparator();
-    OknoPodgladuMenu(MenuPortier, MenuWizualizacja, "MenuWizualizacja", QStringLiteral("Wizualizacja 3D"),
-                     QKeySequence(QStringLiteral("Ctrl+O")), RodzajOkna::Wizualizacja);
+    MenuWizualizacja = Polecenie(MenuPortier, "MenuWizualizacja", QStringLiteral("Wizualizacja 3D"),
+                                 QKeySequence(QStringLiteral("Ctrl+O")), [this] { MenuWizualizacjaClick(); });
     MenuPortier->addSeparator();
     MenuRaport = Polecenie(MenuPortier, "MenuRaport", QStringLiteral("Raport"), QKeySequence(QStringLiteral("Ctrl+R")),
                            [this] { MenuRaportClick(); });

@@ -245,6 +245,7 @@ public:
     void MenuAdministratorzyClick();
     void MenuMagazynIdentyfikatorowClick();
     void MenuMiejscaParkingoweClick();
+    void MenuWizualizacjaClick();
     void MenuPowieloneTransponderyClick();
     void MenuRaportClick();
     void MenuRaportZmianClick();

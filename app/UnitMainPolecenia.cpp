@@ -265,6 +265,31 @@ void TFormMain::MenuMiejscaParkingoweClick() {
     SprawdzMiejscaDoSynchronizacji();
 }
 
+// The view needs the running system: stopped, the porter is asked to start
+// it. An open view is closed first, and when its close is refused (nobody
+// with the rights logs in) it stays the only one.
+void TFormMain::MenuWizualizacjaClick() {
+    if (!MozgIsRunning()) {
+        if (ui::MessageBox(this, windowTitle(),
+                           QStringLiteral("Aby włączyć wizualizację należy najpierw uruchomić system.\n"
+                                          "Czy uruchomić system teraz?"),
+                           ui::Icon::Question, ui::Yes | ui::No) == ui::Yes)
+            UruchomZatrzymajSystem(1);
+        if (!MozgIsRunning())
+            return;
+    }
+    Klepsydra klepsydra;
+    if (OknoWizualizacja) {
+        if (!OknoWizualizacja->Widget()->close())
+            return;
+        OknoWizualizacja = nullptr;
+    }
+    OtworzOkno(RodzajOkna::Wizualizacja);
+    klepsydra.Zwolnij();
+    if (OknoWizualizacja)
+        OknoWizualizacja->Pokaz();
+}
+
 // Stopped, the search runs over the configuration read afresh; running,
 // over the model as it stands, which a reload would tear from under the
 // logic. The window opens the resident and flat dialogs, which write

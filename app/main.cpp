@@ -99,6 +99,7 @@ int Pracuj(ui::Application& aplikacja) {
     // The live windows the main window opens from its menus.
     ZarejestrujMonitoryZdarzen([] { return FormMain ? FormMain->RodzajAdministratora : 0; });
     ZarejestrujOknaPortiera();
+    ZarejestrujWizualizacje([] { return FormMain && FormMain->WymagajUprawnien(); });
     ZarejestrujOknaKontrolerow();
     try {
         UtworzFormy();

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "core/Komunikaty.h"
+#include "core/Object_Grupa_Zdarzen.h"
+#include "core/Object_Rodzaj_Zdarzenia.h"
+#include "core/Object_Zdarzenie.h"
+#include "core/Objects_globals.h"
+#include "tests/support/ModelSupport.h"
+#include "tests/support/QtTestApplication.h"
+#include "tests/support/RecordingWindow.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/SettableClock.h"
+#include "tests/support/TemporaryRegistry.h"
+#include "tests/support/TestDataModule.h"
+#include "visualisation/SiatkaKafelkow.h"
+#include "visualisation/UnitWizualizacja.h"
+#include "visualisation/engine/EngineWidget.h"
+
+using namespace std::chrono;
+
+namespace {
+
+void Pump(int ms = 0) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <class Condition>
+bool PumpUntil(Condition done, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        Pump(5);
+    }
+    return true;
+}
+
+void Mouse(QWidget& target, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, p, target.mapToGlobal(p), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&target, &event);
+}
+
+// The estate as the designer stores it: "Osiedle" (view 1) over "Blok A"
+// (view 1, holding "Klatka 1") and "Blok B" (view 0). Buttons 7 and 3 are
+// attached to "Blok A", button 5 shows on every layer; event kind 20 is
+// bound to "Blok A", kind 21 to "Blok B".
+class TFormWizualizacjaTest : public TestSchema {
+protected:
+    void SetUp() override {
+        setenv("KANDOR_3D_DRIVER", "null", 1);
+        TestApplication();
+        TestSchema::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Layer(1, 0, "Osiedle", 0, 0, 300, 1, 1);
+        Layer(2, 1, "Blok A", 0, 0, 100, 1);
+        Layer(3, 1, "Blok B", 200, 200, 100, 0);
+        Layer(4, 2, "Klatka 1", 40, 40, 20, 2, 30);
+        exec("INSERT INTO obiekty_przyciski (IdObiekt, IdPrzycisku) VALUES (2, 7), (2, 3), (2, 99)");
+        exec("INSERT INTO przyciski (IdPrzycisku, Etykieta, WszystkieWarstwy) VALUES (5, 'Wszędzie', 1)");
+        exec("INSERT INTO obiekty_rodzaje_zdarzen (IdObiekt, IdRodzajZdarzenia) VALUES (2, 20), (3, 21)");
+
+        GrupyZdarzen->DodajRekord(1, "Pożar", 1);
+        GrupyZdarzen->DodajRekord(2, "Usterki", 5);
+        alarm = RodzajeZdarzen->DodajRekord(20, "Dym w bloku A", 1, 0, 0x0000FF, 0, 0, "");
+        fault = RodzajeZdarzen->DodajRekord(21, "Awaria windy", 2, 0, 0x00FF00, 0, 0, "");
+        loose = RodzajeZdarzen->DodajRekord(22, "Bez grupy", 0, 0, 0xFF0000, 0, 0, "");
+        early = RodzajeZdarzen->DodajRekord(23, "Zalanie", 2, 0, 0x00FFFF, 0, 0, "");
+        for (auto* r : {alarm, fault, loose, early})
+            r->Polacz();
+        Przyciski->DodajRekord(3, "Brama", "", 0, 0x808080, 0x00FFFF, 0, 0, false);
+        Przyciski->DodajRekord(5, "Wszędzie", "", 0, 0x808080, 0x808080, 0, 0, true);
+        Przyciski->DodajRekord(7, "Alarm A", "", 0, 0x808080, 0x808080, 20, 0, false);
+        Przyciski->DodajRekord(31, "Otwórz", "", 0, 0x808080, 0x808080, 20, 3, false);
+        Przyciski->DodajRekord(32, "Zamknij", "", 0, 0x808080, 0x808080, 0, 3, false);
+        for (int i = 0; i < Przyciski->Rozmiar(); ++i)
+            Przyciski->Element(i)->Polacz();
+    }
+    void TearDown() override {
+        delete view.data();
+        for (auto* r : {alarm, fault, loose, early})
+            if (r)
+                r->Zdarzenie = nullptr;
+        TestSchema::TearDown();
+    }
+
+    // A square layer of two triangles.
+    void Layer(int id, int parent, const std::string& name, float x, float z, float side, int view,
+               float height = 10) {
+        exec("INSERT INTO obiekty (IdObiekt, IdObiektRodzic, Rodzaj, Nazwa, KolorDach, KolorSciany, KolorPodloga, "
+             "X, Y, Z, Wysokosc, Poziom, Widok, NazwaPolozenie) VALUES (" +
+             std::to_string(id) + ", " + std::to_string(parent) + ", 0, '" + name + "', 255, 65280, 16711680, 0, 0, 0, " +
+             std::to_string(height) + ", 0, " + std::to_string(view) + ", 1)");
+        const float corners[4][2] = {{x, z}, {x + side, z}, {x + side, z + side}, {x, z + side}};
+        for (const auto& c : corners)
+            exec("INSERT INTO obiekty_vertices (IdObiekt, PosX, PosY, PosZ, NormalX, NormalY, NormalZ) VALUES (" +
+                 std::to_string(id) + ", " + std::to_string(c[0]) + ", 0, " + std::to_string(c[1]) + ", 0, 1, 0)");
+        for (int i : {0, 1, 2, 0, 2, 3})
+            exec("INSERT INTO obiekty_indices (IdObiekt, Index) VALUES (" + std::to_string(id) + ", " +
+                 std::to_string(i) + ")");
+    }
+
+    // The view made and shown as the main window does, its layers loaded
+    // and the camera's flight over.
+    TFormWizualizacja& Open() {
+        view = new TFormWizualizacja([this] {
+            ++rightsAsked;
+            return rightsGiven;
+        });
+        view->Pokaz();
+        EXPECT_TRUE(PumpUntil([&] { return !view->Wczytywanie(); }));
+        Settle();
+        return *view;
+    }
+    void Settle() {
+        Pump(30);
+        clock.advance(0.3);
+        Pump(30);
+    }
+    // The logic clock a second or so on, at ms into the tick count's second.
+    void SetBlinkPhase(int ms) {
+        const std::uint64_t now = clock.now() / 10'000 + 1000;
+        const auto tick = static_cast<std::uint32_t>(now);
+        clock.set((now + static_cast<std::uint64_t>((ms - static_cast<int>(tick % 1000) + 1000) % 1000)) * 10'000);
+    }
+    // A window closed from outside any event's handling is deleted only by
+    // the outermost loop, which tests never run.
+    bool Gone() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return view.isNull();
+    }
+    int Layer() const { return IrrlichtScene::layerId(view->Scene.getCurrentLayer()); }
+    std::vector<int> Tiles() const {
+        std::vector<int> ids;
+        for (const KafelekPrzycisku& k : view->ListaPrzyciskow)
+            ids.push_back(k.IdPrzycisku);
+        return ids;
+    }
+    // A press and a release in the 3D panel, the release moved by (dx, dy).
+    void ClickScene(float x, float y, float z, int dx = 0, int dy = 0, Qt::MouseButton button = Qt::LeftButton) {
+        const auto [px, py] = view->Scene.screenPoint(x, y, z);
+        QWidget& panel = *view->AnimationBox;
+        Mouse(panel, QEvent::MouseButtonPress, {px, py}, button, button);
+        if (dx || dy)
+            Mouse(panel, QEvent::MouseMove, {px + dx, py + dy}, Qt::NoButton, button);
+        Mouse(panel, QEvent::MouseButtonRelease, {px + dx, py + dy}, button, Qt::NoButton);
+    }
+    // The centre of a tile of a grid.
+    QPoint TileAt(SiatkaKafelkow& grid, int index) const {
+        const int row = index / grid.LiczbaKolumn(), column = index % grid.LiczbaKolumn();
+        return QPoint(grid.columnViewportPosition(column) + grid.columnWidth(column) / 2,
+                      grid.rowViewportPosition(row) + grid.rowHeight(row) / 2);
+    }
+    void PressTile(SiatkaKafelkow& grid, int index) {
+        Mouse(*grid.viewport(), QEvent::MouseButtonPress, TileAt(grid, index), Qt::LeftButton, Qt::LeftButton);
+    }
+    void ReleaseTile(SiatkaKafelkow& grid, int index) {
+        Mouse(*grid.viewport(), QEvent::MouseButtonRelease, TileAt(grid, index), Qt::LeftButton, Qt::NoButton);
+    }
+    void ClickTile(SiatkaKafelkow& grid, int index) {
+        PressTile(grid, index);
+        ReleaseTile(grid, index);
+    }
+    const Object_Przycisk& Button(int id) const { return *static_cast<Object_Przycisk*>(Przyciski->Znajdz(id)); }
+
+    GlobalModel model;
+    TemporaryRegistry registry;
+    ScriptedDialogs dialogs;
+    RecordingWindow window;
+    SettableClock clock;
+    QPointer<TFormWizualizacja> view;
+    Object_Rodzaj_Zdarzenia* alarm = nullptr;
+    Object_Rodzaj_Zdarzenia* fault = nullptr;
+    Object_Rodzaj_Zdarzenia* loose = nullptr;
+    Object_Rodzaj_Zdarzenia* early = nullptr;
+    int rightsAsked = 0;
+    bool rightsGiven = true;
+};
+
+} // namespace
+
+TEST_F(TFormWizualizacjaTest, OfTwoLayersWithoutAParentTheHigherIdIsTheTopAndABadTriangleDrawsNothing) {
+    Layer(9, 0, "Drugie osiedle", 1000, 1000, 50, 1);
+    // Layer 10 under it has only a triangle whose index is its vertex count.
+    exec("INSERT INTO obiekty (IdObiekt, IdObiektRodzic, Rodzaj, Nazwa, Wysokosc, Poziom, Widok, NazwaPolozenie) "
+         "VALUES (10, 9, 0, 'Zła', 500, 0, 1, 0)");
+    for (int i = 0; i < 3; ++i)
+        exec("INSERT INTO obiekty_vertices (IdObiekt, PosX, PosY, PosZ) VALUES (10, " + std::to_string(i * 5000) +
+             ", 0, 0)");
+    for (int i : {0, 1, 3})
+        exec("INSERT INTO obiekty_indices (IdObiekt, Index) VALUES (10, " + std::to_string(i) + ")");
+    TFormWizualizacja& v = Open();
+    EXPECT_EQ(Layer(), 9);
+    EXPECT_EQ(v.Scene.getPathText(), "Drugie osiedle / ");
+    // The whole view is the top layer's own box: the dropped triangle adds
+    // nothing to it.
+    const auto target = v.Scene.cameraTarget();
+    EXPECT_NEAR(target[0], 1025, 0.01);
+    EXPECT_NEAR(target[2], 1025, 0.01);
+}
+
+TEST_F(TFormWizualizacjaTest, ClicksEnterLayersAndDragsMoveTheCameraInstead) {
+    TFormWizualizacja& v = Open();
+    EXPECT_EQ(Layer(), 1);
+    EXPECT_EQ(Tiles(), (std::vector<int>{5})) << "the button shown on every layer";
+
+    // A drag of 20 pixels orbits and enters nothing.
+    const auto before = v.Scene.cameraPosition();
+    ClickScene(50, 30, 50, 20, 0);
+    EXPECT_EQ(Layer(), 1);
+    EXPECT_NE(v.Scene.cameraPosition(), before);
+    v.WykonajPolecenieWarstwy(1);
+    Settle();
+
+    // A release 7 pixels off is a click: on the grandchild's roof, it
+    // enters the child that holds it.
+    ClickScene(50, 30, 50, 7, 0);
+    EXPECT_EQ(Layer(), 2);
+    EXPECT_EQ(v.Scene.getPathText(), "Osiedle / Blok A / ");
+    EXPECT_EQ(Tiles(), (std::vector<int>{3, 5, 7})) << "sorted by id; the deleted button 99 has no tile";
+    EXPECT_TRUE(v.DrawGridPrzyciski->isVisibleTo(&v));
+    Settle();
+
+    // A layer whose view is off is not entered; Esc brings the whole view.
+    v.WykonajPolecenieWarstwy(2);
+    Settle();
+    ClickScene(250, 10, 250);
+    EXPECT_EQ(Layer(), 1);
+    ClickScene(50, 30, 50);
+    ASSERT_EQ(Layer(), 2);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(v.DrawGridWarstwy, &esc);
+    EXPECT_EQ(Layer(), 1);
+    EXPECT_EQ(Tiles(), (std::vector<int>{5}));
+    EXPECT_EQ(v.Scene.getPathText(), "Osiedle / ");
+}
+
+TEST_F(TFormWizualizacjaTest, APressedButtonOpensItsGroupAndAPressOfAnotherClosesIt) {
+    static_cast<Object_Przycisk*>(Przyciski->Znajdz(3))->Nacisnij();
+    TFormWizualizacja& v = Open();
+    ClickScene(50, 30, 50);
+    ASSERT_EQ(Layer(), 2);
+    EXPECT_EQ(v.BiezacaGrupa, 3);
+    EXPECT_EQ(v.ListaGrupy, (std::vector<int>{31, 32}));
+    EXPECT_TRUE(v.DrawGridPrzyciskiGrupa->isVisibleTo(&v));
+
+    // Tile 1 is button 5, without sub-buttons: the group column goes.
+    ClickTile(*v.DrawGridPrzyciski, 1);
+    EXPECT_TRUE(v.ListaGrupy.empty());
+    EXPECT_FALSE(v.DrawGridPrzyciskiGrupa->isVisibleTo(&v));
+    // Pressing button 3's tile opens it; pressing it again closes it.
+    ClickTile(*v.DrawGridPrzyciski, 0);
+    EXPECT_EQ(v.BiezacaGrupa, 3);
+    ClickTile(*v.DrawGridPrzyciski, 0);
+    EXPECT_EQ(v.BiezacaGrupa, 0);
+}
+
+TEST_F(TFormWizualizacjaTest, ATileReleasedIsForgottenAndOneDraggedOffIsReleasedOnce) {
+    TFormWizualizacja& v = Open();
+    ClickScene(50, 30, 50);
+    ASSERT_EQ(Layer(), 2);
+    SiatkaKafelkow& grid = *v.DrawGridPrzyciski;
+    const int posted = window.count(WM_ODSWIEZ_PRZYCISKI);
+
+    PressTile(grid, 2);
+    EXPECT_TRUE(Button(7).Wcisniety);
+    ReleaseTile(grid, 2);
+    EXPECT_FALSE(Button(7).Wcisniety);
+    EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 1);
+    // Moves after the release release nothing more.
+    for (int index : {1, 0, 2})
+        Mouse(*grid.viewport(), QEvent::MouseMove, TileAt(grid, index), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 1);
+
+    // Dragged off a held tile: released once, on leaving it.
+    PressTile(grid, 2);
+    for (int index : {1, 0, 1})
+        Mouse(*grid.viewport(), QEvent::MouseMove, TileAt(grid, index), Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(Button(7).Wcisniety);
+    EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 2);
+    ReleaseTile(grid, 1);
+    EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 2);
+    EXPECT_FALSE(Button(5).Wcisniety);
+}
+
+TEST_F(TFormWizualizacjaTest, TheAlarmOnlyTileSwitchesTheModeOnAndOffAndTheCloseTileAsksForRights) {
+    TFormWizualizacja& v = Open();
+    SiatkaKafelkow& commands = *v.DrawGridWarstwy;
+    ClickTile(commands, 0);
+    EXPECT_TRUE(v.Scene.getAlarmOnly());
+    EXPECT_TRUE(v.ListaWarstw[0]->Wcisniety);
+    // Nothing in alarm: everything translucent, and a click enters nothing.
+    Settle();
+    EXPECT_TRUE(IrrlichtScene::isTranslucent(v.Scene.getTopLayer()));
+    ClickScene(50, 30, 50);
+    EXPECT_EQ(Layer(), 1);
+    ClickTile(commands, 0);
+    EXPECT_FALSE(v.Scene.getAlarmOnly());
+    EXPECT_FALSE(v.ListaWarstw[0]->Wcisniety);
+
+    rightsGiven = false;
+    ClickTile(commands, 5);
+    EXPECT_EQ(rightsAsked, 1);
+    Pump();
+    ASSERT_TRUE(view);
+    rightsGiven = true;
+    ClickTile(commands, 5);
+    EXPECT_EQ(rightsAsked, 2);
+    EXPECT_TRUE(PumpUntil([&] { return view.isNull(); }));
+}
+
+TEST_F(TFormWizualizacjaTest, AnActiveKindBlinksItsLayerAndTilesAndIsListedByPriorityThenTime) {
+    TFormWizualizacja& v = Open();
+    ClickScene(50, 30, 50);
+    ASSERT_EQ(Layer(), 2);
+    Object_Zdarzenie at10(1), at1005(2);
+    at10.DataCzasWystapienie = local_days{year{2026} / 12 / 11} + 10h;
+    at1005.DataCzasWystapienie = local_days{year{2026} / 12 / 11} + 10h + 5min;
+    fault->Zdarzenie = &at1005;
+    early->Zdarzenie = &at10;
+    for (auto* r : {alarm, fault, loose, early})
+        r->Wlacz();
+    v.OdswiezZdarzenia();
+    Pump();
+    // Priority 1 first, then the two of priority 5 by time, the kind
+    // without a group last.
+    EXPECT_EQ(v.ZdarzeniaAktywne, (std::vector<int>{20, 23, 21, 22}));
+    EXPECT_EQ(v.DrawGridZdazreniaAktywne->LiczbaWierszy(), 5);
+    v.DrawGridZdazreniaAktywne->grab();
+
+    IrrlichtScene::Node* blokA = IrrlichtScene::parentOf(v.WezlyZdarzen[0]);
+    EXPECT_EQ(IrrlichtScene::layerId(blokA), 2);
+    EXPECT_TRUE(IrrlichtScene::isAlarm(blokA));
+
+    // Tile 2 (button 7, kind 20) in the kind's colour in the lit phase; tile
+    // 0 (button 3, whose sub-button 31 has kind 20) in its group colour.
+    struct Phase {
+        int ms;
+        bool lit;
+    };
+    for (const Phase& phase : {Phase{200, false}, Phase{400, true}, Phase{900, true}, Phase{1100, false}}) {
+        SetBlinkPhase(phase.ms % 1000);
+        Pump(30);
+        EXPECT_EQ(v.FazaMigania, phase.lit) << phase.ms;
+        EXPECT_EQ(v.WygladKafelka(2).first, phase.lit ? 0x0000FF : 0x808080) << phase.ms;
+        EXPECT_EQ(v.WygladKafelka(0).first, phase.lit ? 0x00FFFF : 0x808080) << phase.ms;
+        EXPECT_EQ(v.WygladKafelka(1).first, 0x808080) << phase.ms;
+    }
+
+    for (auto* r : {alarm, fault, loose, early})
+        r->Wylacz();
+    v.OdswiezZdarzenia();
+    Pump();
+    EXPECT_TRUE(v.ZdarzeniaAktywne.empty());
+    EXPECT_EQ(v.DrawGridZdazreniaAktywne->LiczbaWierszy(), 2);
+    EXPECT_FALSE(IrrlichtScene::isAlarm(blokA));
+}
+
+TEST_F(TFormWizualizacjaTest, ABurstOfEventsRefreshesOnceAndAReloadOfTheButtonsRebuildsTheTiles) {
+    TFormWizualizacja& v = Open();
+    ClickScene(50, 30, 50);
+    ASSERT_EQ(Layer(), 2);
+    const int before = v.LiczbaOdswiezenZdarzen;
+    for (int i = 0; i < 3024; ++i)
+        v.OdswiezZdarzenia();
+    Pump();
+    EXPECT_EQ(v.LiczbaOdswiezenZdarzen, before + 1);
+
+    // The buttons' container replaced, as a start of the system does: the
+    // tiles follow it, and the deleted button has none.
+    Przyciski->Usun(7);
+    Pump(30);
+    EXPECT_EQ(Tiles(), (std::vector<int>{3, 5}));
+    v.grab();
+}
+
+TEST_F(TFormWizualizacjaTest, ADeviceThatCannotBeMadeIsReportedAndTheViewClosesWithoutAskingForRights) {
+    setenv("KANDOR_3D_DRIVER", "opengl", 1);
+    view = new TFormWizualizacja([this] {
+        ++rightsAsked;
+        return false;
+    });
+    setenv("KANDOR_3D_DRIVER", "null", 1);
+    view->Pokaz();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Nie udało się uruchomić widoku 3D."));
+    EXPECT_EQ(rightsAsked, 0);
+    EXPECT_TRUE(PumpUntil([&] { return view.isNull(); }));
+}
+
+TEST_F(TFormWizualizacjaTest, AViewClosedWhileItLoadsDropsTheLayers) {
+    for (int i = 0; i < 200; ++i)
+        Layer(100 + i, 1, "Dom " + std::to_string(i), float(i % 20) * 15, float(i / 20) * 15, 10, 1);
+    view = new TFormWizualizacja([] { return true; });
+    view->Pokaz();
+    EXPECT_TRUE(view->Wczytywanie());
+    EXPECT_TRUE(view->close());
+    EXPECT_TRUE(PumpUntil([&] { return Gone(); }));
+    Pump(50);
+}
