@@ -283,9 +283,13 @@ private:
             if (Istnieje(rodzaj, numer))
                 continue;
             const DataCzas utworzony = DataCzasZBazy(w.at("IdentyfikatorDataCzasUtworzenia"));
+            // A refused identifier is taken back alone; the renter's other
+            // changes stand.
+            db::Transaction identyfikator(c_);
             bool duplikat = false;
             const int id = TDM::DodajIdentyfikatorWynajmu(c_, duplikat, wynajmujacy, 0, numer, 0, rodzaj, utworzony);
             if (id > 0) {
+                identyfikator.commit();
                 zmiana.dodane.push_back({id, wynajmujacy, rodzaj, numer, utworzony});
                 posiadane.push_back({id, rodzaj, numer, true});
             }

@@ -156,6 +156,21 @@ TEST_F(WynajemMiejscTest, ASpaceTheModelLacksIsReportedAndEndedRentalsWait) {
     EXPECT_EQ(scalar("SELECT count(*) FROM identyfikatory"), "2");
 }
 
+TEST_F(WynajemMiejscTest, ARefusedIdentifierIsLeftOutAndTheRenterStillComes) {
+    exec("CREATE FUNCTION odmow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+         "IF NEW.NumerSeryjny = 'ZLY' THEN RAISE EXCEPTION 'odmowa identyfikatora'; END IF; RETURN NEW; END $$;"
+         "CREATE TRIGGER odmow BEFORE INSERT ON identyfikatory FOR EACH ROW EXECUTE FUNCTION odmow()");
+    ASSERT_EQ(Pobierz({Wiersz(10, "Anna", 1, "ZLY"), Wiersz(10, "Anna", 2, "CC33")}), 2);
+    Zastosuj();
+    ASSERT_NE(Miejsce(10)->UzytkownikWynajmujacy, nullptr);
+    const int anna = Miejsce(10)->IdUzytkownikaWynajmujacego;
+    EXPECT_EQ(scalar("SELECT string_agg(NumerSeryjny, ',') FROM identyfikatory WHERE IdUzytkownika=" + std::to_string(anna)),
+              "CC33");
+    EXPECT_EQ(Identyfikatory->ZnajdzNumer(1, "zly"), nullptr);
+    EXPECT_NE(Identyfikatory->ZnajdzNumer(1, "cc33"), nullptr);
+    EXPECT_NE(Log().find("odmowa identyfikatora"), std::string::npos);
+}
+
 TEST_F(WynajemMiejscTest, ADownloadKeepsWhatTheServerTakesAndAFailedOneKeepsTheRowsBefore) {
     ASSERT_EQ(Pobierz({Wiersz(10, "Anna", 1, "CC33"), Wiersz(11, "Ewa", 1, "EE55")}), 2);
     // A row the server refuses is skipped; the rows around it still count.
