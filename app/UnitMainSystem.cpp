@@ -205,16 +205,18 @@ void TFormMain::UstawStanBazy() {
 void TFormMain::ZastosujWynajem() {
     QElapsedTimer czas;
     czas.start();
+    const bool wToku = DM->WynajemWToku();
     const TDM::WynikWynajmu wynik = DM->SynchronizujWynajemMiejsc(DMCloud->rentalsChanged);
+    // A pass starts only once the one before has ended.
+    const bool zakonczony = wToku && (wynik.rozpoczety || !DM->WynajemWToku());
     if (wynik.rozpoczety)
         DMCloud->rentalsChanged = false;
     if (wynik.brakMiejsca)
         DMCloud->parkingPlacesChanged = true;
-    if (wynik.zmiany > 0) {
+    if (wynik.zmiany > 0)
         OpublikujMigawkeEnkoderow();
-        if (OknoMiejscaParkingowe)
-            OknoMiejscaParkingowe->Odswiez();
-    }
+    if ((wynik.zmiany > 0 || zakonczony) && OknoMiejscaParkingowe)
+        OknoMiejscaParkingowe->Odswiez();
     czasWynajmu_ += static_cast<int>(czas.elapsed());
 }
 
