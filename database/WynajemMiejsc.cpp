@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr const char* ZrodloChmury = "UnitDMCloud";
+constexpr std::chrono::milliseconds OdstepPartii{250};
 constexpr const char* ZrodloDM = "UnitDM";
 
 constexpr const char* WstawWynajem =
@@ -388,17 +390,33 @@ private:
 
 void WynajemMiejsc::Przebieg(ParametryPolaczenia parametry, std::vector<MiejsceWynajmu> miejsca) {
     bool brakMiejsca = false;
+    // The committed changes go to the main thread in batches: each batch that
+    // adds identifiers makes the tick rebuild the serials' index once, not
+    // once per renter.
+    std::vector<ZmianaWynajmu> partia;
+    auto oddane = std::chrono::steady_clock::now();
+    const auto oddajPartie = [&] {
+        for (ZmianaWynajmu& z : partia)
+            Dodaj(std::move(z));
+        partia.clear();
+        oddane = std::chrono::steady_clock::now();
+    };
     try {
         db::Connection polaczenie;
         parametry.Ustaw(polaczenie);
         polaczenie.setInterrupt(przerwanie_);
         polaczenie.open();
-        PrzebiegWynajmu przebieg(polaczenie, miejsca, [this](ZmianaWynajmu z) { Dodaj(std::move(z)); });
+        PrzebiegWynajmu przebieg(polaczenie, miejsca, [&](ZmianaWynajmu z) {
+            partia.push_back(std::move(z));
+            if (std::chrono::steady_clock::now() - oddane >= OdstepPartii)
+                oddajPartie();
+        });
         brakMiejsca = !przebieg.Wykonaj(przerwij_);
     } catch (const std::exception& blad) {
         if (!przerwij_)
             ZapiszWyjatek(blad, ZrodloDM, __LINE__);
     }
+    oddajPartie();
     std::lock_guard b(blokada_);
     biegnie_ = false;
     zakonczony_ = true;
