@@ -71,7 +71,8 @@ void DlaElementow(const nlohmann::json& obiekt, const char* nazwa, F&& f) {
 std::vector<IdChmury> Pary(const nlohmann::json& odpowiedz, const char* tablica, const char* chmury,
                            const char* nasze) {
     std::vector<IdChmury> pary;
-    DlaElementow(odpowiedz, tablica, [&](const nlohmann::json& e) { pary.push_back({Liczba(e, chmury), Liczba(e, nasze)}); });
+    DlaElementow(odpowiedz, tablica,
+                 [&](const nlohmann::json& e) { pary.push_back({Liczba(e, chmury), Liczba(e, nasze)}); });
     return pary;
 }
 
@@ -137,13 +138,14 @@ ZapytanieMiejsc ZbudujParkingPlaces() {
             adresy.push_back(std::move(adres));
             biezacy = m->Adres;
         }
+        const Object_Brama* brama = m->Brama;
         adresy.back()["parkingPlaces"].push_back({{"idParkingPlace", m->Id()},
                                                   {"idPlace", m->IdLokalu},
                                                   {"name", m->Nazwa.str()},
                                                   {"IdParkingPlaceCloud", m->IdParkingPlaceCloud},
                                                   {"rent", m->DoWynajecia},
-                                                  {"entranceLat", m->Brama ? Wspolrzedna(m->Brama->GeoSzerokosc) : nullptr},
-                                                  {"entranceLon", m->Brama ? Wspolrzedna(m->Brama->GeoDlugosc) : nullptr}});
+                                                  {"entranceLat", brama ? Wspolrzedna(brama->GeoSzerokosc) : nullptr},
+                                                  {"entranceLon", brama ? Wspolrzedna(brama->GeoDlugosc) : nullptr}});
     }
     zapytanie.json = Tekst(Json{{"addresses", std::move(adresy)}});
     return zapytanie;

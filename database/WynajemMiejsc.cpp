@@ -44,8 +44,9 @@ constexpr const char* AktywneWynajmy =
     "SELECT * FROM miejsca_parkingowe_wynajem WHERE (NOW() BETWEEN DataOd AND DataDo OR DataOd IS NULL OR "
     "DataDo IS NULL) AND DataCzasAktualizacji IS NOT NULL ORDER BY IdMiejscaParkingowego";
 
-constexpr const char* UstawWynajmujacego = "UPDATE miejsca_parkingowe SET IdUzytkownikaWynajmujacego="
-                                           ":IdUzytkownikaWynajmujacego WHERE IdMiejscaParkingowego=:IdMiejscaParkingowego";
+constexpr const char* UstawWynajmujacego =
+    "UPDATE miejsca_parkingowe SET IdUzytkownikaWynajmujacego=:IdUzytkownikaWynajmujacego "
+    "WHERE IdMiejscaParkingowego=:IdMiejscaParkingowego";
 
 // An identifier of the renter: kept when a row still names it.
 struct Posiadany {
@@ -196,7 +197,7 @@ namespace {
 class PrzebiegWynajmu {
 public:
     PrzebiegWynajmu(db::Connection& polaczenie, const std::vector<MiejsceWynajmu>& miejsca,
-             const std::function<void(ZmianaWynajmu)>& oddaj)
+                    const std::function<void(ZmianaWynajmu)>& oddaj)
         : c_(polaczenie), oddaj_(oddaj) {
         for (const MiejsceWynajmu& m : miejsca)
             miejsca_.emplace(m.id, m);
