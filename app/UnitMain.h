@@ -176,6 +176,9 @@ public:
     void MenuUruchamianieClick();
     void TimerMozgTimer();
     void SprawdzWatki();
+    // Takes the rentals' committed changes into the model and starts a pass
+    // when they changed.
+    void ZastosujWynajem();
     void SprawdzMiejscaDoSynchronizacji();
     void SprawdzUrzadzeniaDoSynchronizacji();
     // The tray tip, the status panel and the menu caption as the running

@@ -30,6 +30,7 @@
 #include "database/OdczytajBaze.h"
 #include "database/TDM.h"
 #include "database/Wersje.h"
+#include "devices/MigawkaEnkoderow.h"
 #include "devices/Object_Enkoder.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
@@ -198,6 +199,27 @@ void TFormMain::UstawStanBazy() {
                         : QStringLiteral("Serwer bazy danych znów odpowiada."));
 }
 
+// The rentals' pass runs on a thread of its own; each tick takes what it has
+// committed into the model, and a set flag starts the next pass once the
+// one before has ended.
+void TFormMain::ZastosujWynajem() {
+    QElapsedTimer czas;
+    czas.start();
+    const bool wToku = DM->WynajemWToku();
+    const TDM::WynikWynajmu wynik = DM->SynchronizujWynajemMiejsc(DMCloud->rentalsChanged);
+    // A pass starts only once the one before has ended.
+    const bool zakonczony = wToku && (wynik.rozpoczety || !DM->WynajemWToku());
+    if (wynik.rozpoczety)
+        DMCloud->rentalsChanged = false;
+    if (wynik.brakMiejsca)
+        DMCloud->parkingPlacesChanged = true;
+    if (wynik.zmiany > 0)
+        OpublikujMigawkeEnkoderow();
+    if ((wynik.zmiany > 0 || zakonczony) && OknoMiejscaParkingowe)
+        OknoMiejscaParkingowe->Odswiez();
+    czasWynajmu_ += static_cast<int>(czas.elapsed());
+}
+
 void TFormMain::TimerMozgTimer() {
     UstawStanBazy();
     if (!MozgIsRunning())
@@ -220,15 +242,8 @@ void TFormMain::TimerMozgTimer() {
             DMCloud->rentalsChanged = true;
         minuta_ = teraz.time().minute();
     }
-    if (DMCloud && DMCloud->rentalsChanged && wynajemWstrzymany_ == 0) {
-        QElapsedTimer czas;
-        czas.start();
-        DM->SynchronizujWynajemMiejsc();
-        if (OknoMiejscaParkingowe)
-            OknoMiejscaParkingowe->Odswiez();
-        czasWynajmu_ = static_cast<int>(czas.elapsed());
-        DMCloud->rentalsChanged = false;
-    }
+    if (DMCloud && wynajemWstrzymany_ == 0 && (DMCloud->rentalsChanged || DM->WynajemWToku()))
+        ZastosujWynajem();
     QElapsedTimer krok;
     krok.start();
     MozgTick();

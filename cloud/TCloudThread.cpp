@@ -206,10 +206,13 @@ void TCloudThread::Wykonaj(const AkcjaChmury& akcja) {
         DoControl(akcja);
         break;
     case ACTION_SYNCHRO_PARKING_PLACES:
+        owner_.SynchroParkingPlaces();
+        break;
     case ACTION_RENT_PARKING_PLACES_CHANGES:
+        owner_.RentParkingPlacesChanges();
+        break;
     case ACTION_SYNCHRO_USERS_DEVICES:
-        // The synchronisations and rentals are not carried out yet: the
-        // record goes without effect.
+        owner_.SynchroUsersDevices();
         break;
     default:
         break;

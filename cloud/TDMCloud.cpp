@@ -495,51 +495,62 @@ std::string TDMCloud::Poswiadczenia(const std::string& path, Pola& pola) const {
     return "https://" + address_ + path;
 }
 
-std::optional<nlohmann::json> TDMCloud::FacilityCall(const std::string& path, const Pola& pola) {
+std::optional<nlohmann::json> TDMCloud::FacilityCall(const std::string& path, const Pola& pola,
+                                                     std::string* bladOdpowiedzi) {
     Pola wszystkie;
     const std::string url = Poswiadczenia(path, wszystkie);
     wszystkie.insert(wszystkie.end(), pola.begin(), pola.end());
     if (std::this_thread::get_id() == watekGlowny_) {
         std::lock_guard blokada(blokadaGlownego_);
-        return Wyslij(IdHTTPMain, url, wszystkie);
+        return Wyslij(IdHTTPMain, url, wszystkie, bladOdpowiedzi);
     }
     THttpRequest klient;
-    return Wyslij(klient, url, wszystkie);
+    return Wyslij(klient, url, wszystkie, bladOdpowiedzi);
 }
 
-std::optional<nlohmann::json> TDMCloud::Wyslij(THttpRequest& klient, const std::string& url, const Pola& pola) {
+std::optional<nlohmann::json> TDMCloud::Wyslij(THttpRequest& klient, const std::string& url, const Pola& pola,
+                                               std::string* bladOdpowiedzi) {
     UstawKlienta(klient);
     klient.Params() = pola;
     const bool wyslane = klient.Post(url);
     klient.Params().clear();
-    return Odpowiedz(klient, url, wyslane);
+    return Odpowiedz(klient, url, wyslane, bladOdpowiedzi);
 }
 
-std::optional<nlohmann::json> TDMCloud::Odpowiedz(THttpRequest& klient, const std::string& url, bool wyslane) {
+std::optional<nlohmann::json> TDMCloud::Odpowiedz(THttpRequest& klient, const std::string& url, bool wyslane,
+                                                  std::string* bladOdpowiedzi) {
     if (!wyslane || klient.ResponseCode() >= 400) {
         ZapiszWyjatek(url + ": " + (wyslane ? "HTTP " + std::to_string(klient.ResponseCode()) : klient.LastError()),
                       "UnitDMCloud", __LINE__);
         return std::nullopt;
     }
     std::string blad;
-    auto odpowiedz = CzytajOdpowiedz(klient.ResponseText(), blad);
-    if (!odpowiedz)
+    auto odpowiedz = bladOdpowiedzi ? CzytajOdpowiedzZBledem(klient.ResponseText(), blad)
+                                    : CzytajOdpowiedz(klient.ResponseText(), blad);
+    if (!blad.empty())
         ZapiszWyjatek(url + ": " + blad, "UnitDMCloud", __LINE__);
+    if (bladOdpowiedzi)
+        *bladOdpowiedzi = blad;
     return odpowiedz;
 }
 
 std::optional<nlohmann::json> TDMCloud::CzytajOdpowiedz(std::string_view tekst, std::string& blad) {
+    auto odpowiedz = CzytajOdpowiedzZBledem(tekst, blad);
+    if (!blad.empty())
+        return std::nullopt;
+    return odpowiedz;
+}
+
+std::optional<nlohmann::json> TDMCloud::CzytajOdpowiedzZBledem(std::string_view tekst, std::string& blad) {
+    blad.clear();
     auto odpowiedz = nlohmann::json::parse(tekst, nullptr, false);
     if (!odpowiedz.is_object()) {
         blad = "the answer is not a JSON object";
         return std::nullopt;
     }
     const auto pole = odpowiedz.find("error");
-    if (pole != odpowiedz.end()) {
-        // A string's value, a number's digits; null reads as no error.
+    // A string's value, a number's digits; null reads as no error.
+    if (pole != odpowiedz.end())
         blad = pole->is_string() ? pole->get<std::string>() : pole->is_null() ? std::string() : pole->dump();
-        if (!blad.empty())
-            return std::nullopt;
-    }
     return odpowiedz;
 }

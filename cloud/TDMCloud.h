@@ -97,6 +97,14 @@ public:
     // folder; plik is its path, "0" when the download failed (and then
     // nothing of it is left on disk).
     bool GetBackup(int idFacilityBackupRegister, const std::string& facilityBackupKey, std::string& plik);
+    // The synchronisations of the parking places and of the residents'
+    // devices, and the rentals' download. The request is built on the main
+    // thread, the answer applied there as a handed-over task; the rentals
+    // are written on a connection of the worker's own. False when the
+    // exchange failed or the answer carried an error (logged).
+    bool SynchroParkingPlaces();
+    bool SynchroUsersDevices();
+    bool RentParkingPlacesChanges();
     // Blocks for the exchange: call it off the main thread.
     bool UpdateBackupSchedule(const std::vector<std::string>& linie);
 
@@ -217,6 +225,8 @@ public:
     // the reason in blad (not a JSON object, or an "error" member that is
     // neither null nor an empty text). The bytes come from the network.
     static std::optional<nlohmann::json> CzytajOdpowiedz(std::string_view tekst, std::string& blad);
+    // The same, handing back an object with an "error" text too.
+    static std::optional<nlohmann::json> CzytajOdpowiedzZBledem(std::string_view tekst, std::string& blad);
 
     // The e-mail fields of a call: each distinct non-empty address once, in
     // ascending byte order.
@@ -240,8 +250,12 @@ private:
     // The exchange every "/facility/" operation shares: POST of the
     // credentials and the operation's fields, answer parsed as a JSON
     // object without an "error" text. Nothing when it failed (logged).
-    std::optional<nlohmann::json> FacilityCall(const std::string& path, const Pola& pola);
-    std::optional<nlohmann::json> Wyslij(THttpRequest& klient, const std::string& url, const Pola& pola);
+    // With bladOdpowiedzi, an object with an "error" text is handed back
+    // too, and the text (logged) set there.
+    std::optional<nlohmann::json> FacilityCall(const std::string& path, const Pola& pola,
+                                               std::string* bladOdpowiedzi = nullptr);
+    std::optional<nlohmann::json> Wyslij(THttpRequest& klient, const std::string& url, const Pola& pola,
+                                         std::string* bladOdpowiedzi);
     void UstawKlienta(THttpRequest& klient) const;
     // A POST that the given set can cancel while it runs.
     bool WyslijZPrzerwaniem(THttpRequest& klient, const std::string& url, WToku& wToku);
@@ -252,7 +266,12 @@ private:
     std::string Poswiadczenia(const std::string& path, Pola& pola) const;
     // The "error" rule over a finished request: the answer's object, or
     // nothing (logged).
-    std::optional<nlohmann::json> Odpowiedz(THttpRequest& klient, const std::string& url, bool wyslane);
+    std::optional<nlohmann::json> Odpowiedz(THttpRequest& klient, const std::string& url, bool wyslane,
+                                            std::string* bladOdpowiedzi = nullptr);
+    // The worker calling, when it is one.
+    static TCloudThread* BiezacyWorker();
+    // Spaces without an address already logged, so that each is logged once.
+    std::set<int> bezAdresuZgloszone_; // main thread
     // Uploads and downloads: no limit on the whole, a limit on silence.
     void UstawKlientaPliku(THttpRequest& klient) const;
     void UsunZakonczone();

@@ -68,6 +68,10 @@ void TDMCloud::UstawBiezacyWorker(TCloudThread* worker) {
     biezacyWorker = worker;
 }
 
+TCloudThread* TDMCloud::BiezacyWorker() {
+    return biezacyWorker;
+}
+
 int TDMCloud::TimerCloudTimer() {
     if (!IsReady() || !worker_)
         return 0;

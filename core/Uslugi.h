@@ -60,8 +60,9 @@ struct WierszZdarzenia {
 using IdWiersza = std::shared_ptr<std::atomic<std::int32_t>>;
 
 // Columns of one row set to new values: UPDATE tabela SET kolumny WHERE
-// klucz = id. Names are literals. A change the server refused is logged
-// under zrodlo and linia.
+// klucz = id; with usun, the row deleted instead (DELETE FROM tabela WHERE
+// klucz = id, kolumny unused). Names are literals. A change the server
+// refused is logged under zrodlo and linia.
 struct ZmianaWiersza {
     std::string_view tabela;
     std::string_view klucz;
@@ -69,6 +70,7 @@ struct ZmianaWiersza {
     std::vector<std::pair<std::string_view, platform::db::Value>> kolumny;
     std::string_view zrodlo;
     int linia = 0;
+    bool usun = false;
 };
 
 // What the element classes and the tick write (the event log, use counts,

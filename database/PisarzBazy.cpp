@@ -530,14 +530,17 @@ std::string PisarzBazy::Tekst(const Wpis& wpis) {
                " WHERE IdZdarzenia=" + std::to_string(id);
     }
     case Wpis::Rodzaj::Zmiana: {
+        const std::string warunek =
+            " WHERE " + std::string(wpis.zmiana.klucz) + '=' + std::to_string(wpis.zmiana.id);
+        if (wpis.zmiana.usun)
+            return "DELETE FROM " + std::string(wpis.zmiana.tabela) + warunek;
         std::string zmiany;
         for (const auto& [kolumna, wartosc] : wpis.zmiana.kolumny) {
             if (!zmiany.empty())
                 zmiany += ',';
             zmiany += std::string(kolumna) + '=' + Literal(wartosc);
         }
-        return "UPDATE " + std::string(wpis.zmiana.tabela) + " SET " + zmiany + " WHERE " +
-               std::string(wpis.zmiana.klucz) + '=' + std::to_string(wpis.zmiana.id);
+        return "UPDATE " + std::string(wpis.zmiana.tabela) + " SET " + zmiany + warunek;
     }
     case Wpis::Rodzaj::Polecenie:
         return wpis.sql;

@@ -1,9 +1,11 @@
 #include "database/TDM.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "core/Object_Miejsce_Parkingowe.h"
 #include "core/Objects_globals.h"
 #include "core/ZapiszWyjatek.h"
 #include "database/OtwarteNaChwile.h"
@@ -97,42 +99,126 @@ bool TDM::RejestrujZmianeObszaru(bool dodany, std::int32_t idLokalu, const std::
     return ZapiszRejestr(dodany ? 3 : 4, idLokalu, db::Value(), obszar);
 }
 
-int TDM::DodajUzytkownika(bool& duplikat, int idGrupyUzytkownikow, const std::string& imie, const std::string& nazwisko,
-                          const std::string& adres, const std::string& miejscowosc, const std::string& kodPocztowy,
-                          const std::string& email, int rodzaj, bool wynajmujacy, const std::string& komentarz,
-                          std::optional<db::DbError>* blad) {
+namespace {
+
+// Appends one row to the table component, with the fields set by pola, and
+// reads its new key: the key, or 0 when the database refused the row, which
+// is then cancelled (duplikat: as a duplicate). A table opened for the call
+// is closed again.
+int DodajWiersz(db::Table& tabela, const char* klucz, bool& duplikat, const std::function<void(db::Table&)>& pola,
+                std::optional<db::DbError>* blad) {
     duplikat = false;
-    const bool bylaOtwarta = TableUzytkownicy.active();
+    const bool bylaOtwarta = tabela.active();
     try {
         if (!bylaOtwarta)
-            TableUzytkownicy.open(false);
-        TableUzytkownicy.append();
-        TableUzytkownicy.field("IdGrupyUzytkownikow") = idGrupyUzytkownikow;
-        TableUzytkownicy.field("Imie") = imie;
-        TableUzytkownicy.field("Nazwisko") = nazwisko;
-        TableUzytkownicy.field("Adres") = adres;
-        TableUzytkownicy.field("Miejscowosc") = miejscowosc;
-        TableUzytkownicy.field("KodPocztowy") = kodPocztowy;
-        TableUzytkownicy.field("Email") = email;
-        TableUzytkownicy.field("Rodzaj") = rodzaj;
-        TableUzytkownicy.field("Wynajmujacy") = wynajmujacy;
-        TableUzytkownicy.field("Komentarz") = komentarz;
-        TableUzytkownicy.post();
-        const int id = TableUzytkownicy.field("IdUzytkownika").asInt();
+            tabela.open(false);
+        tabela.append();
+        pola(tabela);
+        tabela.post();
+        const int id = tabela.field(klucz).asInt();
         if (!bylaOtwarta)
-            TableUzytkownicy.close();
+            tabela.close();
         return id;
     } catch (const db::DbError& odmowa) {
         if (odmowa.hasKind(db::DbError::UniqueKeyViolation))
             duplikat = true;
         if (blad)
             *blad = odmowa;
-        if (TableUzytkownicy.state() == db::TableState::Insert)
-            TableUzytkownicy.cancel();
+        if (tabela.state() == db::TableState::Insert)
+            tabela.cancel();
         if (!bylaOtwarta)
-            TableUzytkownicy.close();
+            tabela.close();
         return 0;
     }
+}
+
+} // namespace
+
+int TDM::DodajUzytkownika(bool& duplikat, int idGrupyUzytkownikow, const std::string& imie, const std::string& nazwisko,
+                          const std::string& adres, const std::string& miejscowosc, const std::string& kodPocztowy,
+                          const std::string& email, int rodzaj, bool wynajmujacy, const std::string& komentarz,
+                          std::optional<db::DbError>* blad) {
+    return DodajUzytkownika(TableUzytkownicy, duplikat, idGrupyUzytkownikow, imie, nazwisko, adres, miejscowosc,
+                            kodPocztowy, email, rodzaj, wynajmujacy, komentarz, blad);
+}
+
+int TDM::DodajUzytkownika(db::Table& tabela, bool& duplikat, int idGrupyUzytkownikow, const std::string& imie,
+                          const std::string& nazwisko, const std::string& adres, const std::string& miejscowosc,
+                          const std::string& kodPocztowy, const std::string& email, int rodzaj, bool wynajmujacy,
+                          const std::string& komentarz, std::optional<db::DbError>* blad) {
+    return DodajWiersz(tabela, "IdUzytkownika", duplikat, [&](db::Table& t) {
+        t.field("IdGrupyUzytkownikow") = idGrupyUzytkownikow;
+        t.field("Imie") = imie;
+        t.field("Nazwisko") = nazwisko;
+        t.field("Adres") = adres;
+        t.field("Miejscowosc") = miejscowosc;
+        t.field("KodPocztowy") = kodPocztowy;
+        t.field("Email") = email;
+        t.field("Rodzaj") = rodzaj;
+        t.field("Wynajmujacy") = wynajmujacy;
+        t.field("Komentarz") = komentarz;
+    }, blad);
+}
+
+int TDM::DodajIdentyfikatorWynajmu(db::Connection& polaczenie, bool& uniqueKeyViolated, int userId, int flatId,
+                                   const std::string& serial, int counter, int kind, DataCzas created) {
+    db::Table tabela(polaczenie, "identyfikatory");
+    std::optional<db::DbError> blad;
+    const int id = DodajWiersz(tabela, "IdIdentyfikatora", uniqueKeyViolated, [&](db::Table& t) {
+        t.field("IdUzytkownika") = userId;
+        t.field("IdLokalu") = flatId;
+        t.field("NumerSeryjny") = serial;
+        t.field("Licznik") = counter;
+        t.field("Rodzaj") = kind;
+        t.field("DataCzasUtworzenia") = DataCzasDoBazy(created);
+    }, &blad);
+    if (blad)
+        ZapiszWyjatek(*blad, "UnitDM", __LINE__);
+    return id;
+}
+
+namespace {
+
+bool UsunWiersz(db::Query& q, const char* sql, const char* klucz, int id) {
+    try {
+        q.setSql(sql);
+        q.param(klucz) = id;
+        q.execSql();
+        return true;
+    } catch (const db::DbError& blad) {
+        ZapiszWyjatek(blad, "UnitDM", __LINE__);
+        return false;
+    }
+}
+
+} // namespace
+
+bool TDM::UsunIdentyfikator(db::Query& q, int id) {
+    return UsunWiersz(q, "DELETE FROM identyfikatory WHERE IdIdentyfikatora=:IdIdentyfikatora", "IdIdentyfikatora", id);
+}
+
+bool TDM::UsunUzytkownika(db::Query& q, int id) {
+    return UsunWiersz(q, "DELETE FROM uzytkownicy WHERE IdUzytkownika=:IdUzytkownika", "IdUzytkownika", id);
+}
+
+TDM::WynikWynajmu TDM::SynchronizujWynajemMiejsc(bool rozpocznij) {
+    WynikWynajmu wynik;
+    WynajemMiejsc::Odbior odbior = wynajem_.Odbierz();
+    for (const ZmianaWynajmu& zmiana : odbior.zmiany)
+        ZastosujZmianeWynajmu(zmiana);
+    wynik.zmiany = static_cast<int>(odbior.zmiany.size());
+    wynik.brakMiejsca = odbior.brakMiejsca;
+    if (!rozpocznij || wynajem_.WToku() || !MiejscaParkingowe)
+        return wynik;
+    std::vector<MiejsceWynajmu> miejsca;
+    miejsca.reserve(static_cast<std::size_t>(MiejscaParkingowe->Rozmiar()));
+    for (int i = 0; i < MiejscaParkingowe->Rozmiar(); ++i) {
+        const auto* m = static_cast<const Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Element(i));
+        miejsca.push_back({m->Id(), m->DoWynajecia, m->IdUzytkownikaWynajmujacego, m->UzytkownikWynajmujacy != nullptr,
+                           m->IdGrupyUzytkownikowWynajmujacy});
+    }
+    wynik.rozpoczety = wynajem_.Uruchom(ParametryPolaczenia::Z(FDConnection), std::move(miejsca));
+    return wynik;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "core/Uslugi.h"
 #include "database/PisarzBazy.h"
+#include "database/WynajemMiejsc.h"
 #include "platform/db/Command.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -128,16 +129,45 @@ public:
                          const std::string& adres, const std::string& miejscowosc, const std::string& kodPocztowy,
                          const std::string& email, int rodzaj, bool wynajmujacy, const std::string& komentarz = {},
                          std::optional<db::DbError>* blad = nullptr);
+    // The same through the given table component of the users, for a
+    // thread with a connection of its own.
+    static int DodajUzytkownika(db::Table& tabela, bool& duplikat, int idGrupyUzytkownikow, const std::string& imie,
+                                const std::string& nazwisko, const std::string& adres, const std::string& miejscowosc,
+                                const std::string& kodPocztowy, const std::string& email, int rodzaj, bool wynajmujacy,
+                                const std::string& komentarz = {}, std::optional<db::DbError>* blad = nullptr);
+    // A rented identifier's row on the connection; the new id, or 0 when the
+    // database refused it (uniqueKeyViolated: as a duplicate), logged.
+    static int DodajIdentyfikatorWynajmu(db::Connection& polaczenie, bool& uniqueKeyViolated, int userId, int flatId,
+                                         const std::string& serial, int counter, int kind, DataCzas created);
+    // Deletes the row through the query; false, logged, when the database
+    // refused.
+    static bool UsunIdentyfikator(db::Query& q, int id);
+    static bool UsunUzytkownika(db::Query& q, int id);
     bool OdswiezUrzadzeniaUzytkownikow();
-    // Applies the cloud service's parking-space rentals to the rows; the
-    // cloud link that brings them is not built yet, so there is nothing to
-    // apply.
-    void SynchronizujWynajemMiejsc() {}
+
+    // The rentals' apply, from the main window's timer: takes what the pass
+    // under way has committed into the model, and starts a pass over the
+    // active rental rows when asked and none is under way. The pass runs on
+    // a thread of its own, so the timer never waits for the server.
+    struct WynikWynajmu {
+        // A pass was started at this call.
+        bool rozpoczety = false;
+        // Changes taken into the model at this call.
+        int zmiany = 0;
+        // A pass that ended met a rented space the model lacks: the spaces
+        // need the cloud's attention.
+        bool brakMiejsca = false;
+    };
+    WynikWynajmu SynchronizujWynajemMiejsc(bool rozpocznij = true);
+    // A pass is under way or its changes still wait for the model.
+    bool WynajemWToku() const { return wynajem_.WToku(); }
 
 private:
     std::optional<std::string> TekstLokalu(std::int32_t idLokalu);
     bool ZapiszRejestr(int zmiana, std::int32_t idLokalu, const db::Value& numerSeryjny,
                        std::optional<std::string> obszar);
+
+    WynajemMiejsc wynajem_;
 };
 
 extern TDM* DM;

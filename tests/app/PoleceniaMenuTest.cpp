@@ -14,11 +14,13 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ListaZaznaczen.h"
@@ -119,11 +121,21 @@ protected:
         DMCloud = &cloud;
         FormMain->UstawZegar([] { return QDateTime(QDate(2026, 12, 9), QTime(10, 0, 0)); });
         ASSERT_TRUE(FormMain->UruchomZatrzymajSystem(1));
-        FormMain->TimerMozgTimer();
+        ASSERT_TRUE(TickUntilRentalsApplied()) << "the start's rentals";
     }
     void TearDown() override {
         DMCloud = nullptr;
         MenuCommands::TearDown();
+    }
+    // The rentals' pass runs on a thread of its own: the timer's ticks start
+    // it and take its end. False when it has not ended in time.
+    bool TickUntilRentalsApplied() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            FormMain->TimerMozgTimer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while ((cloud.rentalsChanged || DM->WynajemWToku()) && std::chrono::steady_clock::now() < end);
+        return !cloud.rentalsChanged && !DM->WynajemWToku();
     }
     TDMCloud cloud;
 };
@@ -397,8 +409,8 @@ TEST_F(MenuCommands, TheReportsOpenWithTheLoginAndTheEventReportLoadsTheKinds) {
 }
 
 // While the store is open the timer leaves the rentals for later, and
-// applies them at its first tick after; the parking window does not hold
-// them back: its grid follows each application.
+// starts their pass at its first tick after; the parking window does not
+// hold them back: its grid follows each pass.
 TEST_F(RunningWithCloud, TheRentalsWaitForTheStoreAndRepaintTheParkingWindow) {
     TFormMain& m = *FormMain;
     ASSERT_FALSE(cloud.rentalsChanged);
@@ -426,8 +438,7 @@ TEST_F(RunningWithCloud, TheRentalsWaitForTheStoreAndRepaintTheParkingWindow) {
         // leave one.
         MiejscaParkingowe->DodajRekord(40, 0, 0, "P1", true, 0, 0, 0, 0, 0);
         cloud.rentalsChanged = true;
-        m.TimerMozgTimer();
-        applied = !cloud.rentalsChanged;
+        applied = TickUntilRentalsApplied();
         rows = static_cast<TFormMiejscaParkingowe&>(d).DrawGridMiejscaParkingowe->rowCount();
     });
     m.MenuMiejscaParkingowe->trigger();

@@ -217,6 +217,8 @@ TEST_F(TDMCloudTasksTest, ThePollQueuesOneActionAndNoCheckBehindAnother) {
     EXPECT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_SYNCHRO_USERS_DEVICES);
     cloud.usersDevicesChanged = false;
     ASSERT_TRUE(Until([&] { return Requests("/facility/login").size() == 1; }));
+    // The synchronisations queued above are sent first.
+    ASSERT_TRUE(Until([&] { return Requests("/facility/synchroUsersDevices").size() == 1; }));
     service.hold();
     Poll();
     // The worker waits for the service; the next check queues, the one after

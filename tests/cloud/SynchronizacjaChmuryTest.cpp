@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cloud/SynchronizacjaChmury.h"
+#include "cloud/TCloudThread.h"
+#include "cloud/TDMCloud.h"
+#include "core/Mozg.h"
+#include "core/Object_Adres.h"
+#include "core/Object_Brama.h"
+#include "core/Object_Lokal.h"
+#include "core/Object_Miejsce_Parkingowe.h"
+#include "core/Object_Uzytkownik.h"
+#include "core/Object_Uzytkownik_Lokal.h"
+#include "core/Object_Uzytkownik_Urzadzenie.h"
+#include "core/Objects_globals.h"
+#include "core/ZapiszWyjatek.h"
+#include "database/TDM.h"
+#include "devices/Object_Zarvo_Klawiatura.h"
+#include "devices/Urzadzenia.h"
+#include "tests/support/CloudServices.h"
+#include "tests/support/FakeCloud.h"
+#include "tests/support/ModelSupport.h"
+#include "tests/support/TestDataModule.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The global containers, the device layer's keypads among them.
+struct Model {
+    bool registered = (RejestrujUrzadzenia(), true); // before the containers are made
+    GlobalModel model;
+};
+
+void Brama(int id, double szerokosc, double dlugosc) {
+    Bramy->DodajRekord(id, "B", 0, 0, 0, 0, 0, 0, 0, 0, szerokosc, dlugosc);
+}
+
+void Miejsce(int id, int idAdresu, int idLokalu, bool doWynajecia, int idChmury, int idBramy, int najemca = 0) {
+    MiejscaParkingowe->DodajRekord(id, idAdresu, idLokalu, "P" + std::to_string(id), doWynajecia, najemca, 0, idChmury,
+                                   0, idBramy);
+}
+
+// Spaces 1 and 2 of one address (2 at a gate without latitude), 3 of
+// another at a gate at 50.06, 4 without an address, 5 of the first address
+// again.
+void MiejscaParkingoweModelu() {
+    Adresy->DodajRekord(1, "31000", "Kraków", "Lipowa", "7");
+    Adresy->DodajRekord(2, "30001", "Kraków", "Długa \"1\"", "1");
+    Brama(1, 50.06, 19.94);
+    Brama(2, BrakPolozenia, 19.5);
+    Miejsce(1, 1, 3, true, 0, 0);
+    Miejsce(2, 1, 0, false, 77, 2);
+    Miejsce(3, 2, 0, true, 0, 1);
+    Miejsce(4, 0, 0, true, 0, 0);
+    Miejsce(5, 1, 0, true, 0, 0);
+    ObiektyInicjalizuj();
+}
+
+// Flat 3 with four residents, three of them with e-mails, and flat 4; keypad
+// 7. Device 1 (flat 3, keypad 7) is new; device 2's keypad is missing;
+// device 3 is gone from the estate; device 4 is known and there.
+void UrzadzeniaModelu() {
+    Adresy->DodajRekord(1, "31000", "Kraków", "Lipowa", "7");
+    Lokale->DodajRekord(3, 1, "12", 0, 0, false, 0, false, "600100200", 0, false, false, 0);
+    Lokale->DodajRekord(4, 1, "14", 0, 0, false, 0, false, "", 0, false, false, 44);
+    const char* emaile[] = {"a@x.pl", "b@x.pl", "c@x.pl", ""};
+    for (int i = 1; i <= 4; ++i) {
+        Uzytkownicy->DodajRekord(i, 0, "Imię", "Nazwisko", "", "", "", emaile[i - 1], 0, false, "");
+        UzytkownicyLokale->DodajRekord(i, i, 3, {});
+    }
+    Klawiatury->Dodaj(7, 0, 1, "Klatka A", 0);
+    UzytkownicyUrzadzenia->DodajRekord(1, 0, 1, 3, 0, "a@x.pl", 1, true, 7, {});
+    UzytkownicyUrzadzenia->DodajRekord(2, 0, 1, 4, 0, "a@x.pl", 1, true, 99, {});
+    UzytkownicyUrzadzenia->DodajRekord(3, 55, 1, 3, 0, "a@x.pl", 1, false, 7, {});
+    UzytkownicyUrzadzenia->DodajRekord(4, 56, 1, 3, 0, "a@x.pl", 1, true, 7, {});
+    ObiektyInicjalizuj();
+}
+
+TEST(SynchronizacjaChmury, TheParkingPlacesAsSent) {
+    Model model;
+    MiejscaParkingoweModelu();
+    const ZapytanieMiejsc z = ZbudujParkingPlaces();
+    EXPECT_EQ(z.json,
+              R"({"addresses":[{"postalCode":"31000","city":"Kraków","street":"Lipowa","number":"7","parkingPlaces":[)"
+              R"({"idParkingPlace":1,"idPlace":3,"name":"P1","IdParkingPlaceCloud":0,"rent":true,"entranceLat":null,"entranceLon":null},)"
+              R"({"idParkingPlace":2,"idPlace":0,"name":"P2","IdParkingPlaceCloud":77,"rent":false,"entranceLat":null,"entranceLon":"19.5000000000"}]},)"
+              R"({"postalCode":"30001","city":"Kraków","street":"Długa \"1\"","number":"1","parkingPlaces":[)"
+              R"({"idParkingPlace":3,"idPlace":0,"name":"P3","IdParkingPlaceCloud":0,"rent":true,"entranceLat":"50.0600000000","entranceLon":"19.9400000000"}]},)"
+              R"({"postalCode":"31000","city":"Kraków","street":"Lipowa","number":"7","parkingPlaces":[)"
+              R"({"idParkingPlace":5,"idPlace":0,"name":"P5","IdParkingPlaceCloud":0,"rent":true,"entranceLat":null,"entranceLon":null}]}]})");
+    EXPECT_EQ(z.bezAdresu, std::vector<int>{4});
+    EXPECT_EQ(Wspolrzedna(-0.5).dump(), R"("-0.5000000000")");
+    EXPECT_TRUE(Wspolrzedna(std::numeric_limits<double>::quiet_NaN()).is_null());
+}
+
+TEST(SynchronizacjaChmury, TheDevicesAsSent) {
+    Model model;
+    UrzadzeniaModelu();
+    EXPECT_EQ(ZbudujDevices(),
+              R"({"usersDevices":[{"idUserDeviceCloud":55,"isDeleted":"true"},)"
+              R"({"idUserDevice":1,"idPlace":3,"email":"a@x.pl","idKeypad":7,"idDeviceType":1},)"
+              R"({"idUserDevice":1,"idPlace":3,"email":"b@x.pl","idKeypad":7,"idDeviceType":1},)"
+              R"({"idUserDevice":1,"idPlace":3,"email":"c@x.pl","idKeypad":7,"idDeviceType":1}],)"
+              R"("places":[{"idPlace":3,"IdPlaceCloud":0,"postalCode":"31000","city":"Kraków","street":"Lipowa","number":"7","Place":"12","phone":"600100200","email":null},)"
+              R"({"idPlace":4,"IdPlaceCloud":44,"postalCode":"31000","city":"Kraków","street":"Lipowa","number":"7","Place":"14","phone":"","email":null}],)"
+              R"("devices":[{"idKeypad":7,"idDeviceType":1,"name":"Klatka A"}]})");
+}
+
+TEST(SynchronizacjaChmury, CloudDatesAreReadStrictly) {
+    const struct {
+        const char* tekst;
+        const char* wynik; // "" when not a date
+    } przypadki[] = {
+        {"2026-12-12", "2026-12-12 00:00:00"},     {"2026-12-12 08:30", "2026-12-12 08:30:00"},
+        {"2026-12-12 08:30:15", "2026-12-12 08:30:15"}, {"2026-02-30", ""},
+        {"2026-12-12T08:30", ""},                   {"2026-12-12 24:00", ""},
+        {"2026-12-12 08:60", ""},                   {"12.12.2026", ""},
+        {"2026-1-12", ""},                          {"2026-12-12 08:30:15.5", ""},
+        {"", ""},                                   {"+026-12-12", ""},
+    };
+    for (const auto& p : przypadki) {
+        const auto data = CzytajDate(p.tekst);
+        EXPECT_EQ(data ? platform::db::formatDateTime(*data) : "", p.wynik) << p.tekst;
+    }
+}
+
+TEST(SynchronizacjaChmury, RentalsAreReadOneByOne) {
+    const auto o = CzytajWynajmy(nlohmann::json::parse(R"({"parkingPlaces":[
+        {"idParkingPlaceFacility":10,"name":"Anna","surname":"Nowak","dateFrom":"2026-12-01","dateTo":"2026-12-31 23:59",
+         "parkingPlacesIdentifiers":[{"idRentIdentifier":1,"serial":"CC33","idIdentifierType":1,"dateCreated":"2026-11-30"},
+                                     {"idRentIdentifier":0,"serial":null,"idIdentifierType":"1"}]},
+        {"idParkingPlaceFacility":11,"surname":"Bez imienia","dateFrom":"2026-12-01","dateTo":"2026-12-31",
+         "parkingPlacesIdentifiers":[{"idRentIdentifier":2,"serial":"EE55","idIdentifierType":2}]},
+        {"idParkingPlaceFacility":12,"name":"Bez daty","dateFrom":"2026-12-01",
+         "parkingPlacesIdentifiers":[{"idRentIdentifier":3,"serial":"FF66","idIdentifierType":1}]},
+        {"idParkingPlaceFacility":13,"name":"Zła data","dateFrom":"2026-12-01","dateTo":20261231,
+         "parkingPlacesIdentifiers":[{"idRentIdentifier":4,"serial":"GG77","idIdentifierType":1}]},
+        {"idParkingPlaceFacility":14,"name":"Bez identyfikatorów","dateFrom":"2026-12-01","dateTo":"2026-12-31",
+         "parkingPlacesIdentifiers":[]}, "not an object"]})"));
+    ASSERT_TRUE(o.tablica);
+    ASSERT_EQ(o.wiersze.size(), 3u) << "a missing or unreadable dateTo writes no rows";
+    EXPECT_EQ(o.wiersze[0].imie, "Anna");
+    EXPECT_EQ(platform::db::formatDateTime(o.wiersze[0].dataDo), "2026-12-31 23:59:00");
+    EXPECT_EQ(o.wiersze[0].numerSeryjny, "CC33");
+    EXPECT_EQ(o.wiersze[1].idRentIdentifier, 0);
+    EXPECT_EQ(o.wiersze[1].numerSeryjny, "");
+    EXPECT_EQ(o.wiersze[1].rodzaj, 0) << "a number sent as text counts as missing";
+    EXPECT_EQ(o.wiersze[2].idMiejsca, 11);
+    EXPECT_EQ(o.wiersze[2].imie, "") << "not the rental before's name";
+    EXPECT_EQ(o.wiersze[2].nazwisko, "Bez imienia");
+    EXPECT_FALSE(CzytajWynajmy(nlohmann::json::parse(R"({"parkingPlaces":{}})")).tablica);
+}
+
+TEST(SynchronizacjaChmury, AnswersAreReadMemberByMember) {
+    const auto m = CzytajParkingPlaces(nlohmann::json::parse(
+        R"({"parkingPlacesCloud":[{"idParkingPlaceCloud":5,"idParkingPlace":1},{"idParkingPlace":2},7]})"));
+    ASSERT_EQ(m.miejsca.size(), 2u);
+    EXPECT_EQ(m.miejsca[1].chmury, 0);
+    EXPECT_TRUE(m.bezBledu);
+    EXPECT_FALSE(CzytajParkingPlaces(nlohmann::json::parse(R"({"error":null})")).bezBledu);
+    const auto u = CzytajUsersDevices(nlohmann::json::parse(R"({"devicesCloud":[
+        {"idDeviceCloud":9,"idDevice":7,"idDeviceType":1},{"idDeviceCloud":9,"idDevice":8,"idDeviceType":2}],
+        "usersDevicesCloud":[{"idUserDeviceCloud":55,"isDeleted":true},{"idUserDeviceCloud":56,"isDeleted":"true"},
+        {"idUserDeviceCloud":57,"idUserDevice":1,"idDevice":7,"idDeviceType":1,"idPlace":3},
+        {"idUserDeviceCloud":58,"idUserDevice":2,"idDevice":7,"idDeviceType":1}]})"));
+    ASSERT_EQ(u.klawiatury.size(), 1u) << "keypads are of type 1";
+    ASSERT_EQ(u.urzadzenia.size(), 4u);
+    EXPECT_TRUE(u.urzadzenia[0].usuniete);
+    EXPECT_FALSE(u.urzadzenia[1].usuniete) << "the text \"true\" is no boolean";
+    EXPECT_EQ(u.urzadzenia[2].id, 1);
+    EXPECT_EQ(u.urzadzenia[3].id, 0) << "without its flat";
+}
+
+// The cloud link against the fake service, with the data module on the
+// test database; the test's thread is the main thread.
+class SynchronizacjaChmuryTest : public TestSchema {
+protected:
+    void SetUp() override {
+        TestSchema::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(service.ready());
+        options.settings = {service.host(), "F1", "K1", "8443", 0, "", ""};
+        cloud.SetCaFile(service.certFile());
+        cloud.UstawUslugi(&options, &mainThread);
+        cloud.Start();
+        ASSERT_TRUE(Until([&] { return cloud.Token() == FakeCloud::FacilityToken; }));
+    }
+    void TearDown() override {
+        cloud.Stop();
+        TestSchema::TearDown();
+    }
+    bool Until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            mainThread.runPending();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+    static std::string ReadLog() {
+        std::ifstream in(FolderDokumentow() + "/kandor_exception.log");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::string Field(const std::string& path, std::size_t n, const std::string& name) {
+        const auto requests = service.requests(path);
+        for (const auto& [k, v] : requests.at(n).fields)
+            if (k == name)
+                return v;
+        return "-";
+    }
+    // The poll queues the synchronisation: the main thread builds the
+    // request, then takes the answer.
+    void Synchronise(int action) {
+        ASSERT_EQ(cloud.TimerCloudTimer(), action);
+        int ran = 0;
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (ran < 2 && std::chrono::steady_clock::now() < end) {
+            ran += mainThread.runPending();
+            std::this_thread::sleep_for(2ms);
+        }
+        ASSERT_EQ(ran, 2) << ReadLog();
+    }
+
+    Model model;
+    FakeCloud service;
+    FixedCloudSettings options;
+    RecordingMainThread mainThread;
+    TDMCloud cloud;
+};
+
+TEST_F(SynchronizacjaChmuryTest, TheParkingPlacesFlagClearsOnlyWithoutAnErrorMember) {
+    MiejscaParkingoweModelu();
+    exec("INSERT INTO miejsca_parkingowe (IdMiejscaParkingowego, Nazwa) VALUES (1, 'P1'), (3, 'P3')");
+    cloud.parkingPlacesChanged = true;
+    service.answer("/facility/synchroParkingPlaces",
+                   {200, R"({"parkingPlacesCloud":[{"idParkingPlaceCloud":501,"idParkingPlace":1},)"
+                         R"({"idParkingPlaceCloud":503,"idParkingPlace":3},{"idParkingPlaceCloud":509,"idParkingPlace":9}],"error":null})"});
+    const std::string sent = ZbudujParkingPlaces().json;
+    Synchronise(TCloudThread::ACTION_SYNCHRO_PARKING_PLACES);
+    EXPECT_EQ(Field("/facility/synchroParkingPlaces", 0, "parkingPlaces"), sent);
+    EXPECT_TRUE(cloud.parkingPlacesChanged) << "an error member, even null, leaves the flag";
+    EXPECT_EQ(static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(3))->IdParkingPlaceCloud, 503);
+    EXPECT_EQ(scalar("SELECT string_agg(IdParkingPlaceCloud::text, ',' ORDER BY 1) FROM miejsca_parkingowe"), "501,503");
+
+    service.answer("/facility/synchroParkingPlaces", {200, R"({"parkingPlacesCloud":[]})"});
+    Synchronise(TCloudThread::ACTION_SYNCHRO_PARKING_PLACES);
+    EXPECT_FALSE(cloud.parkingPlacesChanged);
+}
+
+TEST_F(SynchronizacjaChmuryTest, ADeviceTheCloudDeletedLeavesTableAndModel) {
+    UrzadzeniaModelu();
+    exec("INSERT INTO uzytkownicy_urzadzenia (IdUzytkownikUrzadzenie, IdUserDeviceCloud, IdUzytkownika, IdLokalu, "
+         "Email, IdZarvoKlawiatury) VALUES (1, 0, 1, 3, 'a@x.pl', 7), (3, 55, 2, 3, 'b@x.pl', 7);"
+         "INSERT INTO lokale (IdLokalu, Lokal) VALUES (3, '12')");
+    cloud.usersDevicesChanged = true;
+    service.answer("/facility/synchroUsersDevices",
+                   {200, R"({"placesCloud":[{"idPlaceCloud":33,"idPlace":3}],)"
+                         R"("usersDevicesCloud":[{"idUserDeviceCloud":55,"isDeleted":true},{"idUserDeviceCloud":99,"isDeleted":true},)"
+                         R"({"idUserDeviceCloud":61,"idUserDevice":1,"idDevice":7,"idDeviceType":1,"idPlace":3}]})"});
+    const std::string sent = ZbudujDevices();
+    Synchronise(TCloudThread::ACTION_SYNCHRO_USERS_DEVICES);
+    EXPECT_EQ(Field("/facility/synchroUsersDevices", 0, "devices"), sent);
+    EXPECT_FALSE(cloud.usersDevicesChanged);
+    EXPECT_EQ(UzytkownicyUrzadzenia->Znajdz(3), nullptr);
+    EXPECT_EQ(static_cast<Object_Uzytkownik_Urzadzenie*>(UzytkownicyUrzadzenia->Znajdz(1))->IdUserDeviceCloud, 61);
+    EXPECT_EQ(static_cast<Object_Lokal*>(Lokale->Znajdz(3))->IdPlaceCloud, 33);
+    EXPECT_EQ(scalar("SELECT string_agg(IdUzytkownikUrzadzenie || ':' || IdUserDeviceCloud, ',') FROM uzytkownicy_urzadzenia"),
+              "1:61");
+    EXPECT_EQ(scalar("SELECT IdPlaceCloud FROM lokale WHERE IdLokalu=3"), "33");
+}
+
+TEST_F(SynchronizacjaChmuryTest, TheMainThreadRunsOnWhileTheCloudIsHeld) {
+    MiejscaParkingoweModelu();
+    cloud.parkingPlacesChanged = true;
+    service.hold();
+    ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_SYNCHRO_PARKING_PLACES);
+    ASSERT_TRUE(Until([&] { return service.requests("/facility/synchroParkingPlaces").size() == 1; }));
+    // The request waits on the worker; the main thread's turns do not.
+    auto longest = std::chrono::steady_clock::duration::zero();
+    for (int i = 0; i < 50; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        mainThread.runPending();
+        cloud.TimerCloudTimer();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_LT(longest, TDMCloud::CzasOdczytu / 10);
+    EXPECT_TRUE(cloud.parkingPlacesChanged);
+    service.release();
+    EXPECT_TRUE(Until([&] { return !cloud.parkingPlacesChanged; }));
+}
+
+TEST_F(SynchronizacjaChmuryTest, RentalsAreDownloadedIntoTheTable) {
+    MiejscaParkingoweModelu();
+    Miejsce(6, 1, 0, true, 1006, 0, 42);
+    service.answer("/facility/checkTasks", {200, R"({"updateRentParkingPlaces":1})"});
+    service.answer("/facility/rentParkingPlacesChanges", {200, R"({"parkingPlaces":[
+        {"idParkingPlaceFacility":10,"name":"Anna","surname":"Nowak","dateFrom":"2026-12-01","dateTo":"2099-12-31",
+         "parkingPlacesIdentifiers":[{"idRentIdentifier":1,"serial":"CC33","idIdentifierType":1,"dateCreated":"2026-11-30 10:00"},
+                                     {"idRentIdentifier":0}]},
+        {"idParkingPlaceFacility":11,"surname":"Kowalska","dateFrom":"2026-12-01","dateTo":"2099-12-31",
+         "parkingPlacesIdentifiers":[{"idRentIdentifier":2,"serial":"EE55","idIdentifierType":2}]},
+        {"idParkingPlaceFacility":12,"name":"Bez końca","dateFrom":"2026-12-01",
+         "parkingPlacesIdentifiers":[{"idRentIdentifier":3,"serial":"FF66","idIdentifierType":1}]}]})"});
+    ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_CHECK_TASKS);
+    ASSERT_TRUE(Until([&] { return cloud.rentalsChanged.load(); }));
+    EXPECT_EQ(Field("/facility/rentParkingPlacesChanges", 0, "parkingPlaces"), R"({"parkingPlaces":[{"idUser":42}]})");
+    EXPECT_EQ(scalar("SELECT string_agg(IdMiejscaParkingowego || ':' || coalesce(Imie, '-') || ':' || idRentIdentifier || ':' || "
+                     "coalesce(IdentyfikatorNumerSeryjny, '-') || ':' || coalesce(IdentyfikatorDataCzasUtworzenia::text, '-'), "
+                     "',' ORDER BY IdMiejscaParkingowego, idRentIdentifier) FROM miejsca_parkingowe_wynajem "
+                     "WHERE DataCzasAktualizacji IS NOT NULL"),
+              "10:Anna:0::-,10:Anna:1:CC33:2026-11-30 10:00:00,11::2:EE55:-");
+}
+
+} // namespace
