@@ -26,6 +26,16 @@ LayerGeometry taken(irr::video::S3DVertex* vertices, int vertexCount, irr::u16* 
     return g;
 }
 
+std::vector<irr::video::S3DVertex> engineVertices(const LayerGeometry& geometry) {
+    std::vector<irr::video::S3DVertex> vertices;
+    for (const auto& v : geometry.vertices) {
+        vertices.emplace_back();
+        vertices.back().Pos.set(v.PosX, v.PosY, v.PosZ);
+        vertices.back().Normal.set(v.NormalX, v.NormalY, v.NormalZ);
+    }
+    return vertices;
+}
+
 } // namespace
 
 DesignerLayerNode DesignerLayerNode::create(IrrlichtSceneDesigner& scene, bool building) {
@@ -93,14 +103,88 @@ LayerGeometry DesignerLayerNode::geometry() const {
 
 void DesignerLayerNode::setUnselectedGeometry(const LayerGeometry& geometry) {
     if (!node_) return;
-    std::vector<irr::video::S3DVertex> vertices;
-    for (const auto& v : geometry.vertices) {
-        vertices.emplace_back();
-        vertices.back().Pos.set(v.PosX, v.PosY, v.PosZ);
-        vertices.back().Normal.set(v.NormalX, v.NormalY, v.NormalZ);
-    }
+    const std::vector<irr::video::S3DVertex> vertices = engineVertices(geometry);
     node_->setUnselectedGeometry(vertices.data(), static_cast<int>(vertices.size()), geometry.indices.data(),
                                  static_cast<int>(geometry.indices.size()));
+}
+
+void DesignerLayerNode::setSelectedGeometry(const LayerGeometry& geometry) {
+    if (!node_) return;
+    const std::vector<irr::video::S3DVertex> vertices = engineVertices(geometry);
+    node_->setSelectedGeometry(vertices.data(), static_cast<int>(vertices.size()), geometry.indices.data(),
+                               static_cast<int>(geometry.indices.size()));
+}
+
+LayerGeometry DesignerLayerNode::selectedGeometry() const {
+    if (!node_) return {};
+    irr::video::S3DVertex* vertices = nullptr;
+    irr::u16* indices = nullptr;
+    int vertexCount = 0, indexCount = 0;
+    node_->getSelectedGeometry(vertices, vertexCount, indices, indexCount);
+    return taken(vertices, vertexCount, indices, indexCount);
+}
+
+bool DesignerLayerNode::findTriangle(const irr::core::vector3df& point, std::uint32_t& triangle) const {
+    irr::u32 found = 0;
+    if (!node_ || !node_->findTriangle(0, point, found)) return false;
+    triangle = found;
+    return true;
+}
+
+bool DesignerLayerNode::findTriangle(const irr::core::triangle3df& corners, std::uint32_t& triangle) const {
+    auto* building = dynamic_cast<ObjectNodeBuildingDesigner*>(node_);
+    if (!building) return false;
+    const irr::u32 count = building->unselectedCount() + building->selectedCount();
+    for (irr::u32 t = 0; t < count; ++t)
+        if (building->getTriangle(t) == corners) {
+            triangle = t;
+            return true;
+        }
+    return false;
+}
+
+irr::core::triangle3df DesignerLayerNode::getTriangle(std::uint32_t triangle) const {
+    if (!node_) return irr::core::triangle3df({0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+    return node_->getTriangle(triangle);
+}
+
+bool DesignerLayerNode::isSelected(std::uint32_t triangle) const { return node_ && node_->isSelected(triangle); }
+
+void DesignerLayerNode::selectTriangle(std::uint32_t triangle) {
+    if (node_) node_->selectTriangle(triangle);
+}
+
+void DesignerLayerNode::unselectTriangle(std::uint32_t triangle) {
+    if (node_) node_->unselectTriangle(triangle);
+}
+
+void DesignerLayerNode::deleteTriangle(std::uint32_t triangle) {
+    if (node_) node_->deleteTriangle(triangle);
+}
+
+bool DesignerLayerNode::addTriangle(irr::video::S3DVertex* vertices, const irr::u16* indices, float level) {
+    return node_ && node_->addTriangle(vertices, indices, level);
+}
+
+void DesignerLayerNode::moveSelected(const irr::core::vector3df& delta) {
+    if (node_) node_->moveSelected(delta);
+}
+
+void DesignerLayerNode::moveUnselected(const irr::core::vector3df& delta) {
+    if (node_) node_->moveUnselected(delta);
+}
+
+void DesignerLayerNode::separateVertices() {
+    if (node_) node_->separateVertices();
+}
+
+void DesignerLayerNode::counts(std::size_t& vertices, std::size_t& indices) {
+    vertices = indices = 0;
+    auto* building = dynamic_cast<ObjectNodeBuildingDesigner*>(node_);
+    if (!building) return;
+    building->separateVertices();
+    vertices = building->getUnselected().Vertices.size() + building->getSelected().Vertices.size();
+    indices = building->getUnselected().Indices.size() + building->getSelected().Indices.size();
 }
 
 void DesignerLayerNode::selectAll() {
