@@ -89,7 +89,7 @@ QTreeWidgetItem* NarzedziaProjektowania::WarstwaWezla(const ObjectNodeDesigner* 
     return znaleziona;
 }
 
-void NarzedziaProjektowania::ObsluzRuchMyszy(Qt::MouseButtons przyciski, QPoint pozycja) {
+void NarzedziaProjektowania::ObsluzRuchMyszy(Qt::MouseButtons przyciski, QPointF pozycja) {
     IrrlichtSceneDesigner& scena = okno_.Scena;
     punkt_ = scena.screenToPlan(vector3df(static_cast<float>(pozycja.x()), 0, static_cast<float>(pozycja.y())));
     if (okno_.ToolButtonPan->isChecked()) {
@@ -246,7 +246,7 @@ void NarzedziaProjektowania::PodazajKsztaltem() {
         std::swap(k.joins[0], k.joins[2]);
 }
 
-void NarzedziaProjektowania::ObsluzWcisniecie(Qt::MouseButton przycisk, QPoint pozycja) {
+void NarzedziaProjektowania::ObsluzWcisniecie(Qt::MouseButton przycisk, QPointF pozycja) {
     if (przycisk == Qt::RightButton) {
         Anuluj();
         okno_.AnimationBox->setFocus();

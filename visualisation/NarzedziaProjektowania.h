@@ -1,6 +1,6 @@
 #pragma once
 #include <QCursor>
-#include <QPoint>
+#include <QPointF>
 
 #include <cstdint>
 #include <filesystem>
@@ -24,8 +24,8 @@ public:
     explicit NarzedziaProjektowania(TFormProjektowanieWizualizacji& okno);
 
     // Mouse over the drawing area, a pixel position of it.
-    void ObsluzRuchMyszy(Qt::MouseButtons przyciski, QPoint pozycja);
-    void ObsluzWcisniecie(Qt::MouseButton przycisk, QPoint pozycja);
+    void ObsluzRuchMyszy(Qt::MouseButtons przyciski, QPointF pozycja);
+    void ObsluzWcisniecie(Qt::MouseButton przycisk, QPointF pozycja);
     // A click, once the left button is released.
     void ObsluzKlikniecie(bool ctrl);
     // Cancels the shape being drawn and puts back the triangle being edited.

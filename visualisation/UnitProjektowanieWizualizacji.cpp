@@ -1011,7 +1011,7 @@ bool TFormProjektowanieWizualizacji::ZdarzenieObszaru(QEvent* zdarzenie) {
     if (typ != QEvent::MouseMove && typ != QEvent::MouseButtonPress && typ != QEvent::MouseButtonRelease)
         return false;
     const auto* mysz = static_cast<const QMouseEvent*>(zdarzenie);
-    const QPoint pozycja = mysz->position().toPoint();
+    const QPointF pozycja = mysz->position();
     if (typ == QEvent::MouseMove)
         Narzedzia->ObsluzRuchMyszy(mysz->buttons(), pozycja);
     else if (typ == QEvent::MouseButtonPress)
