@@ -30,6 +30,7 @@
 #include "visualisation/UnitObiektyPrzyciski.h"
 #include "visualisation/UnitObiektyRodzajeZdarzen.h"
 #include "visualisation/UnitProjektowanieWizualizacji.h"
+#include "visualisation/engine/EngineWidget.h"
 
 namespace {
 
