@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,9 +118,14 @@ protected:
         QMouseEvent e(typ, piksel, form->AnimationBox->mapToGlobal(piksel), przycisk, wcisniete, klawisze);
         QApplication::sendEvent(form->AnimationBox, &e);
     }
-    void Ruch(P p) { Mysz(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
+    void Ruch(P p) {
+        Mysz(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+        kursor = p;
+    }
+    // As a mouse does it: no move when the mouse is already there.
     void Klik(P p, Qt::KeyboardModifiers klawisze = Qt::NoModifier) {
-        Ruch(p);
+        if (!kursor || kursor->x != p.x || kursor->z != p.z)
+            Ruch(p);
         Mysz(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, klawisze);
         Mysz(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, klawisze);
     }
@@ -149,6 +155,7 @@ protected:
     }
 
     SettableClock clock;
+    std::optional<P> kursor;
     std::unique_ptr<TFormProjektowanieWizualizacji> form;
     QTreeWidgetItem* root = nullptr;
 };
