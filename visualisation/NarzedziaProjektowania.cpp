@@ -144,17 +144,8 @@ void NarzedziaProjektowania::Przyciagnij() {
         }
         const irr::core::triangle3df rogi = w.getTriangle(t);
         if (wierzcholki) {
-            for (const vector3df& rog : {rogi.pointA, rogi.pointB, rogi.pointC}) {
-                const float d = rog.getDistanceFrom(grunt);
-                if (d < najblizej) {
-                    przyciagniety_ = vector3df(rog.X, 0, rog.Z);
-                    najblizej = d;
-                    trojkat = static_cast<int>(t);
-                }
-            }
-            punkt_.X = przyciagniety_.X;
-            punkt_.Z = przyciagniety_.Z;
-            scena.setSnapMarker(przyciagniety_, 1);
+            if (PrzyciagnijDoRogu(rogi, grunt, najblizej))
+                trojkat = static_cast<int>(t);
         } else {
             const vector3df q = rogi.closestPointOnTriangle(grunt);
             const float d = q.getDistanceFrom(grunt);
@@ -173,6 +164,23 @@ void NarzedziaProjektowania::Przyciagnij() {
     }
 }
 
+bool NarzedziaProjektowania::PrzyciagnijDoRogu(const irr::core::triangle3df& rogi, const vector3df& grunt,
+                                               float& najblizej) {
+    bool blizej = false;
+    for (const vector3df& rog : {rogi.pointA, rogi.pointB, rogi.pointC}) {
+        const float d = rog.getDistanceFrom(grunt);
+        if (d < najblizej) {
+            przyciagniety_ = vector3df(rog.X, 0, rog.Z);
+            najblizej = d;
+            blizej = true;
+        }
+    }
+    punkt_.X = przyciagniety_.X;
+    punkt_.Z = przyciagniety_.Z;
+    okno_.Scena.setSnapMarker(przyciagniety_, 1);
+    return blizej;
+}
+
 void NarzedziaProjektowania::PodswietlDoEdycji() {
     const vector3df grunt(punkt_.X, 0, punkt_.Z);
     float najblizej = Najwiecej;
@@ -187,20 +195,12 @@ void NarzedziaProjektowania::PodswietlDoEdycji() {
         if (!w.findTriangle(grunt, t))
             return;
         const irr::core::triangle3df rogi = w.getTriangle(t);
-        for (const vector3df& rog : {rogi.pointA, rogi.pointB, rogi.pointC}) {
-            const float d = rog.getDistanceFrom(grunt);
-            if (d < najblizej) {
-                przyciagniety_ = vector3df(rog.X, 0, rog.Z);
-                najblizej = d;
-                trojkat = static_cast<int>(t);
-                warstwa = w.node();
-                najechanyTrojkat_ = rogi;
-            }
+        if (PrzyciagnijDoRogu(rogi, grunt, najblizej)) {
+            trojkat = static_cast<int>(t);
+            warstwa = w.node();
+            najechanyTrojkat_ = rogi;
         }
-        punkt_.X = przyciagniety_.X;
-        punkt_.Z = przyciagniety_.Z;
         w.selectTriangle(t);
-        okno_.Scena.setSnapMarker(przyciagniety_, 1);
         w.separateVertices();
     });
     indeks_ = trojkat;

@@ -55,6 +55,9 @@ private:
     bool Rysowanie() const;
     void Przyciagnij();
     void PodswietlDoEdycji();
+    // Snaps to the triangle's corner nearest the ground point; true when one
+    // is nearer than najblizej, which it then becomes.
+    bool PrzyciagnijDoRogu(const irr::core::triangle3df& rogi, const irr::core::vector3df& grunt, float& najblizej);
     void PodazajKsztaltem();
     void Zaznacz(bool ctrl);
     void Edytuj();

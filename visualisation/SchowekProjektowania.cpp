@@ -28,6 +28,14 @@ void ZastosujPrzebiegi(WIZUALIZACJA_ELEMENT& w, const std::vector<GeometriaWarst
     }
 }
 
+// Empty text leaves the clipboard as it was.
+bool DoSchowka(const std::string& tekst) {
+    if (tekst.empty())
+        return false;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(tekst));
+    return true;
+}
+
 void Dopisz(std::vector<int>& lista, const std::vector<int>& idy) { lista.insert(lista.end(), idy.begin(), idy.end()); }
 
 } // namespace
@@ -58,11 +66,7 @@ bool SchowekProjektowania::KopiujWarstwy() {
     QTreeWidgetItem* wybrana = okno_.Wybrana();
     if (!wybrana)
         return false;
-    const std::string tekst = KopiujWarstwe(okno_.RekordWarstwy(wybrana));
-    if (tekst.empty())
-        return false;
-    QGuiApplication::clipboard()->setText(QString::fromStdString(tekst));
-    return true;
+    return DoSchowka(KopiujWarstwe(okno_.RekordWarstwy(wybrana)));
 }
 
 bool SchowekProjektowania::KopiujZaznaczone() {
@@ -70,11 +74,7 @@ bool SchowekProjektowania::KopiujZaznaczone() {
     if (!wybrana || TFormProjektowanieWizualizacji::Warstwa(wybrana).Rodzaj != WarstwaBudynek)
         return false;
     LayerGeometry g = TFormProjektowanieWizualizacji::Warstwa(wybrana).Wezel.selectedGeometry();
-    const std::string tekst = KopiujGeometrie(GeometriaWarstwy{std::move(g.vertices), std::move(g.indices)});
-    if (tekst.empty())
-        return false;
-    QGuiApplication::clipboard()->setText(QString::fromStdString(tekst));
-    return true;
+    return DoSchowka(KopiujGeometrie(GeometriaWarstwy{std::move(g.vertices), std::move(g.indices)}));
 }
 
 void SchowekProjektowania::Wklej() {
@@ -83,12 +83,11 @@ void SchowekProjektowania::Wklej() {
     if (!wybrana || tekst.isEmpty())
         return;
     const Wklejenie wklejenie = ::WklejElementy(tekst.toStdString(), wybrana->parent() == nullptr);
-    WklejElementy(wklejenie, wybrana);
-    if (!okno_.DrzewoMaFokus())
+    if (WklejElementy(wklejenie, wybrana) && !okno_.DrzewoMaFokus())
         Pokaz(TFormProjektowanieWizualizacji::Warstwa(wybrana));
 }
 
-void SchowekProjektowania::WklejElementy(const Wklejenie& wklejenie, QTreeWidgetItem* wybrana) {
+bool SchowekProjektowania::WklejElementy(const Wklejenie& wklejenie, QTreeWidgetItem* wybrana) {
     WIZUALIZACJA_ELEMENT& w = TFormProjektowanieWizualizacji::Warstwa(wybrana);
     const bool budynek = w.Rodzaj == WarstwaBudynek;
     std::size_t wierzcholkow = 0, indeksow = 0;
@@ -99,7 +98,7 @@ void SchowekProjektowania::WklejElementy(const Wklejenie& wklejenie, QTreeWidget
     if (!blad.empty()) {
         platform::ui::MessageBox(&okno_, QStringLiteral("Błąd"), QString::fromStdString(blad),
                                  platform::ui::Icon::Error);
-        return;
+        return false;
     }
     if (budynek)
         ZastosujPrzebiegi(w, wklejenie.PrzebiegiWybranej);
@@ -116,4 +115,5 @@ void SchowekProjektowania::WklejElementy(const Wklejenie& wklejenie, QTreeWidget
         ZastosujPrzebiegi(TFormProjektowanieWizualizacji::Warstwa(wezel), n.Przebiegi);
         nowe.push_back(wezel);
     }
+    return true;
 }

@@ -22,8 +22,8 @@ private:
     bool KopiujWarstwy();
     bool KopiujZaznaczone();
     // The paste's text read whole: either all of it goes into the tree or,
-    // refused with a message, nothing does.
-    void WklejElementy(const Wklejenie& wklejenie, QTreeWidgetItem* wybrana);
+    // refused with a message, nothing does (false).
+    bool WklejElementy(const Wklejenie& wklejenie, QTreeWidgetItem* wybrana);
 
     TFormProjektowanieWizualizacji& okno_;
 };

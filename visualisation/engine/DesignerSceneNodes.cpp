@@ -14,7 +14,25 @@ irr::video::SColor opaque(std::int32_t colour) {
     return irr::video::SColor(255, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-LayerGeometry taken(irr::video::S3DVertex* vertices, int vertexCount, irr::u16* indices, int indexCount) {
+std::vector<irr::video::S3DVertex> engineVertices(const LayerGeometry& geometry) {
+    std::vector<irr::video::S3DVertex> vertices;
+    for (const auto& v : geometry.vertices) {
+        vertices.emplace_back();
+        vertices.back().Pos.set(v.PosX, v.PosY, v.PosZ);
+        vertices.back().Normal.set(v.NormalX, v.NormalY, v.NormalZ);
+    }
+    return vertices;
+}
+
+using GeometryGetter = void (ObjectNodeDesigner::*)(irr::video::S3DVertex*&, int&, irr::u16*&, int&);
+
+// The node's arrays as plain vertices and indices; the arrays are freed.
+LayerGeometry taken(ObjectNodeDesigner* node, GeometryGetter get) {
+    if (!node) return {};
+    irr::video::S3DVertex* vertices = nullptr;
+    irr::u16* indices = nullptr;
+    int vertexCount = 0, indexCount = 0;
+    (node->*get)(vertices, vertexCount, indices, indexCount);
     LayerGeometry g;
     for (int i = 0; i < vertexCount; ++i) {
         const auto& v = vertices[i];
@@ -26,14 +44,14 @@ LayerGeometry taken(irr::video::S3DVertex* vertices, int vertexCount, irr::u16* 
     return g;
 }
 
-std::vector<irr::video::S3DVertex> engineVertices(const LayerGeometry& geometry) {
-    std::vector<irr::video::S3DVertex> vertices;
-    for (const auto& v : geometry.vertices) {
-        vertices.emplace_back();
-        vertices.back().Pos.set(v.PosX, v.PosY, v.PosZ);
-        vertices.back().Normal.set(v.NormalX, v.NormalY, v.NormalZ);
-    }
-    return vertices;
+using GeometrySetter = void (ObjectNodeDesigner::*)(const irr::video::S3DVertex*, int, const irr::u16*, int);
+
+// Plain vertices and indices handed to the node through one of its setters.
+void given(ObjectNodeDesigner* node, GeometrySetter set, const LayerGeometry& geometry) {
+    if (!node) return;
+    const std::vector<irr::video::S3DVertex> vertices = engineVertices(geometry);
+    (node->*set)(vertices.data(), static_cast<int>(vertices.size()), geometry.indices.data(),
+                 static_cast<int>(geometry.indices.size()));
 }
 
 } // namespace
@@ -92,36 +110,18 @@ void DesignerLayerNode::position(double& x, double& y, double& z) const {
     z = p.Z;
 }
 
-LayerGeometry DesignerLayerNode::geometry() const {
-    if (!node_) return {};
-    irr::video::S3DVertex* vertices = nullptr;
-    irr::u16* indices = nullptr;
-    int vertexCount = 0, indexCount = 0;
-    node_->getGeometry(vertices, vertexCount, indices, indexCount);
-    return taken(vertices, vertexCount, indices, indexCount);
-}
+LayerGeometry DesignerLayerNode::geometry() const { return taken(node_, &ObjectNodeDesigner::getGeometry); }
 
 void DesignerLayerNode::setUnselectedGeometry(const LayerGeometry& geometry) {
-    if (!node_) return;
-    const std::vector<irr::video::S3DVertex> vertices = engineVertices(geometry);
-    node_->setUnselectedGeometry(vertices.data(), static_cast<int>(vertices.size()), geometry.indices.data(),
-                                 static_cast<int>(geometry.indices.size()));
+    given(node_, &ObjectNodeDesigner::setUnselectedGeometry, geometry);
 }
 
 void DesignerLayerNode::setSelectedGeometry(const LayerGeometry& geometry) {
-    if (!node_) return;
-    const std::vector<irr::video::S3DVertex> vertices = engineVertices(geometry);
-    node_->setSelectedGeometry(vertices.data(), static_cast<int>(vertices.size()), geometry.indices.data(),
-                               static_cast<int>(geometry.indices.size()));
+    given(node_, &ObjectNodeDesigner::setSelectedGeometry, geometry);
 }
 
 LayerGeometry DesignerLayerNode::selectedGeometry() const {
-    if (!node_) return {};
-    irr::video::S3DVertex* vertices = nullptr;
-    irr::u16* indices = nullptr;
-    int vertexCount = 0, indexCount = 0;
-    node_->getSelectedGeometry(vertices, vertexCount, indices, indexCount);
-    return taken(vertices, vertexCount, indices, indexCount);
+    return taken(node_, &ObjectNodeDesigner::getSelectedGeometry);
 }
 
 bool DesignerLayerNode::findTriangle(const irr::core::vector3df& point, std::uint32_t& triangle) const {

@@ -91,7 +91,8 @@ protected:
 
     // A building under the parent at the level, selected, shown, holding
     // the triangles.
-    QTreeWidgetItem* Budynek(QTreeWidgetItem* rodzic, float poziom, const std::vector<std::array<P, 3>>& trojkaty = {}) {
+    QTreeWidgetItem* Budynek(QTreeWidgetItem* rodzic, float poziom,
+                             const std::vector<std::array<P, 3>>& trojkaty = {}) {
         QTreeWidgetItem* b = form->DodajWarstwe(rodzic, WarstwaBudynek);
         form->TreeViewObjects->setCurrentItem(b);
         form->LabeledEditBuildingLevel->setText(QString::number(static_cast<double>(poziom)));
@@ -509,7 +510,8 @@ TEST_F(Schowek, RefusedPastesChangeNothing) {
     const Case cases[] = {
         {"1,002 indices onto 64,998", wybrana + "NODE(\"nowa\",1,2,0,0,0,0,0,0);",
          QString::fromUtf8(KomunikatLimituWarstwy)},
-        {"101 nested blocks", gleboko, QStringLiteral("Wklejany tekst zagnieżdża warstwy głębiej niż na 100 poziomów.")},
+        {"101 nested blocks", gleboko,
+         QStringLiteral("Wklejany tekst zagnieżdża warstwy głębiej niż na 100 poziomów.")},
     };
     // The first case's run, before any NODE item, is the selected layer's.
     for (const Case& c : cases) {
