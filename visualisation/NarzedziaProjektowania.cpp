@@ -36,7 +36,9 @@ bool RowneWPlanie(const vector3df& a, const vector3df& b) {
 
 } // namespace
 
-NarzedziaProjektowania::NarzedziaProjektowania(TFormProjektowanieWizualizacji& okno) : okno_(okno) {}
+NarzedziaProjektowania::NarzedziaProjektowania(TFormProjektowanieWizualizacji& okno)
+    : okno_(okno),
+      kursorRysowania_(KursorRysowania(Objects_Gfx_Symbole::FolderIkon(Objects_Gfx_Symbole::ProgramWlasny()))) {}
 
 QCursor NarzedziaProjektowania::KursorRysowania(const std::filesystem::path& folderIkon) {
     const QPixmap obraz(QString::fromStdString((folderIkon / "CURSOR_DRAW.png").string()));
@@ -47,15 +49,13 @@ QCursor NarzedziaProjektowania::KursorRysowania(const std::filesystem::path& fol
 }
 
 void NarzedziaProjektowania::UstawKursor() {
-    static const QCursor rysowanie =
-        KursorRysowania(Objects_Gfx_Symbole::FolderIkon(Objects_Gfx_Symbole::ProgramWlasny()));
     QWidget* obszar = okno_.AnimationBox;
     if (okno_.ToolButtonPan->isChecked())
         obszar->setCursor(Qt::PointingHandCursor);
     else if (okno_.ToolButtonMove->isChecked() || okno_.ToolButtonMoveAll->isChecked())
         obszar->setCursor(Qt::SizeAllCursor);
     else if (Rysowanie() || okno_.ToolButtonEdit->isChecked())
-        obszar->setCursor(rysowanie);
+        obszar->setCursor(kursorRysowania_);
     else
         obszar->setCursor(Qt::ArrowCursor);
 }

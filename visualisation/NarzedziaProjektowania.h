@@ -74,6 +74,7 @@ private:
     void DlaBudynkow(const std::function<void(QTreeWidgetItem*)>& dla) const;
 
     TFormProjektowanieWizualizacji& okno_;
+    const QCursor kursorRysowania_;
     irr::core::vector3df punkt_, ostatniPan_, akumulatorPan_, poczatekPrzesuwania_, przyciagniety_;
     int indeks_ = -1;
     const ObjectNodeDesigner* najechana_ = nullptr;
