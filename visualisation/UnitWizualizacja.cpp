@@ -48,10 +48,10 @@ constexpr int WysokoscWierszaZdarzen = 21;
 // Nodes are made for at most this long at a time, between ticks.
 constexpr std::int64_t PorcjaBudowyNs = 2'000'000;
 // Frames come at most this often, and spaced so drawing takes about a
-// twentieth of the main thread: a frame longer than the tick's 10 ms costs
+// fortieth of the main thread: a frame longer than the tick's 10 ms costs
 // the logic ticks, so the frames must be rare when they are slow.
 constexpr std::int64_t NajkrotszyOdstepNs = 9'000'000;
-constexpr int KrotnoscOdstepu = 20;
+constexpr int KrotnoscOdstepu = 40;
 
 struct KomendaWarstwy {
     const char* etykieta;
