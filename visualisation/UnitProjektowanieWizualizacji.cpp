@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +34,8 @@
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/Kolory.h"
 #include "platform/ui/RysowanieSiatki.h"
+#include "visualisation/NarzedziaProjektowania.h"
+#include "visualisation/SchowekProjektowania.h"
 #include "visualisation/Treeviewcheckboxes.h"
 #include "visualisation/UnitObiektyPrzyciski.h"
 #include "visualisation/UnitObiektyRodzajeZdarzen.h"
@@ -104,12 +107,19 @@ TFormProjektowanieWizualizacji::TFormProjektowanieWizualizacji(QWidget* owner) :
     setWindowTitle(QStringLiteral("Projektowanie wizualizacji"));
     Objects_Przyciski = std::make_unique<ListaPozyczona>(*Przyciski);
     Objects_Rodzaje_Zdarzen = std::make_unique<ListaPozyczona>(*RodzajeZdarzen);
+    Narzedzia = std::make_unique<NarzedziaProjektowania>(*this);
+    Schowek = std::make_unique<SchowekProjektowania>(*this);
     UtworzKontrolki();
+    PolaczNarzedzia();
     FormCreate();
 }
 
 TFormProjektowanieWizualizacji::~TFormProjektowanieWizualizacji() {
     TimerRefresh->stop();
+    // The tools go before the widgets whose events they take.
+    for (QObject* o : {static_cast<QObject*>(AnimationBox), static_cast<QObject*>(TreeViewObjects),
+                       static_cast<QObject*>(LabeledEditBuildingHeight)})
+        o->removeEventFilter(this);
     disconnect(TreeViewObjects, nullptr, this, nullptr);
     // The nodes leave the scene before its device, which frees them, closes.
     TreeViewObjects->clear();
@@ -236,6 +246,8 @@ void TFormProjektowanieWizualizacji::UtworzKontrolki() {
     AnimationBox->setObjectName(QStringLiteral("AnimationBox"));
     AnimationBox->setMinimumSize(320, 240);
     AnimationBox->setFocusPolicy(Qt::ClickFocus);
+    AnimationBox->setMouseTracking(true);
+    AnimationBox->installEventFilter(this);
 
     auto* panelDol = new QWidget(this);
     panelDol->setObjectName(QStringLiteral("PanelBottom"));
@@ -314,6 +326,46 @@ void TFormProjektowanieWizualizacji::UtworzKontrolki() {
             });
     connect(TreeViewObjects, &QTreeWidget::itemChanged, this, &TFormProjektowanieWizualizacji::TreeViewObjectsEdited);
     connect(TreeViewObjects, &TreeViewStanow::StateImageClicked, this, &TFormProjektowanieWizualizacji::PrzelaczWidocznosc);
+}
+
+void TFormProjektowanieWizualizacji::PolaczNarzedzia() {
+    connect(ToolButtonSelect, &QToolButton::toggled, this, [this](bool wcisniety) {
+        if (!wcisniety)
+            return;
+        ToolButtonPan->setChecked(false);
+        Anuluj();
+        Narzedzia->UstawKursor();
+    });
+    for (QToolButton* p : {ToolButtonMove, ToolButtonMoveAll, ToolButtonDraw, ToolButtonDrawCilcular,
+                           ToolButtonDrawMulti, ToolButtonEdit})
+        connect(p, &QToolButton::toggled, this, [this, p](bool wcisniety) {
+            if (!wcisniety)
+                return;
+            ToolButtonPan->setChecked(false);
+            if (p == ToolButtonDrawMulti)
+                Narzedzia->ZacznijSzereg();
+            Narzedzia->UstawKursor();
+        });
+    // Panning leaves no tool down; released, it gives the selection back.
+    connect(ToolButtonPan, &QToolButton::clicked, this, [this](bool wcisniety) {
+        if (wcisniety) {
+            QButtonGroup* narzedzia = ToolButtonSelect->group();
+            narzedzia->setExclusive(false);
+            for (QAbstractButton* p : narzedzia->buttons())
+                p->setChecked(false);
+            narzedzia->setExclusive(true);
+            Narzedzia->UstawKursor();
+        } else {
+            ToolButtonSelect->setChecked(true);
+        }
+    });
+    connect(ToolButtonSelectAll, &QToolButton::clicked, this, [this] {
+        if (QTreeWidgetItem* wybrana = Wybrana(); wybrana && !DrzewoMaFokus())
+            Warstwa(wybrana).Wezel.selectAll();
+    });
+    connect(ToolButtonCut, &QToolButton::clicked, this, [this] { Schowek->Wytnij(); });
+    connect(ToolButtonCopy, &QToolButton::clicked, this, [this] { Schowek->Kopiuj(); });
+    connect(ToolButtonPaste, &QToolButton::clicked, this, [this] { Schowek->Wklej(); });
 }
 
 QWidget* TFormProjektowanieWizualizacji::UtworzPanelWlasciwosci() {
@@ -595,25 +647,8 @@ bool TFormProjektowanieWizualizacji::Wczytaj() {
     std::function<void(QTreeWidgetItem*, const WarstwaWizualizacji&)> dodaj = [&](QTreeWidgetItem* rodzic,
                                                                                   const WarstwaWizualizacji& s) {
         QTreeWidgetItem* wezel = DodajWarstwe(rodzic, s.Rodzaj);
-        WIZUALIZACJA_ELEMENT& w = Warstwa(wezel);
-        wezel->setText(0, PrzytnijNazweWarstwy(QString::fromStdString(s.Nazwa)));
-        w.Wezel.setVisible(false);
-        w.Nazwa = wezel->text(0);
-        w.IdObiekt = s.IdObiekt;
-        w.KolorDach = s.KolorDach;
-        w.KolorSciany = s.KolorSciany;
-        w.KolorPodloga = s.KolorPodloga;
-        w.Wysokosc = static_cast<float>(s.Wysokosc);
-        w.Poziom = static_cast<float>(s.Poziom);
-        w.Widok = static_cast<std::uint8_t>(s.Widok);
-        w.Wezel.setPosition(s.X, s.Y, s.Z);
-        w.NazwaPolozenie = s.NazwaPolozenie;
-        UstawKolory(w);
-        if (!s.Wierzcholki.empty() && !s.Indeksy.empty())
-            w.Wezel.setUnselectedGeometry(LayerGeometry{s.Wierzcholki, s.Indeksy});
+        WypelnijWarstwe(wezel, s);
         wezel->setExpanded(true);
-        w.IdPrzyciskow = s.IdPrzyciskow;
-        w.IdRodzajowZdarzen = s.IdRodzajowZdarzen;
         for (const WarstwaWizualizacji& d : s.Dzieci)
             dodaj(wezel, d);
     };
@@ -624,34 +659,56 @@ bool TFormProjektowanieWizualizacji::Wczytaj() {
     return true;
 }
 
+void TFormProjektowanieWizualizacji::WypelnijWarstwe(QTreeWidgetItem* wezel, const WarstwaWizualizacji& s) {
+    WIZUALIZACJA_ELEMENT& w = Warstwa(wezel);
+    wezel->setText(0, PrzytnijNazweWarstwy(QString::fromStdString(s.Nazwa)));
+    w.Wezel.setVisible(false);
+    w.Nazwa = wezel->text(0);
+    w.IdObiekt = s.IdObiekt;
+    w.KolorDach = s.KolorDach;
+    w.KolorSciany = s.KolorSciany;
+    w.KolorPodloga = s.KolorPodloga;
+    w.Wysokosc = static_cast<float>(s.Wysokosc);
+    w.Poziom = static_cast<float>(s.Poziom);
+    w.Widok = static_cast<std::uint8_t>(s.Widok);
+    w.Wezel.setPosition(s.X, s.Y, s.Z);
+    w.NazwaPolozenie = s.NazwaPolozenie;
+    UstawKolory(w);
+    if (!s.Wierzcholki.empty() && !s.Indeksy.empty())
+        w.Wezel.setUnselectedGeometry(LayerGeometry{s.Wierzcholki, s.Indeksy});
+    w.IdPrzyciskow = s.IdPrzyciskow;
+    w.IdRodzajowZdarzen = s.IdRodzajowZdarzen;
+}
+
+WarstwaWizualizacji TFormProjektowanieWizualizacji::RekordWarstwy(QTreeWidgetItem* wezel) const {
+    const WIZUALIZACJA_ELEMENT& w = Warstwa(wezel);
+    WarstwaWizualizacji s;
+    s.Nazwa = PrzytnijNazweWarstwy(wezel->text(0)).toStdString();
+    s.Rodzaj = w.Rodzaj;
+    s.KolorDach = w.KolorDach;
+    s.KolorSciany = w.KolorSciany;
+    s.KolorPodloga = w.KolorPodloga;
+    s.Wysokosc = w.Wysokosc;
+    s.Poziom = w.Poziom;
+    s.Widok = w.Widok;
+    w.Wezel.position(s.X, s.Y, s.Z);
+    s.NazwaPolozenie = w.NazwaPolozenie;
+    if (w.Rodzaj == WarstwaBudynek) {
+        LayerGeometry g = w.Wezel.geometry();
+        s.Wierzcholki = std::move(g.vertices);
+        s.Indeksy = std::move(g.indices);
+    }
+    s.IdPrzyciskow = w.IdPrzyciskow;
+    s.IdRodzajowZdarzen = w.IdRodzajowZdarzen;
+    for (int i = 0; i < wezel->childCount(); ++i)
+        s.Dzieci.push_back(RekordWarstwy(wezel->child(i)));
+    return s;
+}
+
 bool TFormProjektowanieWizualizacji::Zapisz() {
-    std::function<WarstwaWizualizacji(QTreeWidgetItem*)> zapisz = [&](QTreeWidgetItem* wezel) {
-        const WIZUALIZACJA_ELEMENT& w = Warstwa(wezel);
-        WarstwaWizualizacji s;
-        s.Nazwa = PrzytnijNazweWarstwy(wezel->text(0)).toStdString();
-        s.Rodzaj = w.Rodzaj;
-        s.KolorDach = w.KolorDach;
-        s.KolorSciany = w.KolorSciany;
-        s.KolorPodloga = w.KolorPodloga;
-        s.Wysokosc = w.Wysokosc;
-        s.Poziom = w.Poziom;
-        s.Widok = w.Widok;
-        w.Wezel.position(s.X, s.Y, s.Z);
-        s.NazwaPolozenie = w.NazwaPolozenie;
-        if (w.Rodzaj == WarstwaBudynek) {
-            LayerGeometry g = w.Wezel.geometry();
-            s.Wierzcholki = std::move(g.vertices);
-            s.Indeksy = std::move(g.indices);
-        }
-        s.IdPrzyciskow = w.IdPrzyciskow;
-        s.IdRodzajowZdarzen = w.IdRodzajowZdarzen;
-        for (int i = 0; i < wezel->childCount(); ++i)
-            s.Dzieci.push_back(zapisz(wezel->child(i)));
-        return s;
-    };
     std::vector<WarstwaWizualizacji> warstwy;
     for (int i = 0; i < TreeViewObjects->topLevelItemCount(); ++i)
-        warstwy.push_back(zapisz(TreeViewObjects->topLevelItem(i)));
+        warstwy.push_back(RekordWarstwy(TreeViewObjects->topLevelItem(i)));
     try {
         ZapiszWarstwy(DM->FDConnection, warstwy);
         return true;
@@ -824,6 +881,7 @@ void TFormProjektowanieWizualizacji::UsunWarstwe() {
         nastepna = rodzic;
     PokazWarstwe(wezel, false, true);
     TreeViewObjects->setCurrentItem(nastepna);
+    Narzedzia->ZapomnijWarstwe(wezel);
     delete wezel;
 }
 
@@ -859,7 +917,10 @@ void TFormProjektowanieWizualizacji::ToolButtonShowSubClick() {
         PokazWarstwe(wybrana, IsTreeNodeChecked(wybrana), true);
 }
 
-void TFormProjektowanieWizualizacji::ToolButtonPreviewClick() { UstawPodglad(ToolButtonPreview->isChecked()); }
+void TFormProjektowanieWizualizacji::ToolButtonPreviewClick() {
+    Narzedzia->ZakonczPrzesuwanie();
+    UstawPodglad(ToolButtonPreview->isChecked());
+}
 
 void TFormProjektowanieWizualizacji::ToolButtonBackgroundClick() {
     ui::FileDialogRequest pytanie;
@@ -908,10 +969,7 @@ void TFormProjektowanieWizualizacji::ButtonBuildingsEventsEditClick() {
         PokazRodzajeZdarzenWarstwy();
 }
 
-void TFormProjektowanieWizualizacji::Anuluj() {
-    Scena.shape.pointCount = 0;
-    Scena.hideSnapMarker();
-}
+void TFormProjektowanieWizualizacji::Anuluj() { Narzedzia->Anuluj(); }
 
 // Frames only while the window is shown: a hidden window's panel has
 // nothing to draw into.
@@ -947,7 +1005,25 @@ void TFormProjektowanieWizualizacji::wheelEvent(QWheelEvent* zdarzenie) {
     zdarzenie->accept();
 }
 
+// The drawing area's mouse; a click is the left button's release.
+bool TFormProjektowanieWizualizacji::ZdarzenieObszaru(QEvent* zdarzenie) {
+    const QEvent::Type typ = zdarzenie->type();
+    if (typ != QEvent::MouseMove && typ != QEvent::MouseButtonPress && typ != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mysz = static_cast<const QMouseEvent*>(zdarzenie);
+    const QPointF pozycja = mysz->position();
+    if (typ == QEvent::MouseMove)
+        Narzedzia->ObsluzRuchMyszy(mysz->buttons(), pozycja);
+    else if (typ == QEvent::MouseButtonPress)
+        Narzedzia->ObsluzWcisniecie(mysz->button(), pozycja);
+    else if (mysz->button() == Qt::LeftButton)
+        Narzedzia->ObsluzKlikniecie(mysz->modifiers().testFlag(Qt::ControlModifier));
+    return false;
+}
+
 bool TFormProjektowanieWizualizacji::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
+    if (obiekt == AnimationBox && AnimationBox && ZdarzenieObszaru(zdarzenie))
+        return true;
     if (zdarzenie->type() != QEvent::KeyPress)
         return QDialog::eventFilter(obiekt, zdarzenie);
     auto* klawisz = static_cast<QKeyEvent*>(zdarzenie);

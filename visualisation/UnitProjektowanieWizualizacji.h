@@ -6,7 +6,10 @@
 #include "visualisation/WizualizacjaElement.h"
 #include "visualisation/engine/IrrlichtSceneDesigner.h"
 
+class NarzedziaProjektowania;
 class Objects;
+class SchowekProjektowania;
+struct WarstwaWizualizacji;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -67,8 +70,14 @@ public:
     // before.
     bool Zapisz();
     void UsunWarstwe();
-    // Cancels the shape being drawn (the drawing tools' part).
+    // The layer with its sublayers as the storage and the clipboard carry it.
+    WarstwaWizualizacji RekordWarstwy(QTreeWidgetItem* wezel) const;
+    // A new layer's fields, name, footprint and ids from a record (not its
+    // sublayers); hidden, as its unchecked box says.
+    void WypelnijWarstwe(QTreeWidgetItem* wezel, const WarstwaWizualizacji& rekord);
+    // Cancels the shape being drawn and an edit of a triangle.
     void Anuluj();
+    bool DrzewoMaFokus() const;
     // Whether a key typed into the height edit is taken, given the text, the
     // caret and the decimal separator.
     static bool KlawiszWysokosci(QChar znak, const QString& tekst, int kursor, QChar separator);
@@ -85,6 +94,8 @@ public:
     void PrzelaczWidocznosc();
 
     IrrlichtSceneDesigner Scena;
+    std::unique_ptr<NarzedziaProjektowania> Narzedzia;
+    std::unique_ptr<SchowekProjektowania> Schowek;
     visualisation::engine::DesignerPictureNode Podklad;
 
     TreeViewStanow* TreeViewObjects = nullptr;
@@ -158,7 +169,8 @@ private:
     void WybierzKolor(QPushButton* przycisk, std::int32_t WIZUALIZACJA_ELEMENT::*kolor);
     void PokazKolor(QPushButton* przycisk, std::int32_t kolor);
     void Renderuj();
-    bool DrzewoMaFokus() const;
+    void PolaczNarzedzia();
+    bool ZdarzenieObszaru(QEvent* zdarzenie);
     void UsunZaznaczone();
 
     bool uruchomiony_ = false;

@@ -10,6 +10,7 @@
 
 #include "core/SchowekWarstw.h"
 #include "tests/support/DrzewoWklejenia.h"
+#include "tests/support/NiemieckieLocale.h"
 #include "tests/support/OpisWarstw.h"
 
 namespace {
@@ -373,35 +374,18 @@ TEST(SchowekWarstw, PasteMustFitTheLayersLimits) {
     }
 }
 
-// A locale whose decimal separator is ',': de_DE when the system has it,
-// else made from the system's locale sources into a folder of the test's.
-class NiemieckieLocale : public ::testing::Test {
+class NiemieckieLiczby : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            return;
-        folder_ = std::filesystem::path(::testing::TempDir()) / "schowek-warstw-locale";
-        std::filesystem::create_directories(folder_);
-        const std::string polecenie = "localedef -i de_DE -f ISO-8859-1 '" + (folder_ / "de_DE.ISO-8859-1").string() +
-                                      "' >/dev/null 2>&1";
-        if (std::system(polecenie.c_str()) != 0)
-            GTEST_SKIP() << "no German locale and none can be made (localedef, package locales)";
-        setenv("LOCPATH", folder_.c_str(), 1);
-        if (!std::setlocale(LC_ALL, "de_DE.ISO-8859-1"))
-            GTEST_SKIP() << "the German locale made does not load";
-    }
-    void TearDown() override {
-        std::setlocale(LC_ALL, "C");
-        unsetenv("LOCPATH");
-        if (!folder_.empty())
-            std::filesystem::remove_all(folder_);
+        if (std::string powod; !locale_.Wlacz(powod))
+            GTEST_SKIP() << powod;
     }
 
 private:
-    std::filesystem::path folder_;
+    NiemieckieLocale locale_;
 };
 
-TEST_F(NiemieckieLocale, NumbersAreWrittenAndReadWithAPoint) {
+TEST_F(NiemieckieLiczby, NumbersAreWrittenAndReadWithAPoint) {
     // The locale is in force: the C library's own formatting uses ','.
     char c[16];
     std::snprintf(c, sizeof c, "%.1f", 1.5);

@@ -14,7 +14,25 @@ irr::video::SColor opaque(std::int32_t colour) {
     return irr::video::SColor(255, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-LayerGeometry taken(irr::video::S3DVertex* vertices, int vertexCount, irr::u16* indices, int indexCount) {
+std::vector<irr::video::S3DVertex> engineVertices(const LayerGeometry& geometry) {
+    std::vector<irr::video::S3DVertex> vertices;
+    for (const auto& v : geometry.vertices) {
+        vertices.emplace_back();
+        vertices.back().Pos.set(v.PosX, v.PosY, v.PosZ);
+        vertices.back().Normal.set(v.NormalX, v.NormalY, v.NormalZ);
+    }
+    return vertices;
+}
+
+using GeometryGetter = void (ObjectNodeDesigner::*)(irr::video::S3DVertex*&, int&, irr::u16*&, int&);
+
+// The node's arrays as plain vertices and indices; the arrays are freed.
+LayerGeometry taken(ObjectNodeDesigner* node, GeometryGetter get) {
+    if (!node) return {};
+    irr::video::S3DVertex* vertices = nullptr;
+    irr::u16* indices = nullptr;
+    int vertexCount = 0, indexCount = 0;
+    (node->*get)(vertices, vertexCount, indices, indexCount);
     LayerGeometry g;
     for (int i = 0; i < vertexCount; ++i) {
         const auto& v = vertices[i];
@@ -24,6 +42,16 @@ LayerGeometry taken(irr::video::S3DVertex* vertices, int vertexCount, irr::u16* 
     delete[] vertices;
     delete[] indices;
     return g;
+}
+
+using GeometrySetter = void (ObjectNodeDesigner::*)(const irr::video::S3DVertex*, int, const irr::u16*, int);
+
+// Plain vertices and indices handed to the node through one of its setters.
+void given(ObjectNodeDesigner* node, GeometrySetter set, const LayerGeometry& geometry) {
+    if (!node) return;
+    const std::vector<irr::video::S3DVertex> vertices = engineVertices(geometry);
+    (node->*set)(vertices.data(), static_cast<int>(vertices.size()), geometry.indices.data(),
+                 static_cast<int>(geometry.indices.size()));
 }
 
 } // namespace
@@ -82,25 +110,81 @@ void DesignerLayerNode::position(double& x, double& y, double& z) const {
     z = p.Z;
 }
 
-LayerGeometry DesignerLayerNode::geometry() const {
-    if (!node_) return {};
-    irr::video::S3DVertex* vertices = nullptr;
-    irr::u16* indices = nullptr;
-    int vertexCount = 0, indexCount = 0;
-    node_->getGeometry(vertices, vertexCount, indices, indexCount);
-    return taken(vertices, vertexCount, indices, indexCount);
-}
+LayerGeometry DesignerLayerNode::geometry() const { return taken(node_, &ObjectNodeDesigner::getGeometry); }
 
 void DesignerLayerNode::setUnselectedGeometry(const LayerGeometry& geometry) {
-    if (!node_) return;
-    std::vector<irr::video::S3DVertex> vertices;
-    for (const auto& v : geometry.vertices) {
-        vertices.emplace_back();
-        vertices.back().Pos.set(v.PosX, v.PosY, v.PosZ);
-        vertices.back().Normal.set(v.NormalX, v.NormalY, v.NormalZ);
-    }
-    node_->setUnselectedGeometry(vertices.data(), static_cast<int>(vertices.size()), geometry.indices.data(),
-                                 static_cast<int>(geometry.indices.size()));
+    given(node_, &ObjectNodeDesigner::setUnselectedGeometry, geometry);
+}
+
+void DesignerLayerNode::setSelectedGeometry(const LayerGeometry& geometry) {
+    given(node_, &ObjectNodeDesigner::setSelectedGeometry, geometry);
+}
+
+LayerGeometry DesignerLayerNode::selectedGeometry() const {
+    return taken(node_, &ObjectNodeDesigner::getSelectedGeometry);
+}
+
+bool DesignerLayerNode::findTriangle(const irr::core::vector3df& point, std::uint32_t& triangle) const {
+    irr::u32 found = 0;
+    if (!node_ || !node_->findTriangle(0, point, found)) return false;
+    triangle = found;
+    return true;
+}
+
+bool DesignerLayerNode::findTriangle(const irr::core::triangle3df& corners, std::uint32_t& triangle) const {
+    auto* building = dynamic_cast<ObjectNodeBuildingDesigner*>(node_);
+    if (!building) return false;
+    const irr::u32 count = building->unselectedCount() + building->selectedCount();
+    for (irr::u32 t = 0; t < count; ++t)
+        if (building->getTriangle(t) == corners) {
+            triangle = t;
+            return true;
+        }
+    return false;
+}
+
+irr::core::triangle3df DesignerLayerNode::getTriangle(std::uint32_t triangle) const {
+    if (!node_) return irr::core::triangle3df({0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+    return node_->getTriangle(triangle);
+}
+
+bool DesignerLayerNode::isSelected(std::uint32_t triangle) const { return node_ && node_->isSelected(triangle); }
+
+void DesignerLayerNode::selectTriangle(std::uint32_t triangle) {
+    if (node_) node_->selectTriangle(triangle);
+}
+
+void DesignerLayerNode::unselectTriangle(std::uint32_t triangle) {
+    if (node_) node_->unselectTriangle(triangle);
+}
+
+void DesignerLayerNode::deleteTriangle(std::uint32_t triangle) {
+    if (node_) node_->deleteTriangle(triangle);
+}
+
+bool DesignerLayerNode::addTriangle(irr::video::S3DVertex* vertices, const irr::u16* indices, float level) {
+    return node_ && node_->addTriangle(vertices, indices, level);
+}
+
+void DesignerLayerNode::moveSelected(const irr::core::vector3df& delta) {
+    if (node_) node_->moveSelected(delta);
+}
+
+void DesignerLayerNode::moveUnselected(const irr::core::vector3df& delta) {
+    if (node_) node_->moveUnselected(delta);
+}
+
+void DesignerLayerNode::separateVertices() {
+    if (node_) node_->separateVertices();
+}
+
+void DesignerLayerNode::counts(std::size_t& vertices, std::size_t& indices) {
+    vertices = indices = 0;
+    auto* building = dynamic_cast<ObjectNodeBuildingDesigner*>(node_);
+    if (!building) return;
+    building->separateVertices();
+    vertices = building->getUnselected().Vertices.size() + building->getSelected().Vertices.size();
+    indices = building->getUnselected().Indices.size() + building->getSelected().Indices.size();
 }
 
 void DesignerLayerNode::selectAll() {

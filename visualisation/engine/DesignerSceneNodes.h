@@ -1,5 +1,10 @@
 #pragma once
 // Names no scene type: the designer's window (C++20) includes it.
+#include <irrlicht/S3DVertex.h>
+#include <irrlicht/triangle3d.h>
+#include <irrlicht/vector3d.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +60,33 @@ public:
     void unselectAll();
     // Deletes the selected triangles.
     void clearSelected();
+
+    // The drawing tools' operations. Triangles are numbered over the
+    // unselected ones first, then the selected ones; selecting or
+    // unselecting one renumbers them.
+    // The first triangle holding the plan point; false when none does.
+    bool findTriangle(const irr::core::vector3df& point, std::uint32_t& triangle) const;
+    // The triangle with exactly these corners in this order; false when the
+    // layer holds none.
+    bool findTriangle(const irr::core::triangle3df& corners, std::uint32_t& triangle) const;
+    irr::core::triangle3df getTriangle(std::uint32_t triangle) const;
+    bool isSelected(std::uint32_t triangle) const;
+    void selectTriangle(std::uint32_t triangle);
+    void unselectTriangle(std::uint32_t triangle);
+    void deleteTriangle(std::uint32_t triangle);
+    // False, nothing added, when the layer is at its limits. Rewrites the
+    // vertices' normal, colour and y as the layer keeps them.
+    bool addTriangle(irr::video::S3DVertex* vertices, const irr::u16* indices, float level);
+    void moveSelected(const irr::core::vector3df& delta);
+    void moveUnselected(const irr::core::vector3df& delta);
+    void separateVertices();
+    // The selected triangles alone.
+    LayerGeometry selectedGeometry() const;
+    // Replaces the selected triangles.
+    void setSelectedGeometry(const LayerGeometry& geometry);
+    // Vertices and indices of both buffers together, without those of
+    // deleted triangles (which it drops).
+    void counts(std::size_t& vertices, std::size_t& indices);
 
     ObjectNodeDesigner* node() const { return node_; }
 

@@ -191,11 +191,11 @@ void IrrlichtSceneDesigner::renderFrame() {
     if (shape.pointCount >= 1) {
         driver_->setMaterial(materials_->shape);
         const auto point = [&](int join) { return shape.points[std::min<irr::u16>(shape.joins[join], 2)].Pos; };
-        const SColor red(255, 0, 0, 255);
-        drawLine(point(0), point(1), red);
+        const SColor blue(255, 0, 0, 255); // alpha, red, green, blue
+        drawLine(point(0), point(1), blue);
         if (shape.pointCount >= 2) {
-            drawLine(point(1), point(2), red);
-            drawLine(point(0), point(2), red);
+            drawLine(point(1), point(2), blue);
+            drawLine(point(0), point(2), blue);
         }
     }
     drawSnapMarker();

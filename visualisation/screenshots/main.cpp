@@ -6,6 +6,7 @@
 //   kandor_visualisation_screenshots FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "visualisation/UnitObiektyPrzyciski.h"
 #include "visualisation/UnitObiektyRodzajeZdarzen.h"
 #include "visualisation/UnitProjektowanieWizualizacji.h"
+#include "visualisation/engine/EngineWidget.h"
 
 namespace {
 
@@ -113,6 +115,35 @@ void ZapiszWybor(Picker& wybor, WIZUALIZACJA_ELEMENT& warstwa, const QString& pl
     wybor.Wybierz(warstwa);
 }
 
+// The mouse over the drawing area at a plan point; a click with klik.
+void Mysz(TFormProjektowanieWizualizacji& projektant, float x, float z, bool klik) {
+    const auto o = projektant.Scena.screenToPlan({0, 0, 0});
+    const auto j = projektant.Scena.screenToPlan({1, 0, 1});
+    const QPointF p((x - o.X) / (j.X - o.X), (z - o.Z) / (j.Z - o.Z));
+    const QPointF g = projektant.AnimationBox->mapToGlobal(p);
+    QMouseEvent ruch(QEvent::MouseMove, p, g, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(projektant.AnimationBox, &ruch);
+    if (!klik)
+        return;
+    QMouseEvent wcisniecie(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(projektant.AnimationBox, &wcisniecie);
+    QMouseEvent puszczenie(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(projektant.AnimationBox, &puszczenie);
+}
+
+// A triangle half drawn on the garages' layer between the garages and
+// building B, its last corner snapped to a corner of B under the cursor.
+void RysujTrojkat(TFormProjektowanieWizualizacji& projektant) {
+    projektant.TreeViewObjects->setCurrentItem(
+        projektant.TreeViewObjects->findItems("Garaże", Qt::MatchExactly | Qt::MatchRecursive).front());
+    projektant.ToolButtonDraw->click();
+    projektant.ToolButtonSnapVertex->click();
+    Mysz(projektant, -60, 160, true);
+    Mysz(projektant, 60, 60, true);
+    Mysz(projektant, 65, 235, false);
+    projektant.Scena.renderFrame();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +176,9 @@ int main(int argc, char** argv) {
     projektant.ToolButtonZoomAlll->click();
     projektant.Scena.renderFrame();
     Zapisz(projektant, folder.filePath("visualisation_designer_plan.png"));
+    RysujTrojkat(projektant);
+    Zapisz(projektant, folder.filePath("visualisation_designer_drawing.png"));
+    projektant.ToolButtonSelect->click();
     // The pose the preview switches to, from the plan.
     projektant.Scena.setPerspectiveCamera({500, 450, -650}, {0, 0, 0});
     projektant.Scena.setPlanView();
