@@ -20,5 +20,6 @@ export CCACHE_NOHASHDIR=true
 # The precompiled headers: ccache hashes the .gch itself, and a fresh clone's
 # files are all newer than the cache.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-# Three builds (plain, sanitized, fuzz) of a project that may double.
+# The test command's two builds (sanitized, fuzz) and the optimised one of
+# scripts/run, of a project that may double.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
