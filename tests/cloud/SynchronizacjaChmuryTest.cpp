@@ -199,14 +199,7 @@ protected:
         TestSchema::TearDown();
     }
     bool Until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            mainThread.runPending();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+        return mainThread.runUntil(condition, timeout);
     }
     static std::string ReadLog() {
         std::ifstream in(FolderDokumentow() + "/kandor_exception.log");

@@ -80,14 +80,7 @@ protected:
 
     // Runs the main thread's hand-overs until the condition holds.
     bool Until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            mainThread.runPending();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+        return mainThread.runUntil(condition, timeout);
     }
     std::vector<FakeCloud::Request> Requests(const std::string& path) const { return service.requests(path); }
     // The named field of each request to the path, in order.

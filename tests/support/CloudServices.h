@@ -1,7 +1,9 @@
 #pragma once
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "cloud/UslugiChmury.h"
 
@@ -30,6 +32,18 @@ public:
         for (auto& task : tasks)
             task();
         return static_cast<int>(tasks.size());
+    }
+    // Runs the hand-overs as they come until the condition holds, or false
+    // after the limit.
+    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            runPending();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
     }
     std::size_t pending() const {
         std::lock_guard guard(lock_);
