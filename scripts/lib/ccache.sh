@@ -17,9 +17,13 @@ export CCACHE_BASEDIR=$PWD
 # Debug information names the build folder; the clone's folder must not be
 # part of the key.
 export CCACHE_NOHASHDIR=true
-# The precompiled headers: ccache hashes the .gch itself, and a fresh clone's
-# files are all newer than the cache.
+# The precompiled headers: ccache hashes the header itself, and a fresh
+# clone's files are all newer than the cache.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# The headers a compile read come from its dependency file, not from running
+# the preprocessor a second time: cheaper, and clang cannot preprocess a file
+# against a precompiled header made from standard input (scripts/lib/compile).
+export CCACHE_DEPEND=true
 # The test command's two builds (sanitized, fuzz) and the optimised one of
 # scripts/run, of a project that may double.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}

@@ -19,6 +19,7 @@
 #include "tests/support/PtyPeer.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/BuildPaths.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ protected:
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.setStandardOutputFile(QProcess::nullDevice());
-        program.start(KANDOR_PROGRAM, {"/as"});
+        program.start(QString::fromStdString(KandorProgramPath()), {"/as"});
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Object_Gfx_Symbol.h"
+#include "tests/support/BuildPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -127,7 +128,7 @@ TEST(Symbole, ProgramWlasnyIsThisTestProgram) {
 // The icons the project ships: every file a symbol names is in gfx/ of the
 // source tree and is a PNG image.
 TEST(Symbole, TheShippedIconsAreAllThere) {
-    const fs::path gfx = fs::path(KANDOR_SOURCE_DIR) / "gfx";
+    const fs::path gfx = SourcePath("gfx");
     Objects_Gfx_Symbole symbole;
     symbole.Wczytaj(gfx);
     for (int i = 0; i < symbole.Rozmiar(); ++i) {

@@ -3,6 +3,7 @@
 #include "core/MD5.h"
 #include "tests/database/Catalogue.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -54,7 +55,7 @@ std::vector<std::vector<std::string>> query(PGconn* conn, const std::string& sql
 
 std::vector<std::string> expectedListing()
 {
-    const std::string path = KANDOR_SOURCE_DIR "/tests/database/expected_catalogue.txt";
+    const std::string path = SourcePath("tests/database/expected_catalogue.txt");
     std::ifstream in(path);
     if (!in) {
         ADD_FAILURE() << "cannot read " << path;

@@ -7,13 +7,14 @@
 #include "tests/database/Catalogue.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/TestDataModule.h"
+#include "tests/support/BuildPaths.h"
 
 #include <fstream>
 
 namespace {
 
 std::vector<std::string> ExpectedCatalogue() {
-    std::ifstream file(KANDOR_SOURCE_DIR "/tests/database/expected_catalogue.txt");
+    std::ifstream file(SourcePath("tests/database/expected_catalogue.txt"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);)
         if (!line.empty() && line[0] != '#')

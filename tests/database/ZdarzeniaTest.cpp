@@ -323,6 +323,9 @@ TEST_F(ZdarzeniaTest, AFullWriterDropsTheRestAndSaysHowMany) {
     // many.
     DM->FDConnection.setPort(port);
     Objects_Zdarzenia::DodajZdarzenieWbudowane(Zdarzenia, 28, czas, 0, 0, 0, 0);
+    // A full queue takes far longer to write than the fixture's usual wait
+    // under the sanitizers on a busy machine.
+    ASSERT_TRUE(DM->Pisarz.Oproznij(std::chrono::minutes(5)));
     EXPECT_EQ(scalar("SELECT count(*) FROM zdarzenia"), std::to_string(PisarzBazy::Pojemnosc));
     std::ifstream log(std::filesystem::path(std::getenv("HOME")) / "Documents" / "kandor_exception.log");
     std::stringstream tekst;

@@ -14,6 +14,7 @@
 
 #include "platform/service/Service.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/BuildPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -78,7 +79,7 @@ void DbsetupRun::SetUp() {
     fs::permissions(work_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(install() / "data.conf");
-    fs::copy_file(fs::path(KANDOR_SOURCE_DIR) / "dbsetup/pgsql/data.conf/pg_hba.conf",
+    fs::copy_file(SourcePath("dbsetup/pgsql/data.conf/pg_hba.conf"),
                   install() / "data.conf/pg_hba.conf");
     fs::create_directories(desktop());
     port_ = FreePort();
@@ -104,7 +105,7 @@ DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watc
     environment.remove("QT_QPA_PLATFORM");
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(work_.string()));
-    program.start(KANDOR_DBSETUP, switches);
+    program.start(QString::fromStdString(DbsetupProgramPath()), switches);
     Result result;
     if (!program.waitForStarted(10000))
         return result;

@@ -10,6 +10,7 @@
 #include "platform/service/Accounts.h"
 #include "platform/service/Service.h"
 #include "tests/dbsetup/DbsetupFixture.h"
+#include "tests/support/BuildPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,7 @@ TEST_F(DbsetupRun, FreshInstallThenAgainOnTheDataItMade) {
 
     // The prepared configuration went in exactly and its folder is gone.
     EXPECT_EQ(ReadFile(install() / "data/pg_hba.conf"),
-              ReadFile(fs::path(KANDOR_SOURCE_DIR) / "dbsetup/pgsql/data.conf/pg_hba.conf"));
+              ReadFile(SourcePath("dbsetup/pgsql/data.conf/pg_hba.conf")));
     EXPECT_FALSE(fs::exists(install() / "data.conf"));
     struct stat data {};
     ASSERT_EQ(stat((install() / "data").c_str(), &data), 0);
@@ -162,7 +163,7 @@ TEST(DeleteTree, RemovesLinksAsLinksAndNeverTheirTargets) {
 }
 
 TEST(ShippedConfiguration, TrustsNobody) {
-    std::ifstream file(fs::path(KANDOR_SOURCE_DIR) / "dbsetup/pgsql/data.conf/pg_hba.conf");
+    std::ifstream file(SourcePath("dbsetup/pgsql/data.conf/pg_hba.conf"));
     int rules = 0;
     for (std::string line; std::getline(file, line);) {
         std::istringstream words(line);

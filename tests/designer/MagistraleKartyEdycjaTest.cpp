@@ -101,10 +101,12 @@ TEST_F(MagistraleEdycjaTest, ComIsCheckedAndVersionAndSpeedFallBack) {
     int com_ = 10;
     for (const auto& [text, stored] : speeds) {
         SCOPED_TRACE(text);
+        // The lambda takes a copy: clang 14 cannot capture a structured binding.
+        const char* const speed = text;
         Object_Magistrala* bus = Add([&] {
             form.EditCom->setText(QString::number(++com_));
             Choose(form.ComboBoxWersjaMagistrali, 1);
-            form.ComboBoxPredkoscMagistrali->setEditText(text);
+            form.ComboBoxPredkoscMagistrali->setEditText(speed);
         });
         ASSERT_NE(bus, nullptr);
         EXPECT_EQ(bus->Predkosc, stored);

@@ -9,6 +9,7 @@
 
 #include "platform/ui/SingleInstance.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/BuildPaths.h"
 
 using platform::ui::SingleInstance;
 
@@ -45,7 +46,7 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override { TestApplication(); }
     void StartPeer(QProcess& peer) {
-        peer.setProgram(QStringLiteral(SINGLE_INSTANCE_PEER));
+        peer.setProgram(QString::fromStdString(SingleInstancePeerPath()));
         peer.setArguments({name});
         peer.start();
         ASSERT_TRUE(peer.waitForStarted(5000));

@@ -1,4 +1,5 @@
 #include "tests/support/AdminFixture.h"
+#include "tests/support/BuildPaths.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,9 +9,7 @@
 
 namespace mdb = platform::access;
 
-std::string AdminFixturePath() { return std::string(KANDOR_SOURCE_DIR) + "/tests/fixtures/admin/admin-jet4.mdb"; }
-
-std::string MdbReadProgram() { return KANDOR_MDBREAD; }
+std::string AdminFixturePath() { return SourcePath("tests/fixtures/admin/admin-jet4.mdb"); }
 
 namespace {
 
@@ -29,7 +28,7 @@ mdb::Value Cell(const nlohmann::json& cell) {
 } // namespace
 
 std::vector<mdb::Table> AdminManifestTables() {
-    std::ifstream file(std::string(KANDOR_SOURCE_DIR) + "/tests/fixtures/admin/manifest.json");
+    std::ifstream file(SourcePath("tests/fixtures/admin/manifest.json"));
     const nlohmann::json manifest = nlohmann::json::parse(file);
     std::vector<mdb::Table> tables;
     for (const auto& t : manifest.at("tables")) {

@@ -1,4 +1,5 @@
 #include "tests/support/OwnCluster.h"
+#include "tests/support/BuildPaths.h"
 
 #include <cstdio>
 #include <sstream>
@@ -14,7 +15,6 @@ std::string Quoted(const std::string& text) {
 
 } // namespace
 
-#ifdef KANDOR_SOURCE_DIR
 OwnCluster::OwnCluster() {
     std::string output;
     if (!run("pg_cluster_start >/dev/null && printf '%s %s' \"$PG_CLUSTER_DIR\" \"$PG_CLUSTER_PORT\"", &output))
@@ -27,9 +27,6 @@ OwnCluster::OwnCluster() {
              "_pg_cluster_as_owner \"$PG_CLUSTER_BIN/pg_ctl\" -D \"$PG_CLUSTER_DIR/data\" reload >/dev/null"))
         port_ = 0;
 }
-#else
-OwnCluster::OwnCluster() {}
-#endif
 
 OwnCluster::~OwnCluster() {
     if (!dir_.empty())
@@ -47,8 +44,7 @@ bool OwnCluster::start() {
 }
 
 bool OwnCluster::run(const std::string& commands, std::string* output) const {
-#ifdef KANDOR_SOURCE_DIR
-    const std::string script = std::string(KANDOR_SOURCE_DIR) + "/scripts/lib/pg-cluster.sh";
+    const std::string script = SourcePath("scripts/lib/pg-cluster.sh");
     const std::string line = "bash -c " + Quoted("source " + Quoted(script) + " && PG_CLUSTER_DIR=" + Quoted(dir_) +
                                                  " && " + commands);
     FILE* pipe = popen(line.c_str(), "r");
@@ -60,9 +56,4 @@ bool OwnCluster::run(const std::string& commands, std::string* output) const {
         if (output)
             output->append(buffer, n);
     return pclose(pipe) == 0;
-#else
-    (void)commands;
-    (void)output;
-    return false;
-#endif
 }

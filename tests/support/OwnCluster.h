@@ -3,7 +3,6 @@
 
 // A PostgreSQL cluster of one test's own (scripts/lib/pg-cluster.sh), for
 // what the shared test server must not suffer: being stopped outright.
-// Needs KANDOR_SOURCE_DIR (the source tree, for the script).
 class OwnCluster {
 public:
     // Starts it; ready() is false when it could not be started.

@@ -10,6 +10,7 @@
 #include "tests/support/XvfbServer.h"
 #include "visualisation/engine/screenshots/SampleScene.h"
 #include "visualisation/engine/EngineWidget.h"
+#include "tests/support/BuildPaths.h"
 
 using visualisation::engine::EngineDevice;
 using visualisation::engine::EngineDriver;
@@ -85,7 +86,7 @@ TEST(EngineOnX, FrameMatchesTheReferencePicture) {
     const QImage frame = sample.renderFrame(true);
     ASSERT_EQ(frame.size(), QSize(320, 240));
 
-    const QString referencePath = QStringLiteral(KANDOR_SOURCE_DIR "/tests/fixtures/visualisation/building.png");
+    const QString referencePath = QString::fromStdString(SourcePath("tests/fixtures/visualisation/building.png"));
     if (qEnvironmentVariableIsSet("KANDOR_UPDATE_REFERENCE")) frame.save(referencePath);
     const QImage reference = QImage(referencePath).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(reference.size(), frame.size()) << referencePath.toStdString();

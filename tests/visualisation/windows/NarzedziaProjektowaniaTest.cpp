@@ -30,6 +30,7 @@
 #include "visualisation/Treeviewcheckboxes.h"
 #include "visualisation/UnitProjektowanieWizualizacji.h"
 #include "visualisation/engine/EngineWidget.h"
+#include "tests/support/BuildPaths.h"
 
 namespace ui = platform::ui;
 using visualisation::engine::LayerGeometry;
@@ -361,7 +362,7 @@ TEST_F(Narzedzia, ATriangleDrawnOnALayerAtTheLimitIsRefused) {
 }
 
 TEST_F(Narzedzia, ToolsSetTheirCursorsAndPanLeavesNoToolDown) {
-    const QCursor rysowanie = NarzedziaProjektowania::KursorRysowania(KANDOR_SOURCE_DIR "/gfx");
+    const QCursor rysowanie = NarzedziaProjektowania::KursorRysowania(SourcePath("gfx"));
     EXPECT_EQ(rysowanie.shape(), Qt::BitmapCursor) << "CURSOR_DRAW.png";
     EXPECT_EQ(NarzedziaProjektowania::KursorRysowania("/nonexistent").shape(), Qt::CrossCursor);
     form->ToolButtonMove->click();
