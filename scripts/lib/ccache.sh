@@ -24,6 +24,9 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 # the preprocessor a second time: cheaper, and clang cannot preprocess a file
 # against a precompiled header made from standard input (scripts/lib/compile).
 export CCACHE_DEPEND=true
+# A header's hash is kept between compiles instead of read again by each of
+# the hundreds that include it.
+export CCACHE_INODECACHE=true
 # The test command's two builds (sanitized, fuzz) and the optimised one of
 # scripts/run, of a project that may double.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
