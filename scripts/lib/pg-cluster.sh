@@ -88,6 +88,11 @@ max_connections = 200
 fsync = off
 synchronous_commit = off
 full_page_writes = off
+# Every test makes and drops a database of its own: the log holds no more
+# than recovery needs, and no vacuum runs over databases about to go.
+wal_level = minimal
+max_wal_senders = 0
+autovacuum = off
 CONF
 
     # The port is probed first, but another process may take it before the

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 
 namespace {
@@ -25,23 +26,48 @@ std::string quoteIdentifier(const std::string& identifier)
     return out;
 }
 
+// The maintenance database's connection for the given server, kept for the
+// whole test program: each of its tests makes and drops a database, and a
+// new connection costs the server more than either. One that has gone bad is
+// made again.
+struct MaintenanceConnections {
+    std::map<std::string, PGconn*> byBase;
+    ~MaintenanceConnections()
+    {
+        for (auto& [base, conn] : byBase)
+            PQfinish(conn);
+    }
+};
+
+PGconn* maintenanceConnection(const std::string& base)
+{
+    static MaintenanceConnections connections;
+    PGconn*& conn = connections.byBase[base];
+    if (conn != nullptr && PQstatus(conn) == CONNECTION_OK)
+        return conn;
+    PQfinish(conn);
+    const std::string info = std::string(kConnectTimeout) + base + " dbname=postgres";
+    conn = PQconnectdb(info.c_str());
+    return conn;
+}
+
 // Runs one statement on the maintenance database; empty on success, the
-// server's message otherwise.
+// server's message otherwise. A kept connection that the server has closed
+// since is made again once.
 std::string runOnMaintenanceDb(const std::string& base, const std::string& sql)
 {
-    const std::string info = std::string(kConnectTimeout) + base + " dbname=postgres";
-    PGconn* conn = PQconnectdb(info.c_str());
-    std::string error;
-    if (PQstatus(conn) != CONNECTION_OK) {
-        error = PQerrorMessage(conn);
-    } else {
+    for (int attempt = 0;; ++attempt) {
+        PGconn* conn = maintenanceConnection(base);
+        if (PQstatus(conn) != CONNECTION_OK)
+            return PQerrorMessage(conn);
         PGresult* res = PQexec(conn, sql.c_str());
+        std::string error;
         if (PQresultStatus(res) != PGRES_COMMAND_OK)
             error = PQresultErrorMessage(res);
         PQclear(res);
+        if (error.empty() || PQstatus(conn) == CONNECTION_OK || attempt > 0)
+            return error;
     }
-    PQfinish(conn);
-    return error;
 }
 
 } // namespace
@@ -92,8 +118,10 @@ void TestDatabase::SetUp()
     PQconninfoFree(options);
 
     const std::string name = uniqueName("kt");
+    // FILE_COPY copies the template's files instead of writing every block
+    // of it to the log: a quarter of the server's work for a test database.
     const std::string error = runOnMaintenanceDb(
-        base_, "CREATE DATABASE " + quoteIdentifier(name) + " ENCODING 'UTF8' TEMPLATE template0");
+        base_, "CREATE DATABASE " + quoteIdentifier(name) + " ENCODING 'UTF8' TEMPLATE template0 STRATEGY FILE_COPY");
     if (!error.empty())
         FAIL() << "cannot create the test database " << name << ": " << error;
     database_ = name;
