@@ -11,7 +11,7 @@
 // already runs Qt on another platform (a test that ran before in the same
 // process chose it): such a test needs a process of its own, which ctest
 // gives every test of a suite whose name ends in "OnX"
-// (tests/ShardTests.cmake).
+// (tests/TestGroups.cmake).
 inline bool XcbTestApplication() {
     if (!QCoreApplication::instance()) {
         XvfbServer::shared();

@@ -1,5 +1,5 @@
 # Run after a test program is linked (cmake -P): lists its tests and writes
-# the CTest file that runs them in groups ("shards"), a process per group.
+# the CTest file that runs them in groups, a process per group.
 #
 # A process per test case cost more than the tests themselves: under the
 # sanitizers every start maps the shadow memory, loads Qt and runs the
@@ -18,7 +18,7 @@
 #   GROUPS_FILE  a line per group: its name, its number of tests and its
 #                report, so that scripts/test counts the tests of a group
 #                that crashed before writing its report as failed
-#   PER_SHARD    at most this many tests in a group
+#   PER_GROUP    at most this many tests in a group
 #   RUN_SERIAL   TRUE when the groups must run alone
 
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
@@ -50,13 +50,13 @@ endforeach()
 # Groups of even size, in the program's own order, so a suite's tests stay
 # together as they were written.
 list(LENGTH tests count)
-math(EXPR shards "(${count} + ${PER_SHARD} - 1) / ${PER_SHARD}")
+math(EXPR groups_count "(${count} + ${PER_GROUP} - 1) / ${PER_GROUP}")
 set(groups)
-if(shards GREATER 0)
-  math(EXPR last "${shards} - 1")
-  foreach(shard RANGE ${last})
-    math(EXPR first "${shard} * ${count} / ${shards}")
-    math(EXPR end "(${shard} + 1) * ${count} / ${shards}")
+if(groups_count GREATER 0)
+  math(EXPR last "${groups_count} - 1")
+  foreach(group_index RANGE ${last})
+    math(EXPR first "${group_index} * ${count} / ${groups_count}")
+    math(EXPR end "(${group_index} + 1) * ${count} / ${groups_count}")
     math(EXPR length "${end} - ${first}")
     list(SUBLIST tests ${first} ${length} group)
     list(JOIN group ":" filter)
