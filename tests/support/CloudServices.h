@@ -3,9 +3,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 #include "cloud/UslugiChmury.h"
+#include "tests/support/PollUntil.h"
 
 // The options the cloud link reads, as a test sets them.
 class FixedCloudSettings : public ZrodloUstawienChmury {
@@ -36,14 +36,7 @@ public:
     // Runs the hand-overs as they come until the condition holds, or false
     // after the limit.
     bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            runPending();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return PollUntil([this] { runPending(); }, condition, limit, std::chrono::milliseconds(2));
     }
     std::size_t pending() const {
         std::lock_guard guard(lock_);

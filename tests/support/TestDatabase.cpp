@@ -30,6 +30,15 @@ std::string quoteIdentifier(const std::string& identifier)
 // whole test program: each of its tests makes and drops a database, and a
 // new connection costs the server more than either. One that has gone bad is
 // made again.
+} // namespace
+
+std::string maintenanceApplicationName()
+{
+    return "kandor_tests_" + std::to_string(getpid());
+}
+
+namespace {
+
 struct MaintenanceConnections {
     std::map<std::string, PGconn*> byBase;
     ~MaintenanceConnections()
@@ -46,7 +55,8 @@ PGconn* maintenanceConnection(const std::string& base)
     if (conn != nullptr && PQstatus(conn) == CONNECTION_OK)
         return conn;
     PQfinish(conn);
-    const std::string info = std::string(kConnectTimeout) + base + " dbname=postgres";
+    const std::string info = std::string(kConnectTimeout) + base + " dbname=postgres application_name=" +
+                             maintenanceApplicationName();
     conn = PQconnectdb(info.c_str());
     return conn;
 }

@@ -57,3 +57,7 @@ private:
 // identifier without quoting. Keep the prefix short: identifiers are cut at
 // 63 bytes.
 std::string uniqueName(std::string_view prefix);
+
+// The application name of this test program's kept connection to the
+// maintenance database, by which a test finds it on the server.
+std::string maintenanceApplicationName();

@@ -105,3 +105,21 @@ TEST_F(TestDatabaseTest, ServerChecksPasswordsOverTcp)
                 ::testing::HasSubstr("password authentication failed"));
     PQfinish(refused);
 }
+
+TEST_F(TestDatabaseTest, AMaintenanceConnectionTheServerClosedIsMadeAgain)
+{
+    // The program's kept connection, which made this test's database, ended
+    // by the server as a restart or an administrator would end it.
+    PGconn* conn = connect();
+    EXPECT_EQ(scalar(conn, "SELECT count(pg_terminate_backend(pid))::text FROM pg_stat_activity "
+                           "WHERE application_name = $1",
+                     {maintenanceApplicationName()}),
+              "1"s);
+
+    OtherTestDatabase other;
+    other.SetUp();
+    EXPECT_FALSE(other.database().empty());
+    const std::string otherName = other.database();
+    other.TearDown();
+    EXPECT_EQ(scalar(conn, "SELECT count(*) FROM pg_database WHERE datname = $1", {otherName}), "0"s);
+}
