@@ -56,6 +56,41 @@ TEST_F(TDMTest, WykonajSqlRollsBackAfterAnEngineError) {
     EXPECT_EQ(scalar("SELECT string_agg(Nazwa, ',') FROM tagi"), "a");
 }
 
+// Tests with the schema get a copy of a database in which it was built once
+// for the whole program; the copy must be what building it in place gives,
+// its rows and where its sequences stand included.
+class TestSchemaTest : public TestSchema {
+protected:
+    // Every table of the schema with its count of rows.
+    std::string rowCounts() {
+        return scalar("SELECT string_agg(format('%s=%s', c.relname, (xpath('/row/n/text()', query_to_xml("
+                      "format('SELECT count(*) AS n FROM public.%I', c.relname), false, true, '')))[1]::text), "
+                      "',' ORDER BY c.relname) "
+                      "FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+                      "WHERE s.nspname = 'public' AND c.relkind = 'r'");
+    }
+    // The key the next new tag is given.
+    std::string nextTagKey() {
+        exec("INSERT INTO tagi (Nazwa) VALUES ('następny')");
+        const std::string key = scalar("SELECT IdTag FROM tagi WHERE Nazwa = 'następny'");
+        exec("DELETE FROM tagi WHERE Nazwa = 'następny'");
+        return key;
+    }
+};
+
+TEST_F(TestSchemaTest, TheCopiedSchemaIsTheOneBuiltInPlace) {
+    const std::vector<std::string> catalogue = catalogueListing(connect());
+    EXPECT_EQ(catalogue, ExpectedCatalogue());
+    const std::string rows = rowCounts();
+    EXPECT_NE(rows.find("administratorzy=1,"), std::string::npos) << rows;
+    const std::string key = nextTagKey();
+
+    createSchema();
+    EXPECT_EQ(catalogueListing(connect()), catalogue);
+    EXPECT_EQ(rowCounts(), rows);
+    EXPECT_EQ(nextTagKey(), key);
+}
+
 // Flats with and without an address, as the change register writes them.
 TEST_F(TDMTest, ChangeRegisterWritesTheFlatAsText) {
     createSchema();

@@ -5,12 +5,16 @@
 
 void TestDataModule::SetUp() {
     TestDatabase::SetUp();
-    if (IsSkipped())
+    if (IsSkipped() || HasFatalFailure())
         return;
+    connectDataModule(database());
+}
+
+void TestDataModule::connectDataModule(const std::string& database) {
     DM = new TDM;
     DM->FDConnection.setHost(host());
     DM->FDConnection.setPort(port());
-    DM->FDConnection.setDatabase(database());
+    DM->FDConnection.setDatabase(database);
     DM->FDConnection.setUser(user());
     DM->FDConnection.setPassword(password());
     DM->FDConnection.open();
@@ -58,8 +62,24 @@ void TestDataModule::exec(const std::string& sql) {
     PQclear(result);
 }
 
-void TestSchema::SetUp() {
-    TestDataModule::SetUp();
-    if (!IsSkipped() && !HasFatalFailure())
-        createSchema();
+std::string TestSchema::sourceDatabase() {
+    // One server per test program (KANDOR_TEST_PG), so one built schema.
+    static std::string built;
+    static std::string failure;
+    if (built.empty() && failure.empty()) {
+        const std::string name = createLastingDatabase(failure);
+        if (!name.empty()) {
+            connectDataModule(name);
+            if (UtworzBaze())
+                built = name;
+            else
+                failure = "the schema could not be built in " + name;
+            // The copies are made from it only once no session is left on it.
+            delete DM;
+            DM = nullptr;
+        }
+    }
+    if (!failure.empty())
+        ADD_FAILURE() << failure;
+    return built;
 }

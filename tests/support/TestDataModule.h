@@ -18,13 +18,19 @@ public:
     // Runs a statement on a connection of its own; fails the test on error.
     void exec(const std::string& sql);
 
+protected:
+    // DM, new, connected to the given database of the fixture's server.
+    void connectDataModule(const std::string& database);
+
 private:
     PGconn* side();
     PGconn* side_ = nullptr;
 };
 
-// A fresh database with the schema built and DM connected.
+// A fresh database with the schema built and DM connected. The schema is
+// built once per test program, in a database each test's own is copied
+// from: its statements cost more than most tests.
 class TestSchema : public TestDataModule {
-public:
-    void SetUp() override;
+protected:
+    std::string sourceDatabase() override;
 };

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,19 +41,31 @@ std::string maintenanceApplicationName()
 
 namespace {
 
+std::string runOnMaintenanceDb(const std::string& base, const std::string& sql);
+
+// The kept connections, and the databases that last until the program ends,
+// which go before the connections do.
 struct MaintenanceConnections {
     std::map<std::string, PGconn*> byBase;
+    std::vector<std::pair<std::string, std::string>> lasting;
     ~MaintenanceConnections()
     {
+        for (const auto& [base, name] : lasting)
+            runOnMaintenanceDb(base, "DROP DATABASE IF EXISTS " + quoteIdentifier(name) + " WITH (FORCE)");
         for (auto& [base, conn] : byBase)
             PQfinish(conn);
     }
 };
 
-PGconn* maintenanceConnection(const std::string& base)
+MaintenanceConnections& maintenanceConnections()
 {
     static MaintenanceConnections connections;
-    PGconn*& conn = connections.byBase[base];
+    return connections;
+}
+
+PGconn* maintenanceConnection(const std::string& base)
+{
+    PGconn*& conn = maintenanceConnections().byBase[base];
     if (conn != nullptr && PQstatus(conn) == CONNECTION_OK)
         return conn;
     PQfinish(conn);
@@ -78,6 +92,15 @@ std::string runOnMaintenanceDb(const std::string& base, const std::string& sql)
         if (error.empty() || PQstatus(conn) == CONNECTION_OK || attempt > 0)
             return error;
     }
+}
+
+// Empty on success, the server's message otherwise.
+std::string createDatabase(const std::string& base, const std::string& name, const std::string& source)
+{
+    // FILE_COPY copies the source's files instead of writing every block of
+    // it to the log: a quarter of the server's work for a test database.
+    return runOnMaintenanceDb(base, "CREATE DATABASE " + quoteIdentifier(name) + " ENCODING 'UTF8' TEMPLATE " +
+                                        quoteIdentifier(source) + " STRATEGY FILE_COPY");
 }
 
 } // namespace
@@ -127,15 +150,25 @@ void TestDatabase::SetUp()
     }
     PQconninfoFree(options);
 
+    const std::string source = sourceDatabase();
+    if (source.empty())
+        FAIL() << "no database to copy the test's own from";
     const std::string name = uniqueName("kt");
-    // FILE_COPY copies the template's files instead of writing every block
-    // of it to the log: a quarter of the server's work for a test database.
-    const std::string error = runOnMaintenanceDb(
-        base_, "CREATE DATABASE " + quoteIdentifier(name) + " ENCODING 'UTF8' TEMPLATE template0 STRATEGY FILE_COPY");
+    const std::string error = createDatabase(base_, name, source);
     if (!error.empty())
         FAIL() << "cannot create the test database " << name << ": " << error;
     database_ = name;
     conninfo_ = base_ + " dbname=" + database_;
+}
+
+std::string TestDatabase::createLastingDatabase(std::string& error)
+{
+    const std::string name = uniqueName("kt");
+    error = createDatabase(base_, name, "template0");
+    if (!error.empty())
+        return "";
+    maintenanceConnections().lasting.emplace_back(base_, name);
+    return name;
 }
 
 PGconn* TestDatabase::connect()

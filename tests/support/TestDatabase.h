@@ -35,6 +35,16 @@ public:
     // calls that follow fail cleanly instead of crashing.
     PGconn* connect();
 
+protected:
+    // The database the test's own is copied from; no session may be
+    // connected to it. A fixture that returns "" has reported why.
+    virtual std::string sourceDatabase() { return "template0"; }
+
+    // A new empty database on the fixture's server that lasts until the test
+    // program ends, for a fixture's sourceDatabase; "" with the server's
+    // message in `error` when it cannot be made.
+    std::string createLastingDatabase(std::string& error);
+
 private:
     void closeConnections();
 
