@@ -1,18 +1,24 @@
-# Settings for ccache, which CMake puts in front of the compilers when it is
-# installed. Sourced, not run, from the folder of the checkout:
+# Settings for the build's caches: ccache, which CMake puts in front of the
+# compilers when it is installed, and moc's (scripts/lib/moc). Sourced, not
+# run, from the folder of the checkout:
 #
 #   source scripts/lib/ccache.sh
 #
-# CI builds every run in a fresh clone, so the cache lives in one folder of
+# CI builds every run in a fresh clone, so the caches live in one folder of
 # the machine (not in the clone) and paths are made relative to the clone,
 # which lets a later clone in another folder hit what an earlier one built.
 
 if [[ $(id -u) -eq 0 ]]; then
-    export CCACHE_DIR=${CCACHE_DIR:-/var/cache/kandor/ccache}
+    kandor_cache=/var/cache/kandor
 else
-    export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kandor/ccache}
+    kandor_cache=${XDG_CACHE_HOME:-$HOME/.cache}/kandor
 fi
-mkdir -p "$CCACHE_DIR"
+export CCACHE_DIR=${CCACHE_DIR:-$kandor_cache/ccache}
+export KANDOR_MOC_CACHE=${KANDOR_MOC_CACHE:-$kandor_cache/moc}
+unset kandor_cache
+mkdir -p "$CCACHE_DIR" "$KANDOR_MOC_CACHE"
+# ccache keeps its own size; moc's entries go when a month has not used them.
+find "$KANDOR_MOC_CACHE" -mindepth 2 -maxdepth 2 -name manifest -mtime +30 -printf '%h\0' | xargs -0r rm -rf
 export CCACHE_BASEDIR=$PWD
 # Debug information names the build folder; the clone's folder must not be
 # part of the key.
