@@ -19,6 +19,7 @@ unset kandor_cache
 mkdir -p "$CCACHE_DIR" "$KANDOR_MOC_CACHE"
 # ccache keeps its own size; moc's entries go when a month has not used them.
 find "$KANDOR_MOC_CACHE" -mindepth 2 -maxdepth 2 -name manifest -mtime +30 -printf '%h\0' | xargs -0r rm -rf
+find "$KANDOR_MOC_CACHE" -mindepth 1 -maxdepth 1 -xtype l -delete
 export CCACHE_BASEDIR=$PWD
 # Debug information names the build folder; the clone's folder must not be
 # part of the key.
