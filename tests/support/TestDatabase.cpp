@@ -28,10 +28,6 @@ std::string quoteIdentifier(const std::string& identifier)
     return out;
 }
 
-// The maintenance database's connection for the given server, kept for the
-// whole test program: each of its tests makes and drops a database, and a
-// new connection costs the server more than either. One that has gone bad is
-// made again.
 } // namespace
 
 std::string maintenanceApplicationName()
@@ -63,6 +59,10 @@ MaintenanceConnections& maintenanceConnections()
     return connections;
 }
 
+// The maintenance database's connection for the given server, kept for the
+// whole test program: each of its tests makes and drops a database, and a
+// new connection costs the server more than either. One that has gone bad is
+// made again.
 PGconn* maintenanceConnection(const std::string& base)
 {
     PGconn*& conn = maintenanceConnections().byBase[base];
