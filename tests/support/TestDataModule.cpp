@@ -68,7 +68,9 @@ std::string TestSchema::sourceDatabase() {
     static std::string failure;
     if (built.empty() && failure.empty()) {
         const std::string name = createLastingDatabase(failure);
-        if (!name.empty()) {
+        if (name.empty()) {
+            failure = "cannot create the database to build the schema in: " + failure;
+        } else {
             connectDataModule(name);
             if (UtworzBaze())
                 built = name;

@@ -37,20 +37,56 @@ std::string maintenanceApplicationName()
 
 namespace {
 
-std::string runOnMaintenanceDb(const std::string& base, const std::string& sql);
-
-// The kept connections, and the databases that last until the program ends,
-// which go before the connections do.
-struct MaintenanceConnections {
-    std::map<std::string, PGconn*> byBase;
-    std::vector<std::pair<std::string, std::string>> lasting;
+// The program's connections to the maintenance database, one per server,
+// kept for the whole test program: each of its tests makes and drops a
+// database, and a new connection costs the server more than either. The
+// databases that last until the program ends go before the connections do.
+class MaintenanceConnections {
+public:
     ~MaintenanceConnections()
     {
-        for (const auto& [base, name] : lasting)
-            runOnMaintenanceDb(base, "DROP DATABASE IF EXISTS " + quoteIdentifier(name) + " WITH (FORCE)");
-        for (auto& [base, conn] : byBase)
+        for (const auto& [base, name] : lasting_)
+            run(base, "DROP DATABASE IF EXISTS " + quoteIdentifier(name) + " WITH (FORCE)");
+        for (auto& [base, conn] : byBase_)
             PQfinish(conn);
     }
+
+    // Runs one statement; empty on success, the server's message otherwise.
+    // A kept connection that the server has closed since is made again once.
+    std::string run(const std::string& base, const std::string& sql)
+    {
+        for (int attempt = 0;; ++attempt) {
+            PGconn* conn = connection(base);
+            if (PQstatus(conn) != CONNECTION_OK)
+                return PQerrorMessage(conn);
+            PGresult* res = PQexec(conn, sql.c_str());
+            std::string error;
+            if (PQresultStatus(res) != PGRES_COMMAND_OK)
+                error = PQresultErrorMessage(res);
+            PQclear(res);
+            if (error.empty() || PQstatus(conn) == CONNECTION_OK || attempt > 0)
+                return error;
+        }
+    }
+
+    void keepUntilExit(const std::string& base, const std::string& name) { lasting_.emplace_back(base, name); }
+
+private:
+    // The server's kept connection; one that has gone bad is made again.
+    PGconn* connection(const std::string& base)
+    {
+        PGconn*& conn = byBase_[base];
+        if (conn != nullptr && PQstatus(conn) == CONNECTION_OK)
+            return conn;
+        PQfinish(conn);
+        const std::string info = std::string(kConnectTimeout) + base + " dbname=postgres application_name=" +
+                                 maintenanceApplicationName();
+        conn = PQconnectdb(info.c_str());
+        return conn;
+    }
+
+    std::map<std::string, PGconn*> byBase_;
+    std::vector<std::pair<std::string, std::string>> lasting_;
 };
 
 MaintenanceConnections& maintenanceConnections()
@@ -59,39 +95,9 @@ MaintenanceConnections& maintenanceConnections()
     return connections;
 }
 
-// The maintenance database's connection for the given server, kept for the
-// whole test program: each of its tests makes and drops a database, and a
-// new connection costs the server more than either. One that has gone bad is
-// made again.
-PGconn* maintenanceConnection(const std::string& base)
-{
-    PGconn*& conn = maintenanceConnections().byBase[base];
-    if (conn != nullptr && PQstatus(conn) == CONNECTION_OK)
-        return conn;
-    PQfinish(conn);
-    const std::string info = std::string(kConnectTimeout) + base + " dbname=postgres application_name=" +
-                             maintenanceApplicationName();
-    conn = PQconnectdb(info.c_str());
-    return conn;
-}
-
-// Runs one statement on the maintenance database; empty on success, the
-// server's message otherwise. A kept connection that the server has closed
-// since is made again once.
 std::string runOnMaintenanceDb(const std::string& base, const std::string& sql)
 {
-    for (int attempt = 0;; ++attempt) {
-        PGconn* conn = maintenanceConnection(base);
-        if (PQstatus(conn) != CONNECTION_OK)
-            return PQerrorMessage(conn);
-        PGresult* res = PQexec(conn, sql.c_str());
-        std::string error;
-        if (PQresultStatus(res) != PGRES_COMMAND_OK)
-            error = PQresultErrorMessage(res);
-        PQclear(res);
-        if (error.empty() || PQstatus(conn) == CONNECTION_OK || attempt > 0)
-            return error;
-    }
+    return maintenanceConnections().run(base, sql);
 }
 
 // Empty on success, the server's message otherwise.
@@ -167,7 +173,7 @@ std::string TestDatabase::createLastingDatabase(std::string& error)
     error = createDatabase(base_, name, "template0");
     if (!error.empty())
         return "";
-    maintenanceConnections().lasting.emplace_back(base_, name);
+    maintenanceConnections().keepUntilExit(base_, name);
     return name;
 }
 
