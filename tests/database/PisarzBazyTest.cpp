@@ -232,16 +232,21 @@ TEST_F(PisarzBazyTest, TheRowsAreWrittenWhileALongDeletionWaits) {
 
     DM->Pisarz.UstawPolaczenie(DM->FDConnection);
     DM->Pisarz.Wykonaj("DELETE FROM zdarzenia WHERE dataczaswystapienie<=CURRENT_DATE-30", 10min, "PisarzBazyTest", 9);
+    // The statements' thread opens its session first; on a loaded machine
+    // that can take longer than the rows below, which would then not show
+    // anything about waiting.
+    const auto czekajacych = [&] {
+        return scalarNow("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                         "wait_event_type = 'Lock'");
+    };
+    ASSERT_TRUE(CzekajAz([&] { return czekajacych() == "1"; }, 10s)) << "the deletion never waited";
     for (int rodzaj = 1; rodzaj <= 3; ++rodzaj) {
         Zdarzenie(rodzaj);
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(CzekajAz([&] { return scalarNow("SELECT count(*) FROM zdarzenia") == "4"; }, 5s))
         << scalarNow("SELECT count(*) FROM zdarzenia");
-    EXPECT_EQ(scalarNow("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                        "wait_event_type = 'Lock'"),
-              "1")
-        << "the deletion still waits";
+    EXPECT_EQ(czekajacych(), "1") << "the deletion still waits";
 
     ASSERT_TRUE(Wykonaj(blokada, "COMMIT"));
     EXPECT_EQ(Rodzaje(), "1 2 3");
