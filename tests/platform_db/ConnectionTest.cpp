@@ -303,7 +303,10 @@ TEST_F(ConnectionTest, NothingWaitsForASilentServerPastItsTimeOut)
     configure(c);
     c.setHost("127.0.0.1");
     c.setPort(relay.port());
-    c.setConnectTimeout(std::chrono::milliseconds(500));
+    // Long enough for a login on a loaded machine; short only where the
+    // server is silent, for the wait on it to be seen ending.
+    const auto loginTime = std::chrono::seconds(10);
+    c.setConnectTimeout(loginTime);
     c.setReconnectInterval(std::chrono::milliseconds(0));
     c.setStatementTimeout(std::chrono::milliseconds(300));
     c.open();
@@ -314,7 +317,9 @@ TEST_F(ConnectionTest, NothingWaitsForASilentServerPastItsTimeOut)
     relay.setMode(ServerRelay::Mode::Silent);
     const std::string silent = serverGoneMessage([&] { c.execute("SELECT 1"); });
     EXPECT_NE(silent.find("did not answer"), std::string::npos) << silent;
+    c.setConnectTimeout(std::chrono::milliseconds(500));
     EXPECT_EQ(kindOf([&] { c.execute("SELECT 1"); }), DbError::ServerGone) << "a connect to a silent server";
+    c.setConnectTimeout(loginTime);
     relay.setMode(ServerRelay::Mode::Forward);
     EXPECT_EQ(c.execute("SELECT 1"), 1);
 }
