@@ -125,10 +125,19 @@ protected:
         Settle();
         return *view;
     }
+    // The highlight and the camera follow at the next frame, and frames are
+    // spaced by their running time, which a loaded machine stretches: each
+    // half waits for one drawn after it began.
     void Settle() {
         Pump(30);
+        NextFrame();
         clock.advance(0.3);
         Pump(30);
+        NextFrame();
+    }
+    void NextFrame() {
+        const int frames = view->LiczbaKlatek;
+        EXPECT_TRUE(PumpUntil([&] { return view->LiczbaKlatek > frames; })) << "no frame drawn";
     }
     // The logic clock a second or so on, at ms into the tick count's second.
     void SetBlinkPhase(int ms) {
