@@ -95,12 +95,20 @@ protected:
 
 TEST(BackupRestoreTool, LinesSplitAcrossWritesArriveWholeAndTheTickGoesOn) {
     TestApplication();
+    // The tool holds its line's end until the desk's timer has ticked ten
+    // times while it runs, so a form that waited on the tool would be seen
+    // however loaded the machine.
+    QTemporaryDir signal;
+    const QString ticked = signal.filePath("ticked");
+    const std::string file = "'" + ticked.toStdString() + "'";
     StandIn tool("pg_dump",
-                 "printf 'pierwsza lin'\n"
-                 "sleep 0.3\n"
+                 QByteArray::fromStdString("printf 'pierwsza lin'\n"
+                 "i=0\n"
+                 "while [ ! -e " + file + " ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                 "[ -e " + file + " ] || printf 'nie doczekał taktów\\n'\n"
                  "printf 'ia\\r\\ndruga\\n'\n"
                  "printf 'haslo=%s\\n' \"$PGPASSWORD\"\n"
-                 "printf 'bez konca'\n");
+                 "printf 'bez konca'\n"));
     const auto before = PasswordInOurEnvironment();
     TFormBackupRestore form;
     form.UstawParametryBazy("kandor", "vemtis", "kandor", "127.0.0.1", 12345);
@@ -108,7 +116,10 @@ TEST(BackupRestoreTool, LinesSplitAcrossWritesArriveWholeAndTheTickGoesOn) {
 
     int ticks = 0;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++ticks == 10)
+            QFile(ticked).open(QIODevice::WriteOnly);
+    });
     tick.start(10);
     ASSERT_TRUE(form.RozpocznijKopie("/tmp/nie-powstanie.kobackup", true));
     ASSERT_TRUE(WaitUntilFinished(form));
