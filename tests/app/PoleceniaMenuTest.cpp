@@ -503,12 +503,16 @@ TEST_F(MenuCommands, TheAdminImportWhileRunningStopsFirstAndTheNextStartServesIt
     int ticks = 0;
     bool importing = false;
     QObject context;
-    QObject::connect(m.TimerMozg, &QTimer::timeout, &context, [&] { ticks += importing ? 1 : 0; });
+    // The lock goes only once the tick has fired while the import waits for
+    // it, however loaded the machine.
+    QObject::connect(m.TimerMozg, &QTimer::timeout, &context, [&] {
+        if (importing && ++ticks == 11)
+            PQclear(PQexec(blokada, "COMMIT"));
+    });
     Record({}, [&](QDialog& d) {
         auto& form = dynamic_cast<TFormImportAdmin&>(d);
         ASSERT_TRUE(form.OpenDatabase(std::make_unique<MemorySource>(source)));
         importing = true;
-        QTimer::singleShot(300, &context, [&] { PQclear(PQexec(blokada, "COMMIT")); });
         form.ButtonImport->click();
         importing = false;
     });
