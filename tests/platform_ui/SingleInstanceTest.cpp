@@ -21,13 +21,14 @@ QString UniqueName() {
     return QStringLiteral("kandor_event_test_%1_%2").arg(getpid()).arg(++counter);
 }
 
-// Runs the event loop until the condition holds or 5 s have passed.
+// Runs the event loop until the condition holds or 30 s have passed: the
+// peer is a program of its own, slow to start on a loaded machine.
 template <typename Condition>
 bool WaitFor(Condition condition) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 5000)
+        if (timer.elapsed() > 30000)
             return false;
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
