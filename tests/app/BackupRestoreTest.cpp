@@ -102,13 +102,14 @@ TEST(BackupRestoreTool, LinesSplitAcrossWritesArriveWholeAndTheTickGoesOn) {
     const QString ticked = signal.filePath("ticked");
     const std::string file = "'" + ticked.toStdString() + "'";
     StandIn tool("pg_dump",
-                 QByteArray::fromStdString("printf 'pierwsza lin'\n"
-                 "i=0\n"
-                 "while [ ! -e " + file + " ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
-                 "[ -e " + file + " ] || printf 'nie doczekał taktów\\n'\n"
-                 "printf 'ia\\r\\ndruga\\n'\n"
-                 "printf 'haslo=%s\\n' \"$PGPASSWORD\"\n"
-                 "printf 'bez konca'\n"));
+                 QByteArray::fromStdString(
+                     "printf 'pierwsza lin'\n"
+                     "i=0\n"
+                     "while [ ! -e " + file + " ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                     "[ -e " + file + " ] || printf 'nie doczekał taktów\\n'\n"
+                     "printf 'ia\\r\\ndruga\\n'\n"
+                     "printf 'haslo=%s\\n' \"$PGPASSWORD\"\n"
+                     "printf 'bez konca'\n"));
     const auto before = PasswordInOurEnvironment();
     TFormBackupRestore form;
     form.UstawParametryBazy("kandor", "vemtis", "kandor", "127.0.0.1", 12345);

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cmath>
 #include <cstdlib>
 
 #include "core/Komunikaty.h"
@@ -215,9 +214,7 @@ TEST_F(TFormWizualizacjaTest, OfTwoLayersWithoutAParentTheHigherIdIsTheTopAndABa
     EXPECT_EQ(Layer(), 9);
     EXPECT_EQ(v.Scene.getPathText(), "Drugie osiedle / ");
     // The whole view is the top layer's own box: the dropped triangle adds
-    // nothing to it. The camera lands at a frame, and frames are rare while
-    // they are slow, as on a loaded machine.
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(v.Scene.cameraTarget()[0] - 1025) < 0.01; }));
+    // nothing to it.
     const auto target = v.Scene.cameraTarget();
     EXPECT_NEAR(target[0], 1025, 0.01);
     EXPECT_NEAR(target[2], 1025, 0.01);
