@@ -1,31 +1,47 @@
 #include "platform/net/HttpsServer.h"
 
-#include <httplib.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <cctype>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
+
+#include "platform/net/HttpsRequestReader.h"
 
 namespace platform::net {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+// After a refusal the client may still be sending the body it was refused:
+// closing at once would reset the connection and could lose the answer on
+// its way, so what comes is read and dropped for a while, within a bound.
+constexpr std::chrono::seconds LingerTime{1};
+constexpr std::size_t LingerBytes = 1024 * 1024;
 
 std::string opensslError()
 {
@@ -40,66 +56,6 @@ std::string opensslError()
     return text.empty() ? std::string("unknown TLS error") : text;
 }
 
-// The sockets of the TLS sessions that are open, so that stop() can close
-// them: a client that connects and says nothing would otherwise hold its
-// thread, and the stop, for the whole read time-out. A session registers
-// when its handshake starts and leaves when OpenSSL frees it, which the
-// server does before it closes the socket, so a closed socket's number,
-// which the system may hand out again, is never shut here.
-class OpenSessions {
-public:
-    void add(const SSL* ssl, int socket)
-    {
-        std::lock_guard guard(lock_);
-        if (stopping_)
-            ::shutdown(socket, SHUT_RDWR);
-        else
-            open_[ssl] = socket;
-    }
-
-    void remove(const SSL* ssl)
-    {
-        std::lock_guard guard(lock_);
-        open_.erase(ssl);
-    }
-
-    void closeAll()
-    {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
-        for (const auto& [ssl, socket] : open_)
-            ::shutdown(socket, SHUT_RDWR);
-    }
-
-private:
-    std::mutex lock_;
-    std::map<const SSL*, int> open_;
-    bool stopping_ = false;
-};
-
-void onSessionFreed(void* parent, void* sessions, CRYPTO_EX_DATA*, int, long, void*)
-{
-    if (sessions)
-        static_cast<OpenSessions*>(sessions)->remove(static_cast<const SSL*>(parent));
-}
-
-int sessionIndex()
-{
-    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, &onSessionFreed);
-    return index;
-}
-
-void onTlsEvent(const SSL* ssl, int where, int)
-{
-    if (!(where & SSL_CB_HANDSHAKE_START))
-        return;
-    auto* sessions = static_cast<OpenSessions*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
-    if (!sessions || SSL_get_ex_data(ssl, sessionIndex()))
-        return;
-    SSL_set_ex_data(const_cast<SSL*>(ssl), sessionIndex(), sessions);
-    sessions->add(ssl, SSL_get_fd(ssl));
-}
-
 int givePassword(char* buffer, int size, int, void* password)
 {
     const auto* text = static_cast<const std::string*>(password);
@@ -109,7 +65,7 @@ int givePassword(char* buffer, int size, int, void* password)
     return static_cast<int>(text->size());
 }
 
-bool setUpContext(SSL_CTX& ctx, const HttpsServer::Options& options, OpenSessions& sessions, std::string& error)
+bool setUpContext(SSL_CTX& ctx, const HttpsServer::Options& options, std::string& error)
 {
     SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
     SSL_CTX_set_options(&ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
@@ -131,42 +87,46 @@ bool setUpContext(SSL_CTX& ctx, const HttpsServer::Options& options, OpenSession
         error = "the private key does not match the certificate: " + opensslError();
         return false;
     }
-    SSL_CTX_set_app_data(&ctx, &sessions);
-    SSL_CTX_set_info_callback(&ctx, &onTlsEvent);
     return true;
 }
 
-// A fixed pool of threads with a short queue: while the queue is full the
-// accept loop waits here, and further clients wait in the kernel's backlog
-// instead of in memory.
-class BoundedPool : public httplib::TaskQueue {
+// A fixed pool of threads with a short queue of requests read whole; a
+// request that finds the queue full is refused rather than kept in memory.
+class HandlerPool {
 public:
-    BoundedPool(std::size_t threads, std::size_t maxQueued, const std::atomic<bool>& stopping)
-        : maxQueued_(std::max<std::size_t>(maxQueued, 1)), stopping_(stopping)
+    HandlerPool(std::size_t threads, std::size_t maxQueued) : maxQueued_(std::max<std::size_t>(maxQueued, 1))
     {
         for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i)
             threads_.emplace_back([this] { work(); });
     }
 
-    void enqueue(std::function<void()> job) override
-    {
-        std::unique_lock guard(lock_);
-        // The stop does not know this pool: it is seen within 10 ms.
-        while (jobs_.size() >= maxQueued_ && !stopping_)
-            room_.wait_for(guard, std::chrono::milliseconds(10));
-        jobs_.push_back(std::move(job));
-        work_.notify_one();
-    }
+    ~HandlerPool() { shutdown(); }
 
-    void shutdown() override
+    bool submit(std::function<void()> job)
     {
         {
             std::lock_guard guard(lock_);
+            if (shutdown_ || jobs_.size() >= maxQueued_)
+                return false;
+            jobs_.push_back(std::move(job));
+        }
+        work_.notify_one();
+        return true;
+    }
+
+    // Drops the jobs not begun and waits for those that run.
+    void shutdown()
+    {
+        std::deque<std::function<void()>> dropped;
+        {
+            std::lock_guard guard(lock_);
             shutdown_ = true;
+            dropped.swap(jobs_);
         }
         work_.notify_all();
         for (std::thread& thread : threads_)
-            thread.join();
+            if (thread.joinable())
+                thread.join();
     }
 
 private:
@@ -177,66 +137,281 @@ private:
             {
                 std::unique_lock guard(lock_);
                 work_.wait(guard, [&] { return !jobs_.empty() || shutdown_; });
-                // Queued connections are still served, so each is closed.
-                if (jobs_.empty())
+                if (shutdown_)
                     return;
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            room_.notify_one();
             job();
         }
     }
 
     const std::size_t maxQueued_;
-    const std::atomic<bool>& stopping_;
     std::mutex lock_;
     std::condition_variable work_;
-    std::condition_variable room_;
     std::deque<std::function<void()>> jobs_;
     bool shutdown_ = false;
     std::vector<std::thread> threads_;
 };
 
-HttpsRequest toRequest(const httplib::Request& req)
+std::string addressText(const asio::ip::address& address)
 {
-    HttpsRequest request;
-    request.method = req.method;
-    request.path = req.path;
-    request.parameters.assign(req.params.begin(), req.params.end());
-    request.headers.assign(req.headers.begin(), req.headers.end());
-    request.body = req.body;
-    request.remoteAddress = req.remote_addr;
-    return request;
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
 }
 
 }  // namespace
 
-std::optional<std::string> HttpsRequest::header(std::string_view name) const
-{
-    for (const auto& [key, value] : headers)
-        if (sameName(key, name))
-            return value;
-    return std::nullopt;
-}
+class HttpsSession;
 
-std::optional<std::string> HttpsRequest::parameter(std::string_view name) const
-{
-    for (const auto& [key, value] : parameters)
-        if (key == name)
-            return value;
-    return std::nullopt;
-}
-
-struct HttpsServer::Impl {
-    OpenSessions sessions;
+// What the sessions share with the server; the I/O thread's but for the
+// pool and the flag.
+struct ServerState {
+    HttpsServer::Options options;
+    HttpsServer::Handler handler;
     std::atomic<bool> stopping{false};
-    Handler handler;
-    int boundPort = 0;
-    // After the members it uses.
-    std::unique_ptr<httplib::SSLServer> server;
-    std::thread listener;
+    std::map<std::string, std::size_t> perAddress;
+    std::set<HttpsSession*> sessions;
+    std::unique_ptr<HandlerPool> pool;
+    std::unique_ptr<asio::io_context> io;
+    std::unique_ptr<asio::ssl::context> tls;
 };
+
+// One connection, from its handshake to its close; only the I/O thread
+// touches it, but for the answer a handler posts back.
+class HttpsSession : public std::enable_shared_from_this<HttpsSession> {
+public:
+    HttpsSession(ServerState& server, tcp::socket socket, std::string address)
+        : server_(server),
+          stream_(std::move(socket), *server.tls),
+          deadline_(stream_.get_executor()),
+          address_(std::move(address)),
+          reader_({server.options.maxHeadBytes, server.options.maxHeaderLines, server.options.maxBodyBytes})
+    {
+        server_.sessions.insert(this);
+        ++server_.perAddress[address_];
+    }
+
+    ~HttpsSession()
+    {
+        server_.sessions.erase(this);
+        if (auto it = server_.perAddress.find(address_); it != server_.perAddress.end() && --it->second == 0)
+            server_.perAddress.erase(it);
+    }
+
+    void start()
+    {
+        expireAfter(server_.options.requestTimeout);
+        stream_.async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](const error_code& error) {
+            if (error)
+                return self->close();
+            self->waitForRequest();
+        });
+    }
+
+    // Ends the connection at once; what is pending completes with an error.
+    void close()
+    {
+        deadline_.cancel();
+        error_code ignored;
+        stream_.lowest_layer().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.lowest_layer().close(ignored);
+    }
+
+private:
+    void expireAfter(std::chrono::steady_clock::duration time)
+    {
+        deadline_.expires_after(time);
+        deadline_.async_wait([weak = weak_from_this()](const error_code& error) {
+            if (error)
+                return;
+            if (auto self = weak.lock())
+                self->close();
+        });
+    }
+
+    // Between requests the connection may idle for the keep-alive time; a
+    // request's deadline runs from its first byte.
+    void waitForRequest()
+    {
+        if (!pending_.empty()) {
+            expireAfter(server_.options.requestTimeout);
+            return readMore(false);
+        }
+        expireAfter(server_.options.keepAliveTimeout);
+        readMore(true);
+    }
+
+    void readMore(bool idle)
+    {
+        stream_.async_read_some(asio::buffer(chunk_), [self = shared_from_this(), idle](const error_code& error,
+                                                                                        std::size_t size) {
+            if (error || self->server_.stopping)
+                return self->close();
+            if (idle)
+                self->expireAfter(self->server_.options.requestTimeout);
+            self->pending_.append(self->chunk_.data(), size);
+            self->process();
+        });
+    }
+
+    void process()
+    {
+        std::size_t used = 0;
+        const auto state = reader_.feed(pending_, used);
+        pending_.erase(0, used);
+        switch (state) {
+        case HttpsRequestReader::State::NeedMore:
+            if (reader_.expectsContinue() && !continueSent_) {
+                continueSent_ = true;
+                static constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
+                return asio::async_write(stream_, asio::buffer(Continue.data(), Continue.size()),
+                                         [self = shared_from_this()](const error_code& error, std::size_t) {
+                                             if (error)
+                                                 return self->close();
+                                             self->readMore(false);
+                                         });
+            }
+            return readMore(false);
+        case HttpsRequestReader::State::Refused:
+            return respond(reader_.refusal(), std::string(), "text/plain", false, true);
+        case HttpsRequestReader::State::Complete:
+            break;
+        }
+        const bool keepAlive = reader_.keepAlive();
+        auto request = std::make_shared<HttpsRequest>(reader_.take(address_));
+        continueSent_ = false;
+        // No deadline while the handler runs: it may wait for a peer of its
+        // own, within that peer's time-outs.
+        deadline_.cancel();
+        const bool queued = server_.pool->submit([self = shared_from_this(), request, keepAlive] {
+            HttpsResponse response;
+            try {
+                self->server_.handler(*request, response);
+            } catch (...) {
+                // No exception text goes back to the client.
+                response = HttpsResponse();
+                response.status = 500;
+            }
+            asio::post(self->stream_.get_executor(),
+                       [self, response = std::move(response), head = request->method == "HEAD", keepAlive]() mutable {
+                           self->respond(response.status, std::move(response.body), response.contentType, head,
+                                         !keepAlive);
+                       });
+        });
+        if (!queued)
+            respond(503, std::string(), "text/plain", false, true);
+    }
+
+    void respond(int status, std::string body, const std::string& contentType, bool head, bool last)
+    {
+        if (server_.stopping)
+            return close();
+        response_ = {};
+        response_.version(11);
+        response_.result(static_cast<unsigned>(status >= 100 && status <= 999 ? status : 500));
+        response_.set(http::field::content_type, contentType);
+        response_.keep_alive(!last);
+        response_.content_length(body.size());
+        if (!head)
+            response_.body() = std::move(body);
+        expireAfter(server_.options.writeTimeout);
+        http::async_write(stream_, response_, [self = shared_from_this(), last](const error_code& error, std::size_t) {
+            if (error || self->server_.stopping)
+                return self->close();
+            if (last)
+                return self->linger();
+            self->waitForRequest();
+        });
+    }
+
+    // Says the last word, then reads and drops what the client still sends,
+    // for a bounded time and amount, before the connection closes.
+    void linger()
+    {
+        error_code ignored;
+        stream_.lowest_layer().shutdown(tcp::socket::shutdown_send, ignored);
+        expireAfter(LingerTime);
+        drain(0);
+    }
+
+    void drain(std::size_t drained)
+    {
+        stream_.next_layer().async_read_some(
+            asio::buffer(chunk_), [self = shared_from_this(), drained](const error_code& error, std::size_t size) {
+                if (error || drained + size > LingerBytes || self->server_.stopping)
+                    return self->close();
+                self->drain(drained + size);
+            });
+    }
+
+    ServerState& server_;
+    asio::ssl::stream<tcp::socket> stream_;
+    asio::steady_timer deadline_;
+    const std::string address_;
+    HttpsRequestReader reader_;
+    std::array<char, 4096> chunk_{};
+    // Bytes read and not yet taken by the reader: a head still incomplete,
+    // or the start of the next request.
+    std::string pending_;
+    bool continueSent_ = false;
+    http::response<http::string_body> response_;
+};
+
+struct HttpsServer::Impl : ServerState {
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::thread thread;
+    int boundPort = 0;
+
+    ~Impl()
+    {
+        // The sessions still queued in the I/O context leave the register
+        // as they are destroyed, so it must still be there.
+        acceptor.reset();
+        io.reset();
+    }
+
+    void accept();
+    void closeAll();
+};
+
+void HttpsServer::Impl::accept()
+{
+    acceptor->async_accept([this](const error_code& error, tcp::socket socket) {
+        if (stopping || !acceptor->is_open())
+            return;
+        if (error) {
+            // Out of descriptors, say: try again shortly instead of spinning.
+            auto pause = std::make_shared<asio::steady_timer>(*io, std::chrono::milliseconds(50));
+            pause->async_wait([this, pause](const error_code&) {
+                if (!stopping)
+                    accept();
+            });
+            return;
+        }
+        error_code peerError;
+        const auto peer = socket.remote_endpoint(peerError);
+        const std::string address = peerError ? std::string() : addressText(peer.address());
+        const auto known = perAddress.find(address);
+        const std::size_t fromAddress = known == perAddress.end() ? 0 : known->second;
+        if (peerError || sessions.size() >= options.maxConnections || fromAddress >= options.maxConnectionsPerAddress) {
+            error_code ignored;
+            socket.close(ignored);
+        } else {
+            std::make_shared<HttpsSession>(*this, std::move(socket), address)->start();
+        }
+        accept();
+    });
+}
+
+void HttpsServer::Impl::closeAll()
+{
+    error_code ignored;
+    acceptor->close(ignored);
+    for (HttpsSession* session : sessions)
+        session->close();
+}
 
 HttpsServer::HttpsServer() = default;
 
@@ -253,74 +428,40 @@ bool HttpsServer::start(const Options& options, Handler handler)
     }
     error_.clear();
     auto impl = std::make_unique<Impl>();
+    impl->options = options;
     impl->handler = std::move(handler);
-    std::string contextError;
-    impl->server = std::make_unique<httplib::SSLServer>(
-        [&](SSL_CTX& ctx) { return setUpContext(ctx, options, impl->sessions, contextError); });
-    if (!impl->server->is_valid()) {
-        error_ = contextError.empty() ? "no TLS context (out of memory)" : contextError;
+    impl->io = std::make_unique<asio::io_context>(1);
+    impl->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    if (!setUpContext(*impl->tls->native_handle(), options, error_))
+        return false;
+
+    error_code error;
+    const auto address = asio::ip::make_address(options.bindAddress, error);
+    if (error) {
+        error_ = "cannot listen on " + options.bindAddress + ":" + std::to_string(options.port) + ": " + error.message();
         return false;
     }
-    httplib::SSLServer& server = *impl->server;
-    server.set_read_timeout(options.readTimeout);
-    server.set_write_timeout(options.writeTimeout);
-    server.set_keep_alive_timeout(
-        std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(options.keepAliveTimeout).count()));
-    server.set_payload_max_length(options.maxBodyBytes);
-    // The library's default adds SO_REUSEPORT, which would let a second
-    // server share the port unnoticed; a restart still rebinds at once.
-    server.set_socket_options([](socket_t socket) {
-        const int on = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    });
-    const std::size_t threads = options.threads;
-    const std::size_t maxQueued = options.maxQueued;
-    const std::atomic<bool>& stopping = impl->stopping;
-    server.new_task_queue = [threads, maxQueued, &stopping] { return new BoundedPool(threads, maxQueued, stopping); };
-
-    Impl& self = *impl;
-    const auto serve = [&self](const httplib::Request& req, httplib::Response& res) {
-        HttpsResponse response;
-        self.handler(toRequest(req), response);
-        res.status = response.status;
-        res.set_content(response.body, response.contentType.c_str());
-    };
-    const httplib::Server::Handler route = serve;
-    server.Get(".*", route);
-    server.Post(".*", route);
-    server.Put(".*", route);
-    server.Patch(".*", route);
-    server.Delete(".*", route);
-    server.Options(".*", route);
-    // The methods without a route of their own (TRACE, CONNECT) reach the
-    // handler too, so it answers every request alike.
-    server.set_pre_routing_handler([serve](const httplib::Request& req, httplib::Response& res) {
-        for (const char* routed : {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"})
-            if (req.method == routed)
-                return httplib::Server::HandlerResponse::Unhandled;
-        serve(req, res);
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    // No exception text goes back to the client.
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.body.clear();
-    });
-
-    errno = 0;
-    if (options.port == 0)
-        impl->boundPort = server.bind_to_any_port(options.bindAddress);
-    else if (server.bind_to_port(options.bindAddress, options.port))
-        impl->boundPort = options.port;
-    if (impl->boundPort <= 0) {
-        error_ = "cannot listen on " + options.bindAddress + ":" + std::to_string(options.port) +
-                 (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(options.port));
+    impl->acceptor = std::make_unique<tcp::acceptor>(*impl->io);
+    // No SO_REUSEPORT, which would let a second server share the port
+    // unnoticed; a restart still rebinds at once.
+    impl->acceptor->open(endpoint.protocol(), error);
+    if (!error)
+        impl->acceptor->set_option(asio::socket_base::reuse_address(true), error);
+    if (!error)
+        impl->acceptor->bind(endpoint, error);
+    if (!error)
+        impl->acceptor->listen(asio::socket_base::max_listen_connections, error);
+    if (!error)
+        impl->boundPort = impl->acceptor->local_endpoint(error).port();
+    if (error || impl->boundPort <= 0) {
+        error_ = "cannot listen on " + options.bindAddress + ":" + std::to_string(options.port) + ": " +
+                 (error ? error.message() : std::string("no port"));
         return false;
     }
-    impl->listener = std::thread([&server] { server.listen_after_bind(); });
-    // stop() does nothing until the accept loop runs, so it must run first.
-    while (!server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl->pool = std::make_unique<HandlerPool>(options.threads, options.maxQueued);
+    impl->accept();
+    impl->thread = std::thread([io = impl->io.get()] { io->run(); });
     impl_ = std::move(impl);
     return true;
 }
@@ -329,17 +470,27 @@ void HttpsServer::stop()
 {
     if (!impl_)
         return;
-    impl_->stopping = true;
-    impl_->server->stop();
-    impl_->sessions.closeAll();
-    if (impl_->listener.joinable())
-        impl_->listener.join();
+    Impl& self = *impl_;
+    self.stopping = true;
+    // The I/O thread waits for nobody, so waiting for it here is safe.
+    std::promise<void> closed;
+    asio::post(*self.io, [&self, &closed] {
+        self.closeAll();
+        closed.set_value();
+    });
+    closed.get_future().wait();
+    // The handlers that run may still post their answers: they find the
+    // server stopping and close.
+    self.pool->shutdown();
+    self.io->stop();
+    if (self.thread.joinable())
+        self.thread.join();
     impl_.reset();
 }
 
 bool HttpsServer::isRunning() const
 {
-    return impl_ && impl_->server->is_running();
+    return impl_ && !impl_->stopping;
 }
 
 int HttpsServer::port() const

@@ -3,47 +3,26 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
+
+#include "platform/net/HttpsRequest.h"
 
 namespace platform::net {
 
-// One request as the server read it. Everything in it comes from the
-// network: the handler checks what it uses.
-struct HttpsRequest {
-    std::string method;
-    // Percent-decoded, without the query.
-    std::string path;
-    // The query's parameters, percent-decoded, grouped by name.
-    std::vector<std::pair<std::string, std::string>> parameters;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-    std::string remoteAddress;
-
-    // The first header of that name (any case), or nothing.
-    std::optional<std::string> header(std::string_view name) const;
-    // The first parameter of that name, or nothing.
-    std::optional<std::string> parameter(std::string_view name) const;
-};
-
-struct HttpsResponse {
-    int status = 200;
-    std::string body;
-    std::string contentType = "text/plain";
-};
-
-// An HTTPS server over cpp-httplib and OpenSSL for the few requests the desk
-// accepts from its network. Each request is handed to one handler on a
-// thread of a fixed pool; the handler does its own routing.
+// An HTTPS server over Boost.Beast and Boost.Asio with OpenSSL, for the few
+// requests the desk accepts from its network. Each request is handed to one
+// handler on a thread of a fixed pool; the handler does its own routing.
 //
-// What an outside client can take is bounded: TLS 1.2 or later, a pool of
-// a few threads with a short queue of accepted connections behind it (the
-// rest wait in the kernel's backlog), a request body limit (413 above it),
-// and read, write and keep-alive time-outs. stop() does not wait for idle
-// clients: it closes every open connection first.
+// Whatever a client on the network sends, the server keeps its memory, its
+// threads and its time. One thread reads and writes every connection
+// without blocking, so a client that trickles holds no handler's thread.
+// Before any handler runs, a request must fit its bounds: TLS 1.2 or later;
+// its head in bytes and lines (431); a body only with a Content-Length
+// (chunked, or a PUT without one: 411) within the limit (413) and without
+// a content coding (415); the handshake, and each request's head and body,
+// whole within a deadline, however slowly the bytes come. Connections are
+// capped in all and per client address: those beyond are closed at once.
+// stop() does not wait for idle clients: it closes every connection first.
 class HttpsServer {
 public:
     using Handler = std::function<void(const HttpsRequest&, HttpsResponse&)>;
@@ -59,13 +38,19 @@ public:
         // For an encrypted key; a key without a password ignores it.
         std::string keyPassword;
         std::size_t threads = 4;
-        // Accepted connections waiting for a thread; beyond them the
-        // server stops accepting until one is taken.
+        // Requests read whole and waiting for a thread; beyond them a
+        // request is answered 503 at once.
         std::size_t maxQueued = 16;
+        std::size_t maxConnections = 64;
+        std::size_t maxConnectionsPerAddress = 8;
+        // The request line and the header lines together.
+        std::size_t maxHeadBytes = 8 * 1024;
+        std::size_t maxHeaderLines = 64;
         std::size_t maxBodyBytes = 64 * 1024;
-        Duration readTimeout{5'000};
+        // The TLS handshake, and a request from its first byte to its last.
+        Duration requestTimeout{5'000};
         Duration writeTimeout{5'000};
-        // How long a connection may idle between requests.
+        // How long a connection may idle before its next request.
         Duration keepAliveTimeout{5'000};
     };
 
@@ -79,7 +64,8 @@ public:
     // runs already.
     bool start(const Options& options, Handler handler);
     // Closes the listener and every connection, then waits for the
-    // handlers that run to return. Must not be called from a handler.
+    // handlers that run to return; requests still waiting for a thread are
+    // dropped. Must not be called from a handler.
     void stop();
 
     bool isRunning() const;

@@ -8,11 +8,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <brotli/encode.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/net/HttpRequest.h"
 #include "tests/support/TestCertificate.h"
@@ -29,8 +39,16 @@ using namespace std::chrono_literals;
 // highest version.
 class RawClient {
 public:
-    explicit RawClient(int port) {
+    // from: the local address to connect from (127.0.0.1 to 127.255.255.254
+    // all reach the server).
+    explicit RawClient(int port, const char* from = nullptr) {
         socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -62,6 +80,31 @@ public:
         return SSL_connect(ssl_) == 1;
     }
 
+    // Sends the bytes over TLS; false once the server has closed.
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const int sent = SSL_write(ssl_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 16384)));
+            if (sent <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+
+    // The status of the answer, 0 when the connection ended (or 10 s
+    // passed) without one.
+    int status() {
+        std::string answer;
+        char buffer[4096];
+        while (answer.find("\r\n") == std::string::npos) {
+            const int got = SSL_read(ssl_, buffer, sizeof buffer);
+            if (got <= 0)
+                return 0;
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+        return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
+    }
+
     // Whether the server closed the connection within the time.
     bool closedWithin(std::chrono::milliseconds limit) {
         timeval tv{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
@@ -77,9 +120,56 @@ private:
     SSL* ssl_ = nullptr;
 };
 
+// The resident memory of this process, in bytes.
+std::size_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    return 0;
+}
+
+std::string gzipped(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string brotli(const std::string& text) {
+    std::size_t size = BrotliEncoderMaxCompressedSize(text.size());
+    std::string out(size, '\0');
+    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
+                          reinterpret_cast<const std::uint8_t*>(text.data()), &size,
+                          reinterpret_cast<std::uint8_t*>(out.data()));
+    out.resize(size);
+    return out;
+}
+
+std::string chunked(std::size_t total) {
+    std::string body;
+    const std::string chunk(4096, 'x');
+    for (std::size_t sent = 0; sent < total; sent += chunk.size())
+        body += "1000\r\n" + chunk + "\r\n";
+    return body + "0\r\n\r\n";
+}
+
 class HttpsServerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(certificate.ready()) << "openssl could not make a certificate"; }
+    void SetUp() override {
+        ASSERT_TRUE(certificate.ready()) << "openssl could not make a certificate";
+        // A client that goes on writing after the server's refusal must not
+        // end the test.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
 
     HttpsServer::Options options(const TestCertificate* c = nullptr) const {
         HttpsServer::Options o;
@@ -154,22 +244,170 @@ TEST_F(HttpsServerTest, OnlyTls12OrLaterIsSpoken) {
 
 TEST_F(HttpsServerTest, ABodyOverTheLimitIsRefusedBeforeTheHandler) {
     auto o = options();
-    o.maxBodyBytes = 1000;
+    o.maxBodyBytes = 64 * 1024;
     ASSERT_TRUE(start(o)) << server.error();
     HttpRequest c;
     trust(c);
-    c.setBody(std::string(999, 'x'), "text/plain");
+    c.setBody(std::string(o.maxBodyBytes, 'x'), "text/plain");
     ASSERT_TRUE(c.put(url("/a")));
     EXPECT_EQ(c.status(), 201);
-    c.setBody(std::string(100'000, 'x'), "text/plain");
-    c.put(url("/a"));
-    EXPECT_EQ(c.status(), 413);
-    EXPECT_EQ(handled, 1);
+    ASSERT_EQ(handled, 1);
+
+    // Each is far over the limit once inflated or read whole; the coded
+    // ones are small on the wire.
+    constexpr std::size_t Inflated = 32 * 1024 * 1024;
+    const std::string zeros(Inflated, '\0');
+    const std::string gzipBody = gzipped(zeros);
+    const std::string brotliBody = brotli(zeros);
+    ASSERT_LT(gzipBody.size(), o.maxBodyBytes);
+    ASSERT_LT(brotliBody.size(), o.maxBodyBytes);
+    struct Case {
+        const char* name;
+        std::string head;
+        std::string body;
+        int status;
+    };
+    const std::string request = "PUT /device/control HTTP/1.1\r\nHost: desk\r\n";
+    const Case cases[] = {
+        {"plain", request + "Content-Length: " + std::to_string(Inflated) + "\r\n\r\n", std::string(1 << 20, 'x'),
+         413},
+        {"chunked", request + "Transfer-Encoding: chunked\r\n\r\n", chunked(2 << 20), 411},
+        {"without a length", request + "\r\n", std::string(2 << 20, 'x'), 411},
+        {"gzip", request + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(gzipBody.size()) + "\r\n\r\n",
+         gzipBody, 415},
+        {"brotli", request + "Content-Encoding: br\r\nContent-Length: " + std::to_string(brotliBody.size()) + "\r\n\r\n",
+         brotliBody, 415},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::size_t before = residentBytes();
+        RawClient raw(server.port());
+        ASSERT_TRUE(raw.handshake(TLS1_3_VERSION));
+        ASSERT_TRUE(raw.send(k.head));
+        raw.send(k.body);
+        EXPECT_EQ(raw.status(), k.status);
+        EXPECT_EQ(handled, 1);
+        EXPECT_LT(residentBytes(), before + 8 * 1024 * 1024);
+    }
+}
+
+TEST_F(HttpsServerTest, AnOversizedHeadIsRefusedBeforeItGrows) {
+    auto o = options();
+    o.maxHeadBytes = 8 * 1024;
+    o.maxHeaderLines = 64;
+    ASSERT_TRUE(start(o)) << server.error();
+    std::string manyLines = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < 100; ++i)
+        manyLines += "X-" + std::to_string(i) + ": 1\r\n";
+    std::string endless = "GET / HTTP/1.1\r\nX-Long: ";
+    endless += std::string(4 << 20, 'a');
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"more lines than allowed, within the bytes", manyLines + "\r\n"},
+        {"one header line that never ends", endless},
+        {"a request line past the bytes", "GET /" + std::string(64 * 1024, 'a') + " HTTP/1.1\r\n\r\n"},
+        {"header lines past the bytes", "GET / HTTP/1.1\r\n" + std::string(64 * 1024, 'a') + ": 1\r\n\r\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::size_t before = residentBytes();
+        RawClient raw(server.port());
+        ASSERT_TRUE(raw.handshake(TLS1_3_VERSION));
+        raw.send(k.bytes);
+        EXPECT_EQ(raw.status(), 431);
+        EXPECT_LT(residentBytes(), before + 2 * 1024 * 1024);
+    }
+    EXPECT_EQ(handled, 0);
+}
+
+// Clients that send their request a byte at a time: each holds a
+// connection until the request's deadline, and no handler's thread.
+class SlowClient {
+public:
+    SlowClient(int port, const char* from) : client_(port, from) {
+        connected_ = client_.connected() && client_.handshake(TLS1_3_VERSION);
+        if (connected_)
+            trickle_ = std::thread([this] {
+                const std::string head = "PUT /device/control HTTP/1.1\r\nHost: desk\r\nX-Slow: ";
+                for (std::size_t i = 0; !done_; ++i) {
+                    if (!client_.send(std::string_view(i < head.size() ? &head[i] : "a", 1))) {
+                        std::lock_guard guard(lock_);
+                        cutOff_ = true;
+                        changed_.notify_all();
+                        return;
+                    }
+                    std::this_thread::sleep_for(100ms);
+                }
+            });
+    }
+    ~SlowClient() {
+        done_ = true;
+        if (trickle_.joinable())
+            trickle_.join();
+    }
+    bool handshaken() const { return connected_; }
+    // Whether the server ended the connection, as the next byte sent
+    // finds, within the time.
+    bool cutOffWithin(std::chrono::milliseconds limit) {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, limit, [this] { return cutOff_; });
+    }
+
+private:
+    RawClient client_;
+    bool connected_ = false;
+    std::atomic<bool> done_{false};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool cutOff_ = false;
+    std::thread trickle_;
+};
+
+TEST_F(HttpsServerTest, SlowClientsHoldNoOpenAndAreCutOffAtTheirDeadline) {
+    auto o = options();
+    o.threads = 4;
+    o.requestTimeout = 2s;
+    o.maxConnectionsPerAddress = 4;
+    ASSERT_TRUE(start(o)) << server.error();
+    struct Case {
+        const char* name;
+        std::vector<const char*> from;
+        // Those beyond the cap of their address, closed at once.
+        std::size_t refused;
+    };
+    const Case cases[] = {
+        {"six from one address", {"127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.2"}, 2},
+        {"one from each of four addresses", {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::unique_ptr<SlowClient>> slow;
+        std::size_t refused = 0;
+        for (const char* from : k.from) {
+            slow.push_back(std::make_unique<SlowClient>(server.port(), from));
+            refused += slow.back()->handshaken() ? 0 : 1;
+        }
+        EXPECT_EQ(refused, k.refused);
+
+        HttpRequest c;
+        trust(c);
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_TRUE(c.put(url("/device/control?action=open"))) << c.error();
+        EXPECT_EQ(c.status(), 201);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, o.requestTimeout + 1s);
+        // Trickling never stretches a request past its deadline.
+        for (auto& s : slow)
+            if (s->handshaken())
+                EXPECT_TRUE(s->cutOffWithin(o.requestTimeout + 1s));
+    }
 }
 
 TEST_F(HttpsServerTest, AStopDoesNotWaitForIdleClients) {
     auto o = options();
-    o.readTimeout = 30s;
+    o.requestTimeout = 30s;
     o.keepAliveTimeout = 30s;
     ASSERT_TRUE(start(o)) << server.error();
     // One says nothing after connecting; one has finished its handshake and
