@@ -170,6 +170,14 @@ std::optional<std::string> HttpRequest::responseHeader(std::string_view name) co
     return std::nullopt;
 }
 
+void HttpRequest::cancel()
+{
+    std::lock_guard lock(runningLock_);
+    cancelled_ = true;
+    if (running_)
+        curl_multi_wakeup(static_cast<CURLM*>(running_));
+}
+
 // curl calls this at least once a second, moving or not: the idle limit is
 // kept here, exactly, where curl's low-speed limit would average over a
 // window.
@@ -361,7 +369,56 @@ bool HttpRequest::perform(Method method, const std::string& url)
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
 
-    const CURLcode code = curl_easy_perform(curl);
+    // The transfer runs in a multi handle of its own rather than in
+    // curl_easy_perform, whose wait for a silent peer cancel() could not cut
+    // short: curl looks at such a transfer only about once a second, and an
+    // owner's stop would wait that long on each request. cancel() wakes the
+    // poll below instead. The multi handle is the request's own, so no
+    // connection is kept for the next request.
+    struct Running {
+        HttpRequest& request;
+        CURLM* multi;
+        CURL* curl;
+        bool added = false;
+        ~Running()
+        {
+            {
+                std::lock_guard lock(request.runningLock_);
+                request.running_ = nullptr;
+            }
+            if (added)
+                curl_multi_remove_handle(multi, curl);
+            if (multi)
+                curl_multi_cleanup(multi);
+        }
+    } running{*this, curl_multi_init(), curl};
+    if (!running.multi || curl_multi_add_handle(running.multi, curl) != CURLM_OK) {
+        fail("no curl handle (out of memory)");
+        return false;
+    }
+    running.added = true;
+    {
+        std::lock_guard lock(runningLock_);
+        running_ = running.multi;
+    }
+    int stillRunning = 0;
+    CURLMcode multiCode = curl_multi_perform(running.multi, &stillRunning);
+    while (multiCode == CURLM_OK && stillRunning && !cancelled_) {
+        // At most a second between looks, as curl_easy_perform waits: the
+        // progress callback keeps the idle limit.
+        multiCode = curl_multi_poll(running.multi, nullptr, 0, 1000, nullptr);
+        if (multiCode == CURLM_OK && !cancelled_)
+            multiCode = curl_multi_perform(running.multi, &stillRunning);
+    }
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;  // cancelled while it ran
+    if (!stillRunning) {
+        code = CURLE_FAILED_INIT;  // no outcome reported: never a success
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(running.multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                code = message->data.result;
+        }
+    }
 
     long osError = 0;
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
@@ -370,6 +427,11 @@ bool HttpRequest::perform(Method method, const std::string& url)
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     status_ = status;
 
+    if (multiCode != CURLM_OK) {
+        fail(curl_multi_strerror(multiCode));
+        response_.clear();
+        return false;
+    }
     if (code == CURLE_OK) {
         responseFile.keep = true;
         return true;

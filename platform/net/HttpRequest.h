@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,10 +112,11 @@ public:
     bool put(const std::string& url) { return perform(Method::Put, url); }
     bool del(const std::string& url) { return perform(Method::Delete, url); }
 
-    // Makes the running request, and every later one, fail at once. For
-    // shutting down: an owner that must go while its request waits on a
-    // slow server calls this from its own thread, then joins the request's.
-    void cancel() { cancelled_ = true; }
+    // Makes the running request, and every later one, fail at once, whatever
+    // the running one waits for (connect, handshake, answer). For shutting
+    // down: an owner that must go while its request waits on a slow server
+    // calls this from its own thread, then joins the request's.
+    void cancel();
 
     // Of the last request: the HTTP status (0 when no answer came), the body
     // (only this answer's), the failure text (empty after success) and the
@@ -153,6 +155,11 @@ private:
     std::string bodyType_;
     std::vector<std::string> headers_;
     std::atomic<bool> cancelled_{false};
+    // The multi handle (CURLM*) the running request waits in, null between
+    // requests: cancel() wakes it under this lock, so it is never woken
+    // after it is gone.
+    std::mutex runningLock_;
+    void* running_ = nullptr;
     bool overLimit_ = false;
 
     long status_ = 0;

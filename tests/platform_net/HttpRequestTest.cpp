@@ -13,11 +13,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -44,11 +49,42 @@ std::string readAll(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Requests to "/hold" get no answer until the test lets them go (or ten
+// seconds pass, should a test fail before it does).
+class HeldAnswers {
+public:
+    void hold()
+    {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return released_; });
+    }
+    bool waitForArrivals(int count)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_ >= count; });
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    bool released_ = false;
+};
+
 // A certificate for 127.0.0.1, made fresh for the run, and an HTTPS server on
 // 127.0.0.1 using it: the client must refuse it until told to trust it.
 class HttpsPeer {
 public:
-    HttpsPeer() : server_(route) {}
+    HttpsPeer() : server_([this](httplib::Server& server) { route(server); }) {}
+    ~HttpsPeer() { held.release(); }
 
     bool ready() const { return server_.ready(); }
     const std::string& certFile() const { return server_.certFile(); }
@@ -57,9 +93,15 @@ public:
         return "https://127.0.0.1:" + std::to_string(server_.port()) + path;
     }
 
+    HeldAnswers held;
+
 private:
-    static void route(httplib::Server& server)
+    void route(httplib::Server& server)
     {
+        server.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+            held.hold();
+            res.set_content("late", "text/plain");
+        });
         server.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
@@ -380,18 +422,100 @@ TEST(HttpRequestFailure, ASilentServerRunsIntoTheTransferTimeout)
     EXPECT_NE(request.error().find("Timeout"), std::string::npos) << request.error();
 }
 
-TEST(HttpRequestFailure, CancelEndsARequestWaitingOnASilentServer)
+// A listener whose queue of connections not yet accepted is full (one, for
+// a backlog of 0): the kernel drops the next client's SYN, so that client
+// stays in connect.
+class FullListener {
+public:
+    FullListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 0) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+            ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~FullListener()
+    {
+        ::close(filler_);
+        ::close(fd_);
+    }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+    // Returns once a client's SYN to this port waits unanswered.
+    bool waitForConnectingClient() const
+    {
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream table("/proc/net/tcp");
+            std::string line;
+            std::getline(table, line);  // the column names
+            while (std::getline(table, line)) {
+                std::istringstream fields(line);
+                std::string slot, local, remote, state;
+                fields >> slot >> local >> remote >> state;
+                const auto colon = remote.find(':');
+                if (state == "02" /* SYN_SENT */ && colon != std::string::npos &&
+                    std::stoi(remote.substr(colon + 1), nullptr, 16) == port_)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
+};
+
+// An owner that stops cancels its requests and then joins their threads,
+// often on the main thread: the cancel must end a request at once, whatever
+// it is waiting for, not at curl's next look at it.
+TEST_F(HttpRequestTest, CancelEndsARequestAtOnceWhateverItWaitsFor)
 {
-    SilentListener listener;
-    HttpRequest request;
-    request.setTransferTimeout(std::chrono::minutes(10));
-    bool result = true;
-    std::thread worker([&] { result = request.get(listener.url()); });
-    listener.acceptOne();
-    request.cancel();
-    worker.join();
-    EXPECT_FALSE(result);
-    EXPECT_EQ(request.error(), "cancelled");
+    FullListener fullQueue;
+    SilentListener silent;
+    struct Phase {
+        const char* name;
+        std::string url;
+        std::function<bool()> underWay;
+    };
+    const Phase phases[] = {
+        {"connecting", fullQueue.url(), [&] { return fullQueue.waitForConnectingClient(); }},
+        {"in the TLS handshake", silent.url(),
+         [&] {
+             silent.acceptOne();
+             return true;
+         }},
+        {"waiting for the answer", peer_->url("/hold"), [] { return peer_->held.waitForArrivals(1); }},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        auto request = client();
+        request->setConnectTimeout(std::chrono::minutes(10));
+        request->setTransferTimeout(std::chrono::minutes(10));
+        bool result = true;
+        std::thread worker([&] { result = request->get(phase.url); });
+        EXPECT_TRUE(phase.underWay());
+        // curl looks at a new transfer often in its first 200 ms, then about
+        // once a second: a stop meets requests that have waited a while.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto cancelled = std::chrono::steady_clock::now();
+        request->cancel();
+        worker.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(250));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(request->error(), "cancelled");
+        // And every later request of the object fails before it starts.
+        EXPECT_FALSE(request->get(peer_->url("/ok")));
+        EXPECT_EQ(request->error(), "cancelled");
+    }
+    peer_->held.release();
 }
 
 }  // namespace
