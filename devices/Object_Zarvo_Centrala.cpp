@@ -136,8 +136,17 @@ bool Object_Zarvo_Centrala::PodtrzymajRozmowe(std::uint16_t adres) {
     return true;
 }
 
+std::uint16_t Object_Zarvo_Centrala::AdresWlasny() const {
+    return static_cast<std::uint16_t>(ProtokolNrSeryjny ? NumerSeryjny & 0xFFFF : Adres);
+}
+
 bool Object_Zarvo_Centrala::Otworz(std::uint16_t adres, std::uint8_t wartosc) {
-    return WyslijRamke(ZbudujRamke(Sync::CC, 8, adres ? adres : DomyslnyAdres, 0, {0, 0, 0, wartosc}));
+    // Until a call names the controller to talk to, an open (a remote one
+    // comes at any time after a start) goes to this controller, since no
+    // controller on the line takes address 0.
+    if (adres == 0)
+        adres = DomyslnyAdres != 0 ? DomyslnyAdres : AdresWlasny();
+    return WyslijRamke(ZbudujRamke(Sync::CC, 8, adres, 0, {0, 0, 0, wartosc}));
 }
 
 bool Object_Zarvo_Centrala::ZapytajTyp() {

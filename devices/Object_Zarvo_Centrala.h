@@ -63,7 +63,8 @@ public:
     bool OdpowiedzWywolanie(std::uint16_t adres, std::uint16_t lokal);
     bool PotwierdzDane(std::uint16_t adres, const std::array<std::uint8_t, 4>& dane);
     bool PodtrzymajRozmowe(std::uint16_t adres);
-    // Address 0 means the default address, the sender of the last event 4.
+    // Address 0 means the default address, the sender of the last event 4;
+    // before any, the controller itself.
     bool Otworz(std::uint16_t adres, std::uint8_t wartosc);
     bool ZapytajTyp();
     bool CzytajPamiec(std::uint16_t offset);
@@ -144,6 +145,9 @@ public:
     std::uint8_t StanProgramowania = 0;
 
 private:
+    // How its own frames name it: by serial number (its low 16 bits) when it
+    // talks by serial number, else by network address.
+    std::uint16_t AdresWlasny() const;
     centrala::Frame ZbudujRamke(centrala::Sync sync, std::uint8_t kod, std::uint16_t a, std::uint16_t b,
                                 std::array<std::uint8_t, 4> dane = {}) const;
     bool WyslijRamke(const centrala::Frame& ramka);
