@@ -389,6 +389,20 @@ std::optional<int> TDMCloud::SprawdzToken(const std::string& bearer) {
     return idUser;
 }
 
+std::optional<int> TDMCloud::SprawdzTokenKlienta(const std::string& adresKlienta, const std::string& bearer) {
+    if (!ogranicznikProb_.Dopuszcza(adresKlienta, bearer))
+        return 0;
+    const std::optional<int> idUser = SprawdzToken(bearer);
+    // A check that could not be made says nothing of the token.
+    if (idUser && *idUser > 0)
+        ogranicznikProb_.Przyjety(bearer);
+    else if (idUser && ogranicznikProb_.Odmowa(adresKlienta, bearer))
+        ZapiszWyjatek("Too many refused tokens from " + adresKlienta +
+                          ": its tokens are refused for a while without asking the cloud",
+                      "UnitDMCloud", __LINE__);
+    return idUser;
+}
+
 void TDMCloud::OdpowiedzSterowania(const HttpsRequest& request, HttpsResponse& response,
                                    const SprawdzenieTokenu& sprawdzToken, const Migawka& migawka,
                                    const Otwarcie& otworz) {
@@ -436,7 +450,8 @@ void TDMCloud::OdpowiedzSterowania(const HttpsRequest& request, HttpsResponse& r
 
 void TDMCloud::HandleDeviceControl(const HttpsRequest& request, HttpsResponse& response) {
     OdpowiedzSterowania(
-        request, response, [this](const std::string& bearer) { return SprawdzToken(bearer); },
+        request, response,
+        [this, &request](const std::string& bearer) { return SprawdzTokenKlienta(request.remoteAddress, bearer); },
         [] { return MigawkaEnkoderowTeraz(); },
         [this](int idCentrali, int numer) {
             // The controller is the main thread's: it is looked up there, by

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/OgranicznikProb.h"
 #include "cloud/UslugiChmury.h"
 #include "core/Uslugi.h"
 #include "devices/THttpRequest.h"
@@ -261,6 +262,9 @@ private:
     bool WyslijZPrzerwaniem(THttpRequest& klient, const std::string& url, WToku& wToku);
     void Przerwij(WToku& wToku);
     std::optional<int> SprawdzToken(const std::string& bearer);
+    // The check of a client's token, unless its address has had too many
+    // refused: then refused without asking the cloud.
+    std::optional<int> SprawdzTokenKlienta(const std::string& adresKlienta, const std::string& bearer);
     std::string Adres() const;
     // The address of a "/facility/" operation and the credentials' fields.
     std::string Poswiadczenia(const std::string& path, Pola& pola) const;
@@ -288,6 +292,7 @@ private:
     std::mutex blokadaGlownego_; // IdHTTPMain: one request at a time
 
     std::set<int> przywracane_; // under blokada_
+    OgranicznikProb ogranicznikProb_; // the endpoint's clients, any server thread
 
     ZrodloUstawienChmury* ustawienia_ = nullptr;
     OknoGlowneChmury* oknoGlowne_ = nullptr;

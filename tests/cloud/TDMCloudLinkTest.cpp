@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <algorithm>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/Mozg.h"
 #include "core/Object_Uzytkownik_Urzadzenie.h"
 #include "core/Objects_globals.h"
+#include "core/ZapiszWyjatek.h"
 #include "devices/MigawkaEnkoderow.h"
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
@@ -22,6 +25,7 @@
 #include "tests/support/ModelSupport.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/SettableClock.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/support/TestCertificate.h"
 
 namespace {
@@ -153,18 +157,27 @@ TEST_F(TDMCloudLinkTest, AMissingCertificateLeavesOnlyTheEndpointOut) {
 }
 
 TEST_F(TDMCloudLinkTest, AHeldCloudHoldsNeitherTheStartNorTheStop) {
+    // Each call on the main thread, timed on its own: a hold of a second
+    // in any of them is a hundred lost ticks.
+    const auto duration = [](auto&& call) {
+        const auto before = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::steady_clock::now() - before;
+    };
     service.hold();
-    const auto before = std::chrono::steady_clock::now();
-    cloud.Start();
+    EXPECT_LT(duration([&] { cloud.Start(); }), 250ms);
     ASSERT_TRUE(service.waitForRequests(1, 10s)) << "the login waits for the service";
     auto put = std::async(std::launch::async, [&] {
         return Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken);
     });
     ASSERT_TRUE(service.waitForRequests(2, 10s)) << "the token check waits for the service";
-    for (int i = 0; i < 10; ++i)
-        Tick();
-    cloud.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+    // The logic runs on at its pace while the check waits: half a second,
+    // past curl's first quick looks at a new transfer.
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_LT(duration([&] { Tick(); }), 250ms) << "tick " << i;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_LT(duration([&] { cloud.Stop(); }), 250ms) << "the stop, with a token check in flight";
     // The cancelled check could not be made: nothing opens.
     const auto answer = put.get();
     EXPECT_NE(answer.second, R"({"status":1})");
@@ -255,6 +268,91 @@ TEST_F(TDMCloudLinkTest, AReloadDuringRequestsFreesNothingTheyUse) {
     for (auto& put : puts)
         EXPECT_EQ(put.get(), (std::pair<long, std::string>{200, R"({"error":31})"}));
     mainThread.runPending();
+}
+
+TEST_F(TDMCloudLinkTest, GuessedTokensFromOneAddressStopReachingTheCloud) {
+    TemporaryHome home;
+    StartLoggedIn();
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const auto checks = [&] { return Requests("/facility/getUserFromToken").size(); };
+    const std::pair<long, std::string> refused{401, "{}"}, opened{200, R"({"status":1})"};
+    // The resident has opened before the guessing starts.
+    EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
+
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t before = checks();
+        EXPECT_EQ(Send(Method::Put, open, "zgadywany-" + std::to_string(i)), refused);
+        EXPECT_EQ(checks(), before + 1) << "the first guesses are checked";
+    }
+    const std::size_t asked = checks();
+    for (int i = 5; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Send(Method::Put, open, "zgadywany-" + std::to_string(i)), refused);
+    }
+    EXPECT_EQ(checks(), asked) << "further guesses are answered without the cloud";
+
+    // From the same address, the resident still opens.
+    EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
+    EXPECT_EQ(checks(), asked + 1);
+    cloud.Stop();
+
+    std::ifstream in(FolderDokumentow() + "/kandor_exception.log", std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::size_t entries = 0;
+    for (auto at = log.find("127.0.0.1"); at != std::string::npos; at = log.find("127.0.0.1", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << log;
+}
+
+// An open asked for before the controller has ever called goes to the
+// keypad's own controller, named as its frames name it; once a call has
+// named the controller to talk to, the open follows the call.
+TEST_F(TDMCloudLinkTest, AnOpenBeforeAnyCallGoesToTheKeypadsController) {
+    StartLoggedIn();
+    auto* controller = static_cast<Object_Zarvo_Centrala*>(Centrale->Znajdz(1));
+    ASSERT_NE(controller, nullptr);
+    // The open commands the desk sent for one PUT.
+    auto opensSent = [&] {
+        EXPECT_EQ(Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken),
+                  (std::pair<long, std::string>{200, R"({"status":1})"}));
+        std::vector<centrala::Decoded> opens;
+        for (int i = 0; i < 5; ++i) {
+            Tick();
+            for (const auto& f : peer.receive(2ms))
+                if (f.values.code == 8)
+                    opens.push_back(f);
+        }
+        return opens;
+    };
+    auto openOfKeypad3 = [](std::uint16_t address) {
+        return std::vector<centrala::Decoded>{{centrala::Sync::CC, {8, address, 0, {0, 0, 0, 3}, Desk}}};
+    };
+
+    struct Case {
+        const char* name;
+        bool bySerial;
+        std::uint16_t address;
+    };
+    for (const Case c : {Case{"a controller named by its network address", false, Adres},
+                         Case{"a controller that talks by serial number", true, 0x2345}}) {
+        SCOPED_TRACE(c.name);
+        controller->ProtokolNrSeryjny = c.bySerial;
+        EXPECT_EQ(opensSent(), openOfKeypad3(c.address));
+    }
+
+    SCOPED_TRACE("after a call from the controller, since renumbered");
+    controller->ProtokolNrSeryjny = false;
+    peer.send({4, 0, 3, {1, 2, 3, 4}, Adres});
+    bool echoed = false;
+    for (int i = 0; i < 500 && !echoed; ++i) {
+        Tick();
+        for (const auto& f : peer.receive(1ms))
+            echoed = echoed || f.values.code == 4;
+    }
+    ASSERT_TRUE(echoed) << "the desk took the call";
+    controller->Adres = 291;
+    EXPECT_EQ(opensSent(), openOfKeypad3(Adres));
 }
 
 } // namespace
