@@ -165,12 +165,15 @@ std::string addressText(const asio::ip::address& address)
 
 class HttpsSession;
 
-// What the sessions share with the server; the I/O thread's but for the
-// pool and the flag.
+// What the sessions share with the server.
 struct ServerState {
     HttpsServer::Options options;
     HttpsServer::Handler handler;
     std::atomic<bool> stopping{false};
+    // The open sessions, by address too. A session is mostly released on
+    // the I/O thread, but may be on a handler's thread, or on the stopping
+    // one with the requests a stop drops.
+    std::mutex registryLock;
     std::map<std::string, std::size_t> perAddress;
     std::set<HttpsSession*> sessions;
     std::unique_ptr<HandlerPool> pool;
@@ -189,12 +192,14 @@ public:
           address_(std::move(address)),
           reader_({server.options.maxHeadBytes, server.options.maxHeaderLines, server.options.maxBodyBytes})
     {
+        std::lock_guard guard(server_.registryLock);
         server_.sessions.insert(this);
         ++server_.perAddress[address_];
     }
 
     ~HttpsSession()
     {
+        std::lock_guard guard(server_.registryLock);
         server_.sessions.erase(this);
         if (auto it = server_.perAddress.find(address_); it != server_.perAddress.end() && --it->second == 0)
             server_.perAddress.erase(it);
@@ -236,8 +241,9 @@ private:
     void waitForRequest()
     {
         if (!pending_.empty()) {
+            // The client sent its next request before this answer.
             expireAfter(server_.options.requestTimeout);
-            return readMore(false);
+            return process();
         }
         expireAfter(server_.options.keepAliveTimeout);
         readMore(true);
@@ -285,7 +291,7 @@ private:
         // No deadline while the handler runs: it may wait for a peer of its
         // own, within that peer's time-outs.
         deadline_.cancel();
-        const bool queued = server_.pool->submit([self = shared_from_this(), request, keepAlive] {
+        const bool queued = server_.pool->submit([self = shared_from_this(), request, keepAlive]() mutable {
             HttpsResponse response;
             try {
                 self->server_.handler(*request, response);
@@ -294,8 +300,10 @@ private:
                 response = HttpsResponse();
                 response.status = 500;
             }
-            asio::post(self->stream_.get_executor(),
-                       [self, response = std::move(response), head = request->method == "HEAD", keepAlive]() mutable {
+            auto executor = self->stream_.get_executor();
+            // The session goes back to the I/O thread with the answer.
+            asio::post(executor, [self = std::move(self), response = std::move(response),
+                                  head = request->method == "HEAD", keepAlive]() mutable {
                            self->respond(response.status, std::move(response.body), response.contentType, head,
                                          !keepAlive);
                        });
@@ -393,9 +401,14 @@ void HttpsServer::Impl::accept()
         error_code peerError;
         const auto peer = socket.remote_endpoint(peerError);
         const std::string address = peerError ? std::string() : addressText(peer.address());
-        const auto known = perAddress.find(address);
-        const std::size_t fromAddress = known == perAddress.end() ? 0 : known->second;
-        if (peerError || sessions.size() >= options.maxConnections || fromAddress >= options.maxConnectionsPerAddress) {
+        bool room = false;
+        {
+            std::lock_guard guard(registryLock);
+            const auto known = perAddress.find(address);
+            const std::size_t fromAddress = known == perAddress.end() ? 0 : known->second;
+            room = sessions.size() < options.maxConnections && fromAddress < options.maxConnectionsPerAddress;
+        }
+        if (peerError || !room) {
             error_code ignored;
             socket.close(ignored);
         } else {
@@ -409,6 +422,9 @@ void HttpsServer::Impl::closeAll()
 {
     error_code ignored;
     acceptor->close(ignored);
+    // A session whose last holder is releasing it waits for the lock with
+    // its members whole, so closing it here is safe.
+    std::lock_guard guard(registryLock);
     for (HttpsSession* session : sessions)
         session->close();
 }

@@ -105,6 +105,26 @@ public:
         return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
     }
 
+    // What the server sends until it has begun the given number of answers
+    // and ended the last one's head, or until it closes.
+    std::string answers(int count) {
+        std::string text;
+        char buffer[4096];
+        const auto begun = [&] {
+            int n = 0;
+            for (std::size_t at = text.find("HTTP/1.1 "); at != std::string::npos; at = text.find("HTTP/1.1 ", at + 1))
+                ++n;
+            return n;
+        };
+        while (begun() < count || text.find("\r\n\r\n", text.rfind("HTTP/1.1 ")) == std::string::npos) {
+            const int got = SSL_read(ssl_, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
     // Whether the server closed the connection within the time.
     bool closedWithin(std::chrono::milliseconds limit) {
         timeval tv{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
@@ -230,6 +250,20 @@ TEST_F(HttpsServerTest, EveryRequestReachesTheHandlerWithItsPartsDecoded) {
     EXPECT_EQ(seen[1].method, "GET");
     EXPECT_EQ(seen[2].method, "DELETE");
     EXPECT_EQ(seen[3].method, "POST");
+}
+
+TEST_F(HttpsServerTest, RequestsSentTogetherAreAnsweredInTurn) {
+    ASSERT_TRUE(start(options())) << server.error();
+    RawClient raw(server.port());
+    ASSERT_TRUE(raw.handshake(TLS1_3_VERSION));
+    ASSERT_TRUE(raw.send("PUT /a HTTP/1.1\r\nContent-Length: 2\r\n\r\nabGET /b HTTP/1.1\r\n\r\n"));
+    const std::string answers = raw.answers(2);
+    EXPECT_EQ(answers.rfind("HTTP/1.1 201", 0), 0u) << answers;
+    EXPECT_NE(answers.find("HTTP/1.1 201", 1), std::string::npos) << answers;
+    std::lock_guard guard(lock);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].body, "ab");
+    EXPECT_EQ(seen[1].path, "/b");
 }
 
 TEST_F(HttpsServerTest, OnlyTls12OrLaterIsSpoken) {
