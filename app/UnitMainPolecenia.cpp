@@ -163,7 +163,6 @@ void TFormMain::MenuUzytkownicyGrupyClick() {
         TFormUzytkownicyGrupy okno(this);
         TylkoZakladki(okno, {okno.TabSheetUzytkownicy, okno.TabSheetLokale});
         PokazMieszkancow(okno);
-        SprawdzUrzadzeniaDoSynchronizacji();
         return;
     }
     if (!PrzygotujKonfiguracje())
@@ -183,10 +182,16 @@ void TFormMain::MenuUzytkownicyGrupyClick() {
     PokazMieszkancow(okno);
 }
 
+// Running, what closing rebuilt (the devices of residents who left a flat
+// or joined one) goes to the cloud.
 void TFormMain::PokazMieszkancow(TFormUzytkownicyGrupy& okno) {
     okno.IdAdministratora = IdAdministratora;
-    const WstrzymanieWynajmu wstrzymanie(*this);
-    WykonajModalnie(okno);
+    {
+        const WstrzymanieWynajmu wstrzymanie(*this);
+        WykonajModalnie(okno);
+    }
+    if (MozgIsRunning())
+        SprawdzUrzadzeniaDoSynchronizacji();
 }
 
 // The flats and areas of the residents over the running model: the

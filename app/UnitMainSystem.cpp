@@ -182,7 +182,9 @@ void TFormMain::SprawdzUrzadzeniaDoSynchronizacji() {
         return;
     for (int i = 0; i < UzytkownicyUrzadzenia->Rozmiar(); ++i) {
         const auto* u = static_cast<const Object_Uzytkownik_Urzadzenie*>(UzytkownicyUrzadzenia->Element(i));
-        if (u->IdUserDeviceCloud == 0 || u->Email.empty() || u->DataCzasAktualizacji == DataCzas{}) {
+        // A device the estate no longer has but the cloud still knows is
+        // to be reported deleted.
+        if (u->IdUserDeviceCloud == 0 || u->Email.empty() || u->DataCzasAktualizacji == DataCzas{} || !u->Istnieje) {
             DMCloud->usersDevicesChanged = true;
             return;
         }

@@ -36,6 +36,7 @@
 #include "core/Object_Zdarzenia_Akcja.h"
 #include "core/Object_Zdarzenie.h"
 #include "core/Tekst.h"
+#include "core/UsunDoKosza.h"
 #include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
 
@@ -230,16 +231,18 @@ void AkcjeIParking(TDM& dm, NoweKontenery& n) {
         });
 }
 
+void DodajUrzadzenie(Objects_Uzytkownicy_Urzadzenia& k, W w) {
+    k.DodajRekord(w.Liczba("IdUzytkownikUrzadzenie"), w.Liczba("IdUserDeviceCloud"), w.Liczba("IdUzytkownika"),
+                  w.Liczba("IdLokalu"), w.Liczba("IdUrzadzenia"), w.Tekst("Email"), w.Liczba("Rodzaj"),
+                  w.Flaga("Istnieje"), w.Liczba("IdZarvoKlawiatury"), w.Czas("DataCzasAktualizacji"));
+}
+
 void UrzadzeniaUzytkownikow(TDM& dm, NoweKontenery& n) {
     dm.TableUrzadzenia.close();
     dm.TableUrzadzenia.open(false);
     dm.TableUrzadzenia.close();
-    OdczytajTabele<Objects_Uzytkownicy_Urzadzenia>(
-        dm, dm.TableUzytkownicyUrzadzenia, n, NrUzytkownicyUrzadzenia, WKolejnosciTabeli, [](auto& k, W w) {
-            k.DodajRekord(w.Liczba("IdUzytkownikUrzadzenie"), w.Liczba("IdUserDeviceCloud"), w.Liczba("IdUzytkownika"),
-                          w.Liczba("IdLokalu"), w.Liczba("IdUrzadzenia"), w.Tekst("Email"), w.Liczba("Rodzaj"),
-                          w.Flaga("Istnieje"), w.Liczba("IdZarvoKlawiatury"), w.Czas("DataCzasAktualizacji"));
-        });
+    OdczytajTabele<Objects_Uzytkownicy_Urzadzenia>(dm, dm.TableUzytkownicyUrzadzenia, n, NrUzytkownicyUrzadzenia,
+                                                   WKolejnosciTabeli, DodajUrzadzenie);
 
     auto* linki =
         static_cast<Objects_Uzytkownicy_Lokale*>(n[NrUzytkownicyLokale] = UtworzKontener(NrUzytkownicyLokale));
@@ -339,6 +342,47 @@ void OdczytajKontenery() {
     zestaw.ZakonczSortowania();
     ZglosPowtorzone(*static_cast<const Objects_Identyfikatory*>(n[NrIdentyfikatory]));
     ZamienKontenery(n, odczytUrzadzen.poZainstalowaniu);
+}
+
+bool OdczytajUrzadzeniaUzytkownikow() {
+    if (!UzytkownicyUrzadzenia)
+        return false;
+    // The whole table is read before the model changes: a read that fails
+    // half-way leaves the devices as they were.
+    Objects_Uzytkownicy_Urzadzenia odczytane;
+    try {
+        CzytajWiersze(*DM, DM->TableUzytkownicyUrzadzenia, [&](W w) { DodajUrzadzenie(odczytane, w); });
+    } catch (const std::exception& wyjatek) {
+        ZapiszWyjatek(wyjatek, "OdczytajBaze", __LINE__);
+        return false;
+    }
+    Objects_Uzytkownicy_Urzadzenia& model = *UzytkownicyUrzadzenia;
+    std::vector<int> usuniete;
+    for (int i = 0; i < model.Rozmiar(); ++i)
+        if (!odczytane.Znajdz(model.Element(i)->Id()))
+            usuniete.push_back(model.Element(i)->Id());
+    if (!usuniete.empty())
+        UsunDoKosza(model, usuniete);
+    // A kept row changes its element in place. New rows are appended: the
+    // rebuild numbers them above the old ones, so the running model keeps
+    // the table's order, in which the start read it.
+    for (int i = 0; i < odczytane.Rozmiar(); ++i) {
+        const auto& wiersz = *static_cast<const Object_Uzytkownik_Urzadzenie*>(odczytane.Element(i));
+        auto* urzadzenie = static_cast<Object_Uzytkownik_Urzadzenie*>(model.Znajdz(wiersz.Id()));
+        if (!urzadzenie)
+            urzadzenie = static_cast<Object_Uzytkownik_Urzadzenie*>(model.Nowy(wiersz.Id()));
+        urzadzenie->IdUserDeviceCloud = wiersz.IdUserDeviceCloud;
+        urzadzenie->IdUzytkownika = wiersz.IdUzytkownika;
+        urzadzenie->IdLokalu = wiersz.IdLokalu;
+        urzadzenie->IdUrzadzenia = wiersz.IdUrzadzenia;
+        urzadzenie->Email = wiersz.Email;
+        urzadzenie->Rodzaj = wiersz.Rodzaj;
+        urzadzenie->Istnieje = wiersz.Istnieje;
+        urzadzenie->IdZarvoKlawiatury = wiersz.IdZarvoKlawiatury;
+        urzadzenie->DataCzasAktualizacji = wiersz.DataCzasAktualizacji;
+        urzadzenie->Polacz();
+    }
+    return true;
 }
 
 void OdczytajBaze() {

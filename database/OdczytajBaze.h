@@ -25,6 +25,13 @@ void OdczytajBaze();
 // new containers and their installation.
 void PorzadkujPrzedOdczytem();
 void OdczytajKontenery();
+// The residents' devices of the model follow their table once
+// TDM::OdswiezUrzadzeniaUzytkownikow has rebuilt it, the logic running or
+// not (main thread, between ticks): a device whose row is kept takes the
+// row's values, one whose row is gone leaves for Kosz as an editor's
+// deletion does, and a new row joins linked. False, logged, and the devices
+// as they were, when the table cannot be read.
+bool OdczytajUrzadzeniaUzytkownikow();
 
 // The current row of a table as the loader reads it: a null reads as 0,
 // empty text, false or the zero date.

@@ -22,6 +22,7 @@
 #include "core/Object_Uzytkownik_Lokal.h"
 #include "core/Objects_globals.h"
 #include "core/ZapiszWyjatek.h"
+#include "database/OdczytajBaze.h"
 #include "database/TDM.h"
 #include "designer/EdycjaElementu.h"
 #include "devices/MigawkaEnkoderow.h"
@@ -271,9 +272,13 @@ void TFormUzytkownicyGrupy::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+// The model's devices follow the rebuilt table, and the snapshot that the
+// encoders' and the remote-control threads read follows the model: a
+// resident's phone opens the keypads of the flats the resident has now, not
+// of those at the last start.
 void TFormUzytkownicyGrupy::done(int wynik) {
-    if (ZmienionoPowiazania)
-        DM->OdswiezUrzadzeniaUzytkownikow();
+    if (ZmienionoPowiazania && DM->OdswiezUrzadzeniaUzytkownikow() && OdczytajUrzadzeniaUzytkownikow())
+        OpublikujMigawkeEnkoderow();
     if (ZmienionoLiczniki)
         ObiektyOdswiez();
     ZmienionoPowiazania = ZmienionoLiczniki = false;

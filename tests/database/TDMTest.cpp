@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/MD5.h"
+#include "core/Object_Lokal.h"
+#include "core/Object_Uzytkownik.h"
+#include "core/Object_Uzytkownik_Urzadzenie.h"
 #include "core/Objects_globals.h"
+#include "core/Objects_Trash.h"
 #include "database/Database.h"
+#include "database/OdczytajBaze.h"
 #include "database/TDM.h"
 #include "tests/database/Catalogue.h"
 #include "tests/support/ModelSupport.h"
@@ -193,6 +198,52 @@ TEST_F(UrzadzeniaTest, RebuildKeepsOnlyWhatTheCloudKnows) {
     EXPECT_EQ(devices(), "100:10:a@x.pl:5:1,101:11:b@x.pl:6:1,100:10:old@x.pl:5:0");
     EXPECT_TRUE(DM->OdswiezUrzadzeniaUzytkownikow()) << "a second rebuild changes nothing";
     EXPECT_EQ(devices(), "100:10:a@x.pl:5:1,101:11:b@x.pl:6:1,100:10:old@x.pl:5:0");
+}
+
+// The model as the start read the table, then the table rebuilt: the row
+// the cloud knows stays marked gone in the same element, the two it does
+// not go to the trash, and the rows of the residents' flats join, linked.
+TEST_F(UrzadzeniaTest, TheModelsDevicesFollowTheRebuiltTable) {
+    GlobalModel model;
+    Uzytkownicy->DodajRekord(100, 0, "Jan", "Lis", "", "", "", "a@x.pl", 1, false, "");
+    Lokale->DodajRekord(10, 0, "1", 0, 0, false, 0, false, "", 0, false, false, 0);
+    // Each device as "id:e-mail:exists", in the container's order.
+    const auto inModel = [] {
+        std::string all;
+        for (int i = 0; i < UzytkownicyUrzadzenia->Rozmiar(); ++i) {
+            const auto* u = static_cast<const Object_Uzytkownik_Urzadzenie*>(UzytkownicyUrzadzenia->Element(i));
+            all += (all.empty() ? "" : ",") + std::to_string(u->Id()) + ":" + u->Email.str() + ":" +
+                   std::to_string(int(u->Istnieje));
+        }
+        return all;
+    };
+    const auto inTable = [&] {
+        return scalar("SELECT string_agg(IdUzytkownikUrzadzenie || ':' || Email || ':' || Istnieje, ',' "
+                      "ORDER BY IdUzytkownikUrzadzenie) FROM uzytkownicy_urzadzenia");
+    };
+    ASSERT_TRUE(OdczytajUrzadzeniaUzytkownikow());
+    ASSERT_EQ(inModel(), "1:old@x.pl:1,2:gone@x.pl:1,3:gone2@x.pl:1");
+    const auto* known = UzytkownicyUrzadzenia->ZnajdzCloud(7);
+    ASSERT_NE(known, nullptr);
+
+    ASSERT_TRUE(DM->OdswiezUrzadzeniaUzytkownikow());
+    ASSERT_TRUE(OdczytajUrzadzeniaUzytkownikow());
+    EXPECT_EQ(inModel(), inTable());
+    EXPECT_EQ(UzytkownicyUrzadzenia->ZnajdzCloud(7), known) << "changed in place";
+    EXPECT_FALSE(known->Istnieje);
+    EXPECT_EQ(Kosz->Ilosc(), 2) << "the two rows the cloud never knew";
+    const int a = std::stoi(scalar("SELECT IdUzytkownikUrzadzenie FROM uzytkownicy_urzadzenia WHERE Email = 'a@x.pl'"));
+    const auto* added = static_cast<const Object_Uzytkownik_Urzadzenie*>(UzytkownicyUrzadzenia->Znajdz(a));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->IdZarvoKlawiatury, 5);
+    EXPECT_EQ(added->Uzytkownik, Uzytkownicy->Znajdz(100));
+    EXPECT_EQ(added->Lokal, Lokale->Znajdz(10));
+
+    const std::string before = inModel();
+    exec("ALTER TABLE uzytkownicy_urzadzenia RENAME TO uzytkownicy_urzadzenia_x");
+    EXPECT_FALSE(OdczytajUrzadzeniaUzytkownikow());
+    EXPECT_EQ(inModel(), before) << "a failed read changes nothing";
+    EXPECT_EQ(Kosz->Ilosc(), 2);
 }
 
 TEST_F(UrzadzeniaTest, AFailedRebuildLeavesTheRowsAsTheyWere) {
