@@ -403,7 +403,7 @@ private:
 TEST_F(HttpsServerTest, SlowClientsHoldNoOpenAndAreCutOffAtTheirDeadline) {
     auto o = options();
     o.threads = 4;
-    o.requestTimeout = 2s;
+    o.requestTimeout = 3s;
     o.maxConnectionsPerAddress = 4;
     ASSERT_TRUE(start(o)) << server.error();
     struct Case {
