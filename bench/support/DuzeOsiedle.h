@@ -22,10 +22,13 @@
 #include "core/Object_Przejazd.h"
 #include "core/Object_Synapsa.h"
 #include "core/Object_Uzytkownik.h"
+#include "core/Object_Uzytkownik_Urzadzenie.h"
 #include "core/Object_Wejscie.h"
 #include "core/Object_Wyjscie.h"
 #include "core/Objects_globals.h"
 #include "core/Uslugi.h"
+#include "devices/Object_Zarvo_Centrala.h"
+#include "devices/Object_Zarvo_Klawiatura.h"
 #include "platform/db/Command.h"
 #include "platform/db/Connection.h"
 
@@ -121,6 +124,18 @@ struct Osiedle {
         }
     }
     ~Osiedle() { ObiektyUsun(); }
+
+    // A resident's device on keypad 3 of a controller, for the remote opens
+    // of the cloud's endpoint; added on request, so that the estate the
+    // tick benchmarks measure stays without controllers. In the model only,
+    // before MozgStart, which links it. The controller's port does not
+    // exist: the tick's command 8 goes nowhere.
+    static constexpr int UrzadzenieMieszkanca = 1;
+    void DodajUrzadzenieNaKlawiaturze() {
+        Centrale->Dodaj(1, "Centrala", 2, 1, 1001, 41, 0, false, {}, {}, {}, {}, {});
+        Klawiatury->Dodaj(1, 1, 3, "Klatka A", 0);
+        UzytkownicyUrzadzenia->DodajRekord(UrzadzenieMieszkanca, 1, 1, 0, 0, "mieszkaniec@osiedle.pl", 1, true, 1, {});
+    }
 
     // Codes arriving at four readers of passages, as the poll thread stores
     // them: half of them open the gate when the passage waits and its start
