@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/ZapiszWyjatek.h"
@@ -216,18 +217,31 @@ void PisarzBazy::Petla(Tor& tor) {
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            tor.jest.wait(lock, [&] {
-                return stop_ || !tor.kolejka.empty() || !tor.partia.empty() || (wiersze && nieodpowiada_);
-            });
+            const auto praca = [&] {
+                return stop_ || !tor.kolejka.empty() || !tor.partia.empty() ||
+                       (wiersze && (nieodpowiada_ || WstrzymaneDoPonowienia()));
+            };
+            if (wiersze && !wstrzymane_.empty())
+                tor.jest.wait_until(lock, ponowienie_, praca);
+            else
+                tor.jest.wait(lock, praca);
             if (stop_)
                 return;
-            if (tor.partia.empty() && !tor.kolejka.empty()) {
+            if (!praca())
+                continue;
+            if (tor.partia.empty()) {
+                // What was set aside goes first: it was handed over before
+                // anything still queued.
+                if (wiersze && WstrzymaneDoPonowienia()) {
+                    tor.partia = std::exchange(wstrzymane_, {});
+                    ponowione_ = true;
+                }
                 // A long statement goes alone.
-                do {
+                while (!tor.kolejka.empty() && (tor.partia.empty() || (wiersze && tor.partia.size() < Partia))) {
                     tor.partia.push_back(std::move(tor.kolejka.front()));
                     tor.kolejka.pop_front();
-                } while (wiersze && !tor.kolejka.empty() && tor.partia.size() < Partia);
-                tor.wToku = tor.partia.size();
+                }
+                tor.wToku = tor.partia.size() + (wiersze ? wstrzymane_.size() : 0);
             }
         }
         if (wiersze ? RundaWierszy() : RundaPolecenia()) {
@@ -268,22 +282,19 @@ bool PisarzBazy::RundaWierszy() {
                     throw;
                 // One write refused, or a key found taken, spoils the
                 // batch's transaction: each alone, to find it.
+                Wycofaj();
                 ZapiszPojedynczo();
             }
         }
     } catch (const db::DbError& e) {
-        if (wiersze_.polaczenie->inTransaction()) {
-            try {
-                wiersze_.polaczenie->execute("ROLLBACK");
-            } catch (const db::DbError&) {
-            }
-        }
+        Wycofaj();
         // An interrupted wait is the stop, not an outage.
         if (BrakSesji(e) && !Zatrzymany())
             Nieobecny(e);
         return false;
     }
     Obecny();
+    ZaplanujWstrzymane();
     Zrobione(wiersze_);
     return true;
 }
@@ -308,7 +319,7 @@ void PisarzBazy::Zrobione(Tor& tor) {
     std::size_t odrzucone = 0;
     {
         std::lock_guard lock(mutex_);
-        tor.wToku = 0;
+        tor.wToku = &tor == &wiersze_ ? wstrzymane_.size() : 0;
         if (CzekaBezBlokady() == 0) {
             odrzucone = std::exchange(odrzucone_, 0);
             zrobione_.notify_all();
@@ -321,18 +332,41 @@ void PisarzBazy::Zrobione(Tor& tor) {
 }
 
 void PisarzBazy::ZapiszPartie() {
-    // Statements of one simple query run as one transaction.
+    // The rows whose writes wait already keep the batch's writes to them;
+    // the others it writes to are looked at first, except those the batch
+    // adds itself, which no other session can hold.
+    std::set<Cel> zajete = CeleWstrzymanych();
+    std::set<Cel> cele;
+    std::set<std::int32_t> dodane;
+    for (const Wpis& wpis : wiersze_.partia) {
+        if (wpis.rodzaj == Wpis::Rodzaj::Wiersz && NumerTabeli(wpis.wiersz.tabela) == 0)
+            dodane.insert(wpis.numer);
+        else if (const std::optional<Cel> cel = CelWpisu(wpis);
+                 cel && !zajete.contains(*cel) && !(cel->tabela == Tabele[0].nazwa && dodane.contains(cel->id)))
+            cele.insert(*cel);
+    }
+    // Statements of one simple query run as one transaction; with rows to
+    // look at first, it is opened before.
+    const bool transakcja = !cele.empty();
+    if (transakcja) {
+        wiersze_.polaczenie->execute(UstawBlokade + "BEGIN");
+        zajete.merge(Zajete(cele));
+    }
+    Wstrzymaj(zajete);
     std::string sql;
     for (Wpis& wpis : wiersze_.partia) {
         std::string tekst = Tekst(wpis);
         if (!tekst.empty())
             sql += tekst + ";\n";
     }
-    if (sql.empty())
+    if (sql.empty()) {
+        if (transakcja)
+            wiersze_.polaczenie->execute("COMMIT");
         return;
+    }
     for (Wpis& wpis : wiersze_.partia)
         wpis.wyslany = true;
-    wiersze_.polaczenie->execute(UstawBlokade + sql);
+    wiersze_.polaczenie->execute(transakcja ? sql + "COMMIT" : UstawBlokade + sql);
 }
 
 void PisarzBazy::ZapiszPojedynczo() {
@@ -342,11 +376,18 @@ void PisarzBazy::ZapiszPojedynczo() {
         while (zapisane < partia.size()) {
             Wpis& wpis = partia[zapisane];
             try {
-                if (std::string tekst = Tekst(wpis); !tekst.empty()) {
+                if (const std::optional<Cel> cel = CelWpisu(wpis)) {
+                    if (!ZapiszWolny(*cel, Tekst(wpis))) {
+                        wstrzymane_.push_back(std::move(wpis));
+                        partia.erase(partia.begin() + static_cast<std::ptrdiff_t>(zapisane));
+                        continue;
+                    }
+                } else if (std::string tekst = Tekst(wpis); !tekst.empty()) {
                     wpis.wyslany = true;
                     wiersze_.polaczenie->execute(UstawBlokade + tekst);
                 }
             } catch (const db::DbError& e) {
+                Wycofaj();
                 if (Przejsciowy(e))
                     throw;
                 if (e.hasKind(db::DbError::CommandAborted) && ++wpis.przekroczenia < Proby)
@@ -366,9 +407,128 @@ void PisarzBazy::ZapiszPojedynczo() {
         }
     } catch (...) {
         partia.erase(partia.begin(), partia.begin() + static_cast<std::ptrdiff_t>(zapisane));
-        std::lock_guard lock(mutex_);
-        wiersze_.wToku = partia.size();
+        PoliczWToku();
         throw;
+    }
+}
+
+bool PisarzBazy::ZapiszWolny(const Cel& cel, const std::string& tekst) {
+    if (CeleWstrzymanych().contains(cel))
+        return false;
+    wiersze_.polaczenie->execute(UstawBlokade + "BEGIN");
+    if (!Zajete({cel}).empty()) {
+        wiersze_.polaczenie->execute("ROLLBACK");
+        return false;
+    }
+    wiersze_.polaczenie->execute(tekst + ";\nCOMMIT");
+    return true;
+}
+
+std::optional<PisarzBazy::Cel> PisarzBazy::CelWpisu(const Wpis& wpis) {
+    switch (wpis.rodzaj) {
+    case Wpis::Rodzaj::Koniec: {
+        const std::int32_t id = wpis.id ? wpis.id->load() : 0;
+        if (id <= 0)
+            return std::nullopt;
+        return Cel{Tabele[0].nazwa, Tabele[0].klucz, id};
+    }
+    case Wpis::Rodzaj::Zmiana:
+        return Cel{wpis.zmiana.tabela, wpis.zmiana.klucz, wpis.zmiana.id};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::set<PisarzBazy::Cel> PisarzBazy::Zajete(const std::set<Cel>& cele) {
+    // One round trip for every table: the rows of a table are next to each
+    // other in the set.
+    const auto wiersze = [&](const std::set<Cel>& ktore, bool zablokuj) {
+        std::vector<const Cel*> tabele;
+        std::string sql;
+        for (auto it = ktore.begin(); it != ktore.end();) {
+            const Cel& tabela = *it;
+            std::string numery;
+            for (; it != ktore.end() && it->tabela == tabela.tabela && it->klucz == tabela.klucz; ++it)
+                numery += (numery.empty() ? "" : ",") + std::to_string(it->id);
+            if (!sql.empty())
+                sql += " UNION ALL ";
+            const std::string n = std::to_string(tabele.size());
+            sql += "SELECT " + n + ", k FROM (SELECT " + std::string(tabela.klucz) + " AS k FROM " +
+                   std::string(tabela.tabela) + " WHERE " + std::string(tabela.klucz) + " IN (" + numery + ")" +
+                   (zablokuj ? " FOR NO KEY UPDATE SKIP LOCKED" : "") + ") AS w" + n;
+            tabele.push_back(&tabela);
+        }
+        std::set<Cel> wynik;
+        db::Query q(*wiersze_.polaczenie);
+        q.setSql(sql);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const Cel& tabela = *tabele.at(static_cast<std::size_t>(q.field(0).asInt()));
+            wynik.insert({tabela.tabela, tabela.klucz, q.field(1).asInt()});
+        }
+        return wynik;
+    };
+    const std::set<Cel> wolne = wiersze(cele, true);
+    if (wolne.size() == cele.size())
+        return {};
+    // A row neither locked nor there is gone (deleted meanwhile): its
+    // write changes nothing and waits for nothing.
+    std::set<Cel> reszta;
+    std::set_difference(cele.begin(), cele.end(), wolne.begin(), wolne.end(), std::inserter(reszta, reszta.end()));
+    return wiersze(reszta, false);
+}
+
+void PisarzBazy::Wstrzymaj(const std::set<Cel>& zajete) {
+    if (zajete.empty())
+        return;
+    std::vector<Wpis>& partia = wiersze_.partia;
+    const auto wolny = [&](const Wpis& wpis) {
+        const std::optional<Cel> cel = CelWpisu(wpis);
+        return !cel || !zajete.contains(*cel);
+    };
+    const auto od = std::stable_partition(partia.begin(), partia.end(), wolny);
+    std::move(od, partia.end(), std::back_inserter(wstrzymane_));
+    partia.erase(od, partia.end());
+}
+
+std::set<PisarzBazy::Cel> PisarzBazy::CeleWstrzymanych() const {
+    std::set<Cel> cele;
+    for (const Wpis& wpis : wstrzymane_)
+        if (const std::optional<Cel> cel = CelWpisu(wpis))
+            cele.insert(*cel);
+    return cele;
+}
+
+bool PisarzBazy::WstrzymaneDoPonowienia() const {
+    return !wstrzymane_.empty() && std::chrono::steady_clock::now() >= ponowienie_;
+}
+
+// Rows are held for as long as a deletion or an editor takes: the attempts
+// thin out as they go on, and each costs one short look.
+void PisarzBazy::ZaplanujWstrzymane() {
+    if (wstrzymane_.empty()) {
+        odstepWstrzymanych_ = 0ms;
+    } else if (ponowione_ || odstepWstrzymanych_ == 0ms) {
+        odstepWstrzymanych_ = odstepWstrzymanych_ == 0ms
+                                  ? std::chrono::milliseconds(PierwszyOdstep)
+                                  : std::min<std::chrono::milliseconds>(odstepWstrzymanych_ * 2, NajdluzszyOdstep);
+        ponowienie_ = std::chrono::steady_clock::now() + odstepWstrzymanych_;
+    }
+    ponowione_ = false;
+}
+
+void PisarzBazy::PoliczWToku() {
+    std::lock_guard lock(mutex_);
+    wiersze_.wToku = wiersze_.partia.size() + wstrzymane_.size();
+}
+
+// Ends the transaction a failure left open; a lost session has ended it.
+void PisarzBazy::Wycofaj() {
+    if (!wiersze_.polaczenie->inTransaction())
+        return;
+    try {
+        wiersze_.polaczenie->execute("ROLLBACK");
+    } catch (const db::DbError&) {
     }
 }
 
@@ -437,8 +597,7 @@ void PisarzBazy::Numeruj() {
                 throw;
             ZapiszWyjatek(e, ZrodloZdarzen, std::find_if(partia.begin(), partia.end(), nowy)->linia);
             std::erase_if(partia, nowy);
-            std::lock_guard lock(mutex_);
-            wiersze_.wToku = partia.size();
+            PoliczWToku();
             continue;
         }
         std::size_t uzyte = 0;

@@ -7,7 +7,9 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,6 +32,12 @@
 // a row whose key is already there is skipped only when the stored row is
 // the one sent; a key another row holds is logged and the row written under
 // a fresh id.
+//
+// A write to a row another session holds (the closing of an event the
+// deletion of old events has taken, a use count an editor holds) is set
+// aside at once, with every later write to that row, and tried again now
+// and then until the row is free: the rest goes on meanwhile. So the writes
+// to one row keep their order, though not their place among the others.
 class PisarzBazy {
 public:
     // About a day of a busy installation's events; what does not fit is
@@ -98,6 +106,12 @@ private:
         int przenumerowania = 0;
         int przekroczenia = 0;
     };
+    // The row an update or a deletion writes.
+    struct Cel {
+        std::string_view tabela, klucz;
+        std::int32_t id = 0;
+        auto operator<=>(const Cel&) const = default;
+    };
     struct Ustawienia {
         std::string host, database, user, password;
         int port = 0;
@@ -130,6 +144,23 @@ private:
     void Sesja(Tor& tor);
     void ZapiszPartie();
     void ZapiszPojedynczo();
+    // The update or deletion of one row, unless another session holds the
+    // row or its earlier writes wait: false then, and nothing is written.
+    bool ZapiszWolny(const Cel& cel, const std::string& tekst);
+    // The row a closing or a change writes; none for a new row.
+    static std::optional<Cel> CelWpisu(const Wpis& wpis);
+    // Of the rows given, those another session holds: they are there and
+    // cannot be locked at once. The others stay locked by the transaction
+    // under way, so its writes to them do not wait.
+    std::set<Cel> Zajete(const std::set<Cel>& cele);
+    // Sets aside the writes of the batch to these rows.
+    void Wstrzymaj(const std::set<Cel>& zajete);
+    std::set<Cel> CeleWstrzymanych() const;
+    bool WstrzymaneDoPonowienia() const;
+    // Sets the time of the next attempt at the writes set aside.
+    void ZaplanujWstrzymane();
+    void PoliczWToku();
+    void Wycofaj();
     // A row whose key was found taken: the stored row is the one sent (its
     // own earlier write), or the row gets a fresh id (a few times at most),
     // or it is refused.
@@ -166,4 +197,10 @@ private:
     // The rows' thread.
     std::vector<std::int32_t> zapas_[2]; // reserved ids of zdarzenia, zdarzenia_centrali
     std::int32_t najwyzszy_[2] = {0, 0};  // the highest id used on these tables
+    // Writes to rows another session held, in their order; counted in the
+    // rows' wToku.
+    std::vector<Wpis> wstrzymane_;
+    std::chrono::steady_clock::time_point ponowienie_; // when they are tried again
+    std::chrono::milliseconds odstepWstrzymanych_{0};
+    bool ponowione_ = false; // the batch under way tries them again
 };

@@ -252,4 +252,78 @@ TEST_F(PisarzBazyTest, TheRowsAreWrittenWhileALongDeletionWaits) {
     EXPECT_EQ(Rodzaje(), "1 2 3");
 }
 
+// A write to a row another session holds (the closing of an event older
+// than the kept days, which the deletion of old events has taken; a use
+// count of an identifier an editor holds) waits alone: the events after it
+// are written meanwhile. Once the row is let go its writes land in the
+// order they were made, the later over the earlier; a row the deletion
+// took away leaves them nothing to do.
+TEST_F(PisarzBazyTest, AWriteToARowAnotherSessionHoldsHoldsNothingBehindIt) {
+    struct Case {
+        const char* name;
+        // Makes the row; returns the statement that reads what was written
+        // to it, and the one that takes it in another session.
+        std::function<std::pair<std::string, std::string>()> przygotuj;
+        std::function<void(int)> zapisz; // the n-th write to the row
+        const char* konczy;              // how the other session ends
+        std::string przed, po;           // the row before and after the writes
+    };
+    IdWiersza stare;
+    const auto stareZdarzenie = [&] {
+        czas_ = *platform::db::parseDateTime("2020-01-01 08:00:00");
+        stare = Zdarzenie(5);
+        czas_ = *platform::db::parseDateTime("2026-12-01 08:00:00");
+        EXPECT_TRUE(DM->Pisarz.Oproznij(30s));
+        return std::pair{"SELECT coalesce(DataCzasZakonczenie::text, 'otwarte') FROM zdarzenia WHERE IdZdarzenia = " +
+                             std::to_string(stare->load()),
+                         std::string("DELETE FROM zdarzenia WHERE dataczaswystapienie<=CURRENT_DATE-30")};
+    };
+    const auto zakoncz = [&](int n) {
+        DM->ZakonczZdarzenie(stare, *platform::db::parseDateTime("2020-01-01 09:00:0" + std::to_string(n)));
+    };
+    const Case cases[] = {
+        {"the closing of an old event, the deletion cancelled", stareZdarzenie, zakoncz, "ROLLBACK", "otwarte",
+         "2020-01-01 09:00:02"},
+        {"the closing of an old event, the deletion done", stareZdarzenie, zakoncz, "COMMIT", "otwarte", ""},
+        {"a use count of an identifier an editor holds",
+         [&] {
+             exec("INSERT INTO identyfikatory (IdIdentyfikatora, LicznikUzycia) VALUES (1, 0)");
+             return std::pair{std::string("SELECT LicznikUzycia FROM identyfikatory WHERE IdIdentyfikatora = 1"),
+                              std::string("SELECT 1 FROM identyfikatory WHERE IdIdentyfikatora = 1 FOR UPDATE")};
+         },
+         [&](int n) {
+             DM->ZapiszZmiane({"identyfikatory", "IdIdentyfikatora", 1, {{"LicznikUzycia", n}}, "PisarzBazyTest", n});
+         },
+         "ROLLBACK", "0", "2"},
+    };
+    const auto noweZapisane = [&] {
+        return scalarNow("SELECT count(*) FROM zdarzenia WHERE DataCzasWystapienie > '2026-01-01'");
+    };
+    int nowe = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto przygotowane = c.przygotuj();
+        const std::string& odczyt = przygotowane.first;
+        ASSERT_EQ(scalarNow(odczyt), c.przed);
+        PGconn* inna = connect();
+        ASSERT_TRUE(Wykonaj(inna, "BEGIN"));
+        ASSERT_TRUE(Wykonaj(inna, przygotowane.second));
+
+        c.zapisz(1);
+        Zdarzenie(1);
+        c.zapisz(2);
+        Zdarzenie(2);
+        nowe += 2;
+        EXPECT_TRUE(CzekajAz([&] { return noweZapisane() == std::to_string(nowe); }, 3s))
+            << "the events after the held row were not written: " << noweZapisane() << " of " << nowe;
+        EXPECT_EQ(scalarNow(odczyt), c.przed);
+
+        ASSERT_TRUE(Wykonaj(inna, c.konczy));
+        EXPECT_TRUE(DM->Pisarz.Oproznij(15s)) << "the held writes were never written";
+        EXPECT_EQ(scalarNow(odczyt), c.po);
+    }
+    EXPECT_EQ(Rodzaje(), "1 2 1 2 1 2");
+    EXPECT_FALSE(DM->Pisarz.SerwerNieodpowiada().load());
+}
+
 } // namespace
