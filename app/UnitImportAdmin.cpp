@@ -18,6 +18,7 @@
 
 #include "core/KontrolaTekstu.h"
 #include "database/ImportAdmin.h"
+#include "database/TDM.h"
 #include "designer/PracaWWatku.h"
 #include "platform/access/AccessFile.h"
 #include "platform/ui/Dialogs.h"
@@ -292,6 +293,10 @@ bool TFormImportAdmin::RunImport() {
     }
     const int com = Liczba(*EditCom, 1), adres = Liczba(*EditAdresCentraliPC, 1);
     const bool dolacz = CBMerge->isChecked();
+    // An import that does not merge empties the residents' tables and fills
+    // them anew.
+    if (!dolacz && DM)
+        DM->PrzedZastapieniemTabel();
     std::optional<ImportAdmin::Komunikat> blad;
     const bool udany = PracaWWatku(*this, [&](platform::db::Connection& polaczenie) {
         ImportAdmin import(polaczenie, *zrodlo_, com, adres, dolacz);

@@ -93,6 +93,7 @@ bool ZbudujSchemat() {
 } // namespace
 
 bool UtworzBaze() {
+    DM->PrzedZastapieniemTabel();
     OtworzPolaczenie();
     platform::db::StatementTimeoutScope czas(DM->FDConnection, TDM::CzasDlugiejPracy);
     try {

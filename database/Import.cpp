@@ -201,6 +201,7 @@ bool ImportujBaze(const std::string& sciezka) {
     const PlikImportu plik(std::fopen(sciezka.c_str(), "rb"));
     if (!plik)
         return false;
+    DM->PrzedZastapieniemTabel();
     bool zaimportowane = false;
     try {
         db::StatementTimeoutScope czas(DM->FDConnection, TDM::CzasDlugiejPracy);

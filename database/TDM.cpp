@@ -17,8 +17,8 @@ TDM* DM = nullptr;
 
 namespace {
 
-std::recursive_mutex& SekcjaKrytyczna() {
-    static std::recursive_mutex sekcja;
+std::recursive_timed_mutex& SekcjaKrytyczna() {
+    static std::recursive_timed_mutex sekcja;
     return sekcja;
 }
 
@@ -47,6 +47,15 @@ TDM::~TDM() {
 
 void TDM::Zablokuj() { SekcjaKrytyczna().lock(); }
 void TDM::Odblokuj() { SekcjaKrytyczna().unlock(); }
+
+bool TDM::Zablokuj(const std::atomic<bool>& przerwij) {
+    // The holder may be a download of many rows: the waiter looks at its
+    // flag meanwhile.
+    while (!przerwij)
+        if (SekcjaKrytyczna().try_lock_for(std::chrono::milliseconds(10)))
+            return true;
+    return false;
+}
 
 // The flat as the register writes it: street, number and designation, each
 // empty when missing, the blanks between them kept. Nothing when the flat
@@ -205,8 +214,8 @@ TDM::WynikWynajmu TDM::SynchronizujWynajemMiejsc(bool rozpocznij) {
     WynikWynajmu wynik;
     WynajemMiejsc::Odbior odbior = wynajem_.Odbierz();
     for (const ZmianaWynajmu& zmiana : odbior.zmiany)
-        ZastosujZmianeWynajmu(zmiana);
-    wynik.zmiany = static_cast<int>(odbior.zmiany.size());
+        if (ZastosujZmianeWynajmu(zmiana, pokolenieTabel_))
+            ++wynik.zmiany;
     wynik.brakMiejsca = odbior.brakMiejsca;
     if (!rozpocznij || wynajem_.WToku() || !MiejscaParkingowe)
         return wynik;
@@ -217,8 +226,13 @@ TDM::WynikWynajmu TDM::SynchronizujWynajemMiejsc(bool rozpocznij) {
         miejsca.push_back({m->Id(), m->DoWynajecia, m->IdUzytkownikaWynajmujacego, m->UzytkownikWynajmujacy != nullptr,
                            m->IdGrupyUzytkownikowWynajmujacy});
     }
-    wynik.rozpoczety = wynajem_.Uruchom(ParametryPolaczenia::Z(FDConnection), std::move(miejsca));
+    wynik.rozpoczety = wynajem_.Uruchom(ParametryPolaczenia::Z(FDConnection), std::move(miejsca), pokolenieTabel_);
     return wynik;
+}
+
+void TDM::PrzedZastapieniemTabel() {
+    wynajem_.Zakoncz();
+    ++pokolenieTabel_;
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -112,6 +113,9 @@ public:
     // by nothing else and never while waiting for the operator.
     static void Zablokuj();
     static void Odblokuj();
+    // The same for a thread that must end when told to: false, without the
+    // lock, once przerwij is set.
+    static bool Zablokuj(const std::atomic<bool>& przerwij);
 
     // A row of the change register, from which the controllers learn of
     // the change: the caller writes it in the transaction of the change it
@@ -162,11 +166,21 @@ public:
     // A pass is under way or its changes still wait for the model.
     bool WynajemWToku() const { return wynajem_.WToku(); }
 
+    // Every command that replaces the tables (a new database, the imports
+    // that replace the data, a restore) calls this before it touches them:
+    // the rentals' pass over the old tables ends, what it had not handed
+    // over is dropped, and a change of the old tables' generation is
+    // refused, since the old ids name other rows in the new tables. Main
+    // thread.
+    void PrzedZastapieniemTabel();
+
 private:
     std::optional<std::string> TekstLokalu(std::int32_t idLokalu);
     bool ZapiszRejestr(int zmiana, std::int32_t idLokalu, const db::Value& numerSeryjny,
                        std::optional<std::string> obszar);
 
+    // Counts the replacements of the tables.
+    std::uint64_t pokolenieTabel_ = 0;
     WynajemMiejsc wynajem_;
 };
 

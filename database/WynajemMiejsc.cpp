@@ -115,9 +115,11 @@ std::optional<int> ZapiszWynajmy(db::Connection& polaczenie, const std::vector<W
     return zapisane;
 }
 
-void ZastosujZmianeWynajmu(const ZmianaWynajmu& z) {
+bool ZastosujZmianeWynajmu(const ZmianaWynajmu& z, std::uint64_t pokolenieTabel) {
+    if (z.pokolenie != pokolenieTabel)
+        return false;
     if (!Uzytkownicy || !Identyfikatory || !MiejscaParkingowe)
-        return;
+        return true;
     if (z.nowy && !Uzytkownicy->Znajdz(z.nowy->id)) {
         const NowyWynajmujacy& n = *z.nowy;
         Uzytkownicy->DodajRekord(n.id, n.idGrupy, n.imie, n.nazwisko, n.adres, n.kodPocztowy, n.miejscowosc, n.email, 1,
@@ -138,6 +140,7 @@ void ZastosujZmianeWynajmu(const ZmianaWynajmu& z) {
         m->IdUzytkownikaWynajmujacego = z.idWynajmujacego;
         m->Polacz();
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- the pass
@@ -145,16 +148,34 @@ void ZastosujZmianeWynajmu(const ZmianaWynajmu& z) {
 WynajemMiejsc::WynajemMiejsc() : przerwanie_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 WynajemMiejsc::~WynajemMiejsc() {
+    Przerwij();
+    if (przerwanie_ >= 0)
+        ::close(przerwanie_);
+}
+
+void WynajemMiejsc::Przerwij() {
     przerwij_ = true;
     if (przerwanie_ >= 0)
         eventfd_write(przerwanie_, 1);
     if (watek_.joinable())
         watek_.join();
-    if (przerwanie_ >= 0)
-        ::close(przerwanie_);
 }
 
-bool WynajemMiejsc::Uruchom(const ParametryPolaczenia& parametry, std::vector<MiejsceWynajmu> miejsca) {
+void WynajemMiejsc::Zakoncz() {
+    Przerwij();
+    std::lock_guard b(blokada_);
+    zmiany_.clear();
+    biegnie_ = zakonczony_ = brakMiejsca_ = false;
+    // Ready for the next pass: its connection must not find the descriptor
+    // readable.
+    eventfd_t odczyt = 0;
+    if (przerwanie_ >= 0)
+        eventfd_read(przerwanie_, &odczyt);
+    przerwij_ = false;
+}
+
+bool WynajemMiejsc::Uruchom(const ParametryPolaczenia& parametry, std::vector<MiejsceWynajmu> miejsca,
+                            std::uint64_t pokolenie) {
     {
         std::lock_guard b(blokada_);
         if (biegnie_ || !zmiany_.empty() || zakonczony_)
@@ -163,8 +184,8 @@ bool WynajemMiejsc::Uruchom(const ParametryPolaczenia& parametry, std::vector<Mi
     }
     if (watek_.joinable())
         watek_.join();
-    watek_ = std::thread([this, parametry, miejsca = std::move(miejsca)]() mutable {
-        Przebieg(std::move(parametry), std::move(miejsca));
+    watek_ = std::thread([this, parametry, miejsca = std::move(miejsca), pokolenie]() mutable {
+        Przebieg(std::move(parametry), std::move(miejsca), pokolenie);
     });
     return true;
 }
@@ -197,14 +218,14 @@ namespace {
 class PrzebiegWynajmu {
 public:
     PrzebiegWynajmu(db::Connection& polaczenie, const std::vector<MiejsceWynajmu>& miejsca,
-                    const std::function<void(ZmianaWynajmu)>& oddaj)
-        : c_(polaczenie), oddaj_(oddaj) {
+                    const std::function<void(ZmianaWynajmu)>& oddaj, const std::atomic<bool>& przerwij)
+        : c_(polaczenie), oddaj_(oddaj), przerwij_(przerwij) {
         for (const MiejsceWynajmu& m : miejsca)
             miejsca_.emplace(m.id, m);
     }
 
     // False when it stopped at a space the model lacks.
-    bool Wykonaj(const std::atomic<bool>& przerwij) {
+    bool Wykonaj() {
         std::vector<std::vector<std::map<std::string, db::Value>>> grupy;
         {
             db::Query q(c_);
@@ -226,7 +247,7 @@ public:
         }
         std::vector<int> aktywne;
         for (const auto& grupa : grupy) {
-            if (przerwij)
+            if (przerwij_)
                 return true;
             const int idMiejsca = grupa.front().at("IdMiejscaParkingowego").asInt();
             aktywne.push_back(idMiejsca);
@@ -236,7 +257,7 @@ public:
             Wynajmij(miejsce->second, grupa);
         }
         for (const auto& [id, m] : miejsca_) {
-            if (przerwij)
+            if (przerwij_)
                 return true;
             if (m.doWynajecia && m.idWynajmujacego > 0 &&
                 std::find(aktywne.begin(), aktywne.end(), id) == aktywne.end())
@@ -258,7 +279,8 @@ private:
         if (!wynajmujacy) {
             // Another holder of the lock must not see a space without the
             // renter it has just been given.
-            TDM::Zablokuj();
+            if (!TDM::Zablokuj(przerwij_))
+                return;
             try {
                 wynajmujacy = NowyNajemca(m, grupa.front(), zmiana);
             } catch (...) {
@@ -304,6 +326,10 @@ private:
                     throw std::runtime_error("identifier " + std::to_string(p.id) + " not deleted");
                 zmiana.usuniete.push_back(p.id);
             }
+        // Told to end, it leaves the tables as they were: they may be about
+        // to be replaced.
+        if (przerwij_)
+            return;
         transakcja.commit();
         if (zmiana.nowy || !zmiana.dodane.empty() || !zmiana.usuniete.empty())
             oddaj_(std::move(zmiana));
@@ -378,18 +404,22 @@ private:
             throw std::runtime_error("renter " + std::to_string(m.idWynajmujacego) + " not deleted");
         zmiana.usunietyUzytkownik = m.idWynajmujacego;
         UstawNajemce(m.id, 0);
+        if (przerwij_)
+            return;
         transakcja.commit();
         oddaj_(std::move(zmiana));
     }
 
     db::Connection& c_;
     std::function<void(ZmianaWynajmu)> oddaj_;
+    const std::atomic<bool>& przerwij_;
     std::map<int, MiejsceWynajmu> miejsca_;
 };
 
 } // namespace
 
-void WynajemMiejsc::Przebieg(ParametryPolaczenia parametry, std::vector<MiejsceWynajmu> miejsca) {
+void WynajemMiejsc::Przebieg(ParametryPolaczenia parametry, std::vector<MiejsceWynajmu> miejsca,
+                             std::uint64_t pokolenie) {
     bool brakMiejsca = false;
     // The committed changes go to the main thread in batches: each batch that
     // adds identifiers makes the tick rebuild the serials' index once, not
@@ -407,12 +437,16 @@ void WynajemMiejsc::Przebieg(ParametryPolaczenia parametry, std::vector<MiejsceW
         parametry.Ustaw(polaczenie);
         polaczenie.setInterrupt(przerwanie_);
         polaczenie.open();
-        PrzebiegWynajmu przebieg(polaczenie, miejsca, [&](ZmianaWynajmu z) {
-            partia.push_back(std::move(z));
-            if (std::chrono::steady_clock::now() - oddane >= OdstepPartii)
-                oddajPartie();
-        });
-        brakMiejsca = !przebieg.Wykonaj(przerwij_);
+        PrzebiegWynajmu przebieg(
+            polaczenie, miejsca,
+            [&](ZmianaWynajmu z) {
+                z.pokolenie = pokolenie;
+                partia.push_back(std::move(z));
+                if (std::chrono::steady_clock::now() - oddane >= OdstepPartii)
+                    oddajPartie();
+            },
+            przerwij_);
+        brakMiejsca = !przebieg.Wykonaj();
     } catch (const std::exception& blad) {
         if (!przerwij_)
             ZapiszWyjatek(blad, ZrodloDM, __LINE__);

@@ -75,6 +75,9 @@ struct NowyIdentyfikatorWynajmu {
 
 // One space's committed change: what the model must take over.
 struct ZmianaWynajmu {
+    // The generation of the tables the pass read: each replacement of the
+    // tables begins a new one.
+    std::uint64_t pokolenie = 0;
     int idMiejsca = 0;
     // The space's renter afterwards; 0 when the rental ended.
     int idWynajmujacego = 0;
@@ -86,8 +89,10 @@ struct ZmianaWynajmu {
 
 // Takes a committed change into the model (main thread). Each part is
 // skipped when the model already holds it, so a change that a reload read
-// from the tables already changes nothing.
-void ZastosujZmianeWynajmu(const ZmianaWynajmu& zmiana);
+// from the tables already changes nothing. A change read from tables since
+// replaced (of a generation other than pokolenieTabel) is refused: its ids
+// name other rows now. False when refused.
+bool ZastosujZmianeWynajmu(const ZmianaWynajmu& zmiana, std::uint64_t pokolenieTabel);
 
 // The apply of the active rows, on a thread with a connection of its own,
 // one at a time: for each rented space its renter, identifiers and the
@@ -103,10 +108,16 @@ public:
     WynajemMiejsc(const WynajemMiejsc&) = delete;
     WynajemMiejsc& operator=(const WynajemMiejsc&) = delete;
 
-    // Starts a pass over the spaces; false while one is under way or its
-    // changes are not all taken.
-    bool Uruchom(const ParametryPolaczenia& parametry, std::vector<MiejsceWynajmu> miejsca);
+    // Starts a pass over the spaces, read from the tables of the given
+    // generation; false while one is under way or its changes are not all
+    // taken.
+    bool Uruchom(const ParametryPolaczenia& parametry, std::vector<MiejsceWynajmu> miejsca, std::uint64_t pokolenie);
     bool WToku() const;
+    // Ends the pass under way and drops what it had not handed over (main
+    // thread, before the tables are replaced): its waits for the server and
+    // for the rentals' lock end at once, it commits nothing more, and its
+    // thread has ended on return.
+    void Zakoncz();
 
     struct Odbior {
         std::vector<ZmianaWynajmu> zmiany;
@@ -119,8 +130,9 @@ public:
     Odbior Odbierz();
 
 private:
-    void Przebieg(ParametryPolaczenia parametry, std::vector<MiejsceWynajmu> miejsca);
+    void Przebieg(ParametryPolaczenia parametry, std::vector<MiejsceWynajmu> miejsca, std::uint64_t pokolenie);
     void Dodaj(ZmianaWynajmu zmiana);
+    void Przerwij();
 
     mutable std::mutex blokada_;
     std::vector<ZmianaWynajmu> zmiany_;

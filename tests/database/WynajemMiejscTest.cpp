@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +15,12 @@
 #include "core/Object_Uzytkownik.h"
 #include "core/Objects_globals.h"
 #include "core/ZapiszWyjatek.h"
+#include "database/Database.h"
 #include "database/OdczytajBaze.h"
 #include "database/TDM.h"
 #include "database/WynajemMiejsc.h"
 #include "tests/support/ModelSupport.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/ServerRelay.h"
 #include "tests/support/TestDataModule.h"
 
@@ -81,6 +84,38 @@ protected:
         }
         EXPECT_FALSE(DM->WynajemWToku());
         return suma;
+    }
+
+    // A new database in which 200, the renter the old tables had, is a
+    // resident holding remote 'dd44' under the id of the old renter's remote.
+    void NowaBaza() {
+        ASSERT_TRUE(UtworzBaze());
+        exec("INSERT INTO uzytkownicy (IdUzytkownika, IdGrupyUzytkownikow, Imie, Nazwisko, Rodzaj, Wynajmujacy) "
+             "VALUES (200, 1, 'Nowy', 'Mieszkaniec', 0, false);"
+             "INSERT INTO identyfikatory (IdIdentyfikatora, Rodzaj, NumerSeryjny, IdUzytkownika, IdLokalu, Licznik) "
+             "VALUES (300, 1, 'dd44', 200, 0, 0)");
+    }
+
+    // The new database's model after the ticks that take whatever the
+    // rentals' pass still hands over.
+    void OdczytajITaktuj() {
+        OdczytajBaze();
+        ObiektyInicjalizuj();
+        EXPECT_TRUE(PollUntil([] { DM->SynchronizujWynajemMiejsc(false); }, [] { return !DM->WynajemWToku(); }, 20s,
+                              2ms));
+    }
+
+    void NowaBazaNietknieta() {
+        EXPECT_EQ(scalar("SELECT string_agg(IdUzytkownika || ':' || Imie, ',') FROM uzytkownicy"), "200:Nowy");
+        EXPECT_EQ(scalar("SELECT string_agg(IdIdentyfikatora || ':' || NumerSeryjny || ':' || IdUzytkownika, ',') "
+                         "FROM identyfikatory"),
+                  "300:dd44:200");
+        ASSERT_NE(Uzytkownicy->Znajdz(200), nullptr);
+        EXPECT_FALSE(static_cast<const Object_Uzytkownik*>(Uzytkownicy->Znajdz(200))->Wynajmujacy);
+        const Object_Identyfikator* dd = Identyfikatory->ZnajdzNumer(1, "dd44");
+        ASSERT_NE(dd, nullptr);
+        EXPECT_EQ(dd->Id(), 300);
+        EXPECT_EQ(dd->IdUzytkownika, 200);
     }
 
     const Object_Miejsce_Parkingowe* Miejsce(int id) {
@@ -195,6 +230,51 @@ TEST_F(WynajemMiejscTest, ADownloadKeepsWhatTheServerTakesAndAFailedOneKeepsTheR
     EXPECT_EQ(scalar("SELECT string_agg(Imie, ',' ORDER BY Imie) FROM miejsca_parkingowe_wynajem "
                      "WHERE DataCzasAktualizacji IS NOT NULL"),
               "Anna,Ewa");
+}
+
+// The pass ended space 12's rental (renter 200, remote 300) and its change
+// still waits for the model when a new database is made: the new database's
+// resident 200 and remote 300 are other people's.
+TEST_F(WynajemMiejscTest, AChangeOfThePassBeforeANewDatabaseIsNotTakenIntoItsModel) {
+    ASSERT_TRUE(DM->SynchronizujWynajemMiejsc(true).rozpoczety);
+    ASSERT_TRUE(PollUntil([] {}, [&] { return scalarNow("SELECT count(*) FROM uzytkownicy WHERE IdUzytkownika=200") == "0"; },
+                          20s, 2ms));
+    NowaBaza();
+    OdczytajITaktuj();
+    NowaBazaNietknieta();
+}
+
+// A pass that has read the old tables and waits (here for the rentals' lock,
+// held by a download) when the new database is made touches nothing of the
+// new tables: it neither rents space 10 in them nor ends 200's rental there.
+TEST_F(WynajemMiejscTest, APassUnderWayWhenANewDatabaseIsMadeChangesNothingOfIt) {
+    ASSERT_EQ(Pobierz({Wiersz(10, "Anna", 1, "CC33")}), 1);
+    std::atomic<bool> trzyma{false}, pusc{false};
+    std::thread pobieranie([&] {
+        TDM::Zablokuj();
+        trzyma = true;
+        PollUntil([] {}, [&] { return pusc.load(); }, 60s, 2ms);
+        TDM::Odblokuj();
+    });
+    struct Pusc {
+        std::atomic<bool>& pusc;
+        std::thread& watek;
+        ~Pusc() {
+            pusc = true;
+            watek.join();
+        }
+    } puscNaKoniec{pusc, pobieranie};
+    ASSERT_TRUE(PollUntil([] {}, [&] { return trzyma.load(); }, 20s, 2ms));
+    ASSERT_TRUE(DM->SynchronizujWynajemMiejsc(true).rozpoczety);
+    // The pass has read the rows and opened space 10's transaction.
+    ASSERT_TRUE(PollUntil([] {}, [&] {
+        return scalarNow("SELECT count(*) FROM pg_stat_activity WHERE datname=current_database() "
+                         "AND state='idle in transaction'") == "1";
+    }, 20s, 2ms));
+    NowaBaza();
+    pusc = true;
+    OdczytajITaktuj();
+    NowaBazaNietknieta();
 }
 
 TEST_F(WynajemMiejscTest, TheCallerNeverWaitsWhileTheServerIsSilent) {
