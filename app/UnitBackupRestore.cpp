@@ -10,16 +10,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <functional>
 #include <memory>
 
 #include "core/ZapiszWyjatek.h"
-#include "database/Database.h"
 #include "database/TDM.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/process/ChildProcess.h"
+#include "platform/process/NamedPipe.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LogMemo.h"
 
@@ -256,32 +255,127 @@ void TFormBackupRestore::PrzywracanieSprawdzArchiwum() {
                   });
 }
 
+// The drops and the archive's statements run in one transaction of one psql
+// session, which commits only once pg_restore has read the whole archive:
+// an archive that breaks off half-way, a statement the server refuses or a
+// drop that waits too long for another session's lock leaves every table as
+// it was. pg_restore's statements come through a pipe on psql's standard
+// input; after their end psql reads a named pipe, where this program writes
+// the COMMIT once pg_restore ended well, else a ROLLBACK. psql commits
+// nothing on its own: should this program die meanwhile, psql meets the end
+// of that pipe and the server rolls everything back.
 void TFormBackupRestore::PrzywracanieUruchom() {
-    if (!OproznijSchemat())
-        return Zakoncz(1);
-    QStringList argumenty = ArgumentyPolaczenia();
-    argumenty << QStringLiteral("--schema") << QStringLiteral("public") << QStringLiteral("--verbose") << plik_;
-    UruchomProces(Narzedzie(QStringLiteral("pg_restore")), argumenty, true, [this](int wynik) {
-        // The event tables are the archive's now, or gone: the writer's
-        // reserved ids belong to the dropped ones.
-        if (DM)
-            DM->Pisarz.NoweTabele();
-        Zakoncz(wynik);
+    DM->PrzedZastapieniemTabel();
+    decyzja_ = std::make_unique<platform::process::NamedPipe>();
+    if (!decyzja_->valid())
+        return Odmow(QStringLiteral("Nie można utworzyć potoku w folderze tymczasowym."));
+    wynikPrzywracania_ = 0;
+    bladOdczytu_.clear();
+    bladZapisu_.clear();
+
+    odczyt_ = new platform::process::ChildProcess(this);
+    odczyt_->setProgram(Narzedzie(QStringLiteral("pg_restore")),
+                        {QStringLiteral("--schema"), QStringLiteral("public"), QStringLiteral("--verbose"),
+                         QStringLiteral("--file"), QStringLiteral("-"), plik_});
+    connect(odczyt_, &platform::process::ChildProcess::line, this, [this](const QString& linia) {
+        DodajDoMemo(linia);
+        ZapamietajBlad(bladOdczytu_, linia);
     });
+
+    zapis_ = new platform::process::ChildProcess(this);
+    QStringList argumenty = ArgumentyPolaczenia();
+    // The drops wait for other sessions' locks no longer than the program's
+    // own statements (pg_restore's statements then lift the limit for
+    // themselves). Names quoted and qualified: a table named like a keyword,
+    // or one of the same name in another schema on the search path, is no
+    // trap.
+    argumenty << QStringLiteral("--no-psqlrc") << QStringLiteral("--set") << QStringLiteral("ON_ERROR_STOP=1")
+              << QStringLiteral("--command") << QStringLiteral("BEGIN") << QStringLiteral("--command")
+              << QStringLiteral("SET LOCAL statement_timeout = %1")
+                     .arg(static_cast<qlonglong>(DM->FDConnection.statementTimeout().count()))
+              << QStringLiteral("--command") << QStringLiteral("SET LOCAL client_min_messages = warning")
+              << QStringLiteral("--command")
+              << QStringLiteral("DO $$DECLARE t text; BEGIN FOR t IN SELECT quote_ident(tablename) FROM pg_tables "
+                                "WHERE schemaname = 'public' LOOP EXECUTE 'DROP TABLE IF EXISTS public.' || t || "
+                                "' CASCADE'; END LOOP; END$$")
+              << QStringLiteral("--file") << QStringLiteral("-") << QStringLiteral("--file") << decyzja_->path();
+    zapis_->setProgram(Narzedzie(QStringLiteral("psql")), argumenty);
+    zapis_->setPassword(haslo_);
+    // Its standard output holds the results of the archive's queries.
+    zapis_->setOutput(platform::process::ChildProcess::Output::ErrorsOnly);
+    connect(zapis_, &platform::process::ChildProcess::line, this, [this](const QString& linia) {
+        DodajDoMemo(linia);
+        ZapamietajBlad(bladZapisu_, linia);
+    });
+    odczyt_->pipeOutputTo(*zapis_);
+
+    // Queued: a tool that cannot start ends inside its start, before the
+    // other has started.
+    connect(odczyt_, &platform::process::ChildProcess::finished, this,
+            &TFormBackupRestore::PrzywracanieKoniecOdczytu, Qt::QueuedConnection);
+    connect(zapis_, &platform::process::ChildProcess::finished, this, &TFormBackupRestore::PrzywracanieKoniecZapisu,
+            Qt::QueuedConnection);
+    odczyt_->start();
+    zapis_->start();
 }
 
-// Every table of schema public goes, with what depends on it, in one
-// transaction: a drop the server refuses leaves them all in place, and the
-// archive is then not restored over them.
-bool TFormBackupRestore::OproznijSchemat() {
-    try {
-        UsunTabele(DM->FDConnection);
-        return true;
-    } catch (const std::exception& blad) {
-        ZapiszWyjatek(blad, __FILE__, __LINE__);
-        DodajDoMemo(QString::fromUtf8(blad.what()));
-        return false;
+void TFormBackupRestore::PrzywracanieKoniecOdczytu(int wynik) {
+    odczyt_->deleteLater();
+    odczyt_ = nullptr;
+    if (wynik != 0 && wynikPrzywracania_ == 0)
+        wynikPrzywracania_ = wynik;
+    // psql reads this once it has run what pg_restore wrote; \q ends it
+    // there, after the server's answer, so the tables are free when it ends.
+    decyzja_->write(wynik == 0 ? QByteArrayLiteral("COMMIT;\n\\q\n") : QByteArrayLiteral("ROLLBACK;\n\\q\n"));
+    PrzywracanieKoniec();
+}
+
+void TFormBackupRestore::PrzywracanieKoniecZapisu(int wynik) {
+    zapis_->deleteLater();
+    zapis_ = nullptr;
+    // psql's failure comes first: pg_restore then fails only for want of a
+    // reader.
+    if (wynik != 0)
+        wynikPrzywracania_ = wynik;
+    // Nobody reads pg_restore's statements any more.
+    if (odczyt_)
+        odczyt_->kill();
+    PrzywracanieKoniec();
+}
+
+void TFormBackupRestore::PrzywracanieKoniec() {
+    if (odczyt_ || zapis_)
+        return;
+    decyzja_.reset();
+    DodajDoMemo(QString());
+    DodajDoMemo(QStringLiteral("Proces zwrócił rezultat %1").arg(static_cast<unsigned>(wynikPrzywracania_)));
+    if (wynikPrzywracania_ == 0) {
+        DodajDoMemo(QStringLiteral("Sukces"));
+    } else {
+        DodajDoMemo(QStringLiteral("Kopia nie została przywrócona: baza danych pozostała bez zmian."));
+        QStringList bledy;
+        for (const QString& blad : {bladOdczytu_, bladZapisu_})
+            if (!blad.isEmpty())
+                bledy << blad;
+        const QString powod = bledy.isEmpty()
+                                  ? QStringLiteral("exit code %1").arg(static_cast<unsigned>(wynikPrzywracania_))
+                                  : bledy.join(QStringLiteral("; "));
+        ZapiszWyjatek("database restore from \"" + plik_.toStdString() + "\" failed (" + powod.toStdString() +
+                          "); the database is unchanged",
+                      "UnitBackupRestore", __LINE__);
     }
+    // The event tables may be the archive's now: the writer forgets the ids
+    // it reserved from the old sequences (after a failure it reserves the
+    // same again).
+    if (DM)
+        DM->Pisarz.NoweTabele();
+    Zakoncz(wynikPrzywracania_);
+}
+
+void TFormBackupRestore::ZapamietajBlad(QString& blad, const QString& linia) {
+    if (blad.isEmpty() && (linia.contains(QStringLiteral("ERROR:")) || linia.contains(QStringLiteral("FATAL:")) ||
+                           linia.contains(QStringLiteral(" error: "))))
+        blad = linia.trimmed();
 }
 
 void TFormBackupRestore::UruchomProces(const QString& program, const QStringList& argumenty, bool pokazWyjscie,

@@ -15,10 +15,12 @@ class QTimer;
 class LogowanieProby;
 namespace platform::process {
 class ChildProcess;
+class NamedPipe;
 }
 
 // Backs the database up into a file with pg_dump and restores it from one
-// with pg_restore, showing the tools' output line by line while they run.
+// with pg_restore and psql, in one transaction, showing the tools' output
+// line by line while they run.
 // Made for one operation by its caller, which hands it the options' database
 // values and the file and decides what follows.
 //
@@ -72,7 +74,11 @@ private:
     void Przywracanie();
     void PrzywracanieSprawdzArchiwum();
     void PrzywracanieUruchom();
-    bool OproznijSchemat();
+    void PrzywracanieKoniecOdczytu(int wynik);
+    void PrzywracanieKoniecZapisu(int wynik);
+    void PrzywracanieKoniec();
+    // Keeps the tool's first error line.
+    void ZapamietajBlad(QString& blad, const QString& linia);
     QString Narzedzie(const QString& nazwa) const;
     QStringList ArgumentyPolaczenia() const;
 
@@ -95,4 +101,13 @@ private:
 
     platform::process::ChildProcess* proces_ = nullptr;
     std::unique_ptr<LogowanieProby> logowanie_;
+    // The restore's two tools at once: pg_restore reads the archive, psql
+    // runs its statements and then what this program decides.
+    platform::process::ChildProcess* odczyt_ = nullptr;
+    platform::process::ChildProcess* zapis_ = nullptr;
+    std::unique_ptr<platform::process::NamedPipe> decyzja_;
+    // psql's exit code when it failed, else pg_restore's; and the first
+    // error line of each.
+    int wynikPrzywracania_ = 0;
+    QString bladOdczytu_, bladZapisu_;
 };

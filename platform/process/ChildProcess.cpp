@@ -54,23 +54,37 @@ bool ChildProcess::setAccount(const std::string& account) {
     return true;
 }
 
+void ChildProcess::pipeOutputTo(ChildProcess& reader) {
+    outputReader_ = &reader;
+    reader.inputFromPipe_ = true;
+}
+
+QProcess* ChildProcess::process() {
+    if (process_ == nullptr)
+        process_ = new QProcess(this);
+    return process_;
+}
+
 void ChildProcess::start() {
     rest_.clear();
     exitCode_ = 1;
     running_ = true;
     started_ = false;
-    process_ = new QProcess(this);
+    process();
     process_->setProgram(program_);
     process_->setArguments(arguments_);
     if (!workingDirectory_.isEmpty())
         process_->setWorkingDirectory(workingDirectory_);
-    if (output_ == Output::Merged) {
+    if (outputReader_) {
+        process_->setStandardOutputProcess(outputReader_->process());
+        process_->setReadChannel(QProcess::StandardError);
+    } else if (output_ == Output::Merged) {
         process_->setProcessChannelMode(QProcess::MergedChannels);
     } else {
         process_->setStandardOutputFile(QProcess::nullDevice());
         process_->setReadChannel(QProcess::StandardError);
     }
-    if (!input_)
+    if (!input_ && !inputFromPipe_)
         process_->setStandardInputFile(QProcess::nullDevice());
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -127,10 +141,16 @@ int ChildProcess::run() {
     return exitCode_;
 }
 
+void ChildProcess::kill() {
+    if (process_ != nullptr && process_->state() != QProcess::NotRunning)
+        process_->kill();
+}
+
 void ChildProcess::readOutput() {
     if (process_ == nullptr)
         return;
-    rest_ += output_ == Output::Merged ? process_->readAllStandardOutput() : process_->readAllStandardError();
+    rest_ += output_ == Output::Merged && !outputReader_ ? process_->readAllStandardOutput()
+                                                         : process_->readAllStandardError();
     qsizetype from = 0;
     for (qsizetype end; (end = rest_.indexOf('\n', from)) >= 0; from = end + 1) {
         const QByteArray text = rest_.mid(from, end - from);

@@ -39,6 +39,12 @@ public:
     void setWorkingDirectory(const QString& folder) { workingDirectory_ = folder; }
     // ErrorsOnly discards the standard output and reads the standard error.
     void setOutput(Output output) { output_ = output; }
+    // The standard output goes to the reader's standard input through a pipe
+    // between the two, as in a shell's "a | b"; the standard error is read
+    // here. Set before either starts, and this one is started first; the
+    // reader sees the end of its input when this child ends, whichever way
+    // (it may never have started).
+    void pipeOutputTo(ChildProcess& reader);
     // The child runs as this account (its user, group and supplementary
     // groups), which takes root; false when the account does not exist.
     bool setAccount(const std::string& account);
@@ -48,6 +54,8 @@ public:
     // Starts and waits for the end through an event loop of its own, so the
     // windows keep painting and timers keep firing; the exit code.
     int run();
+    // Ends a running child at once (SIGKILL); finished follows.
+    void kill();
     bool running() const { return running_; }
     // The child was started (it may have ended since).
     bool started() const { return started_; }
@@ -66,6 +74,9 @@ signals:
     void finished(int exitCode);
 
 private:
+    // The process object, made before the start when a writer piped into
+    // this child needs it first.
+    QProcess* process();
     void readOutput();
     void end(int exitCode);
 
@@ -75,6 +86,8 @@ private:
     std::optional<QByteArray> input_;
     QString workingDirectory_;
     Output output_ = Output::Merged;
+    ChildProcess* outputReader_ = nullptr;
+    bool inputFromPipe_ = false;
     struct Account {
         uid_t uid;
         gid_t gid;

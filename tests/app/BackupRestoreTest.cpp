@@ -19,6 +19,7 @@
 #include "app/UnitBackupRestore.h"
 #include "database/TDM.h"
 #include "platform/db/DateTime.h"
+#include "tests/app/ArchiveSupport.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDataModule.h"
@@ -308,6 +309,64 @@ TEST_F(BackupRestoreTest, ADropRefusedHalfWayLeavesEveryTableAndSaysSo) {
     QFile log(QDir(qEnvironmentVariable("HOME")).filePath("Documents/kandor_exception.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("statement timeout"));
+}
+
+// A restore that fails half-way leaves the database as it was, every table,
+// constraint, sequence and row, those the archive does not hold too, and the
+// log and the memo say so: an archive whose table of contents reads but
+// whose data breaks off in its last table, after every other table's; and
+// an archive with a table the server refuses to make (its column's type is
+// gone), after every table before it in the archive's order was made.
+TEST_F(BackupRestoreTest, ARestoreThatFailsHalfWayLeavesTheDatabaseAsItWas) {
+    struct Case {
+        const char* name;
+        std::string beforeBackup, afterBackup;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"breaks off", kMakeLastTable, "UPDATE zzz_archiwum SET tekst = 'po kopii' WHERE id = 7", true},
+        {"refused",
+         "CREATE SCHEMA inny; CREATE DOMAIN inny.kod AS text; CREATE TABLE zzz_kody (k inny.kod); "
+         "INSERT INTO zzz_kody VALUES ('a')",
+         "DROP SCHEMA inny CASCADE", false},
+    };
+    ScriptedDialogs dialogs;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string suffix = std::to_string(++n);
+        exec(c.beforeBackup);
+        QString file = files.filePath(QString::fromStdString("kopia" + suffix + ".kobackup"));
+        {
+            TFormBackupRestore form;
+            Configure(form, password());
+            ASSERT_TRUE(form.WykonajKopie(file, true)) << form.Memo->toPlainText().toStdString();
+        }
+        if (c.cut)
+            file = TruncatedArchive(file, files.filePath(QString::fromStdString("ucieta" + suffix + ".kobackup")));
+        exec(c.afterBackup);
+        exec("INSERT INTO tagi (Nazwa) VALUES ('po kopii " + suffix + "')");
+        exec("CREATE TABLE obca" + suffix + " (y integer)");
+        const std::string before = scalar(kSchemaFingerprint);
+
+        TFormBackupRestore form;
+        Configure(form, password());
+        ASSERT_TRUE(form.RozpocznijPrzywracanie(file, false));
+        ASSERT_TRUE(WaitUntilFinished(form));
+        EXPECT_NE(form.Wynik(), 0);
+        const QStringList lines = Lines(form);
+        EXPECT_FALSE(lines.contains("Sukces"));
+        EXPECT_EQ(lines.last(), "Kopia nie została przywrócona: baza danych pozostała bez zmian.")
+            << lines.join('\n').toStdString();
+        EXPECT_EQ(scalar(kSchemaFingerprint), before);
+        EXPECT_FALSE(DM->FDConnection.inTransaction());
+        ASSERT_EQ(dialogs.messages.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(dialogs.messages.back().text, "Wystąpił błąd podczas przywracania kopii bazy danych.");
+        QFile log(QDir(qEnvironmentVariable("HOME")).filePath("Documents/kandor_exception.log"));
+        const QString text = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        EXPECT_TRUE(text.contains("restore from \"" + file + "\" failed")) << text.toStdString();
+        EXPECT_TRUE(text.contains("the database is unchanged")) << text.toStdString();
+    }
 }
 
 // A backup whose event logs hold rows under ids the writer had reserved

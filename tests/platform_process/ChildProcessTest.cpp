@@ -3,15 +3,20 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unistd.h>
 
 #include "platform/process/ChildProcess.h"
+#include "platform/process/NamedPipe.h"
 #include "platform/service/Accounts.h"
+#include "tests/support/PollUntil.h"
 
 using platform::process::ChildProcess;
+using platform::process::NamedPipe;
 
 namespace {
 
@@ -35,6 +40,12 @@ Result RunScript(ChildProcess& child, const QString& script) {
     QObject::connect(&child, &ChildProcess::line, [&lines](const QString& line) { lines << line; });
     const int code = child.run();
     return {code, lines};
+}
+
+// Turns the event loop until the condition holds (at most 30 s).
+bool PumpUntil(const std::function<bool()>& done) {
+    return PollUntil([] { QCoreApplication::processEvents(); }, done, std::chrono::seconds(30),
+                     std::chrono::milliseconds(5));
 }
 
 } // namespace
@@ -82,6 +93,64 @@ TEST(ChildProcess, InputErrorsOnlyAndAProgramThatIsNotThere) {
     missing.setProgram(QStringLiteral("/nie/ma/takiego/programu"), {});
     EXPECT_EQ(missing.run(), 1);
     EXPECT_FALSE(missing.started());
+}
+
+// One child's output goes to another's input, its errors to the log; the
+// reader meets the end of its input when the writer ends, also when the
+// writer never started; then it reads the named pipe, which gives what this
+// program wrote into it, before or after the reader opened it, and ends when
+// the object goes.
+TEST(ChildProcess, APipeBetweenTwoChildrenAndANamedPipeAfterIt) {
+    App();
+    struct Case {
+        const char* name;
+        QString writer;
+        bool writeEarly;
+        QStringList errors, lines;
+    };
+    const Case cases[] = {
+        {"a writer", "/bin/sh", false, {"błąd"}, {"z potoku", "na koniec"}},
+        {"written before the reader opens it", "/bin/sh", true, {"błąd"}, {"z potoku", "na koniec"}},
+        {"no writer", "/nie/ma/takiego/programu", false, {}, {"na koniec"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<NamedPipe> pipe(std::in_place);
+        ASSERT_TRUE(pipe->valid());
+        ChildProcess writer, reader;
+        writer.setProgram(c.writer, {QStringLiteral("-c"), QStringLiteral("echo 'z potoku'; echo błąd >&2")});
+        reader.setProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat; cat \"$0\""),
+                                                      pipe->path()});
+        writer.pipeOutputTo(reader);
+        QStringList errors, lines;
+        QObject::connect(&writer, &ChildProcess::line, [&errors](const QString& line) { errors << line; });
+        QObject::connect(&reader, &ChildProcess::line, [&lines](const QString& line) { lines << line; });
+        if (c.writeEarly)
+            ASSERT_TRUE(pipe->write("na koniec\n"));
+        writer.start();
+        reader.start();
+        ASSERT_TRUE(PumpUntil([&] { return !writer.running(); }));
+        if (!c.writeEarly)
+            ASSERT_TRUE(pipe->write("na koniec\n"));
+        ASSERT_TRUE(PumpUntil([&] { return lines.size() >= c.lines.size(); }));
+        EXPECT_TRUE(reader.running()) << "the named pipe has not ended";
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(lines, c.lines);
+        pipe.reset();
+        ASSERT_TRUE(PumpUntil([&] { return !reader.running(); }));
+        EXPECT_EQ(reader.exitCode(), 0);
+    }
+}
+
+TEST(ChildProcess, AKilledChildEndsWithAFailure) {
+    App();
+    ChildProcess child;
+    child.setProgram(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+    child.start();
+    ASSERT_TRUE(PumpUntil([&] { return child.started(); }));
+    child.kill();
+    ASSERT_TRUE(PumpUntil([&] { return !child.running(); }));
+    EXPECT_NE(child.exitCode(), 0);
 }
 
 TEST(ChildProcess, RunsAsAnotherAccount) {
