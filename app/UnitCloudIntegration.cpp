@@ -14,6 +14,9 @@ TFormCloudIntegration::TFormCloudIntegration(QWidget* parent) : QDialog(parent) 
     GroupBoxFacilityKey->setObjectName(QStringLiteral("GroupBoxFacilityKey"));
     MemoFacilityId = new QPlainTextEdit(GroupBoxFacilityKey);
     MemoFacilityId->setObjectName(QStringLiteral("MemoFacilityId"));
+    // A tab typed here would become a character of the key, and the cloud
+    // would refuse it: Tab moves on, as in every other box.
+    MemoFacilityId->setTabChangesFocus(true);
     auto* grupa = new QVBoxLayout(GroupBoxFacilityKey);
     grupa->addWidget(MemoFacilityId);
 

@@ -547,8 +547,12 @@ void TFormOptions::ButtonSendBackupScheduleClick() {
     for (const QString& linia : linie)
         tekst.push_back(linia.toStdString());
     bool wyslany = false;
+    std::string bladChmury;
     if (DMCloud)
-        WTle([&] { wyslany = DMCloud->UpdateBackupSchedule(tekst); });
+        WTle([&] { wyslany = DMCloud->UpdateBackupSchedule(tekst, &bladChmury); });
+    // The cloud's own reason first, as "Połącz" shows it.
+    if (!bladChmury.empty())
+        ui::MessageBox(this, QStringLiteral("Integracja"), QString::fromStdString(bladChmury), ui::Icon::Error);
     if (wyslany)
         ui::MessageBox(this, QStringLiteral("Integracja"),
                        QStringLiteral("Harmonogram został pomyślnie przesłany do chmury."));

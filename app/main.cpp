@@ -87,14 +87,11 @@ int Pracuj(ui::Application& aplikacja) {
     chmura.UstawUslugi(&ustawieniaChmury, &watekGlownyChmury);
     chmura.UstawOknoGlowne(&oknoGlowneChmury);
     DMCloud = &chmura;
-    // The cloud's poll: at once, then every minute.
+    // The cloud's poll every minute; the link's start makes its own first
+    // one.
     QTimer pollChmury;
-    pollChmury.setInterval(TDMCloud::PierwszyPoll);
-    QObject::connect(&pollChmury, &QTimer::timeout, [&] {
-        pollChmury.setInterval(TDMCloud::OdstepPollu);
-        chmura.TimerCloudTimer();
-    });
-    pollChmury.start();
+    QObject::connect(&pollChmury, &QTimer::timeout, [&] { chmura.TimerCloudTimer(); });
+    pollChmury.start(TDMCloud::OdstepPollu);
     UstawChmure(&chmura);
     // The live windows the main window opens from its menus.
     ZarejestrujMonitoryZdarzen([] { return FormMain ? FormMain->RodzajAdministratora : 0; });

@@ -38,7 +38,7 @@ struct IdChmury {
 
 struct OdpowiedzMiejsc {
     std::vector<IdChmury> miejsca;
-    // The answer has no "error" member at all: the flag may be cleared.
+    // The answer has no "error" member at all: the cloud took the request.
     bool bezBledu = false;
 };
 OdpowiedzMiejsc CzytajParkingPlaces(const nlohmann::json& odpowiedz);

@@ -1,5 +1,6 @@
 #include "cloud/TCloudThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -59,7 +60,8 @@ bool TCloudThread::AddLogin(const std::string& id, const std::string& key, int p
 bool TCloudThread::AddCheckTasks() {
     {
         std::lock_guard blokada(blokada_);
-        if (terminated_ || stan_->busy || !queue_.empty())
+        if (terminated_ || stan_->busy ||
+            std::any_of(queue_.begin(), queue_.end(), [](const AkcjaChmury& a) { return a.typ != ACTION_LOGIN; }))
             return false;
         queue_.push_back(AkcjaChmury::Typu(ACTION_CHECK_TASKS));
     }

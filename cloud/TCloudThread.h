@@ -77,7 +77,7 @@ public:
     bool Dodaj(AkcjaChmury akcja);
     bool AddLogin(const std::string& id, const std::string& key, int port);
     // Queues nothing while a backup is being created or the queue holds an
-    // action.
+    // action other than the login, which the start's first poll follows.
     bool AddCheckTasks();
     bool AddSendBackup(const std::string& plik);
     bool AddGetBackupRegister(int idFacilityBackup);

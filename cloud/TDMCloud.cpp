@@ -63,9 +63,12 @@ const char* const BladZadania = "Wystapił błąd podczas przetwarzania żądani
 TDMCloud::TDMCloud() : watekGlowny_(std::this_thread::get_id()) {}
 
 TDMCloud::~TDMCloud() {
+    // Cancelled first: a transfer to a crawling peer would otherwise hold
+    // the worker's join, and with it the process, long after its windows
+    // are gone.
     Przerwij(sprawdzeniaTokenow_);
-    IdHTTPServer.stop();
     Przerwij(inneZadania_);
+    IdHTTPServer.stop();
     if (worker_)
         zakonczone_.push_back(std::move(worker_));
     // Each asks its thread to end and waits for it.
@@ -108,6 +111,7 @@ void TDMCloud::Start() {
         Stop();
     UsunZakonczone();
     worker_ = std::make_unique<TCloudThread>(*this);
+    sprawdzenieNalezne_ = false;
     if (!ustawienia_)
         return;
     DataModuleCreate();
@@ -124,6 +128,9 @@ void TDMCloud::Start() {
     if (!IdHTTPServer.start(opcje, [this](const HttpsRequest& r, HttpsResponse& o) { HandleDeviceControl(r, o); }))
         ZapiszWyjatek("The remote-control endpoint does not listen: " + IdHTTPServer.error(), "UnitDMCloud", __LINE__);
     LoginFromRegistry();
+    // The first poll, right behind the login: the timer's next one may be a
+    // minute away.
+    TimerCloudTimer();
 }
 
 void TDMCloud::Stop() {
@@ -527,7 +534,7 @@ std::optional<nlohmann::json> TDMCloud::Wyslij(THttpRequest& klient, const std::
                                                std::string* bladOdpowiedzi) {
     UstawKlienta(klient);
     klient.Params() = pola;
-    const bool wyslane = klient.Post(url);
+    const bool wyslane = WyslijZPrzerwaniem(klient, url, inneZadania_);
     klient.Params().clear();
     return Odpowiedz(klient, url, wyslane, bladOdpowiedzi);
 }

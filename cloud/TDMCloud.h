@@ -59,8 +59,9 @@ public:
     bool IsReady() const;
 
     // Main thread, with the system. Start makes the worker and queues the
-    // facility's login as its first action, and starts the local endpoint
-    // (a failure there is logged; the link runs without it). Stop closes
+    // facility's login as its first action and the first poll behind it,
+    // and starts the local endpoint (a failure there is logged; the link
+    // runs without it). Stop closes
     // the endpoint and lets the worker end after the action in hand. Neither
     // waits for the cloud.
     void Start();
@@ -77,11 +78,11 @@ public:
     void UstawOknoGlowne(OknoGlowneChmury* okno) { oknoGlowne_ = okno; }
     OknoGlowneChmury* OknoGlowne() const { return oknoGlowne_; }
 
-    // The poll, every OdstepPollu (the first PierwszyPoll after the start),
-    // main thread: one action at most, the parking places' synchronisation
-    // before the devices' before the task check. The type of the action
-    // queued, 0 when none.
-    static constexpr std::chrono::milliseconds PierwszyPoll{1};
+    // The poll, every OdstepPollu and by the start, main thread: one action
+    // at most, the parking places' synchronisation before the devices'
+    // before the task check, except that a poll after one that queued a
+    // synchronisation queues the task check if it can. The type of the
+    // action queued, 0 when none.
     static constexpr std::chrono::milliseconds OdstepPollu{60'000};
     int TimerCloudTimer();
 
@@ -106,8 +107,9 @@ public:
     bool SynchroParkingPlaces();
     bool SynchroUsersDevices();
     bool RentParkingPlacesChanges();
-    // Blocks for the exchange: call it off the main thread.
-    bool UpdateBackupSchedule(const std::vector<std::string>& linie);
+    // Blocks for the exchange: call it off the main thread. bladChmury
+    // receives the cloud's "error" text when its answer carried one.
+    bool UpdateBackupSchedule(const std::vector<std::string>& linie, std::string* bladChmury = nullptr);
 
     // What a task-check answer asks for, read member by member: a member
     // that cannot be read is noted in bledy and the next ones still are.
@@ -205,8 +207,9 @@ public:
     static int CzytajUzytkownika(long status, std::string_view body, std::string& blad);
 
     // Set by the main window when the rentals, the parking spaces or the
-    // residents' devices need the service's attention; the worker clears
-    // them.
+    // residents' devices need the service's attention. A synchronisation
+    // clears its flag as it builds the request and sets it again unless the
+    // cloud took the request (an answer without an "error" member at all).
     std::atomic<bool> rentalsChanged{false};
     std::atomic<bool> parkingPlacesChanged{false};
     std::atomic<bool> usersDevicesChanged{false};
@@ -240,8 +243,11 @@ public:
 
 private:
     // Requests that can be cancelled while they run: the endpoint's token
-    // checks by the stop, so that the server's threads end at once, and the
-    // rest by the module's end. Once cancelled, a set cancels what joins it.
+    // checks by the stop, so that the server's threads end at once, and
+    // every other request of the module (the main thread's client, the
+    // workers' uploads and downloads) by the module's end, which must not
+    // wait for a transfer to a crawling peer. Once cancelled, a set cancels
+    // what joins it.
     struct WToku {
         std::set<THttpRequest*> zadania;
         bool przerwane = false;
@@ -276,7 +282,8 @@ private:
     static TCloudThread* BiezacyWorker();
     // Spaces without an address already logged, so that each is logged once.
     std::set<int> bezAdresuZgloszone_; // main thread
-    // Uploads and downloads: no limit on the whole, a limit on silence.
+    // Uploads and downloads: no limit on the whole, a limit on silence; the
+    // module's end cancels them.
     void UstawKlientaPliku(THttpRequest& klient) const;
     void UsunZakonczone();
 
@@ -300,6 +307,9 @@ private:
     // Tasks handed to the main thread check it before they touch the module.
     std::shared_ptr<int> zywy_ = std::make_shared<int>(0);
     std::unique_ptr<TCloudThread> worker_;
+    // The last poll queued a synchronisation: the next one owes the task
+    // check. Main thread.
+    bool sprawdzenieNalezne_ = false;
     // Stopped workers end by themselves; the module waits for them only at
     // its end.
     std::vector<std::unique_ptr<TCloudThread>> zakonczone_;

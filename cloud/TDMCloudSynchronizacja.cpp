@@ -17,6 +17,9 @@ bool TDMCloud::SynchroParkingPlaces() {
         return false;
     std::string zapytanie;
     if (!worker->NaWatkuGlownym([&] {
+            // Cleared as the request is built: a change flagged from now on
+            // is not in it and waits for a later poll.
+            parkingPlacesChanged = false;
             ZapytanieMiejsc z = ZbudujParkingPlaces();
             for (const int id : z.bezAdresu)
                 if (bezAdresuZgloszone_.insert(id).second)
@@ -28,13 +31,13 @@ bool TDMCloud::SynchroParkingPlaces() {
         return false;
     std::string blad;
     const auto odpowiedz = FacilityCall("/facility/synchroParkingPlaces", {{"parkingPlaces", zapytanie}}, &blad);
+    const OdpowiedzMiejsc o = odpowiedz ? CzytajParkingPlaces(*odpowiedz) : OdpowiedzMiejsc{};
+    // Only an answer without an "error" member at all took the request.
+    if (!o.bezBledu)
+        parkingPlacesChanged = true;
     if (!odpowiedz)
         return false;
-    ZlecWatkowiGlownemu([this, o = CzytajParkingPlaces(*odpowiedz)] {
-        ZastosujParkingPlaces(o);
-        if (o.bezBledu)
-            parkingPlacesChanged = false;
-    });
+    ZlecWatkowiGlownemu([o] { ZastosujParkingPlaces(o); });
     return blad.empty();
 }
 
@@ -43,17 +46,20 @@ bool TDMCloud::SynchroUsersDevices() {
     if (!worker)
         return false;
     std::string zapytanie;
-    if (!worker->NaWatkuGlownym([&] { zapytanie = ZbudujDevices(); }))
+    if (!worker->NaWatkuGlownym([&] {
+            // As for the parking places.
+            usersDevicesChanged = false;
+            zapytanie = ZbudujDevices();
+        }))
         return false;
     std::string blad;
     const auto odpowiedz = FacilityCall("/facility/synchroUsersDevices", {{"devices", zapytanie}}, &blad);
+    const OdpowiedzUrzadzen o = odpowiedz ? CzytajUsersDevices(*odpowiedz) : OdpowiedzUrzadzen{};
+    if (!o.bezBledu)
+        usersDevicesChanged = true;
     if (!odpowiedz)
         return false;
-    ZlecWatkowiGlownemu([this, o = CzytajUsersDevices(*odpowiedz)] {
-        ZastosujUsersDevices(o);
-        if (o.bezBledu)
-            usersDevicesChanged = false;
-    });
+    ZlecWatkowiGlownemu([o] { ZastosujUsersDevices(o); });
     return blad.empty();
 }
 
@@ -69,8 +75,10 @@ bool TDMCloud::RentParkingPlacesChanges() {
                 parametry = ParametryPolaczenia::Z(DM->FDConnection);
         }))
         return false;
-    std::string blad;
-    const auto odpowiedz = FacilityCall("/facility/rentParkingPlacesChanges", {{"parkingPlaces", zapytanie}}, &blad);
+    // An answer with an error (logged) changes nothing: during a fault of
+    // the cloud it may list no rental at all, and rewriting the table with
+    // it would end every one.
+    const auto odpowiedz = FacilityCall("/facility/rentParkingPlacesChanges", {{"parkingPlaces", zapytanie}});
     if (!odpowiedz)
         return false;
     const OdpowiedzWynajmu wynajmy = CzytajWynajmy(*odpowiedz);
@@ -90,5 +98,5 @@ bool TDMCloud::RentParkingPlacesChanges() {
             return false;
         }
     }
-    return blad.empty();
+    return true;
 }

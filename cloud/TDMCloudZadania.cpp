@@ -75,11 +75,23 @@ TCloudThread* TDMCloud::BiezacyWorker() {
 int TDMCloud::TimerCloudTimer() {
     if (!IsReady() || !worker_)
         return 0;
+    // A flag may be set again at every pass (a rental of a space the desk
+    // does not know sets the places' one each time): were the flags always
+    // first, the cloud could never reach the desk through a task check.
+    if (sprawdzenieNalezne_ && worker_->AddCheckTasks()) {
+        sprawdzenieNalezne_ = false;
+        return TCloudThread::ACTION_CHECK_TASKS;
+    }
+    int akcja = 0;
     if (parkingPlacesChanged)
-        return worker_->AddSynchroParkingPlaces() ? TCloudThread::ACTION_SYNCHRO_PARKING_PLACES : 0;
-    if (usersDevicesChanged)
-        return worker_->AddSynchroUsersDevices() ? TCloudThread::ACTION_SYNCHRO_USERS_DEVICES : 0;
-    return worker_->AddCheckTasks() ? TCloudThread::ACTION_CHECK_TASKS : 0;
+        akcja = worker_->AddSynchroParkingPlaces() ? TCloudThread::ACTION_SYNCHRO_PARKING_PLACES : 0;
+    else if (usersDevicesChanged)
+        akcja = worker_->AddSynchroUsersDevices() ? TCloudThread::ACTION_SYNCHRO_USERS_DEVICES : 0;
+    else
+        akcja = worker_->AddCheckTasks() ? TCloudThread::ACTION_CHECK_TASKS : 0;
+    if (akcja != 0)
+        sprawdzenieNalezne_ = akcja != TCloudThread::ACTION_CHECK_TASKS;
+    return akcja;
 }
 
 // ---------------------------------------------------------------- task check
@@ -155,11 +167,17 @@ bool TDMCloud::ControlDone(int statusWorking) {
 
 // ---------------------------------------------------------------- backups
 
-bool TDMCloud::UpdateBackupSchedule(const std::vector<std::string>& linie) {
+bool TDMCloud::UpdateBackupSchedule(const std::vector<std::string>& linie, std::string* bladChmury) {
     Pola pola;
     for (const std::string& linia : linie)
         pola.emplace_back("backup[]", linia);
-    return FacilityCall("/facility/updateBackupSchedule", pola).has_value();
+    std::string blad;
+    const auto odpowiedz = FacilityCall("/facility/updateBackupSchedule", pola, &blad);
+    // Without an answer blad holds at most our parser's reason, which is
+    // for the log, not the operator.
+    if (odpowiedz && bladChmury)
+        *bladChmury = blad;
+    return odpowiedz && blad.empty();
 }
 
 bool TDMCloud::CreateBackupStatus(int status) {
@@ -184,7 +202,7 @@ bool TDMCloud::SendBackup(const std::string& plik) {
     czesc.name = "backup";
     czesc.filePath = plik;
     klient.Multipart().push_back(std::move(czesc));
-    const bool wyslane = klient.Post(url);
+    const bool wyslane = WyslijZPrzerwaniem(klient, url, inneZadania_);
     return Odpowiedz(klient, url, wyslane).has_value();
 }
 
@@ -315,7 +333,7 @@ bool TDMCloud::GetBackup(int idFacilityBackupRegister, const std::string& facili
     UstawKlientaPliku(klient);
     klient.Client().setResponseFile(pobierany.string());
     klient.Params() = pola;
-    const bool wyslane = klient.Post(url);
+    const bool wyslane = WyslijZPrzerwaniem(klient, url, inneZadania_);
     std::string blad;
     std::optional<std::string> nazwa;
     if (!wyslane)

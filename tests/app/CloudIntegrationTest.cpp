@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -163,12 +165,57 @@ TEST_F(CloudIntegrationTest, TheScheduleSendsALinePerTickedDayAndSaysHowItWent) 
         EXPECT_EQ(dialogs.messages[0].caption, "Integracja");
         EXPECT_EQ(dialogs.messages[0].text, "Harmonogram został pomyślnie przesłany do chmury.");
     }
-    dialogs.messages.clear();
-    service.answer("/facility/updateBackupSchedule", {200, R"({"error":"Brak uprawnień"})"});
-    form.ButtonSendBackupSchedule->click();
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].caption, "Błąd integracji");
-    EXPECT_EQ(dialogs.messages[0].text, "Nie udało się zaktualizować harmonogramu kopii w chmurze.");
+}
+
+// The operator learns the cloud's own reason, as "Połącz" shows it; a
+// failure that carries none (or only our parser's) shows the failure alone.
+TEST_F(CloudIntegrationTest, AFailedScheduleShowsTheCloudsReasonThenTheFailure) {
+    cloud.SetCredentials(service.host(), "F1", "K1");
+    form.CheckBoxDz[0]->setChecked(true);
+    using Shown = std::vector<std::pair<std::string, std::string>>; // caption, text
+    const std::pair<std::string, std::string> failure{"Błąd integracji",
+                                                      "Nie udało się zaktualizować harmonogramu kopii w chmurze."};
+    struct Case {
+        const char* name;
+        FakeCloud::Answer reply;
+        Shown messages;
+    };
+    const Case cases[] = {
+        {"the cloud's error", {200, R"({"error":"Zły harmonogram"})"}, {{"Integracja", "Zły harmonogram"}, failure}},
+        {"an error status", {503, R"({"error":"Zły harmonogram"})"}, {failure}},
+        {"not a JSON object", {200, "<html></html>"}, {failure}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        service.answer("/facility/updateBackupSchedule", c.reply);
+        form.ButtonSendBackupSchedule->click();
+        Shown shown;
+        for (const auto& m : dialogs.messages)
+            shown.emplace_back(m.caption.toStdString(), m.text.toStdString());
+        EXPECT_EQ(shown, c.messages);
+        if (!dialogs.messages.empty() && dialogs.messages[0].caption == "Integracja")
+            EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Error);
+    }
+}
+
+// A tab in the key would be decoded as a character of the key, which the
+// cloud then refuses.
+TEST(CloudIntegrationDialog, TabMovesTheFocusOnAndTypesNothing) {
+    TestApplication();
+    TFormCloudIntegration dialog;
+    dialog.show();
+    dialog.activateWindow();
+    dialog.MemoFacilityId->setPlainText(QString::fromLatin1(PastedKey));
+    dialog.MemoFacilityId->moveCursor(QTextCursor::End);
+    dialog.MemoFacilityId->setFocus();
+    ASSERT_EQ(dialog.focusWidget(), dialog.MemoFacilityId);
+
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::sendEvent(dialog.MemoFacilityId, &tab);
+
+    EXPECT_EQ(dialog.MemoFacilityId->toPlainText().toStdString(), PastedKey);
+    EXPECT_EQ(dialog.focusWidget(), dialog.ButtonOk);
 }
 
 TEST(CloudListenPort, TheEnvironmentThenTheSettingThen443) {

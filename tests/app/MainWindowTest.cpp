@@ -60,6 +60,7 @@
 #include "platform/ui/PozycjaOkna.h"
 #include "residents/UnitAdministratorzy.h"
 #include "residents/UnitAdministratorzyEdycja.h"
+#include "tests/app/ArchiveSupport.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/support/BoardSimulator.h"
@@ -994,6 +995,52 @@ TEST_F(DatabaseCommands, AFailedRemoteRestoreClosesItsWindowAndIsLogged) {
     EXPECT_NE(log.find("failed"), std::string::npos) << log;
 }
 
+// The cloud asks for a copy whose data breaks off half-way: the restore
+// fails, the cloud hears of the download and of nothing more, and the
+// database is as it was.
+TEST_F(DatabaseCommands, ACloudRestoreThatBreaksOffHalfWayReportsNoSuccessAndChangesNothing) {
+    TFormMain& m = *FormMain;
+    exec(kMakeLastTable);
+    QString archiwum;
+    ASSERT_TRUE(m.KopiaBazyDoFolderu(&m, archiwum));
+    QFile cut(TruncatedArchive(archiwum, folder.filePath("ucieta.kobackup")));
+    ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+    exec("CREATE TABLE znacznik (x integer)");
+    exec("DELETE FROM zzz_archiwum WHERE id > 10");
+    const std::string before = scalar(kSchemaFingerprint);
+
+    CloudLink link;
+    link.service.answer("/facility/checkTasks", {200, R"({"doRestore":{"idFacilityBackup":3}})"});
+    link.service.answer("/facility/getBackupRegister",
+                        {200, R"({"idFacilityBackupRegister":5,"facilityBackupKey":"k5"})"});
+    link.service.answer("/facility/getBackup", {200, cut.readAll().toStdString(), "application/octet-stream",
+                                                {{"Content-Disposition", R"(attachment; filename="kopia.kobackup")"}}});
+    link.cloud.Start();
+    ASSERT_TRUE(PumpUntil([&] {
+        link.cloud.TimerCloudTimer();
+        return !link.service.requests("/facility/checkTasks").empty();
+    }));
+    link.service.answer("/facility/checkTasks", {200, "{}"});
+    ASSERT_TRUE(PumpUntil([&] { return ExceptionLog().find("cloud restore from") != std::string::npos; }));
+    // The worker takes the next task check only after the restore's action
+    // has ended, with whatever report it was going to send.
+    const std::size_t checks = link.service.requests("/facility/checkTasks").size();
+    ASSERT_TRUE(PumpUntil([&] {
+        link.cloud.TimerCloudTimer();
+        return link.service.requests("/facility/checkTasks").size() > checks;
+    }));
+
+    std::vector<std::string> statuses;
+    for (const auto& r : link.service.requests("/facility/doRestoreStatus"))
+        for (const auto& [name, value] : r.fields)
+            if (name == "restoreStatus")
+                statuses.push_back(value);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(scalar(kSchemaFingerprint), before);
+    EXPECT_TRUE(Marked());
+    EXPECT_NE(ExceptionLog().find("the database is unchanged"), std::string::npos) << ExceptionLog();
+}
+
 TEST_F(DatabaseCommands, TheMenusBackUpToTheChosenFileAndRestoreItWithTheirWindowsShown) {
     TFormMain& m = *FormMain;
     // The operator closes each window once its tool has ended.
@@ -1080,11 +1127,11 @@ TEST_F(DatabaseCommands, AReadyCloudLinkAsksWhetherToSendTheMenusBackup) {
 
 TEST_F(DatabaseCommands, ARemoteStopRefusedAtTheLoginReportsTheSystemRunning) {
     CloudLink link;
+    link.service.answer("/facility/checkTasks", {200, R"({"control":{"stop":1}})"});
     ASSERT_TRUE(FormMain->UruchomZatrzymajSystem(1));
     ASSERT_TRUE(link.cloud.Dziala()) << "the system's start starts the link";
-    link.service.answer("/facility/checkTasks", {200, R"({"control":{"stop":1}})"});
     dialogs.messageAnswers = {ui::No};
-    ASSERT_TRUE(PumpUntil([&] { return link.cloud.TimerCloudTimer() == TCloudThread::ACTION_CHECK_TASKS; }));
+    // The start's own poll asks for the tasks.
     ASSERT_TRUE(PumpUntil([&] { return !link.service.requests("/facility/controlDone").empty(); }));
     EXPECT_TRUE(MozgIsRunning());
     EXPECT_EQ(link.service.requests("/facility/controlDone")[0].fields.back(),

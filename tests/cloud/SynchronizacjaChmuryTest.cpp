@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -192,7 +193,13 @@ protected:
         cloud.SetCaFile(service.certFile());
         cloud.UstawUslugi(&options, &mainThread);
         cloud.Start();
-        ASSERT_TRUE(Until([&] { return cloud.Token() == FakeCloud::FacilityToken; }));
+        // The start's own poll, a task check, ends before a test scripts
+        // the cloud's answers.
+        ASSERT_TRUE(Until([&] {
+            return cloud.Token() == FakeCloud::FacilityToken &&
+                   !service.requests("/facility/checkTasks").empty();
+        }));
+        WorkerDone();
     }
     void TearDown() override {
         cloud.Stop();
@@ -215,7 +222,11 @@ protected:
     // The poll queues the synchronisation: the main thread builds the
     // request, then takes the answer.
     void Synchronise(int action) {
-        ASSERT_EQ(cloud.TimerCloudTimer(), action);
+        // A poll after a synchronisation owes the task check first.
+        int queued = cloud.TimerCloudTimer();
+        if (queued == TCloudThread::ACTION_CHECK_TASKS)
+            queued = cloud.TimerCloudTimer();
+        ASSERT_EQ(queued, action);
         int ran = 0;
         const auto end = std::chrono::steady_clock::now() + 20s;
         while (ran < 2 && std::chrono::steady_clock::now() < end) {
@@ -223,6 +234,37 @@ protected:
             std::this_thread::sleep_for(2ms);
         }
         ASSERT_EQ(ran, 2) << ReadLog();
+    }
+    // Waits until the worker has ended what it was given so far: a login
+    // queued behind it has handed its token over.
+    void WorkerDone() {
+        cloud.UstawToken("");
+        cloud.LoginFromRegistry();
+        ASSERT_TRUE(Until([&] { return cloud.Token() == FakeCloud::FacilityToken; }));
+    }
+    // A task check that asks for the rentals, and the download it queues
+    // answered as given.
+    void DownloadRentals(const std::string& answer) {
+        service.answer("/facility/rentParkingPlacesChanges", {200, answer});
+        service.answer("/facility/checkTasks", {200, R"({"updateRentParkingPlaces":1})"});
+        const std::size_t before = service.requests("/facility/rentParkingPlacesChanges").size();
+        ASSERT_TRUE(Until([&] { return cloud.TimerCloudTimer() == TCloudThread::ACTION_CHECK_TASKS; }));
+        ASSERT_TRUE(Until([&] { return service.requests("/facility/rentParkingPlacesChanges").size() > before; }));
+        service.answer("/facility/checkTasks", {200, "{}"});
+        WorkerDone();
+    }
+    // The rentals' apply as the main window runs it once a minute, until the
+    // pass it starts has ended.
+    void ApplyRentals() {
+        cloud.rentalsChanged = true;
+        bool started = false;
+        ASSERT_TRUE(Until([&] {
+            if (DM->SynchronizujWynajemMiejsc(cloud.rentalsChanged).rozpoczety) {
+                started = true;
+                cloud.rentalsChanged = false;
+            }
+            return started && !DM->WynajemWToku();
+        }));
     }
 
     Model model;
@@ -251,6 +293,64 @@ TEST_F(SynchronizacjaChmuryTest, TheParkingPlacesFlagClearsOnlyWithoutAnErrorMem
     EXPECT_FALSE(cloud.parkingPlacesChanged);
 }
 
+// A flag is cleared when the request is built from the model: a change
+// flagged while the request travels is sent at a later poll, and so is
+// everything whose exchange failed or whose answer has an "error" member.
+TEST_F(SynchronizacjaChmuryTest, AFlagClearsOnlyForTheRequestThatCarriedItsChanges) {
+    struct Flag {
+        const char* name;
+        std::atomic<bool> TDMCloud::*flag;
+        int action;
+        const char* path;
+    };
+    const Flag flags[] = {
+        {"parking places", &TDMCloud::parkingPlacesChanged, TCloudThread::ACTION_SYNCHRO_PARKING_PLACES,
+         "/facility/synchroParkingPlaces"},
+        {"users' devices", &TDMCloud::usersDevicesChanged, TCloudThread::ACTION_SYNCHRO_USERS_DEVICES,
+         "/facility/synchroUsersDevices"},
+    };
+    struct Case {
+        const char* name;
+        FakeCloud::Answer answer;
+        bool flaggedMeanwhile;
+        bool set;
+    };
+    const Case cases[] = {
+        {"flagged again while the request travels", {200, "{}"}, true, true},
+        {"HTTP 500", {500, "{}"}, false, true},
+        {"not JSON", {200, "<html>"}, false, true},
+        {"error null", {200, R"({"error":null})"}, false, true},
+        {"error empty", {200, R"({"error":""})"}, false, true},
+        {"error text", {200, R"({"error":"Awaria"})"}, false, true},
+        {"a clean answer", {200, "{}"}, false, false},
+    };
+    for (const Flag& f : flags)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.name);
+            std::atomic<bool>& flag = cloud.*f.flag;
+            service.answer(f.path, c.answer);
+            flag = true;
+            if (c.flaggedMeanwhile)
+                service.hold();
+            const std::size_t sent = service.requests(f.path).size();
+            ASSERT_EQ(cloud.TimerCloudTimer(), f.action);
+            if (c.flaggedMeanwhile) {
+                ASSERT_TRUE(Until([&] { return service.requests(f.path).size() > sent; }));
+                flag = true;
+                service.release();
+            }
+            WorkerDone();
+            mainThread.runPending();
+            EXPECT_EQ(flag.load(), c.set);
+            // A task check between the cases, as the poll makes between two
+            // synchronisations.
+            flag = false;
+            const std::size_t checks = service.requests("/facility/checkTasks").size();
+            ASSERT_TRUE(Until([&] { return cloud.TimerCloudTimer() == TCloudThread::ACTION_CHECK_TASKS; }));
+            ASSERT_TRUE(Until([&] { return service.requests("/facility/checkTasks").size() > checks; }));
+        }
+}
+
 TEST_F(SynchronizacjaChmuryTest, ADeviceTheCloudDeletedLeavesTableAndModel) {
     UrzadzeniaModelu();
     exec("INSERT INTO uzytkownicy_urzadzenia (IdUzytkownikUrzadzenie, IdUserDeviceCloud, IdUzytkownika, IdLokalu, "
@@ -275,6 +375,9 @@ TEST_F(SynchronizacjaChmuryTest, ADeviceTheCloudDeletedLeavesTableAndModel) {
 
 TEST_F(SynchronizacjaChmuryTest, TheMainThreadRunsOnWhileTheCloudIsHeld) {
     MiejscaParkingoweModelu();
+    const auto* miejsce = static_cast<const Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(1));
+    service.answer("/facility/synchroParkingPlaces",
+                   {200, R"({"parkingPlacesCloud":[{"idParkingPlaceCloud":501,"idParkingPlace":1}]})"});
     cloud.parkingPlacesChanged = true;
     service.hold();
     ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_SYNCHRO_PARKING_PLACES);
@@ -289,9 +392,9 @@ TEST_F(SynchronizacjaChmuryTest, TheMainThreadRunsOnWhileTheCloudIsHeld) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_LT(longest, TDMCloud::CzasOdczytu / 10);
-    EXPECT_TRUE(cloud.parkingPlacesChanged);
+    EXPECT_EQ(miejsce->IdParkingPlaceCloud, 0);
     service.release();
-    EXPECT_TRUE(Until([&] { return !cloud.parkingPlacesChanged; }));
+    EXPECT_TRUE(Until([&] { return miejsce->IdParkingPlaceCloud == 501; }));
 }
 
 TEST_F(SynchronizacjaChmuryTest, RentalsAreDownloadedIntoTheTable) {
@@ -314,6 +417,39 @@ TEST_F(SynchronizacjaChmuryTest, RentalsAreDownloadedIntoTheTable) {
                      "',' ORDER BY IdMiejscaParkingowego, idRentIdentifier) FROM miejsca_parkingowe_wynajem "
                      "WHERE DataCzasAktualizacji IS NOT NULL"),
               "10:Anna:0::-,10:Anna:1:CC33:2026-11-30 10:00:00,11::2:EE55:-");
+}
+
+// During a fault of the cloud every rental is answered with an error and an
+// empty list: the rentals stay as the last good download left them.
+TEST_F(SynchronizacjaChmuryTest, ARentalsAnswerWithAnErrorChangesNothing) {
+    MiejscaParkingowe->DodajRekord(10, 0, 0, "P10", true, 0, 0, 1010, 60, 0);
+    ObiektyInicjalizuj();
+    exec("INSERT INTO miejsca_parkingowe (IdMiejscaParkingowego, Nazwa, DoWynajecia, IdGrupyUzytkownikowWynajmujacy) "
+         "VALUES (10, 'P10', true, 60)");
+    DownloadRentals(R"({"parkingPlaces":[
+        {"idParkingPlaceFacility":10,"name":"Anna","surname":"Nowak","dateFrom":"2026-01-01","dateTo":"2099-12-31",
+         "parkingPlacesIdentifiers":[{"idRentIdentifier":1,"serial":"A1B2C3","idIdentifierType":1}]}]})");
+    ApplyRentals();
+    const auto renter = [] {
+        return static_cast<const Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(10))->IdUzytkownikaWynajmujacego;
+    };
+    const int anna = renter();
+    ASSERT_GT(anna, 0) << ReadLog();
+    const std::string confirmed =
+        "SELECT count(*) FROM miejsca_parkingowe_wynajem WHERE DataCzasAktualizacji IS NOT NULL";
+    const std::string annasRows = "SELECT (SELECT count(*) FROM uzytkownicy WHERE IdUzytkownika=" +
+                                  std::to_string(anna) + ") || ':' || (SELECT count(*) FROM identyfikatory WHERE "
+                                  "IdUzytkownika=" + std::to_string(anna) + ")";
+    ASSERT_EQ(scalar(confirmed), "1");
+    ASSERT_EQ(scalar(annasRows), "1:1");
+
+    DownloadRentals(R"({"error":"Awaria usługi wynajmu","parkingPlaces":[]})");
+    EXPECT_NE(ReadLog().find("Awaria usługi wynajmu"), std::string::npos);
+    EXPECT_EQ(scalar(confirmed), "1") << "the confirmations stay";
+    ApplyRentals();
+    EXPECT_EQ(renter(), anna);
+    EXPECT_NE(Uzytkownicy->Znajdz(anna), nullptr);
+    EXPECT_EQ(scalar(annasRows), "1:1") << "the renter and her remote stay";
 }
 
 } // namespace

@@ -78,6 +78,7 @@ protected:
             std::this_thread::sleep_for(10ms);
         ASSERT_EQ(mainThread.runPending(), 1);
         ASSERT_EQ(cloud.Token(), FakeCloud::FacilityToken);
+        ASSERT_TRUE(service.waitForRequests(2, 10s)) << "the start's poll";
     }
     void Tick() {
         clock.advance(0.01);
@@ -130,6 +131,8 @@ TEST_F(TDMCloudLinkTest, TheWorkerLogsInFirstAndTheTokenIsSetOnTheMainThread) {
         EXPECT_EQ(cloud.Token(), "");
         mainThread.runPending();
         EXPECT_EQ(cloud.Token(), FakeCloud::FacilityToken);
+        ASSERT_TRUE(service.waitForRequests(before + 2, 10s));
+        EXPECT_EQ(service.requests()[before + 1].path, "/facility/checkTasks") << "the start's poll follows";
         cloud.Stop();
         cloud.UstawToken("");
         EXPECT_EQ(cloud.PortSerwera(), 0);
@@ -255,7 +258,7 @@ TEST_F(TDMCloudLinkTest, AReloadDuringRequestsFreesNothingTheyUse) {
         puts.push_back(std::async(std::launch::async, [&] {
             return Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken);
         }));
-    ASSERT_TRUE(service.waitForRequests(5, 10s));
+    ASSERT_TRUE(service.waitForRequests(6, 10s)) << "the login, the start's poll and the four checks";
     // Every container emptied and filled again, as a system start does;
     // device 1 now lies on the keypad without a controller.
     MozgStop();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,11 +72,24 @@ protected:
         cloud.UstawUslugi(&options, &mainThread);
         cloud.UstawOknoGlowne(&window);
         cloud.Start();
-        ASSERT_TRUE(Until([&] { return cloud.Token() == FakeCloud::FacilityToken; }));
+        // The start's own poll, a task check, ends before a test scripts
+        // the cloud's answers.
+        ASSERT_TRUE(Until([&] {
+            return cloud.Token() == FakeCloud::FacilityToken && !Requests("/facility/checkTasks").empty();
+        }));
+        WorkerDone();
     }
     void TearDown() override {
         cloud.Stop();
         TestDatabase::TearDown();
+    }
+
+    // Waits until the worker has ended what it was given so far: a login
+    // queued behind it has handed its token over.
+    void WorkerDone() {
+        cloud.UstawToken("");
+        cloud.LoginFromRegistry();
+        ASSERT_TRUE(Until([&] { return cloud.Token() == FakeCloud::FacilityToken; }));
     }
 
     // Runs the main thread's hand-overs until the condition holds.
@@ -93,6 +107,15 @@ protected:
         return values;
     }
     void AnswerTasks(const std::string& body) { service.answer("/facility/checkTasks", {200, body}); }
+    // One poll, whose action reaches the service before the next: the type
+    // of the action queued.
+    int PollAndWait() {
+        const std::size_t before = service.requests().size();
+        const int action = cloud.TimerCloudTimer();
+        if (action != 0 && !Until([&] { return service.requests().size() > before; }))
+            ADD_FAILURE() << "action " << action << " never reached the service";
+        return action;
+    }
     // One poll that queues a task check, and its answer acted on.
     void Poll() {
         const std::size_t before = Requests("/facility/checkTasks").size();
@@ -202,16 +225,23 @@ TEST(TDMCloudTasks, TheRegisterEntryNeedsBothItsIdAndKey) {
 }
 
 TEST_F(TDMCloudTasksTest, ThePollQueuesOneActionAndNoCheckBehindAnother) {
+    constexpr int Places = TCloudThread::ACTION_SYNCHRO_PARKING_PLACES;
+    constexpr int Devices = TCloudThread::ACTION_SYNCHRO_USERS_DEVICES;
+    constexpr int Check = TCloudThread::ACTION_CHECK_TASKS;
+    // The places before the devices, each until its synchronisation
+    // succeeds, and a task check after each synchronisation.
+    service.answer("/facility/synchroParkingPlaces", {200, R"({"error":"Chwilowa awaria"})"});
     cloud.parkingPlacesChanged = true;
     cloud.usersDevicesChanged = true;
-    EXPECT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_SYNCHRO_PARKING_PLACES);
-    EXPECT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_SYNCHRO_PARKING_PLACES) << "until it succeeds";
-    cloud.parkingPlacesChanged = false;
-    EXPECT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_SYNCHRO_USERS_DEVICES);
-    cloud.usersDevicesChanged = false;
-    ASSERT_TRUE(Until([&] { return Requests("/facility/login").size() == 1; }));
-    // The synchronisations queued above are sent first.
-    ASSERT_TRUE(Until([&] { return Requests("/facility/synchroUsersDevices").size() == 1; }));
+    std::vector<int> actions;
+    for (int i = 0; i < 4; ++i)
+        actions.push_back(PollAndWait());
+    service.answer("/facility/synchroParkingPlaces", {200, "{}"});
+    for (int i = 0; i < 5; ++i)
+        actions.push_back(PollAndWait());
+    EXPECT_EQ(actions, (std::vector<int>{Places, Check, Places, Check, Places, Check, Devices, Check, Check}));
+    EXPECT_FALSE(cloud.parkingPlacesChanged);
+    EXPECT_FALSE(cloud.usersDevicesChanged);
     service.hold();
     Poll();
     // The worker waits for the service; the next check queues, the one after
@@ -224,6 +254,53 @@ TEST_F(TDMCloudTasksTest, ThePollQueuesOneActionAndNoCheckBehindAnother) {
                                     {"statusInfrastructure", "0"}, {"idTask", "0"}}));
     cloud.Stop();
     EXPECT_EQ(cloud.TimerCloudTimer(), 0) << "no worker, no poll";
+}
+
+// The start polls right behind its login, not a timer's minute later; so
+// does a start after a stop, as the restart of a restore makes.
+TEST_F(TDMCloudTasksTest, TheStartPollsRightBehindItsLogin) {
+    const auto paths = [&](std::size_t from) {
+        std::vector<std::string> found;
+        const auto all = service.requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            found.push_back(all[i].path);
+        return found;
+    };
+    ASSERT_TRUE(Until([&] { return !Requests("/facility/checkTasks").empty(); })) << "no poll of the timer";
+    EXPECT_EQ(paths(0).at(1), "/facility/checkTasks") << "behind the login";
+    cloud.Stop();
+    const std::size_t before = service.requests().size();
+    cloud.parkingPlacesChanged = true;
+    cloud.Start();
+    ASSERT_TRUE(Until([&] { return !Requests("/facility/synchroParkingPlaces").empty(); }));
+    EXPECT_EQ(paths(before), (std::vector<std::string>{"/facility/login", "/facility/synchroParkingPlaces"}));
+}
+
+// A rental of a space the desk does not know sets the places' flag at every
+// pass; a flag set at every poll still lets the task check through at every
+// other poll, so the cloud can still correct the rentals or stop the desk.
+TEST_F(TDMCloudTasksTest, AFlagSetAtEveryPollLeavesEveryOtherPollToTheTaskCheck) {
+    constexpr int Check = TCloudThread::ACTION_CHECK_TASKS;
+    struct Case {
+        const char* name;
+        std::atomic<bool> TDMCloud::*flag;
+        int action;
+    };
+    const Case cases[] = {
+        {"parking places", &TDMCloud::parkingPlacesChanged, TCloudThread::ACTION_SYNCHRO_PARKING_PLACES},
+        {"users' devices", &TDMCloud::usersDevicesChanged, TCloudThread::ACTION_SYNCHRO_USERS_DEVICES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> actions;
+        for (int i = 0; i < 6; ++i) {
+            cloud.*c.flag = true;
+            actions.push_back(PollAndWait());
+        }
+        EXPECT_EQ(actions, (std::vector<int>{c.action, Check, c.action, Check, c.action, Check}));
+        cloud.*c.flag = false;
+        EXPECT_EQ(PollAndWait(), Check);
+    }
 }
 
 TEST_F(TDMCloudTasksTest, AStopAndAStartInOneAnswerStopOnly) {
@@ -267,6 +344,7 @@ TEST_F(TDMCloudTasksTest, ACreatedBackupIsReportedAndUploadedFromTheWorker) {
     ASSERT_GT(bytes.size(), 20u << 20);
     window.backup = [&] { return archive.string(); };
     AnswerTasks(R"({"createBackup":1})");
+    const std::size_t first = service.requests().size();
     service.hold();
     Poll();
     service.release();
@@ -277,9 +355,9 @@ TEST_F(TDMCloudTasksTest, ACreatedBackupIsReportedAndUploadedFromTheWorker) {
     EXPECT_EQ(window.calls, (std::vector<std::string>{"kopia"}));
     EXPECT_EQ(Values("/facility/createBackupStatus", "backupStatus"), (std::vector<std::string>{"1", "2", "100"}));
     std::vector<std::string> order;
-    for (const auto& r : service.requests())
-        if (r.path != "/facility/login")
-            order.push_back(r.path);
+    const auto requests = service.requests();
+    for (std::size_t i = first; i < requests.size(); ++i)
+        order.push_back(requests[i].path);
     EXPECT_EQ(order, (std::vector<std::string>{"/facility/checkTasks", "/facility/createBackupStatus",
                                                "/facility/createBackupStatus", "/facility/sendBackup",
                                                "/facility/createBackupStatus"}));
@@ -443,8 +521,9 @@ TEST_F(TDMCloudTasksTest, ACopyBeingRestoredIsNotRestoredTwiceButLaterAgain) {
 
 TEST_F(TDMCloudTasksTest, AStopDropsAMainThreadPartNotYetBegun) {
     AnswerTasks(R"({"createBackup":1})");
+    const std::size_t before = service.requests().size();
     Poll();
-    ASSERT_TRUE(service.waitForRequests(3, 10s)) << "status 1";
+    ASSERT_TRUE(service.waitForRequests(before + 2, 10s)) << "status 1";
     for (int i = 0; i < 500 && mainThread.pending() == 0; ++i)
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(mainThread.pending(), 1u);

@@ -111,7 +111,8 @@ TEST_F(WynajemPrzejazdTest, ARentedRemoteFromTheCloudOpensTheSpacesGate) {
     service.answer("/facility/rentParkingPlacesChanges", {200, R"({"parkingPlaces":[
         {"idParkingPlaceFacility":10,"name":"Anna","surname":"Nowak","dateFrom":"2026-01-01","dateTo":"2099-12-31",
          "parkingPlacesIdentifiers":[{"idRentIdentifier":1,"serial":"A1B2C3","idIdentifierType":1}]}]})"});
-    ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_CHECK_TASKS);
+    // Behind the start's own check, if that has not yet gone.
+    ASSERT_TRUE(Turn([&] { return cloud.TimerCloudTimer() == TCloudThread::ACTION_CHECK_TASKS; }));
     const auto* miejsce = static_cast<const Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(10));
     ASSERT_TRUE(Turn([&] { return miejsce->UzytkownikWynajmujacy != nullptr; })) << "the renter in the model";
 
