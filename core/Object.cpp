@@ -68,6 +68,7 @@ int Objects::IndeksId(int id) const {
 
 void Objects::UsunZWektora(std::size_t pozycja) {
     ++zmiany_;
+    ++przestawienia_;
     elementy_.erase(elementy_.begin() + static_cast<std::ptrdiff_t>(pozycja));
     // The cursor keeps its element; when that was the erased one it now
     // stands on the element that followed.
@@ -80,6 +81,7 @@ void Objects::UsunZWektora(std::size_t pozycja) {
 void Objects::Odmapuj(Object* element) {
     if (mapa_.Znajdz(element->Id()) == element) {
         ++zmiany_;
+        ++przestawienia_;
         mapa_.Usun(element->Id());
         --element->czlonkostwa_;
     }
@@ -157,6 +159,7 @@ void Objects::Zapomnij() {
     elementy_.clear();
     kursor_ = 0;
     ++zmiany_;
+    ++przestawienia_;
 }
 
 void Objects::DlaKazdego() {
@@ -321,6 +324,7 @@ void Objects::Sortuj(int rodzaj) {
     if (n < 2)
         return;
     ++zmiany_;
+    ++przestawienia_;
     // The shuffle makes equal elements end in no particular order, which the
     // compare slots answer by ending their keys with a unique one.
     for (int i = 0; i < n; ++i)

@@ -146,6 +146,10 @@ public:
     // Grows with every add, removal, detach and sort: an index kept beside
     // the container knows from it when to rebuild.
     std::uint64_t Zmiany() const { return zmiany_; }
+    // Grows with every change but an add: removal, detach, sort, clear. While
+    // it stands still the container has only grown, and what was added since
+    // stands past the positions it had, in the order it came.
+    std::uint64_t Przestawienia() const { return przestawienia_; }
 
     static int PorownajNaturalnie(std::string_view a, std::string_view b);
     static void Zablokuj();
@@ -162,6 +166,7 @@ private:
     MapaId mapa_;
     int rodzajSortowania_ = 0;
     std::uint64_t zmiany_ = 0;
+    std::uint64_t przestawienia_ = 0;
 };
 
 // The element a stored id refers to, for link steps: null when the id is 0,

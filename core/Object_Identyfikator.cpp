@@ -91,8 +91,10 @@ Object_Identyfikator* Objects_Identyfikatory::DodajRekord(int id, int idUzytkown
     auto* identyfikator = static_cast<Object_Identyfikator*>(Nowy(id));
     identyfikator->IdUzytkownika = idUzytkownika;
     identyfikator->IdLokalu = idLokalu;
-    identyfikator->UstawRodzaj(rodzaj);
-    identyfikator->UstawNumerSeryjny(numerSeryjny);
+    // Not through the setters: the element is new, so no index holds it
+    // under another key, and a key change would rebuild every index whole.
+    identyfikator->rodzaj_ = rodzaj;
+    identyfikator->numerSeryjny_ = numerSeryjny;
     identyfikator->Licznik = licznik;
     identyfikator->LicznikUzycia = licznikUzycia;
     identyfikator->DataCzasUtworzenia = dataCzasUtworzenia;
@@ -116,18 +118,31 @@ std::uint64_t Objects_Identyfikatory::Hash(int rodzaj, std::string_view numer) {
 }
 
 void Objects_Identyfikatory::PrzebudujIndeksJesliTrzeba() const {
-    if (indeksGotowy_ && indeksZmian_ == Zmiany() && indeksZmianKluczy_ == Object_Identyfikator::ZmianyKluczy())
-        return;
+    const bool tylkoDodane = indeksGotowy_ && indeksPrzestawien_ == Przestawienia() &&
+                             indeksZmianKluczy_ == Object_Identyfikator::ZmianyKluczy();
     // At most half full, so probes stay short.
+    if (tylkoDodane && 2 * static_cast<std::size_t>(Rozmiar()) <= indeks_.size()) {
+        Indeksuj(indeksRozmiar_, Rozmiar());
+        return;
+    }
     std::size_t pojemnosc = 16;
     while (pojemnosc < 2 * static_cast<std::size_t>(Rozmiar()))
         pojemnosc *= 2;
     indeks_.assign(pojemnosc, Wpis{});
     powtorzone_ = 0;
-    const std::size_t maska = pojemnosc - 1;
+    Indeksuj(0, Rozmiar());
+    indeksGotowy_ = true;
+    indeksPrzestawien_ = Przestawienia();
+    indeksZmianKluczy_ = Object_Identyfikator::ZmianyKluczy();
+}
+
+// The positions od..do_-1, in display order after every position the table
+// already holds.
+void Objects_Identyfikatory::Indeksuj(int od, int do_) const {
+    const std::size_t maska = indeks_.size() - 1;
     // Every position of the vector, also those past Ilosc() that an element
     // added twice under one id pushes out: each of them is a real entry.
-    for (int i = 0; i < Rozmiar(); ++i) {
+    for (int i = od; i < do_; ++i) {
         auto* identyfikator = static_cast<Object_Identyfikator*>(Element(i));
         const int rodzaj = identyfikator->Rodzaj();
         if (!RodzajZnany(rodzaj))
@@ -149,9 +164,7 @@ void Objects_Identyfikatory::PrzebudujIndeksJesliTrzeba() const {
             }
         }
     }
-    indeksGotowy_ = true;
-    indeksZmian_ = Zmiany();
-    indeksZmianKluczy_ = Object_Identyfikator::ZmianyKluczy();
+    indeksRozmiar_ = do_;
 }
 
 Object_Identyfikator* Objects_Identyfikatory::ZnajdzNumer(int rodzaj, std::string_view numer) const {

@@ -67,6 +67,8 @@ public:
     Object_Lokal* Lokal = nullptr;
 
 private:
+    // Its DodajRekord keys an element no index holds yet.
+    friend class Objects_Identyfikatory;
     static std::uint64_t zmianyKluczy_;
 };
 
@@ -108,18 +110,25 @@ private:
     // first identifier of one (kind, serial) and the key's hash. The serial is
     // read from the element itself, so the table copies no text; that holds
     // because every change of the container or of a key (see
-    // Object_Identyfikator) makes the next lookup rebuild it first. Rebuilt
-    // whole: edits are rare, lookups come with every code read.
+    // Object_Identyfikator) makes the next lookup bring it up to date first.
+    // Identifiers only added since (a rentals pass hands over a batch of
+    // them while the tick looks codes up) join the table in place; any other
+    // change rebuilds it whole, which over a large estate takes longer than
+    // a tick.
     struct Wpis {
         std::uint64_t hash = 0;
         Object_Identyfikator* identyfikator = nullptr; // null: an empty slot
     };
     static std::uint64_t Hash(int rodzaj, std::string_view numer);
     void PrzebudujIndeksJesliTrzeba() const;
+    void Indeksuj(int od, int do_) const;
 
     mutable std::vector<Wpis> indeks_;
     mutable int powtorzone_ = 0;
     mutable bool indeksGotowy_ = false;
-    mutable std::uint64_t indeksZmian_ = 0;
+    // The positions the table holds, and the container's and the keys'
+    // change counts it was built at.
+    mutable int indeksRozmiar_ = 0;
+    mutable std::uint64_t indeksPrzestawien_ = 0;
     mutable std::uint64_t indeksZmianKluczy_ = 0;
 };
