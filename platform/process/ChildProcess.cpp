@@ -84,7 +84,9 @@ void ChildProcess::start() {
         process_->setStandardOutputFile(QProcess::nullDevice());
         process_->setReadChannel(QProcess::StandardError);
     }
-    if (!input_ && !inputFromPipe_)
+    if (!inputFile_.isEmpty())
+        process_->setStandardInputFile(inputFile_);
+    else if (!input_ && !inputFromPipe_)
         process_->setStandardInputFile(QProcess::nullDevice());
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -93,18 +95,23 @@ void ChildProcess::start() {
     environment.remove(QStringLiteral("PGPASSWORD"));
     if (!password_.isEmpty())
         environment.insert(QStringLiteral("PGPASSWORD"), password_);
-    if (account_) {
-        environment.insert(QStringLiteral("HOME"), QString::fromStdString(account_->home));
-        environment.insert(QStringLiteral("USER"), QString::fromStdString(account_->name));
-        environment.insert(QStringLiteral("LOGNAME"), QString::fromStdString(account_->name));
-        const std::vector<gid_t> groups = GroupsOf(account_->name.c_str(), account_->gid);
-        const Account account = *account_;
-        process_->setChildProcessModifier([account, groups] {
-            if (setgroups(groups.size(), groups.data()) != 0 || setgid(account.gid) != 0 ||
-                setuid(account.uid) != 0)
-                _exit(127);
-        });
+    std::optional<Account> account = account_;
+    std::vector<gid_t> groups;
+    if (account) {
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(account->home));
+        environment.insert(QStringLiteral("USER"), QString::fromStdString(account->name));
+        environment.insert(QStringLiteral("LOGNAME"), QString::fromStdString(account->name));
+        groups = GroupsOf(account->name.c_str(), account->gid);
     }
+    // A session of its own leaves the child without a controlling terminal:
+    // nothing it runs can stop on a question nobody sees (a password
+    // prompt opens /dev/tty), and no signal of the terminal reaches it.
+    process_->setChildProcessModifier([account, groups] {
+        setsid();
+        if (account && (setgroups(groups.size(), groups.data()) != 0 || setgid(account->gid) != 0 ||
+                        setuid(account->uid) != 0))
+            _exit(127);
+    });
     process_->setProcessEnvironment(environment);
 
     connect(process_, &QProcess::readyReadStandardOutput, this, &ChildProcess::readOutput);

@@ -19,7 +19,9 @@ namespace platform::process {
 // never in an argument, which every user of the machine can read in /proc,
 // and never in this program's environment, where every later child would
 // inherit it. Input for the child (statements for psql) is written to its
-// standard input; without it the child reads an empty input.
+// standard input, or comes from a file; without either the child reads an
+// empty input. The child runs in a session of its own, without a
+// controlling terminal.
 //
 // Lines end at a line feed; a carriage return before it is dropped, and the
 // text after the last line end is a line too. Bytes are read in the
@@ -36,6 +38,9 @@ public:
     void setProgram(const QString& program, const QStringList& arguments);
     void setPassword(const QString& password) { password_ = password; }
     void setInput(const QByteArray& input) { input_ = input; }
+    // Opened by this program as it starts the child, so the child needs no
+    // right to the file; a file that cannot be opened fails the start.
+    void setInputFile(const QString& path) { inputFile_ = path; }
     void setWorkingDirectory(const QString& folder) { workingDirectory_ = folder; }
     // ErrorsOnly discards the standard output and reads the standard error.
     void setOutput(Output output) { output_ = output; }
@@ -84,6 +89,7 @@ private:
     QStringList arguments_;
     QString password_;
     std::optional<QByteArray> input_;
+    QString inputFile_;
     QString workingDirectory_;
     Output output_ = Output::Merged;
     ChildProcess* outputReader_ = nullptr;

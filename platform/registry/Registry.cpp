@@ -38,8 +38,19 @@ fs::path RootFolder(Root root) {
     return root == Root::CurrentUser ? ConfigHome() / "kandor" : fs::path("/etc/kandor");
 }
 
-mode_t FileMode(Root root) {
-    return root == Root::CurrentUser ? 0600 : 0644;
+// The name of a value that holds a password ("PSQL_pass", "Password").
+bool HoldsPassword(const QSettings& settings) {
+    for (const QString& key : settings.allKeys()) {
+        const QString name = key.section('/', -1);
+        if (name.endsWith(QLatin1String("pass"), Qt::CaseInsensitive) ||
+            name.endsWith(QLatin1String("password"), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+mode_t FileMode(Root root, const QSettings& settings) {
+    return root == Root::CurrentUser || HoldsPassword(settings) ? 0600 : 0644;
 }
 
 // Backslashes separate the registry's key names; QSettings groups use '/'.
@@ -299,12 +310,14 @@ bool Registry::flush() {
         if (root_ == Root::CurrentUser)
             ::chmod(path.parent_path().c_str(), 0700);
     }
-    // Made with its final mode before the first write; QSettings keeps the
-    // mode of the file it replaces.
-    const mode_t mode = FileMode(root_);
+    // Made with its final mode, or narrowed to it, before the write;
+    // QSettings keeps the mode of the file it replaces.
+    const mode_t mode = FileMode(root_, *settings_);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
     if (fd >= 0)
         ::close(fd);
+    if (mode == 0600)
+        ::chmod(path.c_str(), mode);
     settings_->sync();
     ::chmod(path.c_str(), mode);
     return settings_->status() == QSettings::NoError;

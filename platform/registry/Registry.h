@@ -22,7 +22,9 @@ enum class Root { CurrentUser, LocalMachine };
 // - CurrentUser: $XDG_CONFIG_HOME/kandor/registry.ini (~/.config when the
 //   variable is unset), mode 0600, since it holds the cloud's facility key;
 // - LocalMachine: /etc/kandor/registry.ini, mode 0644, so every account of
-//   the desk can read what the installation wrote there.
+//   the desk can read what the installation wrote there; 0600 once it holds
+//   a password (a value whose name ends in "pass" or "password", such as
+//   the installer's "PSQL_pass").
 // KANDOR_REGISTRY_DIR moves both, to <dir>/user and <dir>/machine, so tests
 // never touch the real files.
 //

@@ -165,6 +165,32 @@ TEST(ChildProcess, RunsAsAnotherAccount) {
     EXPECT_FALSE(child.setAccount("nie-ma-takiego-konta"));
 }
 
+// Nothing a child runs can reach a terminal to ask on; what it reads may
+// come from a file this program opened for it, which the child's account
+// itself could not open.
+TEST(ChildProcess, ASessionOfItsOwnAndInputFromAFileOnlyThisProgramOpens) {
+    std::string path = "/tmp/kandor-wejscie-XXXXXX";
+    const int fd = mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "z pliku\n", 8), 8);
+    close(fd);
+    ChildProcess child;
+    child.setInputFile(QString::fromStdString(path));
+    if (geteuid() == 0)
+        ASSERT_TRUE(child.setAccount("nobody"));
+    const Result result = RunScript(child, "cut -d' ' -f6 /proc/$$/stat; echo $$; cat");
+    EXPECT_EQ(result.code, 0);
+    ASSERT_EQ(result.lines.size(), 3) << result.lines.join('\n').toStdString();
+    EXPECT_EQ(result.lines[0], result.lines[1]) << "the child leads a session of its own";
+    EXPECT_EQ(result.lines[2], "z pliku");
+    unlink(path.c_str());
+
+    ChildProcess missing;
+    missing.setInputFile(QStringLiteral("/nie/ma/takiego/pliku"));
+    EXPECT_EQ(RunScript(missing, "cat").code, 1);
+    EXPECT_FALSE(missing.started());
+}
+
 TEST(ChildProcess, CommandLineQuotesWhatHoldsBlanks) {
     EXPECT_EQ(ChildProcess::commandLine("/usr/bin/psql", {"-h", "localhost", "-f", "/home/a b/kopia.pdb", ""}),
               "/usr/bin/psql -h localhost -f \"/home/a b/kopia.pdb\" \"\"");
