@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,6 +46,17 @@ std::string ServerAccount(const TFormMain& form) {
     return service::IsAdministrator() ? form.User->toStdString() : service::CurrentAccount();
 }
 
+bool DataFolderExists(const TFormMain& form) {
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(InstallPath(form, QStringLiteral("data")).toStdString(), error));
+}
+
+// The server writes its socket and lock file here, not into the
+// installation, which is not the account's.
+std::string SocketFolder(const TFormMain& form) {
+    return InstallPath(form, QStringLiteral("sockets")).toStdString();
+}
+
 bool EnsureAccount(TFormMain& form) {
     if (!service::IsAdministrator()) {
         form.Log(QStringLiteral("Serwer działa na koncie %1: zakładanie konta nie jest potrzebne")
@@ -66,17 +79,27 @@ bool GrantRights(TFormMain& form) {
     form.Log(QStringLiteral("Stosowanie uprawnień do plików bazy danych"));
     if (!service::IsAdministrator()) {
         form.Log(QStringLiteral("Pliki należą już do konta serwera: nie jest to potrzebne"));
+        std::error_code error;
+        fs::create_directory(SocketFolder(form), error);
     } else {
-        const fs::path data = InstallPath(form, QStringLiteral("data")).toStdString();
-        if (!service::GrantTreeAccess(InstallPath(form).toStdString(), ServerAccount(form), KeepPainting)) {
+        // The account gets only what the server writes: its log, the folder
+        // of its socket and a data folder already there (a new one is made
+        // for initdb). The installation itself stays as it is, so the
+        // account cannot change the programs root runs from it, nor files
+        // that happen to lie beside it.
+        const std::string account = ServerAccount(form);
+        const std::string data = InstallPath(form, QStringLiteral("data")).toStdString();
+        const bool ok =
+            service::GiveFile(InstallPath(form, QStringLiteral("logs.txt")).toStdString(), account) &&
+            service::GiveFolder(SocketFolder(form), account, 0755, true) &&
+            (!DataFolderExists(form) || (service::GrantTreeAccess(data, account, KeepPainting) &&
+                                         // The server starts only on a data folder nobody else may enter.
+                                         service::GiveFolder(data, account, 0700, true)));
+        if (!ok) {
             Fail(form, QStringLiteral("Stosowanie uprawnień dla użytkownika bazy danych systemu Kandoro nie jest "
                                       "możliwe. Instalacja nie może być kontynuowana."));
             return false;
         }
-        // The server starts only on a data folder nobody else may enter.
-        std::error_code error;
-        if (fs::is_directory(fs::symlink_status(data, error)))
-            fs::permissions(data, fs::perms::owner_all, error);
         form.Log(QStringLiteral("Ok"));
     }
     // A service account needs no further right here: the service manager
@@ -126,15 +149,30 @@ private:
     std::string path_;
 };
 
-bool InitialiseDataFolder(TFormMain& form) {
+// As root the data folder is made here, empty and the account's, so that
+// initdb, running as the account, needs no right on the installation; made
+// tells which folder it was.
+bool InitialiseDataFolder(TFormMain& form, std::optional<service::FileIdentity>& made) {
+    const QString data = InstallPath(form, QStringLiteral("data"));
+    made.reset();
+    if (service::IsAdministrator()) {
+        made = service::GiveFolder(data.toStdString(), ServerAccount(form), 0700, false);
+        if (!made)
+            return false;
+    }
     const PasswordFile password(InstallPath(form), form.PgPassword, ServerAccount(form));
-    return password.ok() &&
-           RunPiped(form, PostgresTool(form, QStringLiteral("initdb")),
+    if (password.ok() &&
+        RunPiped(form, PostgresTool(form, QStringLiteral("initdb")),
                     {QStringLiteral("-U"), *form.User, QStringLiteral("--pwfile=") + password.path(),
                      QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
                      QStringLiteral("--auth-local=peer"), QStringLiteral("--auth-host=scram-sha-256"),
                      QStringLiteral("-D"), InstallPath(form, QStringLiteral("data"))},
-                    true);
+                    true))
+        return true;
+    // An empty folder made for initdb would pass for a database next time.
+    if (made)
+        service::DeleteTree(data.toStdString(), KeepPainting);
+    return false;
 }
 
 service::ServerService ServerOf(const TFormMain& form) {
@@ -144,32 +182,7 @@ service::ServerService ServerOf(const TFormMain& form) {
             InstallPath(form, QStringLiteral("data")).toStdString(),
             form.Port->toStdString(),
             InstallPath(form, QStringLiteral("logs.txt")).toStdString(),
-            InstallPath(form).toStdString()};
-}
-
-bool DataFolderExists(const TFormMain& form) {
-    std::error_code error;
-    return fs::is_directory(fs::symlink_status(InstallPath(form, QStringLiteral("data")).toStdString(), error));
-}
-
-bool DeleteEntry(const fs::path& path) {
-    KeepPainting();
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
-        return false;
-    if (S_ISDIR(info.st_mode)) {
-        // Entries of a folder its owner may not write cannot go.
-        if ((info.st_mode & S_IWUSR) == 0 && chmod(path.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0)
-            return false;
-        std::error_code error;
-        for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-            if (!DeleteEntry(it->path()))
-                return false;
-        if (error)
-            return false;
-        return ::rmdir(path.c_str()) == 0;
-    }
-    return ::unlink(path.c_str()) == 0;
+            SocketFolder(form)};
 }
 
 } // namespace
@@ -185,15 +198,23 @@ QString InstallPath(const TFormMain& form, const QString& relative) {
 
 QString PostgresTool(const TFormMain& form, const QString& name) {
     const QFileInfo own(InstallPath(form, QStringLiteral("bin/") + name));
-    if (own.isFile() && own.isExecutable())
-        return own.absoluteFilePath();
-    return SystemTools + '/' + name;
+    if (!own.isFile() || !own.isExecutable())
+        return SystemTools + '/' + name;
+    // Root runs no program that the server's account, or anybody else,
+    // could have swapped: the installation, its "bin" and the program must
+    // all be root's alone.
+    const QString installation = QFileInfo(InstallPath(form)).canonicalFilePath();
+    if (service::IsAdministrator() &&
+        (installation.isEmpty() || !service::OnlyOwnerMayChange(installation.toStdString()) ||
+         !service::OnlyOwnerMayChange(InstallPath(form, QStringLiteral("bin")).toStdString()) ||
+         !service::OnlyOwnerMayChange(own.absoluteFilePath().toStdString())))
+        return SystemTools + '/' + name;
+    return own.absoluteFilePath();
 }
 
 bool RunPiped(TFormMain& form, const QString& program, const QStringList& arguments, bool asAccount) {
     platform::process::ChildProcess child;
     child.setProgram(program, arguments);
-    child.setPassword(form.PgPassword);
     child.setWorkingDirectory(InstallPath(form));
     if (asAccount && service::IsAdministrator() && !child.setAccount(ServerAccount(form)))
         return false;
@@ -225,12 +246,13 @@ bool InstallDatabaseServer(TFormMain& form) {
     SetPgPassword(form, *form.Pass);
     const auto services = service::Services::Local();
     bool initialisedNow = false;
+    std::optional<service::FileIdentity> madeNow;
     for (;;) {
         if (DataFolderExists(form)) {
             form.Log(QStringLiteral("Baza danych istnieje w katalogu %1").arg(QDir::cleanPath(*form.InstallDir + "/data")));
         } else {
             form.Log(QStringLiteral("Tworze bazy danych w katalogu %1").arg(QDir::cleanPath(*form.InstallDir + "/data")));
-            if (!InitialiseDataFolder(form)) {
+            if (!InitialiseDataFolder(form, madeNow)) {
                 Fail(form, QStringLiteral("Utworzenie bazy danych systemu Kandoro nie powiodło się. "
                                           "Instalacja nie może być kontynuowana."));
                 return false;
@@ -241,6 +263,7 @@ bool InstallDatabaseServer(TFormMain& form) {
 
         form.Log(QStringLiteral("Rejestrowanie serwera bazy danych systemu Kandoro"));
         if (!services->add(ServerOf(form))) {
+            form.Log(QString::fromStdString(services->failure()));
             Fail(form, QStringLiteral("Nie udało sie zarejestrować serwera bazy danych systemu Kandoro. "
                                       "Instalacja nie może być kontynuowana."));
             return false;
@@ -248,7 +271,8 @@ bool InstallDatabaseServer(TFormMain& form) {
         form.Log(QStringLiteral("Ok"));
 
         form.Log(QStringLiteral("Aktualizuję pliki konfiguracyjne serwera bazy danych systemu Kandoro"));
-        if (!MoveDirectoryFiles(QStringLiteral("pgsql/data.conf/"), QStringLiteral("pgsql/data/"))) {
+        if (!MoveDirectoryFiles(InstallPath(form, QStringLiteral("data.conf")), InstallPath(form, QStringLiteral("data")),
+                                madeNow)) {
             Fail(form, QStringLiteral("Nie udało sie zaktualizowac plików konfoguracyjnych serwera bazy danych "
                                       "systemu Kandoro. Instalacja nie może być kontynuowana."));
             return false;
@@ -283,50 +307,83 @@ bool InstallDatabaseServer(TFormMain& form) {
     }
 }
 
-bool MoveDirectoryFiles(const QString& source, const QString& destination) {
-    const fs::path from = source.toStdString();
-    const fs::path to = destination.toStdString();
-    std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(from, error)))
-        return true;
-    struct stat folder {};
-    const bool folderKnown = stat(to.c_str(), &folder) == 0;
+namespace {
+
+// Copies one plain file of the folder from into the folder to, by
+// descriptors: neither name may be a link, and an existing destination is
+// only ever a plain file with no other name, so nothing outside the folder
+// is written.
+bool CopyEntry(int from, int to, const std::string& name, const struct stat& folder, std::vector<char>& buffer) {
+    const int in = ::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int out = ::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat source {}, target {};
+    bool ok = in >= 0 && out >= 0 && fstat(in, &source) == 0 && S_ISREG(source.st_mode) && fstat(out, &target) == 0 &&
+              S_ISREG(target.st_mode) && target.st_nlink == 1 && ftruncate(out, 0) == 0;
+    // A new file belongs to whoever owns the folder: the server reads it.
+    if (ok && geteuid() == 0)
+        ok = fchown(out, folder.st_uid, folder.st_gid) == 0;
+    for (ssize_t n; ok && (n = ::read(in, buffer.data(), buffer.size())) != 0;) {
+        ok = n > 0;
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t written = ::write(out, buffer.data() + done, n - done);
+            ok = written > 0;
+            done += written;
+        }
+    }
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    return ok;
+}
+
+} // namespace
+
+bool MoveDirectoryFiles(const QString& source, const QString& destination,
+                        const std::optional<service::FileIdentity>& made) {
+    const std::string from = source.toStdString();
+    const int in = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return errno == ENOENT;
+    const int out = ::open(destination.toStdString().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat prepared {}, folder {};
+    // What root copies into the server's folder must be what root (or the
+    // user who runs this) put there: nobody else may have written the
+    // prepared folder. And the data folder must be the one this run made.
+    bool ok = out >= 0 && fstat(in, &prepared) == 0 && fstat(out, &folder) == 0 &&
+              (prepared.st_uid == 0 || prepared.st_uid == geteuid()) &&
+              (prepared.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+              (!made || *made == service::FileIdentity{folder.st_dev, folder.st_ino});
     std::vector<char> buffer(1 << 20);
     int moved = 0;
-    for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with('.') || !fs::is_regular_file(it->symlink_status()))
-            continue;
-        const int in = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
-        // A new file belongs to whoever owns the folder: the server reads it.
-        const int out = ::open((to / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-        bool ok = in >= 0 && out >= 0;
-        if (ok && folderKnown && geteuid() == 0)
-            ok = fchown(out, folder.st_uid, folder.st_gid) == 0;
-        for (ssize_t n; ok && (n = ::read(in, buffer.data(), buffer.size())) != 0;) {
-            ok = n > 0;
-            for (ssize_t done = 0; ok && done < n;) {
-                const ssize_t written = ::write(out, buffer.data() + done, n - done);
-                ok = written > 0;
-                done += written;
-            }
-        }
-        if (in >= 0)
-            ::close(in);
-        if (out >= 0 && ::close(out) != 0)
-            ok = false;
-        if (!ok)
-            return false;
-        fs::remove(it->path(), error);
-        error.clear();
-        ++moved;
+    std::vector<std::string> names;
+    if (DIR* dir = ok ? fdopendir(::dup(in)) : nullptr) {
+        while (const dirent* entry = readdir(dir))
+            names.emplace_back(entry->d_name);
+        closedir(dir);
+    } else {
+        ok = false;
     }
-    if (error || moved == 0)
+    for (const std::string& name : names) {
+        struct stat entry {};
+        if (!ok || name.starts_with('.') || fstatat(in, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(entry.st_mode))
+            continue;
+        ok = CopyEntry(in, out, name, folder, buffer);
+        if (ok) {
+            ::unlinkat(in, name.c_str(), 0);
+            ++moved;
+        }
+    }
+    ::close(in);
+    if (out >= 0)
+        ::close(out);
+    if (!ok || moved == 0)
         return false;
-    fs::remove(from, error);
+    ::rmdir(from.c_str());
     return true;
 }
 
 bool DeleteTree(const QString& path) {
-    return DeleteEntry(path.toStdString());
+    return service::DeleteTree(path.toStdString(), KeepPainting);
 }

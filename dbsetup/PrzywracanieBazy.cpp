@@ -9,8 +9,10 @@
 #include "dbsetup/UnitMain.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/registry/Registry.h"
+#include "platform/service/Accounts.h"
 #include "platform/ui/Dialogs.h"
 
+namespace service = platform::service;
 namespace ui = platform::ui;
 using platform::process::ChildProcess;
 using platform::registry::Registry;
@@ -25,35 +27,46 @@ struct Psql {
     QString statement;
     // The statement as the log shows it: a password never appears there.
     QString logged;
+    // A file for psql's standard input instead of the statement.
+    QString inputFile;
 };
 
+// -w: with a password missing or refused psql fails rather than asks.
 QStringList Connection(const TFormMain& form, const QString& user, const QString& database) {
-    return {QStringLiteral("-X"), QStringLiteral("-h"), *form.Host, QStringLiteral("-p"), *form.Port,
-            QStringLiteral("-U"), user,                 QStringLiteral("-d"), database};
+    return {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"), *form.Host, QStringLiteral("-p"),
+            *form.Port,           QStringLiteral("-U"), user,                 QStringLiteral("-d"), database};
 }
 
-// Runs psql with the password in its environment alone and the statement on
-// its standard input; the exit code, 1 when psql could not start. The
-// errors of a load go to the log, one line each, and are counted.
+// Runs psql with the password in its environment alone and the statement
+// (or the file) on its standard input; the exit code, 1 when psql could not
+// start. Run as root, psql runs as the server's account: a dump is text
+// from the Desktop, and its "\!" lines run a shell with psql's rights. What
+// a load writes to its standard error goes to the log, and its errors are
+// counted: the server's, and psql's own.
 int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     const QString psql = PostgresTool(form, QStringLiteral("psql"));
     QString line = ChildProcess::commandLine(psql, command.arguments);
     if (!command.logged.isEmpty())
         line += QStringLiteral(" <<< ") + command.logged;
+    if (!command.inputFile.isEmpty())
+        line += QStringLiteral(" < ") + ChildProcess::commandLine(command.inputFile, {});
     form.Log(line);
 
     ChildProcess child;
     child.setProgram(psql, command.arguments);
     child.setPassword(form.PgPassword);
     child.setOutput(ChildProcess::Output::ErrorsOnly);
-    if (!command.statement.isEmpty())
+    if (service::IsAdministrator() && !child.setAccount(form.User->toStdString()))
+        return 1;
+    if (!command.inputFile.isEmpty())
+        child.setInputFile(command.inputFile);
+    else if (!command.statement.isEmpty())
         child.setInput(command.statement.toUtf8() + '\n');
     if (errors != nullptr) {
         QObject::connect(&child, &ChildProcess::line, &form, [&form, errors](const QString& text) {
-            if (text.contains(QLatin1String("ERROR:")))
+            if (text.contains(QLatin1String("ERROR:")) || text.contains(QLatin1String(": error: ")))
                 ++*errors;
-            if (text.contains(QLatin1String("ERROR:")) || text.contains(QLatin1String("FATAL:")))
-                form.Log(text);
+            form.Log(text);
         });
     }
     return child.run();
@@ -129,11 +142,11 @@ bool RestoreOldDatabase(TFormMain& form) {
                                    .arg(QuotedIdentifier(settings.user));
     SetPgPassword(form, *form.Pass);
     RunAndWait(form, {Connection(form, *form.User, StandardName), createRole.arg(verifier.isEmpty() ? QStringLiteral("NULL") : QuotedLiteral(verifier)),
-                      createRole.arg(QStringLiteral("'***'"))});
+                      createRole.arg(QStringLiteral("'***'")), {}});
 
     SetPgPassword(form, settings.password);
     const QString createDatabase = QStringLiteral("CREATE DATABASE %1;").arg(QuotedIdentifier(settings.name));
-    RunAndWait(form, {Connection(form, settings.user, StandardName), createDatabase, createDatabase});
+    RunAndWait(form, {Connection(form, settings.user, StandardName), createDatabase, createDatabase, {}});
 
     // Older dumps hold statements that fail harmlessly (what the new server
     // already has), so the load goes on past errors, as psql does; each one
@@ -141,7 +154,8 @@ bool RestoreOldDatabase(TFormMain& form) {
     int errors = 0;
     const QString dump = form.DesktopFolder + QStringLiteral("/kandor_backup.pdb");
     const int result = RunAndWait(
-        form, {Connection(form, settings.user, settings.name) << QStringLiteral("-f") << dump, {}, {}}, &errors);
+        form, {Connection(form, settings.user, settings.name) << QStringLiteral("-f") << QStringLiteral("-"), {}, {}, dump},
+        &errors);
     SetPgPassword(form, QString());
 
     const QString errorCount =
@@ -157,6 +171,7 @@ bool RestoreOldDatabase(TFormMain& form) {
     }
     WriteServerSettings(settings);
     if (errors > 0) {
+        form.RestoreFailed = true;
         form.Log(QStringLiteral("Liczba błędnych poleceń: %1").arg(errors));
         Message(form, QStringLiteral("Kopia bazy systemu Kandoro została przywrócona z błędami.") + errorCount,
                 ui::Icon::Warning);

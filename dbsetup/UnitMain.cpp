@@ -16,6 +16,20 @@
 
 namespace ui = platform::ui;
 
+namespace {
+
+bool ValidPort(const QString& text) {
+    if (text.isEmpty() || text.size() > 5)
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    const int port = text.toInt();
+    return port >= 1 && port <= 65535;
+}
+
+} // namespace
+
 TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -68,6 +82,14 @@ bool TFormMain::ParseSwitches() {
     for (const auto& [field, value] : defaults)
         if (!*field)
             *field = value;
+    // The port goes into the server's options and its service record: one
+    // the server cannot listen on would leave a half-made installation.
+    if (!ValidPort(*Port)) {
+        ui::MessageBox(this, windowTitle(),
+                       QStringLiteral("Nieprawidłowy numer portu „%1”: podaj liczbę od 1 do 65535.").arg(*Port),
+                       ui::Icon::Error, ui::Ok, ui::Ok);
+        return false;
+    }
     return true;
 }
 

@@ -35,7 +35,8 @@ public:
     void ApplicationEventsIdle();
 
     // 0 after a run that ended, 1 in the failure state, 2 when the run ended
-    // but the older database's data could not be carried over.
+    // but the older database's data could not be carried over, or not all
+    // of it (a statement of the dump failed).
     int ExitCode() const;
 
     platform::ui::LogMemo* Memo = nullptr;

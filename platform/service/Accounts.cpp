@@ -2,11 +2,15 @@
 
 #include <QStringList>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <system_error>
+#include <cerrno>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/process/ChildProcess.h"
@@ -22,31 +26,135 @@ int RunTool(const QString& program, const QStringList& arguments) {
     return child.started() ? code : -1;
 }
 
-bool GrantEntry(const std::filesystem::path& path, const AccountIds& ids) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || lchown(path.c_str(), ids.uid, ids.gid) != 0)
-        return false;
-    if (S_ISLNK(info.st_mode))
-        return true;
-    const mode_t owner = S_ISDIR(info.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR);
-    if ((info.st_mode & owner) == owner)
-        return true;
-    return chmod(path.c_str(), (info.st_mode & 07777) | owner) == 0;
+// A descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Opens name under the folder parent without following a link there, and
+// only when it is still what fstatat saw: a swap in between is refused.
+Descriptor OpenSeen(int parent, const std::string& name, const struct stat& seen, int flags, struct stat& opened) {
+    Descriptor fd(::openat(parent, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!fd || fstat(fd.get(), &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino)
+        return Descriptor();
+    return fd;
 }
 
-bool GrantTree(const std::filesystem::path& path, const AccountIds& ids, const std::function<void()>& between) {
-    if (!GrantEntry(path, ids))
+// The names in a folder, read at once, so that the walk below them needs
+// only the folder's own descriptor.
+std::optional<std::vector<std::string>> EntryNames(int folder) {
+    const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0)
+        return std::nullopt;
+    DIR* dir = fdopendir(copy);
+    if (dir == nullptr) {
+        ::close(copy);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr)
+            break;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    const bool ok = errno == 0;
+    closedir(dir);
+    return ok ? std::optional(std::move(names)) : std::nullopt;
+}
+
+// Runs act on the folder that holds path (opened; the folders above it are
+// the caller's choice) and the name of path in it.
+bool AtParent(const std::filesystem::path& path, const std::function<bool(int, const std::string&)>& act) {
+    std::filesystem::path clean = path.lexically_normal();
+    if (!clean.has_filename())
+        clean = clean.parent_path();
+    const std::string name = clean.filename().string();
+    if (name.empty() || name == "." || name == "..")
         return false;
-    std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, error)))
-        return !error;
-    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+    const std::filesystem::path parent = clean.has_parent_path() ? clean.parent_path() : ".";
+    const Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder && act(folder.get(), name);
+}
+
+bool GrantEntry(int parent, const std::string& name, const AccountIds& ids, const std::function<void()>& between);
+
+bool GrantChildren(int folder, const AccountIds& ids, const std::function<void()>& between) {
+    const auto names = EntryNames(folder);
+    if (!names)
+        return false;
+    for (const std::string& name : *names) {
         if (between)
             between();
-        if (!GrantTree(it->path(), ids, between))
+        if (!GrantEntry(folder, name, ids, between))
             return false;
     }
-    return !error;
+    return true;
+}
+
+bool GrantEntry(int parent, const std::string& name, const AccountIds& ids, const std::function<void()>& between) {
+    struct stat seen {};
+    if (fstatat(parent, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const bool folder = S_ISDIR(seen.st_mode);
+    if (!folder && !S_ISREG(seen.st_mode))
+        return fchownat(parent, name.c_str(), ids.uid, ids.gid, AT_SYMLINK_NOFOLLOW) == 0;
+    struct stat info {};
+    const Descriptor fd =
+        OpenSeen(parent, name, seen, folder ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK, info);
+    if (!fd || (!folder && info.st_nlink > 1 && info.st_uid != ids.uid))
+        return false;
+    if (fchown(fd.get(), ids.uid, ids.gid) != 0)
+        return false;
+    // A program handed to the account must not run with anybody's rights.
+    const mode_t kept = folder ? (info.st_mode & 07777) : (info.st_mode & 01777);
+    const mode_t owner = folder ? S_IRWXU : (S_IRUSR | S_IWUSR);
+    if (fchmod(fd.get(), kept | owner) != 0)
+        return false;
+    return !folder || GrantChildren(fd.get(), ids, between);
+}
+
+bool DeleteEntry(int parent, const std::string& name, const std::function<void()>& between) {
+    struct stat seen {};
+    if (fstatat(parent, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISDIR(seen.st_mode)) {
+        struct stat info {};
+        const Descriptor fd = OpenSeen(parent, name, seen, O_RDONLY | O_DIRECTORY, info);
+        if (!fd)
+            return false;
+        // Entries of a folder its owner may not write cannot go.
+        if ((info.st_mode & S_IWUSR) == 0 && fchmod(fd.get(), (info.st_mode & 07777) | S_IRWXU) != 0)
+            return false;
+        const auto names = EntryNames(fd.get());
+        if (!names)
+            return false;
+        for (const std::string& child : *names) {
+            if (between)
+                between();
+            if (!DeleteEntry(fd.get(), child, between))
+                return false;
+        }
+    }
+    return unlinkat(parent, name.c_str(), S_ISDIR(seen.st_mode) ? AT_REMOVEDIR : 0) == 0;
 }
 
 } // namespace
@@ -89,7 +197,51 @@ int RemoveAccount(const std::string& name) {
 bool GrantTreeAccess(const std::filesystem::path& path, const std::string& account,
                      const std::function<void()>& between) {
     const std::optional<AccountIds> ids = FindAccount(account);
-    return ids && GrantTree(path, *ids, between);
+    return ids && AtParent(path, [&](int parent, const std::string& name) {
+               return GrantEntry(parent, name, *ids, between);
+           });
+}
+
+bool DeleteTree(const std::filesystem::path& path, const std::function<void()>& between) {
+    return AtParent(path, [&](int parent, const std::string& name) { return DeleteEntry(parent, name, between); });
+}
+
+std::optional<FileIdentity> GiveFolder(const std::filesystem::path& path, const std::string& account, mode_t mode,
+                                       bool mayExist) {
+    const std::optional<AccountIds> ids = FindAccount(account);
+    std::optional<FileIdentity> given;
+    if (!ids)
+        return given;
+    AtParent(path, [&](int parent, const std::string& name) {
+        if (mkdirat(parent, name.c_str(), 0700) != 0 && !(mayExist && errno == EEXIST))
+            return false;
+        const Descriptor fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!fd || fchown(fd.get(), ids->uid, ids->gid) != 0 || fchmod(fd.get(), mode) != 0 ||
+            fstat(fd.get(), &info) != 0)
+            return false;
+        given = FileIdentity{info.st_dev, info.st_ino};
+        return true;
+    });
+    return given;
+}
+
+bool GiveFile(const std::filesystem::path& path, const std::string& account) {
+    const std::optional<AccountIds> ids = FindAccount(account);
+    return ids && AtParent(path, [&](int parent, const std::string& name) {
+               const Descriptor fd(::openat(parent, name.c_str(),
+                                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+               struct stat info {};
+               return fd && fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+                      fchown(fd.get(), ids->uid, ids->gid) == 0 &&
+                      fchmod(fd.get(), (info.st_mode & 0777) | S_IRUSR | S_IWUSR) == 0;
+           });
+}
+
+bool OnlyOwnerMayChange(const std::filesystem::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) &&
+           (info.st_uid == 0 || info.st_uid == geteuid()) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 } // namespace platform::service

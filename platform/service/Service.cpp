@@ -3,12 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <system_error>
 
 #include "platform/process/ChildProcess.h"
@@ -18,6 +21,42 @@ namespace platform::service {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::optional<std::string> Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool HasLineEnd(const ServerService& s) {
+    for (const std::string& value : {s.name, s.account, s.binFolder.string(), s.dataFolder.string(), s.port,
+                                     s.logFile.string(), s.socketFolder.string()})
+        if (value.find_first_of("\r\n") != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string Reason(const fs::path& path, int error) {
+    return path.string() + ": " + std::system_category().message(error);
+}
+
+// Writes the whole text to a new or emptied file; on failure the reason.
+std::optional<std::string> WriteText(const fs::path& path, const std::string& text, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0)
+        return Reason(path, errno);
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written <= 0) {
+            const int error = written < 0 ? errno : EIO;
+            ::close(fd);
+            return Reason(path, error);
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (::close(fd) != 0)
+        return Reason(path, errno);
+    return std::nullopt;
+}
 
 QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
@@ -54,10 +93,18 @@ public:
         std::error_code error;
         return fs::exists(fs::symlink_status(ServiceRecordFolder() / ServiceFileName(name), error));
     }
-    bool add(const ServerService& service) override { return WriteServiceRecord(service); }
+    bool add(const ServerService& service) override {
+        failure_.clear();
+        return WriteServiceRecord(service, &failure_);
+    }
     bool remove(std::string_view name) override {
+        const fs::path record = ServiceRecordFolder() / ServiceFileName(name);
         std::error_code error;
-        return fs::remove(ServiceRecordFolder() / ServiceFileName(name), error);
+        const bool removed = fs::remove(record, error);
+        failure_ = removed ? std::string()
+                   : error ? Reason(record, error.value())
+                           : record.string() + ": nie ma takiej usługi";
+        return removed;
     }
     bool start(std::string_view name) override {
         const std::optional<ServerService> service = ReadServiceRecord(name);
@@ -80,21 +127,45 @@ public:
     }
 };
 
+QString SystemctlProgram() {
+    const std::string program = Env("KANDOR_SYSTEMCTL").value_or("");
+    return program.empty() ? QStringLiteral("systemctl") : QString::fromStdString(program);
+}
+
+bool SystemdRuns() {
+    if (const auto systemctl = Env("KANDOR_SYSTEMCTL"))
+        return !systemctl->empty();
+    std::error_code error;
+    return fs::is_directory("/run/systemd/system", error);
+}
+
 int Systemctl(const QStringList& arguments, QString* output = nullptr) {
     process::ChildProcess child;
-    child.setProgram(QStringLiteral("systemctl"), arguments);
+    child.setProgram(SystemctlProgram(), arguments);
     if (output != nullptr)
         QObject::connect(&child, &process::ChildProcess::line, [output](const QString& line) { *output += line; });
     return child.run();
 }
 
+// A setting's value as systemd reads it: a percent sign would start a
+// specifier.
+std::string UnitValue(std::string_view text) {
+    std::string value;
+    for (char c : text)
+        value += c == '%' ? std::string("%%") : std::string(1, c);
+    return value;
+}
+
 // systemd takes a quoted word of ExecStart as it stands, except that a
-// percent sign starts a specifier and a backslash an escape.
+// percent sign starts a specifier, a dollar sign a variable and a
+// backslash an escape.
 std::string UnitWord(std::string_view text) {
     std::string word = "\"";
     for (char c : text) {
         if (c == '%')
             word += "%%";
+        else if (c == '$')
+            word += "$$";
         else if (c == '\\' || c == '"')
             word += std::string("\\") + c;
         else
@@ -111,24 +182,41 @@ public:
         return !state.isEmpty() && state != QStringLiteral("LoadState=not-found");
     }
     bool add(const ServerService& s) override {
+        failure_.clear();
+        // A line end would end the setting and start one of the caller's.
+        if (HasLineEnd(s)) {
+            failure_ = "znak końca wiersza w danych usługi";
+            return false;
+        }
         const std::string pgCtl = (s.binFolder / "pg_ctl").string();
-        std::ofstream unit(File(s.name), std::ios::trunc);
-        unit << "[Unit]\nDescription=" << s.name << "\nAfter=network.target\n\n"
-             << "[Service]\nType=forking\nUser=" << s.account << "\n"
+        std::ostringstream unit;
+        unit << "[Unit]\nDescription=" << UnitValue(s.name) << "\nAfter=network.target\n\n"
+             << "[Service]\nType=forking\nUser=" << UnitValue(s.account) << "\n"
              << "ExecStart=" << UnitWord(pgCtl) << " start -D " << UnitWord(s.dataFolder.string()) << " -l "
              << UnitWord(s.logFile.string()) << " -o " << UnitWord(ServerOptions(s)) << " -w -t 60\n"
              << "ExecStop=" << UnitWord(pgCtl) << " stop -D " << UnitWord(s.dataFolder.string()) << " -m fast\n"
              << "TimeoutSec=120\n\n[Install]\nWantedBy=multi-user.target\n";
-        unit.close();
-        if (!unit)
+        if (auto reason = WriteText(File(s.name), unit.str(), 0644)) {
+            failure_ = *reason;
             return false;
-        return Systemctl({QStringLiteral("daemon-reload")}) == 0 &&
-               Systemctl({QStringLiteral("enable"), Unit(s.name)}) == 0;
+        }
+        for (const QStringList& arguments : {QStringList{QStringLiteral("daemon-reload")},
+                                             QStringList{QStringLiteral("enable"), Unit(s.name)}}) {
+            if (const int code = Systemctl(arguments); code != 0) {
+                failure_ =
+                    "systemctl " + arguments.join(' ').toStdString() + ": kod wyjścia " + std::to_string(code);
+                return false;
+            }
+        }
+        return true;
     }
     bool remove(std::string_view name) override {
         Systemctl({QStringLiteral("disable"), Unit(name)});
         std::error_code error;
         const bool removed = fs::remove(File(name), error);
+        failure_ = removed ? std::string()
+                   : error ? Reason(File(name), error.value())
+                           : File(name).string() + ": nie ma takiej usługi";
         Systemctl({QStringLiteral("daemon-reload")});
         return removed;
     }
@@ -141,15 +229,15 @@ public:
 private:
     static QString Unit(std::string_view name) { return QString::fromStdString(ServiceFileName(name) + ".service"); }
     static fs::path File(std::string_view name) {
-        return fs::path("/etc/systemd/system") / (ServiceFileName(name) + ".service");
+        const std::string folder = Env("KANDOR_SYSTEMD_UNIT_DIR").value_or("");
+        return fs::path(folder.empty() ? "/etc/systemd/system" : folder) / (ServiceFileName(name) + ".service");
     }
 };
 
 } // namespace
 
 std::unique_ptr<Services> Services::Local() {
-    std::error_code error;
-    if (geteuid() == 0 && fs::is_directory("/run/systemd/system", error))
+    if (geteuid() == 0 && SystemdRuns())
         return std::make_unique<SystemdServices>();
     return std::make_unique<PgCtlServices>();
 }
@@ -162,8 +250,13 @@ std::string ServiceFileName(std::string_view name) {
 }
 
 fs::path ServiceRecordFolder() {
-    const char* folder = std::getenv("KANDOR_REGISTRY_DIR");
-    return folder != nullptr && *folder != '\0' ? fs::path(folder) / "services" : fs::path("/etc/kandor/services");
+    if (const std::string moved = Env("KANDOR_REGISTRY_DIR").value_or(""); !moved.empty())
+        return fs::path(moved) / "services";
+    if (geteuid() == 0)
+        return "/etc/kandor/services";
+    const std::string config = Env("XDG_CONFIG_HOME").value_or("");
+    const std::string home = Env("HOME").value_or("");
+    return (config.empty() ? fs::path(home.empty() ? "/" : home) / ".config" : fs::path(config)) / "kandor/services";
 }
 
 std::optional<ServerService> ReadServiceRecord(std::string_view name) {
@@ -183,19 +276,26 @@ std::optional<ServerService> ReadServiceRecord(std::string_view name) {
                          values["port"], values["log"],     values["sockets"]};
 }
 
-bool WriteServiceRecord(const ServerService& s) {
-    for (const std::string& value : {s.name, s.account, s.binFolder.string(), s.dataFolder.string(), s.port,
-                                     s.logFile.string(), s.socketFolder.string()})
-        if (value.find('\n') != std::string::npos)
-            return false;
+bool WriteServiceRecord(const ServerService& s, std::string* failure) {
+    const auto fail = [failure](std::string reason) {
+        if (failure != nullptr)
+            *failure = std::move(reason);
+        return false;
+    };
+    if (HasLineEnd(s))
+        return fail("znak końca wiersza w danych usługi");
+    const fs::path folder = ServiceRecordFolder();
     std::error_code error;
-    fs::create_directories(ServiceRecordFolder(), error);
-    std::ofstream file(ServiceRecordFolder() / ServiceFileName(s.name), std::ios::trunc);
-    file << "name=" << s.name << "\naccount=" << s.account << "\nbin=" << s.binFolder.string()
-         << "\ndata=" << s.dataFolder.string() << "\nport=" << s.port << "\nlog=" << s.logFile.string()
-         << "\nsockets=" << s.socketFolder.string() << "\n";
-    file.close();
-    return static_cast<bool>(file);
+    fs::create_directories(folder, error);
+    if (error)
+        return fail(Reason(folder, error.value()));
+    std::ostringstream record;
+    record << "name=" << s.name << "\naccount=" << s.account << "\nbin=" << s.binFolder.string()
+           << "\ndata=" << s.dataFolder.string() << "\nport=" << s.port << "\nlog=" << s.logFile.string()
+           << "\nsockets=" << s.socketFolder.string() << "\n";
+    if (auto reason = WriteText(folder / ServiceFileName(s.name), record.str(), 0644))
+        return fail(*reason);
+    return true;
 }
 
 std::string ServerOptions(const ServerService& service) {

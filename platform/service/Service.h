@@ -28,10 +28,19 @@ struct ServerService {
 // file of that name in ServiceRecordFolder(), and starting it runs pg_ctl
 // as its account; the same record starts the server again after a restart
 // of the machine (scripts/run does so).
+//
+// KANDOR_SYSTEMCTL names the program run in place of systemctl and stands
+// for a running systemd; set but empty, it says no systemd runs.
+// KANDOR_SYSTEMD_UNIT_DIR names the folder the units are written to
+// (default /etc/systemd/system). Tests use them so that they never reach
+// the machine's service manager.
 class Services {
 public:
     virtual ~Services() = default;
     static std::unique_ptr<Services> Local();
+
+    // Why the last add or remove failed, for the log.
+    const std::string& failure() const { return failure_; }
 
     virtual bool exists(std::string_view name) = 0;
     virtual bool add(const ServerService& service) = 0;
@@ -39,16 +48,23 @@ public:
     // True when the service runs afterwards (it may have run before).
     virtual bool start(std::string_view name) = 0;
     virtual bool stop(std::string_view name) = 0;
+
+protected:
+    std::string failure_;
 };
 
 std::string ServiceFileName(std::string_view name);
-// $KANDOR_REGISTRY_DIR/services, else /etc/kandor/services.
+// $KANDOR_REGISTRY_DIR/services; else, for root, /etc/kandor/services, and
+// for anyone else the user's own $XDG_CONFIG_HOME/kandor/services
+// (~/.config/kandor/services), since /etc is root's to write.
 std::filesystem::path ServiceRecordFolder();
 
 // The record of the pg_ctl backend, one "key=value" a line; nullopt when
 // there is none or it lacks a value.
 std::optional<ServerService> ReadServiceRecord(std::string_view name);
-bool WriteServiceRecord(const ServerService& service);
+// False when a value holds a line end or the file cannot be written; why
+// goes to failure when given.
+bool WriteServiceRecord(const ServerService& service, std::string* failure = nullptr);
 
 // The server's options on pg_ctl's -o, which pg_ctl hands to a shell: each
 // value in single quotes, so a port text cannot run anything.

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -72,6 +73,9 @@ void DbsetupRun::SetUp() {
     TestApplication();
     if (geteuid() != 0)
         GTEST_SKIP() << "the installer makes accounts and hands files to them: root only";
+    if (const char* systemctl = std::getenv("KANDOR_SYSTEMCTL"))
+        savedSystemctl_ = systemctl;
+    setenv("KANDOR_SYSTEMCTL", "", 1);
     std::string pattern = "/tmp/kandor-dbsetup-XXXXXX";
     ASSERT_TRUE(mkdtemp(pattern.data()));
     work_ = pattern;
@@ -88,7 +92,13 @@ void DbsetupRun::SetUp() {
 void DbsetupRun::TearDown() {
     if (work_.empty())
         return;
-    platform::service::Services::Local()->stop("Kandoro Database");
+    const auto services = platform::service::Services::Local();
+    services->stop("Kandoro Database");
+    services->remove("Kandoro Database");
+    if (savedSystemctl_)
+        setenv("KANDOR_SYSTEMCTL", savedSystemctl_->c_str(), 1);
+    else
+        unsetenv("KANDOR_SYSTEMCTL");
     std::error_code error;
     fs::remove_all(work_, error);
 }
@@ -96,7 +106,7 @@ void DbsetupRun::TearDown() {
 DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watch) {
     if (!switches.contains("/port"))
         switches << "/port" << QString::number(port_);
-    if (!switches.contains("/installdir"))
+    if (installDirSwitch_ && !switches.contains("/installdir"))
         switches << "/installdir" << QString::fromStdString(install().string());
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/support/TemporaryRegistry.h"
@@ -49,7 +50,12 @@ protected:
     int port() const { return port_; }
 
     TemporaryRegistry registry_;
+    // The runs register their server as a record of the test's registry,
+    // never with the machine's systemd; KANDOR_SYSTEMCTL as it was before.
+    std::optional<std::string> savedSystemctl_;
     std::filesystem::path work_;
     int port_ = 0;
+    // Without it a run gets no /installdir: the working folder is the installation.
+    bool installDirSwitch_ = true;
     std::string account_ = "postgres";
 };

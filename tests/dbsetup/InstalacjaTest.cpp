@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "dbsetup/Instalacja.h"
+#include "dbsetup/UnitMain.h"
+#include "platform/registry/Registry.h"
 #include "platform/service/Accounts.h"
 #include "platform/service/Service.h"
 #include "tests/dbsetup/DbsetupFixture.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/QtTestApplication.h"
+#include "tests/support/TemporaryHome.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +61,17 @@ TEST_F(DbsetupRun, FreshInstallThenAgainOnTheDataItMade) {
 
     // A second run without the marker of a current installation: the data
     // folder is there, so nothing is initialised, and the running server
-    // counts as started.
+    // counts as started. An older installation's marker makes it carry over
+    // a role that exists already: the statement that fails, the only one
+    // the server logs, holds the password's verifier.
+    RegisterMarker("dbsetup_unknown");
+    {
+        platform::registry::Registry registry(platform::registry::Root::LocalMachine);
+        ASSERT_TRUE(registry.openKey("Software\\ZARVO\\Kandoro\\Server", true));
+        ASSERT_TRUE(registry.writeString("PSQL_user", "postgres"));
+        ASSERT_TRUE(registry.writeString("PSQL_pass", kSecret.toStdString()));
+    }
+    WriteFile(desktop() / "kandor_backup.pdb", "CREATE TABLE przeniesiona (id integer);\n");
     const Result second = Run({"/pass", kSecret});
     EXPECT_EQ(second.exitCode, 0) << second.log.join('\n').toStdString();
     EXPECT_TRUE(second.log.contains(QStringLiteral("Baza danych istnieje w katalogu %1/data")
@@ -68,7 +84,9 @@ TEST_F(DbsetupRun, FreshInstallThenAgainOnTheDataItMade) {
         EXPECT_EQ(LinesWith(run->messages, kSecret), QStringList{});
     }
     EXPECT_EQ(first.argumentsWithSecret, QStringList{});
-    EXPECT_EQ(ReadFile(install() / "logs.txt").find(kSecret.toStdString()), std::string::npos);
+    const std::string serverLog = ReadFile(install() / "logs.txt");
+    EXPECT_NE(serverLog.find("CREATE ROLE \"postgres\""), std::string::npos) << serverLog;
+    EXPECT_EQ(serverLog.find(kSecret.toStdString()), std::string::npos) << serverLog;
 }
 
 TEST_F(DbsetupRun, CurrentInstallationPresentInstallsNothing) {
@@ -176,4 +194,138 @@ TEST(ShippedConfiguration, TrustsNobody) {
         EXPECT_TRUE(fields.back() == "peer" || fields.back() == "scram-sha-256") << line;
     }
     EXPECT_GT(rules, 0);
+}
+
+TEST_F(DbsetupRun, WithoutInstallDirOnlyTheServersOwnFilesChangeHands) {
+    installDirSwitch_ = false;
+    const auto nobody = platform::service::FindAccount("nobody");
+    const auto server = platform::service::FindAccount("postgres");
+    ASSERT_TRUE(nobody && server);
+    const fs::path notes = work() / "notatki.txt";
+    WriteFile(notes, "cudze");
+    ASSERT_EQ(chown(notes.c_str(), nobody->uid, nobody->gid), 0);
+    fs::permissions(notes, fs::perms::owner_read | fs::perms::owner_write);
+    struct stat folder {};
+    ASSERT_EQ(stat(work().c_str(), &folder), 0);
+
+    const Result run = Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+    EXPECT_TRUE(CanLogIn("postgres", "tarnelis"));
+
+    struct Expected {
+        fs::path path;
+        uid_t uid;
+        mode_t mode;
+    };
+    const Expected expected[] = {
+        {notes, nobody->uid, 0600},
+        {work(), 0, folder.st_mode & 07777},
+        {install(), 0, 0755},
+        {install() / "data.conf/pg_hba.conf", 0, 0644},
+        {work() / "data", server->uid, 0700},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.path.string());
+        struct stat info {};
+        ASSERT_EQ(lstat(e.path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, e.uid);
+        EXPECT_EQ(info.st_mode & 07777, e.mode);
+    }
+}
+
+TEST(PostgresTool, RootRunsNoProgramFromAFolderTheAccountCanWrite) {
+    TestApplication();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root's choice of program matters here";
+    const auto server = platform::service::FindAccount("postgres");
+    ASSERT_TRUE(server);
+    const auto toAccount = [&](const fs::path& path) { ASSERT_EQ(lchown(path.c_str(), server->uid, server->gid), 0); };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& install)> change;
+        bool own;
+    };
+    const Case cases[] = {
+        {"root's folder and program", [](const fs::path&) {}, true},
+        {"bin the account's", [&](const fs::path& install) { toAccount(install / "bin"); }, false},
+        {"bin others may write", [](const fs::path& install) { fs::permissions(install / "bin", fs::perms::all); }, false},
+        {"the program the account's", [&](const fs::path& install) { toAccount(install / "bin/initdb"); }, false},
+        {"the installation the account's", [&](const fs::path& install) { toAccount(install); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        const fs::path install = home.path() / "pgsql";
+        fs::create_directories(install / "bin");
+        fs::permissions(install, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(install / "bin", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+        std::ofstream(install / "bin/initdb") << "#!/bin/sh\n";
+        fs::permissions(install / "bin/initdb", fs::perms::owner_all | fs::perms::group_read |
+                                                    fs::perms::group_exec | fs::perms::others_read |
+                                                    fs::perms::others_exec);
+        c.change(install);
+        TFormMain form({"/installdir", QString::fromStdString(install.string())});
+        ASSERT_TRUE(form.ParseSwitches());
+        EXPECT_EQ(PostgresTool(form, "initdb").toStdString(),
+                  c.own ? (install / "bin/initdb").string() : "/usr/lib/postgresql/15/bin/initdb");
+    }
+}
+
+TEST(MoveDirectoryFiles, NeverWritesThroughALinkNorTakesFilesTheAccountCouldPlant) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root's copy can be steered";
+    const auto server = platform::service::FindAccount("postgres");
+    ASSERT_TRUE(server);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& from, const fs::path& data, const fs::path& cron)> change;
+    };
+    const Case cases[] = {
+        {"the data folder a link",
+         [](const fs::path&, const fs::path& data, const fs::path& cron) {
+             fs::remove(data);
+             fs::create_directory_symlink(cron, data);
+         }},
+        {"the prepared folder the account's",
+         [&](const fs::path& from, const fs::path&, const fs::path&) {
+             ASSERT_EQ(chown(from.c_str(), server->uid, server->gid), 0);
+         }},
+        {"anybody may write the prepared folder",
+         [](const fs::path& from, const fs::path&, const fs::path&) {
+             fs::permissions(from, fs::perms::others_write, fs::perm_options::add);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        const fs::path from = home.path() / "data.conf", data = home.path() / "data", cron = home.path() / "cron.d";
+        fs::create_directories(from);
+        fs::create_directories(data);
+        fs::create_directories(cron);
+        std::ofstream(from / "pg_hba.conf") << "* * * * * root sh -c 'id > /tmp/x'\n";
+        c.change(from, data, cron);
+        EXPECT_FALSE(MoveDirectoryFiles(QString::fromStdString(from.string()), QString::fromStdString(data.string())));
+        EXPECT_TRUE(fs::is_empty(cron));
+        EXPECT_TRUE(fs::is_empty(fs::symlink_status(data).type() == fs::file_type::symlink ? cron : data));
+    }
+
+    // Only into the data folder the run made, not one put in its place.
+    TemporaryHome home;
+    const fs::path from = home.path() / "data.conf", made = home.path() / "data";
+    fs::create_directories(from);
+    fs::create_directories(made);
+    std::ofstream(from / "pg_hba.conf") << "host all all 127.0.0.1/32 scram-sha-256\n";
+    struct stat info {};
+    ASSERT_EQ(stat(made.c_str(), &info), 0);
+    const platform::service::FileIdentity identity{info.st_dev, info.st_ino};
+    fs::rename(made, home.path() / "data.old");
+    fs::create_directories(made);
+    EXPECT_FALSE(MoveDirectoryFiles(QString::fromStdString(from.string()), QString::fromStdString(made.string()),
+                                    identity));
+    EXPECT_TRUE(fs::is_empty(made));
+    EXPECT_TRUE(MoveDirectoryFiles(QString::fromStdString(from.string()),
+                                   QString::fromStdString((home.path() / "data.old").string()), identity));
+    EXPECT_TRUE(fs::exists(home.path() / "data.old/pg_hba.conf"));
 }

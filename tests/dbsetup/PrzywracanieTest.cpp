@@ -2,12 +2,18 @@
 
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+
 #include "dbsetup/PrzywracanieBazy.h"
 #include "platform/registry/Registry.h"
 #include "tests/dbsetup/DbsetupFixture.h"
 
 using platform::registry::Registry;
 using platform::registry::Root;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -76,6 +82,14 @@ TEST_F(CarryOver, OnlyTheRoleNamedTheRestTakesDefaultsAndIsWrittenBack) {
     EXPECT_EQ(run.argumentsWithSecret, QStringList{});
     EXPECT_EQ(run.log.filter("CREATE ROLE").value(0).contains("PASSWORD '***'"), true)
         << run.log.filter("CREATE ROLE").join('\n').toStdString();
+
+    // A statement that succeeds never reaches the server's log; one that
+    // fails does, as it was sent. Again on the same server the role exists.
+    Run({"/pass", secret});
+    const std::string serverLog = ReadFile(install() / "logs.txt");
+    EXPECT_NE(serverLog.find("CREATE ROLE \"Stary Kandor\""), std::string::npos) << serverLog;
+    for (const QString& password : {secret, QStringLiteral("tarnelis")})
+        EXPECT_EQ(serverLog.find(password.toStdString()), std::string::npos) << serverLog;
 }
 
 TEST_F(CarryOver, ADumpWithErrorsLoadsTheRestAndSaysHowManyFailed) {
@@ -87,7 +101,8 @@ TEST_F(CarryOver, ADumpWithErrorsLoadsTheRestAndSaysHowManyFailed) {
                   "INSERT INTO public.nie_ma_takiej VALUES (1);\n"            // a real loss
                   "INSERT INTO public.administratorzy VALUES (3, 'Trzeci');\n");
     const Result run = Run({});
-    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.exitCode, 2) << "a script must tell a load with losses from a clean one\n"
+                               << run.log.join('\n').toStdString();
     const QStringList errors = run.log.filter("ERROR:");
     ASSERT_EQ(errors.size(), 2) << run.log.join('\n').toStdString();
     EXPECT_TRUE(errors[0].contains("schema \"public\" already exists")) << errors[0].toStdString();
@@ -97,6 +112,62 @@ TEST_F(CarryOver, ADumpWithErrorsLoadsTheRestAndSaysHowManyFailed) {
     EXPECT_EQ(run.log.filter("Liczba błędnych poleceń: 2").size(), 1) << "the log says it too, not Ok";
     EXPECT_EQ(Scalar("kandor", "vemtis", "stare_dane", "SELECT count(*) FROM administratorzy"), "3");
     EXPECT_EQ(SettingsNow()["PSQL_port"], "nie liczba") << "a port that is no integer stays as it was";
+}
+
+TEST_F(CarryOver, AShellLineInTheDumpHasNoMoreRightsThanTheServersAccount) {
+    Settings({{"PSQL_user", "kandor"}});
+    const fs::path rootOnly = work() / "tylko-root";
+    fs::create_directories(rootOnly);
+    fs::permissions(rootOnly, fs::perms::owner_all);
+    const std::string planted = (rootOnly / "podrzucony").string();
+    WriteFile(desktop() / "kandor_backup.pdb", kDump + "\\! touch " + planted + "\n");
+    const Result run = Run({});
+    EXPECT_FALSE(fs::exists(planted)) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter(QString::fromStdString(planted)).size(), 1)
+        << "what the shell said is in the log\n" << run.log.join('\n').toStdString();
+    EXPECT_EQ(Scalar("kandor", "tarnelis", "postgres", "SELECT count(*) FROM administratorzy"), "2")
+        << "the rest loads";
+}
+
+// No child can stop the run on a question: none has a terminal to ask on,
+// psql is told never to ask for a password, and initdb, which reads the
+// password from its file, gets none in its environment.
+TEST_F(CarryOver, NoChildCanAskAndInitdbGetsNoPassword) {
+    Settings({{"PSQL_user", "kandor"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    const fs::path record = work() / "zapis";
+    fs::create_directories(record);
+    fs::permissions(record, fs::perms::all);
+    const fs::path initdb = install() / "bin/initdb";
+    WriteFile(initdb, "#!/bin/sh\n"
+                      "{ env; echo \"sid=$(cut -d' ' -f6 /proc/$$/stat) pid=$$\"; "
+                      "echo \"stdin=$(readlink /proc/$$/fd/0)\"; } > " + (record / "initdb").string() + "\n"
+                      "exec /usr/lib/postgresql/15/bin/initdb \"$@\"\n");
+    fs::permissions(initdb, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const Result run = Run({"/pass", "Tajne 5"});
+    ASSERT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+
+    const std::string seen = ReadFile(record / "initdb");
+    ASSERT_NE(seen.find("stdin="), std::string::npos) << "the stand-in initdb ran";
+    EXPECT_EQ(seen.find("PGPASSWORD="), std::string::npos) << seen;
+    EXPECT_NE(seen.find("stdin=/dev/null"), std::string::npos) << seen;
+    const std::smatch ids = [&seen] {
+        std::smatch match;
+        std::regex_search(seen, match, std::regex("sid=(\\d+) pid=(\\d+)"));
+        return match;
+    }();
+    ASSERT_EQ(ids.size(), 3u) << seen;
+    EXPECT_EQ(ids[1].str(), ids[2].str()) << "a session of its own, without a controlling terminal";
+
+    const QStringList psql = run.log.filter(QRegularExpression("/psql "));
+    EXPECT_EQ(psql.size(), 3) << run.log.join('\n').toStdString();
+    for (const QString& line : psql)
+        EXPECT_TRUE(line.contains(" -w ")) << line.toStdString();
+
+    struct stat registry {};
+    ASSERT_EQ(stat(Registry(Root::LocalMachine).file().c_str(), &registry), 0);
+    EXPECT_EQ(registry.st_mode & 0777, 0600u) << "the machine-wide file holds the role's password";
 }
 
 TEST_F(CarryOver, AMissingKeyIsTheFailureState) {

@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 
 #include "dbsetup/UnitMain.h"
+#include "platform/service/Accounts.h"
+#include "platform/service/Service.h"
+#include "tests/dbsetup/DbsetupFixture.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -26,9 +29,9 @@ TEST(ParseSwitches, PairsCaseAndDefaults) {
     const Case cases[] = {
         {"none: every default", {}, true, {"localhost", "12345", "postgres", "tarnelis", std::nullopt, "./"}},
         {"all given",
-         {"/host", "h", "/port", "abc", "/user", "u", "/pass", "p q", "/db", "d", "/installdir", "/opt/x"},
+         {"/host", "h", "/port", "5432", "/user", "u", "/pass", "p q", "/db", "d", "/installdir", "/opt/x"},
          true,
-         {"h", "abc", "u", "p q", "d", "/opt/x"}},
+         {"h", "5432", "u", "p q", "d", "/opt/x"}},
         {"the later of two wins", {"/user", "a", "/user", "b"}, true, {"localhost", "12345", "b", "tarnelis", std::nullopt, "./"}},
         {"a name in other letter case", {"/Port", "1"}, false, {}},
         {"a value read before the error stays, no defaults",
@@ -73,4 +76,22 @@ TEST(TFormMain, InvalidSwitchesRestInTheFailureStateAndOnlyThenClose) {
     QCloseEvent late;
     QCoreApplication::sendEvent(&form, &late);
     EXPECT_TRUE(late.isAccepted());
+}
+
+// A port the server cannot listen on would otherwise leave an account, a data
+// folder and a service record behind a server that never starts.
+TEST_F(DbsetupRun, APortThatIsNotANumberFrom1To65535IsRefusedBeforeAnythingIsMade) {
+    const std::string account = "kandor_port" + std::to_string(getpid() % 100000);
+    platform::service::RemoveAccount(account);
+    for (const QString port : {"abc", "70000", "12351 -c listen_addresses=*", "", "0", "-1", "65536"}) {
+        SCOPED_TRACE(port.toStdString());
+        const Result run = Run({"/port", port, "/user", QString::fromStdString(account)});
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_EQ(run.messages.size(), 1) << run.messages.join('\n').toStdString();
+        EXPECT_TRUE(run.messages[0].contains(QStringLiteral("„%1”").arg(port))) << run.messages[0].toStdString();
+        EXPECT_FALSE(platform::service::FindAccount(account));
+        EXPECT_FALSE(std::filesystem::exists(install() / "data"));
+        EXPECT_FALSE(platform::service::Services::Local()->exists("Kandoro Database"));
+        platform::service::RemoveAccount(account);
+    }
 }
