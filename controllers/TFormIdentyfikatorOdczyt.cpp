@@ -321,7 +321,8 @@ void TFormIdentyfikatorOdczyt::Wpisano() {
 bool TFormIdentyfikatorOdczyt::Sprawdz() {
     const QString tekst = EditNumerSeryjny->text();
     const QString pusty = QStringLiteral("Należy wybrać czytnik i odczytać identyfikator lub wpisać numer ręcznie.");
-    if (tekst.isEmpty()) {
+    // Stored as it stands, "12 zz" would be programmed as the code 0x12.
+    if (tekst.isEmpty() || !PrzechodziFiltr(tekst)) {
         Blad(pusty);
         return false;
     }

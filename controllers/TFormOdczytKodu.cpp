@@ -1,13 +1,18 @@
 #include "controllers/TFormOdczytKodu.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "core/Czas.h"
 #include "core/ZegarCzasu.h"
@@ -141,6 +146,10 @@ void TFormOdczytKodu::done(int wynik) {
     QDialog::done(wynik);
 }
 
+bool TFormOdczytKodu::PrzechodziFiltr(const QString& tekst) const {
+    return std::all_of(tekst.begin(), tekst.end(), [this](QChar znak) { return !Filtr(znak).isNull(); });
+}
+
 void TFormOdczytKodu::TimerTimer() {
     if (CzasBezOdczytu() > LimitBezOdczytuMs && !CBNieZamykaj->isChecked()) {
         reject();
@@ -177,9 +186,21 @@ void TFormOdczytKodu::RysujKomorke(QPainter& painter, int kolumna, int wiersz, c
 // The serial takes only what the kind's filter lets through, in the case it
 // makes; keys that type nothing (arrows, Delete) keep their work.
 bool TFormOdczytKodu::eventFilter(QObject* obiekt, QEvent* event) {
+    if (obiekt == EditNumerSeryjny && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+        if (QGuiApplication::clipboard()->supportsSelection()) {
+            EditNumerSeryjny->deselect();
+            Wklej(QClipboard::Selection);
+        }
+        return true;
+    }
     if (obiekt != EditNumerSeryjny || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(obiekt, event);
     auto* klawisz = static_cast<QKeyEvent*>(event);
+    if (klawisz->matches(QKeySequence::Paste)) {
+        Wklej(QClipboard::Clipboard);
+        return true;
+    }
     if (klawisz->key() == Qt::Key_Backspace) {
         UstawPrzyciski(true);
         Wpisano();
@@ -198,6 +219,24 @@ bool TFormOdczytKodu::eventFilter(QObject* obiekt, QEvent* event) {
         return false;
     EditNumerSeryjny->insert(QString(znak));
     return true;
+}
+
+// A paste goes in as its characters typed would, and whole or not at all:
+// the edit would cut a code too long for it to another, shorter code.
+void TFormOdczytKodu::Wklej(QClipboard::Mode tryb) {
+    QString tekst = QGuiApplication::clipboard()->text(tryb);
+    for (QChar& znak : tekst) {
+        znak = Filtr(znak);
+        if (znak.isNull())
+            return;
+    }
+    const qsizetype miejsce = EditNumerSeryjny->maxLength() - EditNumerSeryjny->text().size() +
+                              EditNumerSeryjny->selectedText().size();
+    if (tekst.isEmpty() || tekst.size() > miejsce)
+        return;
+    EditNumerSeryjny->insert(tekst);
+    UstawPrzyciski(true);
+    Wpisano();
 }
 
 void TFormOdczytKodu::keyPressEvent(QKeyEvent* event) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QClipboard>
 #include <QDialog>
 
 #include <cstdint>
@@ -64,6 +65,9 @@ protected:
     virtual QChar Filtr(QChar znak) const = 0;
     // The check of both buttons; false keeps the dialog open.
     virtual bool Sprawdz() = 0;
+    // Every character of the text is one the filter lets through: a paste
+    // or a read's text reaches the serial past the key filter.
+    bool PrzechodziFiltr(const QString& tekst) const;
     // The serial was typed in.
     virtual void Wpisano() {}
     // The dialog closes however it does.
@@ -81,6 +85,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void Wklej(QClipboard::Mode tryb);
     void TimerTimer();
     void ButtonOkClick();
     void ButtonKolejnyClick();

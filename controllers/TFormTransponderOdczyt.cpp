@@ -157,13 +157,16 @@ QChar TFormTransponderOdczyt::Filtr(QChar znak) const {
 }
 
 // A serial of zeros only is no serial: stored, it would be an empty one.
+// A text the key filter would not let through ("12 zz" pasted) is no serial
+// either: stored, it would be programmed as the code 0x12.
 bool TFormTransponderOdczyt::Sprawdz() {
     QString tekst = EditNumerSeryjny->text();
+    const bool dozwolony = PrzechodziFiltr(tekst);
     qsizetype zera = 0;
     while (zera < tekst.size() && tekst.at(zera) == QLatin1Char('0'))
         ++zera;
     tekst = tekst.mid(zera).toLower();
-    if (tekst.isEmpty()) {
+    if (tekst.isEmpty() || !dozwolony) {
         Blad(QStringLiteral("Należy wybrać sieć central ZARVO i odczytać identyfikator."));
         return false;
     }
