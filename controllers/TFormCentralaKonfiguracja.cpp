@@ -315,6 +315,7 @@ void TFormCentralaKonfiguracja::done(int wynik) {
 
 void TFormCentralaKonfiguracja::ZamknijObraz() {
     pamiec_.reset();
+    naglowek_.clear();
     idCentrali_ = 0;
     idKlawiatury_ = 0;
 }
@@ -405,7 +406,8 @@ void TFormCentralaKonfiguracja::ComboBoxCentralaChange() {
             idKlawiatury_ = k->Id();
     }
     TabControlKlawiatura->setCurrentIndex(idKlawiatury_ != 0 ? 0 : -1);
-    Mapa()->WczytajNaglowek(centrala->KonfiguracjaNowa.data(), centrala->KonfiguracjaNowa.size());
+    naglowek_ = centrala->KonfiguracjaNowa;
+    Mapa()->WczytajNaglowek(naglowek_.data(), naglowek_.size());
     UstawZLokali();
     UstawKamery();
     WczytajSloty();
@@ -462,7 +464,7 @@ void TFormCentralaKonfiguracja::UstawZLokali() {
     // In container order: of two flats with one PIN the later fills the entry.
     ::UstawLokale(*c, *mapa);
     // The merged flats count as no change for the question on leaving.
-    mapa->PobierzNaglowek(c->KonfiguracjaNowa.data(), c->KonfiguracjaNowa.size());
+    mapa->PobierzNaglowek(naglowek_.data(), naglowek_.size());
 }
 
 void TFormCentralaKonfiguracja::UstawKamery() {
@@ -504,7 +506,7 @@ void TFormCentralaKonfiguracja::ZapiszZmiany(bool wymus) {
     PobierzCentrale();
     PobierzKlawiature();
     if (!wymus) {
-        if (!mapa->NaglowekInny(c->KonfiguracjaNowa.data(), c->KonfiguracjaNowa.size()) &&
+        if (!mapa->NaglowekInny(naglowek_.data(), naglowek_.size()) &&
             !mapa->KameryInne(c->KameraSieciowaNowa))
             return;
         if (platform::ui::MessageBox(this, Tytul, QStringLiteral("Zapisać zmiany?"), platform::ui::Icon::Warning,
@@ -543,6 +545,7 @@ void TFormCentralaKonfiguracja::ZapiszKonfiguracje() {
         PokazBlad("Nie udało się zapisać konfiguracji centrali " + c->Nazwa.str(), e);
         return;
     }
+    naglowek_ = naglowek;
     c->KonfiguracjaNowa = std::move(naglowek);
     c->Adres = adres;
     c->AdresCentraliPC = adresPC;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/KonfiguracjaPamieciCentrali.h"
 #include "devices/SiatkiKonfiguracji.h"
@@ -161,6 +162,10 @@ private:
 
     SiatkiKonfiguracji siatki_;
     std::unique_ptr<KonfiguracjaPamieciCentrali> pamiec_;
+    // The header leaving the controller compares against: the record's with
+    // the flats merged, then the one last saved. The record itself changes
+    // only when saved, since the programming window sends what it holds.
+    std::vector<std::uint8_t> naglowek_;
     int idCentrali_ = 0;
     int idKlawiatury_ = 0;
 };

@@ -270,7 +270,6 @@ TEST_F(CentralaKonfiguracjaTest, ClosingOrEscapeStoresNothingAndAsksNothing) {
         auto* c = Centrala(1, Std, Domyslny(2, 1001));
         const std::string wiersz = Naglowek(1);
         Otworz(0);
-        // Opening merges the flats into the record's header, in memory.
         const Bytes przed = c->KonfiguracjaNowa;
         Wpisz(forma->StringGridCentrala, 1, 0, "TAK");
         Klawisz(forma->StringGridCentrala, Qt::Key_Space);
@@ -317,8 +316,8 @@ TEST_F(CentralaKonfiguracjaTest, FlatsFillTheirEntriesAndReceiveThemOnSaving) {
     EXPECT_EQ(Tekst(piny, 2, 3), "1234");
     EXPECT_EQ(Tekst(piny, 3, 3), "TAK");
     EXPECT_NE(Tekst(piny, 1, 4), "15");
-    // The merged header counts as no change.
-    EXPECT_FALSE(forma->Pamiec()->Mapa->NaglowekInny(c->KonfiguracjaNowa.data(), c->KonfiguracjaNowa.size()));
+    // The flats are merged into the image only; the record keeps its header.
+    EXPECT_EQ(c->KonfiguracjaNowa, Domyslny(4, 1001));
 
     Wpisz(piny, 1, 3, "77");
     Wpisz(piny, 5, 3, "TAK");
