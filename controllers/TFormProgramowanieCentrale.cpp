@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -606,9 +607,12 @@ void TFormProgramowanieCentrale::RozpocznijPrace(bool odczyt) {
                        QString::fromStdString(TekstBledu("Nie udało się zapisać konfiguracji lokalu " + lokal.Lokal.str(), e)),
                        ui::Icon::Error);
     };
+    auto bladSlotow = [this](const std::string& tekst) {
+        ui::MessageBox(this, QStringLiteral("Programowanie centrali"), QString::fromStdString(tekst), ui::Icon::Error);
+    };
     const auto log = [this](const std::string& l) { Loguj(l); };
     // Without the data module (the window's pictures) nothing is read or written back.
-    ProgramowanieCentral::Uslugi uslugi = DM ? UslugiProgramowania(DM->FDConnection, log, bladLokalu)
+    ProgramowanieCentral::Uslugi uslugi = DM ? UslugiProgramowania(DM->FDConnection, log, bladLokalu, bladSlotow)
                                              : ProgramowanieCentral::Uslugi{};
     uslugi.Log = log;
     run_ = std::make_unique<ProgramowanieCentral>(
@@ -636,11 +640,12 @@ void TFormProgramowanieCentrale::Krok() {
     if (wKroku_)
         return;
     wKroku_ = true;
+    // Left set, it would hold every later run of the window.
+    const auto koniecKroku = qScopeGuard([this] { wKroku_ = false; });
     if (run_)
         KrokPracy();
     if (skan_)
         KrokSkanowania();
-    wKroku_ = false;
 }
 
 void TFormProgramowanieCentrale::KrokPracy() {

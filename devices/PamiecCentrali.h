@@ -173,6 +173,11 @@ public:
     void UstawCzasRozmowyDozorcy(std::uint8_t v) { zapisz8(105, v); }
     virtual std::uint16_t AdresPC() const = 0;
     virtual void UstawAdresPC(std::uint16_t v) = 0;
+    // Whether the layout keeps the desk's address and the flats' notification
+    // flags at all: where it does not, their reads are stand-ins, and what is
+    // stored for them must not be replaced by those.
+    virtual bool MaAdresPC() const = 0;
+    virtual bool MaFlagePowiadamiania() const = 0;
     std::uint16_t ZapasowyKodOperatora() const { return czytaj16(1308, 0); }
     void UstawZapasowyKodOperatora(std::uint16_t v) { zapisz16(1308, v); }
 
@@ -292,6 +297,8 @@ public:
     void UstawBitTypu(int, bool) override {}
     std::uint16_t AdresPC() const override { return 0xFFFF; }
     void UstawAdresPC(std::uint16_t) override {}
+    bool MaAdresPC() const override { return false; }
+    bool MaFlagePowiadamiania() const override { return false; }
     std::uint16_t KodLokalu(int e) const override;
     void UstawKodLokalu(int e, std::uint16_t v) override;
     std::uint16_t NumerLokalu(int e) const override;
@@ -334,6 +341,8 @@ public:
     void UstawBitTypu(int bit, bool wartosc) override;
     std::uint16_t AdresPC() const override { return czytaj16(106, 0); }
     void UstawAdresPC(std::uint16_t v) override { zapisz16(106, v); }
+    bool MaAdresPC() const override { return true; }
+    bool MaFlagePowiadamiania() const override { return true; }
     std::uint16_t KodLokalu(int e) const override;
     void UstawKodLokalu(int e, std::uint16_t v) override;
     std::uint16_t NumerLokalu(int e) const override;

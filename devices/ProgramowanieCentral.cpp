@@ -170,8 +170,14 @@ bool ProgramowanieCentral::Przygotuj(Object_Zarvo_Centrala& c) {
     }
     mapa->WczytajNaglowek(c.KonfiguracjaNowa.data(), c.KonfiguracjaNowa.size());
     sloty_.assign(static_cast<std::size_t>(mapa->Pojemnosc()), BRELOK::Pusty());
-    if (uslugi_.WczytajSloty)
-        uslugi_.WczytajSloty(c, sloty_);
+    // Without the stored slots the assignment would move every fob and a
+    // differential run could not tell what changed.
+    if (uslugi_.WczytajSloty && !uslugi_.WczytajSloty(c, sloty_)) {
+        c.StanProgramowania |= sp::Blad;
+        obraz_.reset();
+        biezaca_ = 0;
+        return false;
+    }
     if (!opcje_.Specjalne) {
         if (uslugi_.PrzydzielBreloki && uslugi_.PrzydzielBreloki(c, sloty_) > mapa->Pojemnosc())
             Log("Liczba transponderów jest większa niż dostępna pamięć centrali.");
@@ -289,12 +295,17 @@ void ProgramowanieCentral::KrokSlotow(Object_Zarvo_Centrala& c) {
         pole_ = 0;
         return;
     }
-    const int p = pole_++;
-    const std::size_t offset = p == 0   ? mapa.PozycjaIdSlotu(slot_)
-                               : p == 1 ? mapa.PozycjaWartosciSlotu(slot_)
-                               : p == 2 ? mapa.PozycjaMaskiSlotu(slot_)
-                                        : mapa.PozycjaBajtuSlotu(slot_);
-    if (offset == 0 || offset + 4 > mapa.RozmiarObrazu() || !obraz_->OznaczWyslane(offset))
+    // Fields in slot order: identifier, value, keypad mask, first byte.
+    const auto region = static_cast<MapaPamieciCentraliInterface::Region>(pole_++);
+    const std::size_t pozycja = mapa.PozycjaWRegionie(region, slot_);
+    if (pozycja == 0)
+        return;
+    // The word sent is the word of the entry's own table that holds it. A
+    // word starting at the entry would reach into the next table at the end
+    // of a table, and past the memory at the image's last bytes.
+    const std::size_t poczatek = mapa.PozycjaWRegionie(region, 0);
+    const std::size_t offset = poczatek + (pozycja - poczatek) / 4 * 4;
+    if (offset + 4 > mapa.RozmiarObrazu() || !obraz_->OznaczWyslane(offset))
         return;
     Slowo(offset);
 }

@@ -39,7 +39,9 @@ public:
     // writes back. Unset hooks are skipped.
     struct Uslugi {
         std::function<void(const std::string&)> Log;
-        std::function<void(const Object_Zarvo_Centrala&, std::vector<BRELOK>&)> WczytajSloty;
+        // False when the stored slots could not be read (reported by the
+        // hook): the controller fails and nothing is sent to it.
+        std::function<bool(const Object_Zarvo_Centrala&, std::vector<BRELOK>&)> WczytajSloty;
         // The number of fobs assigned to the controller.
         std::function<int(const Object_Zarvo_Centrala&, std::vector<BRELOK>&)> PrzydzielBreloki;
         std::function<void(const Object_Zarvo_Centrala&, MapaPamieciCentraliInterface&)> UstawLokale;

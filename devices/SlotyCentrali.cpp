@@ -141,7 +141,7 @@ std::unordered_map<int, int> LokaleWlascicieli(const std::map<int, std::uint8_t>
 
 } // namespace
 
-int FobSlotAssignment(const Object_Zarvo_Centrala& centrala, std::vector<BRELOK>& sloty) {
+int FobSlotAssignment(const Object_Zarvo_Centrala& centrala, std::vector<BRELOK>& sloty, DataCzas teraz) {
     const auto maskiObszarow = MaskiObszarow(centrala.Id());
     const auto maskiLokali = MaskiLokali(maskiObszarow);
     const auto lokaleWlascicieli = LokaleWlascicieli(maskiLokali);
@@ -149,7 +149,9 @@ int FobSlotAssignment(const Object_Zarvo_Centrala& centrala, std::vector<BRELOK>
     std::map<std::uint32_t, BRELOK> breloki;
     for (int i = 0; i < Identyfikatory->Rozmiar(); ++i) {
         const auto* identyfikator = static_cast<const Object_Identyfikator*>(Identyfikatory->Element(i));
-        if (identyfikator->Rodzaj() != 2)
+        // The controller opens for whatever it holds without asking the desk,
+        // so it must hold only what the desk would let through now.
+        if (identyfikator->Rodzaj() != 2 || !identyfikator->Wazny(teraz))
             continue;
         int idLokalu = 0;
         if (Lokale->Znajdz(identyfikator->IdLokalu)) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/DataCzas.h"
+
 class MapaPamieciCentraliInterface;
 class Object_Zarvo_Centrala;
 
@@ -58,8 +60,11 @@ void WczytajSloty(platform::db::Connection& polaczenie, const Object_Zarvo_Centr
 // The key fobs the model assigns to the controller placed in its slots:
 // known fobs keep theirs, changed or gone ones are marked, new ones take the
 // free slots in code order. The number of distinct fob codes assigned to the
-// controller, placed or not. Reads the global containers (main thread).
-int FobSlotAssignment(const Object_Zarvo_Centrala& centrala, std::vector<BRELOK>& sloty);
+// controller, placed or not. A fob not valid at teraz (the run's time, by
+// the rule the desk's readers apply) is not assigned: one that expired leaves
+// its slot, one not yet valid waits for a later run. Reads the global
+// containers (main thread).
+int FobSlotAssignment(const Object_Zarvo_Centrala& centrala, std::vector<BRELOK>& sloty, DataCzas teraz);
 
 // Slot i of the image as its row stores it; Niezmieniony stays 1.
 BRELOK SlotZObrazu(const MapaPamieciCentraliInterface& mapa, int i);

@@ -46,7 +46,7 @@ void ZapiszKonfiguracje(db::Connection& polaczenie, Object_Zarvo_Centrala& c, co
     mapa.PobierzNaglowek(naglowek.data(), naglowek.size());
     const DataCzas teraz = TerazLokalnie();
     const int adres = mapa.NumerCentralki();
-    const std::uint16_t adresPC = mapa.AdresPC();
+    const std::uint16_t adresPC = mapa.MaAdresPC() ? mapa.AdresPC() : c.AdresCentraliPC;
     const db::Bytes zapisany(naglowek.begin(), naglowek.begin() + std::ptrdiff_t(mapa.RozmiarNaglowka()));
     db::Transaction transakcja(polaczenie);
     db::Command polecenie(polaczenie);
@@ -72,6 +72,7 @@ void ZapiszLokale(db::Connection& polaczenie, const Object_Zarvo_Centrala& c, co
                   const std::function<void(const Object_Lokal&, const db::DbError&)>& bladLokalu) {
     LokaleCentrali(c, [&](Object_Lokal& l) {
         const int p = l.Pin;
+        const bool powiadamianie = mapa.MaFlagePowiadamiania() ? mapa.FlagaPowiadamiania(p) : l.PowiadamianieWlaczone;
         try {
         db::Transaction transakcja(polaczenie);
         db::Command polecenie(polaczenie);
@@ -82,7 +83,7 @@ void ZapiszLokale(db::Connection& polaczenie, const Object_Zarvo_Centrala& c, co
         polecenie.param("KodDomofonu") = mapa.KodLokalu(p);
         polecenie.param("PinWlaczony") = mapa.FlagaPin(p);
         polecenie.param("KodDomofonuWlaczony") = mapa.FlagaKod(p);
-        polecenie.param("PowiadamianieWlaczone") = mapa.FlagaPowiadamiania(p);
+        polecenie.param("PowiadamianieWlaczone") = powiadamianie;
         polecenie.param("IdLokalu") = l.Id();
         polecenie.execute();
         transakcja.commit();
@@ -95,7 +96,7 @@ void ZapiszLokale(db::Connection& polaczenie, const Object_Zarvo_Centrala& c, co
         l.KodDomofonu = mapa.KodLokalu(p);
         l.PinWlaczony = mapa.FlagaPin(p);
         l.KodDomofonuWlaczony = mapa.FlagaKod(p);
-        l.PowiadamianieWlaczone = mapa.FlagaPowiadamiania(p);
+        l.PowiadamianieWlaczone = powiadamianie;
     });
 }
 
@@ -121,23 +122,38 @@ void ZapiszKamery(db::Connection& polaczenie, Object_Zarvo_Centrala& c, const Ma
 
 ProgramowanieCentral::Uslugi UslugiProgramowania(
     db::Connection& polaczenie, std::function<void(const std::string&)> log,
-    std::function<void(const Object_Lokal&, const db::DbError&)> bladLokalu) {
+    std::function<void(const Object_Lokal&, const db::DbError&)> bladLokalu,
+    std::function<void(const std::string&)> bladSlotow) {
     ProgramowanieCentral::Uslugi u;
     u.Log = log;
-    u.WczytajSloty = [&polaczenie](const Object_Zarvo_Centrala& c, std::vector<BRELOK>& s) {
-        WczytajSloty(polaczenie, c, s);
+    u.WczytajSloty = [log, &polaczenie](const Object_Zarvo_Centrala& c, std::vector<BRELOK>& s) {
+        try {
+            WczytajSloty(polaczenie, c, s);
+            return true;
+        } catch (const db::DbError& e) {
+            if (log)
+                log(TekstBledu("Nie udało się odczytać transponderów centrali " + c.Nazwa.str(), e));
+            return false;
+        }
     };
-    u.PrzydzielBreloki = [](const Object_Zarvo_Centrala& c, std::vector<BRELOK>& s) { return FobSlotAssignment(c, s); };
+    u.PrzydzielBreloki = [](const Object_Zarvo_Centrala& c, std::vector<BRELOK>& s) {
+        return FobSlotAssignment(c, s, TerazLokalnie());
+    };
     u.UstawLokale = [](const Object_Zarvo_Centrala& c, MapaPamieciCentraliInterface& m) { ::UstawLokale(c, m); };
     u.StatystykaBrelokow = [](const MapaPamieciCentraliInterface& m) { return StatystykaBrelokow(m); };
-    // A failure is logged as its lead and one line per error.
-    auto zapis = [log, &polaczenie](const char* naglowek, auto funkcja) {
+    // A failure is logged as its lead and one line per error, and shown
+    // where pokaz is given.
+    auto zapis = [log, &polaczenie](const char* naglowek, auto funkcja,
+                                    std::function<void(const std::string&)> pokaz = {}) {
         return [=, &polaczenie](Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface& m) {
             try {
                 funkcja(polaczenie, c, m);
             } catch (const db::DbError& e) {
+                const std::string tekst = TekstBledu(naglowek + c.Nazwa.str(), e);
                 if (log)
-                    log(TekstBledu(naglowek + c.Nazwa.str(), e));
+                    log(tekst);
+                if (pokaz)
+                    pokaz(tekst);
             }
         };
     };
@@ -146,7 +162,7 @@ ProgramowanieCentral::Uslugi UslugiProgramowania(
     u.ZapiszKamery = zapis("Nie udało się zapisać kamer sieciowych centrali ",
                            [](auto& p, auto& c, auto& m) { ZapiszKamery(p, c, m); });
     u.ZapiszSloty = zapis("Nie udało się zapisać transponderów centrali ",
-                          [](auto& p, auto& c, auto& m) { ZapiszSloty(p, c.NumerSeryjny, m); });
+                          [](auto& p, auto& c, auto& m) { ZapiszSloty(p, c.NumerSeryjny, m); }, bladSlotow);
     u.ZapiszLokale = [&polaczenie, bladLokalu](Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface& m) {
         ZapiszLokale(polaczenie, c, m, bladLokalu);
     };

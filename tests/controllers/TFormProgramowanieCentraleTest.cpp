@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -24,9 +25,13 @@
 
 #include "controllers/TFormProgramowanieCentrale.h"
 #include "designer/UnitProjektowanie.h"
+#include "core/Object_Identyfikator.h"
 #include "core/Object_Lokal.h"
+#include "core/Object_Obszar.h"
+#include "core/Object_Obszar_Obiekt.h"
 #include "devices/Object_Com.h"
 #include "devices/Object_Zarvo_Centrala.h"
+#include "devices/Object_Zarvo_Klawiatura.h"
 #include "devices/ProgramowanieCentral.h"
 #include "platform/ui/DrawGrid.h"
 #include "tests/designer/DesignerFixture.h"
@@ -295,6 +300,70 @@ TEST_F(ProgramowanieCentraleTest, AFlatTheDatabaseRefusesIsReportedAndTheRunGoes
     EXPECT_EQ(scalar("SELECT KodDomofonu FROM lokale WHERE IdLokalu = 40"), "1111");
     EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
     EXPECT_EQ(emulator.writes(0x4001).size(), 496u);
+}
+
+// Slots that cannot be read fail their controller like a refused write-back:
+// a line, the row red, the run to its end; and the window runs again.
+TEST_F(ProgramowanieCentraleTest, UnreadableSlotsFailTheControllerAndTheRunEnds) {
+    if (IsSkipped())
+        return;
+    auto* c = Centrala(1, 0x8001, 1, 112);
+    auto* druga = Centrala(2, 0x8002, 1, 112);
+    exec("ALTER TABLE centrala_zarvo_gsm_pamiec RENAME TO pamiec_odlozona");
+    Otworz();
+    const int czerwonePrzed = Piksele(QColor(255, 0, 0));
+    ASSERT_TRUE(forma->CBTranspondery->isChecked());
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(DoKonca());
+    const auto memo = Memo();
+    EXPECT_EQ(std::count_if(memo.begin(), memo.end(),
+                            [](const std::string& l) {
+                                return l.starts_with("Nie udało się odczytać transponderów centrali Klatka ");
+                            }),
+              2);
+    EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana | sp::Blad);
+    EXPECT_EQ(druga->StanProgramowania, sp::Wybrana | sp::Blad);
+    EXPECT_GT(Piksele(QColor(255, 0, 0)), czerwonePrzed) << "the rows are painted red";
+    EXPECT_TRUE(emulator.writes(0x8001).empty());
+    EXPECT_EQ(forma->ButtonProgramuj->text(), "&Programuj");
+
+    exec("ALTER TABLE pamiec_odlozona RENAME TO centrala_zarvo_gsm_pamiec");
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(Pompuj([this] { return !forma->Praca; })) << "the next run stalls";
+    EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana | sp::Gotowa);
+    EXPECT_EQ(druga->StanProgramowania, sp::Wybrana | sp::Gotowa);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The fob's slot is programmed, but the database refuses its row: the
+// operator is told in a box, once, and the run goes on to its end.
+TEST_F(ProgramowanieCentraleTest, ARefusedSlotRewriteIsShownInABox) {
+    if (IsSkipped())
+        return;
+    Centrala(1, 0x8101, 1, 112);
+    Klawiatury->Dodaj(11, 1, 1, "K", 0);
+    Obszary->DodajRekord(1, "O1");
+    ObszaryObiekty->DodajRekord(1, 1, 11, 0, 0);
+    ObszaryObiekty->DodajRekord(2, 1, 0, 0, 100);
+    Lokale->DodajRekord(100, 0, "100", 1, 0, false, 5, false, "", 0, false, false, 0);
+    Identyfikatory->DodajRekord(1, 0, 100, 2, "1234", 0, 0, {}, {}, {});
+    exec("CREATE FUNCTION odmowa() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'sloty zablokowane'; END $$ "
+         "LANGUAGE plpgsql");
+    exec("CREATE TRIGGER odmowa BEFORE INSERT ON centrala_zarvo_gsm_pamiec FOR EACH ROW EXECUTE FUNCTION odmowa()");
+    Otworz();
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(DoKonca());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Programowanie centrali");
+    EXPECT_EQ(dialogs.messages[0].icon, ui::Icon::Error);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Nie udało się zapisać transponderów centrali Klatka 1\r\n"))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("sloty zablokowane"));
+    EXPECT_FALSE(emulator.writes(0x8101).empty()) << "the slot was programmed";
+    EXPECT_EQ(scalar("SELECT count(*) FROM centrala_zarvo_gsm_pamiec"), "0");
+    EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
 }
 
 TEST_F(ProgramowanieCentraleTest, AScanListsTheControllersThatAnswered) {

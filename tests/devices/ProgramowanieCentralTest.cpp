@@ -22,7 +22,11 @@
 #include "devices/ZapisProgramowania.h"
 #include "devices/SkanowanieCentral.h"
 #include "platform/db/DbError.h"
+#include "core/Object_Identyfikator.h"
 #include "core/Object_Lokal.h"
+#include "core/Object_Obszar.h"
+#include "core/Object_Obszar_Obiekt.h"
+#include "devices/Object_Zarvo_Klawiatura.h"
 #include "database/TDM.h"
 
 namespace {
@@ -70,6 +74,7 @@ protected:
             for (const auto& [i, b] : sloty)
                 if (i < s.size())
                     s[i] = b;
+            return true;
         };
         return u;
     }
@@ -349,6 +354,55 @@ TEST_F(ZapisProgramowaniaTest, AReadBackStoresTheControllersMemory) {
                      "WHERE CentralaZarvoNumerSeryjny = 40961"),
               "5:" + std::to_string(DaneSlotu(SlotZObrazu(m, 5))) + " 6:" + std::to_string(DaneSlotu(SlotZObrazu(m, 6))) +
                   " 999:" + std::to_string(DaneSlotu(SlotZObrazu(m, 999))));
+}
+
+// The controller opens for its fobs without asking the desk: a differential
+// run takes an expired fob out of it and leaves one not yet valid out.
+TEST_F(ZapisProgramowaniaTest, ADifferentialRunEmptiesTheSlotOfAnExpiredFob) {
+    if (this->IsSkipped())
+        return;
+    exec("INSERT INTO centrala_zarvo_gsm (IdCentralaZarvoGsm, Nazwa, NumerSeryjny, TypWersja) VALUES (1, 'Klatka 1', "
+         "45057, 356)");
+    const BRELOK wazny{1, 0x1001, 5, 0x7E, 0x01}, wygasly{1, 0x1002, 5, 0x7E, 0x02};
+    exec("INSERT INTO centrala_zarvo_gsm_pamiec (CentralaZarvoNumerSeryjny, adres, dane) VALUES (45057, 0, " +
+         std::to_string(DaneSlotu(wygasly)) + "), (45057, 1, " + std::to_string(DaneSlotu(wazny)) + ")");
+    auto* c = Dodaj(1, 0xB001, 1, 100);
+    // The controller holds what an earlier run, before the expiry, wrote.
+    KonfiguracjaPamieciCentrali obraz(1, 100, 0xB001);
+    MapaPamieciCentraliInterface& m = *obraz.Mapa;
+    for (const auto& [i, b] : {std::pair{0, wygasly}, std::pair{1, wazny}}) {
+        m.UstawIdSlotu(i, b.Identyfikator);
+        m.UstawWartoscSlotu(i, b.Wartosc);
+        m.UstawMaskaSlotu(i, b.Maska);
+    }
+    emulator.setMemory(0xB001, 0, std::vector<std::uint8_t>(m.Wskaznik(0), m.Wskaznik(0) + m.RozmiarObrazu()));
+    Klawiatury->Dodaj(11, 1, 1, "K", 0);
+    Lokale->DodajRekord(40, 0, "12", 1, 0, false, 5, false, "", 0, false, false, 0);
+    Obszary->DodajRekord(1, "O");
+    ObszaryObiekty->DodajRekord(1, 1, 11, 0, 0);
+    ObszaryObiekty->DodajRekord(2, 1, 0, 0, 40);
+    const DataCzas teraz = TerazLokalnie();
+    const auto dzien = std::chrono::hours(24);
+    Identyfikatory->DodajRekord(1, 0, 40, 2, "1001", 0, 0, {}, {}, {});
+    Identyfikatory->DodajRekord(2, 0, 40, 2, "1002", 0, 0, {}, teraz - 30 * dzien, teraz - dzien);
+    Identyfikatory->DodajRekord(3, 0, 40, 2, "1003", 0, 0, {}, teraz + dzien, teraz + 30 * dzien);
+
+    ProgramowanieCentral run({false, true, true, false},
+                             UslugiProgramowania(
+                                 DM->FDConnection, [this](const std::string& l) { memo.push_back(l); }, {}));
+    Uruchom(run);
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana | sp::Gotowa);
+    EXPECT_FALSE(emulator.writes(0xB001).empty()) << "the emptied slot is sent";
+    const auto pamiec = emulator.memory(0xB001);
+    std::copy_n(pamiec.begin(), m.RozmiarObrazu(), m.Wskaznik(0));
+    std::vector<std::uint32_t> wUzyciu;
+    for (int i = 0; i < m.Pojemnosc(); ++i)
+        if (SlotZObrazu(m, i).Uzywany())
+            wUzyciu.push_back(SlotZObrazu(m, i).Identyfikator);
+    EXPECT_EQ(wUzyciu, std::vector<std::uint32_t>{0x1001});
+    EXPECT_EQ(scalar("SELECT string_agg(adres || ':' || dane, ' ' ORDER BY adres) FROM centrala_zarvo_gsm_pamiec "
+                     "WHERE CentralaZarvoNumerSeryjny = 45057"),
+              "1:" + std::to_string(DaneSlotu(wazny)));
 }
 
 // A scan on a line no configured controller uses: the tick serves the

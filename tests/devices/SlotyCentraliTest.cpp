@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "devices/PamiecCentrali.h"
 #include "devices/SlotyCentrali.h"
 #include "devices/Urzadzenia.h"
+#include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/TestDataModule.h"
@@ -51,8 +53,8 @@ struct Osiedle {
     void Lokal(int id, int numerWCentrali) {
         Lokale->DodajRekord(id, 0, std::to_string(id), 1, 0, false, numerWCentrali, false, "", 0, false, false, 0);
     }
-    void Brelok(int id, std::string_view kod, int lokal, int uzytkownik = 0) {
-        Identyfikatory->DodajRekord(id, uzytkownik, lokal, 2, kod, 0, 0, {}, {}, {});
+    void Brelok(int id, std::string_view kod, int lokal, int uzytkownik = 0, DataCzas od = {}, DataCzas doKiedy = {}) {
+        Identyfikatory->DodajRekord(id, uzytkownik, lokal, 2, kod, 0, 0, {}, od, doKiedy);
     }
     int czlonki = 0;
 };
@@ -228,7 +230,7 @@ TEST_F(SlotyCentraliTest, AssignmentFromAreasFlatsAndOwners) {
         for (const auto& [i, s] : c.przed)
             sloty[static_cast<std::size_t>(i)] = s;
 
-        EXPECT_EQ(FobSlotAssignment(*centrala, sloty), c.wynik);
+        EXPECT_EQ(FobSlotAssignment(*centrala, sloty, TerazLokalnie()), c.wynik);
 
         std::map<int, std::string> oczekiwane, wynik;
         for (const auto& [i, s] : c.po)
@@ -244,6 +246,53 @@ TEST_F(SlotyCentraliTest, AssignmentFromAreasFlatsAndOwners) {
             }
         }
     }
+}
+
+// The controller opens for its slots without asking the desk, so a fob the
+// desk would refuse at its readers must not hold one.
+TEST_F(SlotyCentraliTest, OnlyFobsValidAtTheRunsTimeHoldSlots) {
+    if (IsSkipped())
+        return;
+    const auto czas = [](const char* tekst) { return *platform::db::parseDateTime(tekst); };
+    const DataCzas teraz = czas("2026-03-15 12:00:00");
+    struct Case {
+        std::string_view name;
+        std::string_view kod;
+        DataCzas od, doKiedy;
+        bool maSlot;
+    };
+    const Case cases[] = {
+        {"valid from yesterday to tomorrow", "1001", czas("2026-03-14 12:00:00"), czas("2026-03-16 12:00:00"), true},
+        {"expired yesterday", "1002", czas("2026-03-01 00:00:00"), czas("2026-03-14 23:59:59"), false},
+        {"expired yesterday, only the end set", "1003", {}, czas("2026-03-14 23:59:59"), false},
+        {"valid from tomorrow", "1004", czas("2026-03-16 00:00:00"), czas("2026-12-31 00:00:00"), false},
+        {"no dates", "1005", {}, {}, true},
+    };
+    model.emplace();
+    Osiedle o;
+    const auto* centrala = o.Centrala(1, Std1000);
+    o.Klawiatura(11, 1, 1);
+    o.Lokal(100, 5);
+    o.Czlonek(1, 11, 0, 0), o.Czlonek(1, 0, 0, 100);
+    int id = 0;
+    for (const auto& c : cases)
+        o.Brelok(++id, c.kod, 100, 0, c.od, c.doKiedy);
+    // Programmed by an earlier run, while it was still valid.
+    constexpr std::size_t SlotWygaslego = 5;
+    std::vector<BRELOK> sloty(static_cast<std::size_t>(centrala->Pojemnosc));
+    sloty[SlotWygaslego] = Slot(1, 0x1002, 5, 0x7E);
+
+    EXPECT_EQ(FobSlotAssignment(*centrala, sloty, teraz), 2);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t kod = KodBreloka(std::string(c.kod));
+        const auto n = std::count_if(sloty.begin(), sloty.end(),
+                                     [&](const BRELOK& s) { return s.Uzywany() && s.Identyfikator == kod; });
+        EXPECT_EQ(n, c.maSlot ? 1 : 0);
+    }
+    EXPECT_TRUE(Pusty(sloty[SlotWygaslego]));
+    EXPECT_EQ(sloty[SlotWygaslego].Niezmieniony, 0) << "the emptied slot is written in a differential run";
 }
 
 TEST_F(SlotyCentraliTest, RowsFollowTheImageAndRowsPastTheCapacityAreDropped) {

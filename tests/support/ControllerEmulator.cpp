@@ -61,6 +61,11 @@ int ControllerEmulator::commands(std::uint16_t serial, std::uint8_t code) const 
     return it == c.end() ? 0 : it->second;
 }
 
+std::uint16_t ControllerEmulator::lastSender(std::uint16_t serial) const {
+    std::lock_guard lock(mutex_);
+    return controllers_.at(serial).sender;
+}
+
 void ControllerEmulator::run() {
     std::vector<std::uint8_t> pending;
     while (!stop_) {
@@ -93,6 +98,7 @@ void ControllerEmulator::serve(const centrala::Decoded& command) {
             return;
         Controller& c = it->second;
         ++c.commands[in.code];
+        c.sender = in.address;
         const Fault fault = c.faultLeft == 0 ? Fault::None : c.fault;
         if (c.faultLeft > 0)
             --c.faultLeft;

@@ -47,6 +47,8 @@ public:
     void clearWrites(std::uint16_t serial);
     // Commands of each code received for the serial number.
     int commands(std::uint16_t serial, std::uint8_t code) const;
+    // The sender's address of the last command received for the serial number.
+    std::uint16_t lastSender(std::uint16_t serial) const;
 
     // The time one frame takes on the line at 19200 8N1.
     static std::chrono::nanoseconds frameTime();
@@ -59,6 +61,7 @@ private:
         std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(memorySize, 0xFF);
         std::vector<std::uint16_t> writes;
         std::map<std::uint8_t, int> commands;
+        std::uint16_t sender = 0;
         Fault fault = Fault::None;
         int faultLeft = 0;
         bool dropNext = false;
