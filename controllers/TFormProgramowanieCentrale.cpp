@@ -1,5 +1,6 @@
 #include "controllers/TFormProgramowanieCentrale.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -55,6 +57,8 @@ OtwieraczLokali otwieraczLokali;
 
 constexpr int WysokoscWiersza = 18;
 constexpr std::uint32_t OdswiezanieMs = 250;
+// How often a close waiting for a box looks again.
+constexpr int PonowZamkniecieMs = 50;
 constexpr int DomyslnyOd = 1;
 constexpr int DomyslnyDo = 9999;
 
@@ -214,6 +218,7 @@ void TFormProgramowanieCentrale::ZbudujProgramowanie() {
     DrawGridZarvoCentrale = SiatkaCentral("DrawGridZarvoCentrale", 10, false);
     (new QVBoxLayout(GroupBoxZarvoCentrale))->addWidget(DrawGridZarvoCentrale);
     DrawGridZarvoCentrale->viewport()->installEventFilter(this);
+    DrawGridZarvoCentrale->installEventFilter(this);
     connect(DrawGridZarvoCentrale, &ui::DrawGrid::headerClicked, this,
             [this](int kolumna) { DrawGridZarvoCentraleHeaderClick(kolumna); });
 
@@ -381,7 +386,7 @@ void TFormProgramowanieCentrale::RysujCentrale(ui::DrawGrid& siatka, QPainter& p
         if (wiersz - 1 >= static_cast<int>(Odkryte.size()))
             return;
         const SkanowanieCentral::Odkryta& o = Odkryte[static_cast<std::size_t>(wiersz - 1)];
-        w = {{}, o.Com, o.NumerSeryjny, 0, o.Typ, o.Wersja, SkanowanieCentral::AdresPC, {}, 0};
+        w = {{}, o.Com, o.NumerSeryjny, o.Adres, o.Typ, o.Wersja, SkanowanieCentral::AdresPC, {}, 0};
     } else {
         const Object_Zarvo_Centrala* c = CentralaNaPozycji(wiersz - 1);
         if (!c)
@@ -448,6 +453,10 @@ void TFormProgramowanieCentrale::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     ObiektyOdswiez();
     OdswiezSiatki();
+    // The grid opens on its first controller, and the keypads shown are that
+    // controller's.
+    if (DrawGridZarvoCentrale->row() == 0 && CentralaNaPozycji(0))
+        DrawGridZarvoCentrale->setRow(1);
     const Object_Zarvo_Centrala* c = CentralaNaPozycji(DrawGridZarvoCentrale->row() - 1);
     PokazKlawiatury(c ? c->Id() : 0);
     DrawGridZarvoCentrale->setFocus();
@@ -466,10 +475,25 @@ void TFormProgramowanieCentrale::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
+    // A plain widget has no default button of its own: Enter that no
+    // control took is "&Zamknij", which a run would answer with its question.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !Praca && !Skanowanie) {
+        ButtonZamknijClick();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
 bool TFormProgramowanieCentrale::eventFilter(QObject* obiekt, QEvent* event) {
+    // Space ticks the current row, as a click on its mark does; the grid
+    // would take it for its own selection.
+    if (obiekt == DrawGridZarvoCentrale && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        if (DrawGridZarvoCentrale->row() > 0)
+            DrawGridZarvoCentraleMouseUp(1, DrawGridZarvoCentrale->row());
+        return true;
+    }
     if (obiekt == DrawGridZarvoCentrale->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const QModelIndex i = DrawGridZarvoCentrale->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         if (i.isValid())
@@ -615,6 +639,10 @@ void TFormProgramowanieCentrale::RozpocznijPrace(bool odczyt) {
     ProgramowanieCentral::Uslugi uslugi = DM ? UslugiProgramowania(DM->FDConnection, log, bladLokalu, bladSlotow)
                                              : ProgramowanieCentral::Uslugi{};
     uslugi.Log = log;
+    uslugi.ZmianaCentrali = [this](int id) {
+        if (Centrale)
+            DrawGridZarvoCentrale->refreshRow(Centrale->IndeksId(id) + 1);
+    };
     run_ = std::make_unique<ProgramowanieCentral>(
         opcje, std::move(uslugi),
         odczyt ? ProgramowanieCentral::Rodzaj::Odczyt : ProgramowanieCentral::Rodzaj::Programowanie);
@@ -651,7 +679,6 @@ void TFormProgramowanieCentrale::Krok() {
 void TFormProgramowanieCentrale::KrokPracy() {
     if (odczyt_)
         run_->UstawOpcje({CBKonfiguracja->isChecked(), CBTranspondery->isChecked(), false, false});
-    const int biezaca = run_->BiezacaCentrala();
     const bool dalej = run_->Krok();
     const QColor kolor = run_->Ponawianie() ? QColor(255, 0, 0) : palette().color(QPalette::WindowText);
     if (LabelElement->palette().color(QPalette::WindowText) != kolor) {
@@ -659,8 +686,6 @@ void TFormProgramowanieCentrale::KrokPracy() {
         p.setColor(QPalette::WindowText, kolor);
         LabelElement->setPalette(p);
     }
-    if (biezaca != run_->BiezacaCentrala())
-        DrawGridZarvoCentrale->viewport()->update();
     if (!dalej) {
         KoniecPracy();
         return;
@@ -694,7 +719,7 @@ void TFormProgramowanieCentrale::KoniecPracy() {
     UstawKontrolki(odczyt_, true);
     DrawGridZarvoCentrale->viewport()->update();
     if (zamknij)
-        QTimer::singleShot(0, this, &QWidget::close);
+        QTimer::singleShot(0, this, &TFormProgramowanieCentrale::ZamknijPoPracy);
 }
 
 void TFormProgramowanieCentrale::TimerProgramowanieTimer() {
@@ -767,9 +792,13 @@ void TFormProgramowanieCentrale::KoniecSkanowania() {
 // ---- closing and the sub-windows ----
 
 void TFormProgramowanieCentrale::ButtonZamknijClick() {
-    auto przerwac = [this](const QString& pytanie) {
-        return ui::MessageBox(this, QStringLiteral("Błąd"), pytanie, ui::Icon::Question, ui::Yes | ui::No, ui::Yes) ==
-               ui::Yes;
+    // The window may yet go while a question is open (with its owner):
+    // then nothing of it is touched after the answer.
+    const QPointer<TFormProgramowanieCentrale> ja(this);
+    auto przerwac = [this, &ja](const QString& pytanie) {
+        const bool tak =
+            Pytanie(QStringLiteral("Błąd"), pytanie, ui::Icon::Question, ui::Yes | ui::No, ui::Yes) == ui::Yes;
+        return ja && tak;
     };
     if (Praca) {
         if (!przerwac(QStringLiteral("Trwa programowanie. Czy przerwać?")))
@@ -790,6 +819,28 @@ void TFormProgramowanieCentrale::Podokno(const std::function<void()>& pokaz) {
     hide();
     pokaz();
     show();
+}
+
+// The step timer fires in a box's loop too, so a run may end under an open
+// box: closing then would delete the window, and the box with it, under the
+// handler that opened it. The close waits until no box is open.
+void TFormProgramowanieCentrale::ZamknijPoPracy() {
+    const QWidget* modalne = QApplication::activeModalWidget();
+    if (otwartePytania_ > 0 || (modalne && modalne != this)) {
+        QTimer::singleShot(PonowZamkniecieMs, this, &TFormProgramowanieCentrale::ZamknijPoPracy);
+        return;
+    }
+    close();
+}
+
+ui::Button TFormProgramowanieCentrale::Pytanie(const QString& tytul, const QString& tekst, ui::Icon ikona,
+                                               ui::Buttons przyciski, ui::Button domyslny) {
+    const QPointer<TFormProgramowanieCentrale> ja(this);
+    ++otwartePytania_;
+    const ui::Button odpowiedz = ui::MessageBox(this, tytul, tekst, ikona, przyciski, domyslny);
+    if (ja)
+        --otwartePytania_;
+    return odpowiedz;
 }
 
 void TFormProgramowanieCentrale::ButtonZarvoCentraleClick() {
@@ -823,12 +874,12 @@ void TFormProgramowanieCentrale::ButtonKonfiguracjaZCentraliClick() {
         wybrane += (CentralaNaPozycji(i)->StanProgramowania & sp::Wybrana) != 0;
     const QString tytul = QStringLiteral("Konfigurowanie");
     if (wybrane == 0) {
-        ui::MessageBox(this, tytul, QStringLiteral("Wybierze centrale do utworzenia konfiguracji"));
+        Pytanie(tytul, QStringLiteral("Wybierze centrale do utworzenia konfiguracji"), ui::Icon::None, ui::Ok, ui::Ok);
         return;
     }
-    ui::MessageBox(this, tytul,
-                   QStringLiteral("Czy utworzyć konfigurację systemu na podstawie danych zaprogramowanych w pamięci z "
-                                  "wybranych central?\nIlość wybranych central ") +
-                       QString::number(wybrane),
-                   ui::Icon::Question, ui::Yes | ui::No, ui::No);
+    Pytanie(tytul,
+            QStringLiteral("Czy utworzyć konfigurację systemu na podstawie danych zaprogramowanych w pamięci z "
+                           "wybranych central?\nIlość wybranych central ") +
+                QString::number(wybrane),
+            ui::Icon::Question, ui::Yes | ui::No, ui::No);
 }

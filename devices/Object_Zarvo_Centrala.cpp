@@ -434,12 +434,15 @@ void Object_Zarvo_Centrala::KrokRozmowy() {
 }
 
 void Object_Zarvo_Centrala::KrokSondy() {
+    // A controller that was given a network address answers from that
+    // address, not from the serial number asked, so the answer that comes
+    // while the probe waits is the asked controller's, whoever sent it.
     Frame ramka{};
-    if (!Port || !Port->RamkaDla(true, Adres, NumerSeryjny, &ramka))
+    if (!Port || OczekiwanyKod == 0 || OdebranyKod != 0 || !Port->RamkaDla(true, 0, Port->AdresRamki(), &ramka) ||
+        ramka[centrala::firstValue] != OczekiwanyKod)
         return;
     AnalizujRamke(ramka);
-    if (ramka[centrala::firstValue] == OczekiwanyKod)
-        OdebranyKod = OczekiwanyKod;
+    OdebranyKod = OczekiwanyKod;
 }
 
 void Object_Zarvo_Centrala::Krok() {

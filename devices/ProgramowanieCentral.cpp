@@ -21,6 +21,10 @@ std::string Format(const char* wzor, auto... argumenty) {
     return bufor;
 }
 
+// The operator may untick controllers during a run: one is handled only
+// when it is still selected as its turn comes, in each phase.
+bool Wybrana(const Object_Zarvo_Centrala& c) { return (c.StanProgramowania & sp::Wybrana) != 0; }
+
 } // namespace
 
 ProgramowanieCentral::ProgramowanieCentral(Opcje opcje, Uslugi uslugi, Rodzaj rodzaj)
@@ -45,6 +49,11 @@ std::string ProgramowanieCentral::Opis(const Object_Zarvo_Centrala& c) const {
 
 bool ProgramowanieCentral::Nieudana(const Object_Zarvo_Centrala& c) const {
     return (c.StanProgramowania & sp::Blad) != 0;
+}
+
+void ProgramowanieCentral::Zmiana(const Object_Zarvo_Centrala& c) {
+    if (uslugi_.ZmianaCentrali)
+        uslugi_.ZmianaCentrali(c.Id());
 }
 
 void ProgramowanieCentral::UstawPostep(const char* nazwa, int i, int n) {
@@ -78,6 +87,7 @@ void ProgramowanieCentral::Dalej() {
             for (int i = 0; i < Centrale->Rozmiar(); ++i) {
                 auto* c = static_cast<Object_Zarvo_Centrala*>(Centrale->Element(i));
                 c->StanProgramowania &= sp::Wybrana;
+                Zmiana(*c);
                 if (c->StanProgramowania & sp::Wybrana)
                     wybrane_.push_back(c->Id());
             }
@@ -108,7 +118,7 @@ void ProgramowanieCentral::KrokUzgadniania() {
         return;
     }
     Object_Zarvo_Centrala* c = Centrala(wybrane_[indeks_++]);
-    if (!c)
+    if (!c || !Wybrana(*c))
         return;
     Log(Format("%s, COM %u, Nr sieciowy %u, Nr seryjny %u", c->Nazwa.c_str(), unsigned(c->ComCentralaZarvo),
                unsigned(c->Adres), unsigned(c->NumerSeryjny)));
@@ -122,7 +132,7 @@ void ProgramowanieCentral::KrokProgramowania() {
         return;
     }
     Object_Zarvo_Centrala* c = Centrala(wybrane_[indeks_]);
-    if (!c || (faza_ == Faza::Przygotowanie && Nieudana(*c))) {
+    if (!c || (faza_ == Faza::Przygotowanie && (Nieudana(*c) || !Wybrana(*c)))) {
         obraz_.reset();
         faza_ = Faza::Przygotowanie;
         ++indeks_;
@@ -132,6 +142,7 @@ void ProgramowanieCentral::KrokProgramowania() {
     case Faza::Przygotowanie:
         if (!Przygotuj(*c)) {
             c->StanProgramowania &= static_cast<std::uint8_t>(~sp::WToku);
+            Zmiana(*c);
             ++indeks_;
             return;
         }
@@ -155,6 +166,7 @@ bool ProgramowanieCentral::Przygotuj(Object_Zarvo_Centrala& c) {
     biezaca_ = c.Id();
     ponawianie_ = false;
     c.StanProgramowania = static_cast<std::uint8_t>((c.StanProgramowania & sp::Wybrana) | sp::WToku);
+    Zmiana(c);
     startCentrali_ = Czas::TickMs();
     obraz_ = std::make_unique<KonfiguracjaPamieciCentrali>(c.Typ, c.Wersja,
                                                           static_cast<std::uint16_t>(c.NumerSeryjny & 0xFFFF));
@@ -326,6 +338,7 @@ void ProgramowanieCentral::KoniecCentrali(Object_Zarvo_Centrala& c) {
         Log(Format("%s Zakończono programowanie centrali %s", czas.c_str(), Opis(c).c_str()));
     const bool blad = !praca_ || Nieudana(c);
     c.StanProgramowania = static_cast<std::uint8_t>((c.StanProgramowania & sp::Wybrana) | (blad ? sp::Blad : sp::Gotowa));
+    Zmiana(c);
     obraz_.reset();
     biezaca_ = 0;
     faza_ = Faza::Przygotowanie;
@@ -370,11 +383,13 @@ ProgramowanieCentral::Wynik ProgramowanieCentral::KrokWymiany() {
         return Wynik::Czekaj;
     }
     if (c->SprawdzOdpowiedz()) {
-        if (w.Kod == 9)
+        if (w.Kod == 9) {
             Log(c->Pojemnosc != 0 ? Format("Typ: 0x%02X, Wersja: 0x%02X, Liczba transponderów: %u", unsigned(c->Typ),
                                            unsigned(c->Wersja), unsigned(c->Pojemnosc))
                                   : Format("Typ: 0x%02X, Wersja: 0x%02X, Nieznana liczba transponderów",
                                            unsigned(c->Typ), unsigned(c->Wersja)));
+            Zmiana(*c);
+        }
         if (w.Kod == 10 && obraz_ && w.Offset + 4u <= obraz_->Mapa->RozmiarObrazu())
             std::copy(c->OdczytanaPamiec.begin(), c->OdczytanaPamiec.end(), obraz_->Mapa->Wskaznik(w.Offset));
         ponawianie_ = false;
@@ -393,6 +408,7 @@ ProgramowanieCentral::Wynik ProgramowanieCentral::KrokWymiany() {
         Log("Centrala " + Opis(*c) + " zbyt długo nie odpowiada. Przerywam " +
             (odczyt_ ? "odczyt pamięci." : "programowanie."));
         c->StanProgramowania |= sp::Blad;
+        Zmiana(*c);
         w.Aktywna = false;
         return Wynik::Gotowe;
     }

@@ -50,6 +50,9 @@ public:
         std::function<void(Object_Zarvo_Centrala&, const MapaPamieciCentraliInterface&)> ZapiszKamery;
         std::function<void(Object_Zarvo_Centrala&, const MapaPamieciCentraliInterface&)> ZapiszSloty;
         std::function<std::vector<std::string>(const MapaPamieciCentraliInterface&)> StatystykaBrelokow;
+        // The controller's state bits or its answered type changed, so its
+        // row shows something new.
+        std::function<void(int idCentrali)> ZmianaCentrali;
     };
 
     static constexpr std::uint32_t PonowienieMs = 500;
@@ -124,6 +127,7 @@ private:
                            std::array<std::uint8_t, 4> dane = {});
     void Slowo(std::size_t offset);
     bool Nieudana(const Object_Zarvo_Centrala& c) const;
+    void Zmiana(const Object_Zarvo_Centrala& c);
     std::string Opis(const Object_Zarvo_Centrala& c) const;
     void Log(const std::string& linia);
     void UstawPostep(const char* nazwa, int i, int n);

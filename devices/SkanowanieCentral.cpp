@@ -62,7 +62,9 @@ bool SkanowanieCentral::Krok() {
             char linia[96];
             std::snprintf(linia, sizeof linia, "Typ: %u, Wersja: 0x%02X", unsigned(s.Typ), unsigned(s.Wersja));
             Log(linia);
-            odkryte_.push_back({numer_, com_, s.Typ, s.Wersja, s.Pojemnosc});
+            const int nadawca = s.Zdarzenie.Nadawca;
+            odkryte_.push_back(
+                {numer_, com_, s.Typ, s.Wersja, s.Pojemnosc, nadawca == (numer_ & 0xFFFF) ? 0 : nadawca});
             if (s.Pojemnosc == 0)
                 Log("Nieznana liczba transponderów");
             else

@@ -20,6 +20,9 @@ public:
         std::uint8_t Typ = 0;
         std::uint8_t Wersja = 0;
         int Pojemnosc = 0;
+        // The network address it answered from; 0 when it answered from its
+        // serial number.
+        int Adres = 0;
     };
 
     // A serial number unanswered this long is passed over, with no resend.
@@ -36,8 +39,8 @@ public:
     bool Krok();
     void Zatrzymaj() { praca_ = false; }
     bool Zakonczony() const { return zakonczony_; }
-    // The serial number asked now.
-    int Biezacy() const { return numer_; }
+    // The serial number asked now; after a whole range, the last one.
+    int Biezacy() const { return numer_ > do_ && do_ >= od_ ? do_ : numer_; }
     const std::vector<Odkryta>& Odkryte() const { return odkryte_; }
 
 private:

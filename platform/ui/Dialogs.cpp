@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QStringList>
@@ -63,16 +64,22 @@ Button MessageBox(QWidget* owner, const QString& caption, const QString& text, I
     if (answerer != nullptr)
         return answerer->messageBox({owner, caption, text, icon, buttons, defaultButton});
 
-    QMessageBox box(QtIcon(icon), caption, text, QMessageBox::NoButton, owner);
+    // On the heap and watched: an owner deleted while the box's loop runs
+    // deletes its children, the box among them, which a stack object cannot
+    // survive. The box gone is the box closed without a button.
+    QPointer<QMessageBox> box = new QMessageBox(QtIcon(icon), caption, text, QMessageBox::NoButton, owner);
     for (const auto& [ours, qt] : kButtons) {
         if (!(buttons & ours))
             continue;
-        QPushButton* button = box.addButton(qt);
+        QPushButton* button = box->addButton(qt);
         if (ours == defaultButton)
-            box.setDefaultButton(button);
+            box->setDefaultButton(button);
     }
-    box.exec();
-    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    box->exec();
+    if (box.isNull())
+        return EscapeAnswer(buttons);
+    const QMessageBox::StandardButton clicked = box->standardButton(box->clickedButton());
+    delete box.data();
     for (const auto& [ours, qt] : kButtons)
         if (qt == clicked)
             return ours;

@@ -15,6 +15,11 @@ void DrawGridModel::setSize(int rows, int columns) {
     endResetModel();
 }
 
+void DrawGridModel::refreshRow(int row) {
+    if (row >= 0 && row < rows_ && columns_ > 0)
+        emit dataChanged(index(row, 0), index(row, columns_ - 1));
+}
+
 QVariant DrawGridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::EditRole || !index.isValid())
         return {};
@@ -125,6 +130,8 @@ int DrawGrid::row() const {
 
 // The current column stays.
 void DrawGrid::setRow(int row) { setCell(column(), row); }
+
+void DrawGrid::refreshRow(int row) { model_.refreshRow(row - 1); }
 
 void DrawGrid::setRangeSelect(bool range) {
     setSelectionMode(range ? QAbstractItemView::ContiguousSelection : QAbstractItemView::SingleSelection);

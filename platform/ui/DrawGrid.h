@@ -25,6 +25,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void setSize(int rows, int columns);
+    // What the painter shows in the row changed: the view repaints it.
+    void refreshRow(int row);
 
 private:
     DrawGrid& grid_;
@@ -90,6 +92,8 @@ public:
     int row() const;
     // Makes the row current and, with a range, the whole selection.
     void setRow(int row);
+    // Repaints a body row whose element changed.
+    void refreshRow(int row);
 
     // With a range, neighbouring rows are selected together (Shift with a
     // click or the arrows, or a drag) and the current row is one end of the

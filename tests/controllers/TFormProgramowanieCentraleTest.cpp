@@ -9,12 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -251,6 +254,50 @@ TEST_F(ProgramowanieCentraleTest, TheCloseOptionClosesOnlyAfterACompletedRun) {
     }));
 }
 
+// The run ends while the operator's question is open, for the step timer
+// fires in the box's own loop too: the window stays, and its box with it,
+// until the box is answered, and closes then.
+TEST_F(ProgramowanieCentraleTest, TheCloseOptionWaitsForAnOpenQuestion) {
+    if (IsSkipped())
+        return;
+    Centrala(1, 0x2101, 1, 112);
+    Otworz();
+    forma->CheckBoxZamknij->setChecked(true);
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(forma->Praca);
+
+    // The real box in its loop, the logic ticking in it; answered a while
+    // after the run has ended under it, time enough for a close the end
+    // posted (or at last, should the run never end).
+    ui::SetDialogAnswerer(nullptr);
+    const auto przywroc = qScopeGuard([this] { ui::SetDialogAnswerer(&dialogs); });
+    QString pytanie;
+    bool otwartePoKoncu = false;
+    int takty = 0;
+    int poKoncu = 0;
+    QTimer tick;
+    tick.callOnTimeout([&] {
+        Centrale->Krok();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        pytanie = box->text();
+        if ((forma && forma->Praca && ++takty < 3000) || ++poKoncu < 20)
+            return;
+        otwartePoKoncu = forma && forma->isVisible() && !forma->Praca;
+        box->button(QMessageBox::No)->click();
+    });
+    tick.start(10);
+    forma->ButtonZamknij->click();
+    tick.stop();
+    EXPECT_EQ(pytanie, "Trwa programowanie. Czy przerwać?");
+    EXPECT_TRUE(otwartePoKoncu) << "the run ended under the open question and the window stayed";
+    ASSERT_TRUE(Pompuj([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !forma;
+    })) << "the window closes once the question is answered";
+}
+
 TEST_F(ProgramowanieCentraleTest, AReadBackKeepsItsOptionsOpenAndRenamesItsButton) {
     if (IsSkipped())
         return;
@@ -463,6 +510,124 @@ TEST_F(ProgramowanieCentraleTest, BuildingTheConfigurationFromTheControllersOnly
     for (const auto& m : dialogs.messages)
         EXPECT_EQ(m.caption, "Konfigurowanie");
     EXPECT_EQ(emulator.commands(0x5001, 9), 0);
+}
+
+// "Odznacz wszystkie" during a run holds back every controller whose turn
+// has not come yet; the one being handled goes on to its end.
+TEST_F(ProgramowanieCentraleTest, UntickingDuringARunHoldsBackTheControllersNotYetReached) {
+    if (IsSkipped())
+        return;
+    struct Case {
+        const char* name;
+        bool wPierwszejFazie; // unticked during the first's handshake, else while it is programmed
+    };
+    const Case cases[] = {{"during the first controller's handshake", true},
+                          {"while the first controller is programmed", false}};
+    auto* c = Centrala(1, 0x9001, 1, 112);
+    auto* druga = Centrala(2, 0x9002, 1, 112);
+    Otworz();
+    forma->CBKonfiguracja->setChecked(true);
+    forma->CBProgramowanieRoznicowe->setChecked(false);
+    forma->CBTranspondery->setChecked(false);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        forma->MenuZaznaczWszystkieClick();
+        emulator.clearWrites(0x9001);
+        emulator.clearWrites(0x9002);
+        if (k.wPierwszejFazie)
+            emulator.setFault(0x9001, Fault::Silence, 1);
+        forma->ButtonProgramuj->click();
+        ASSERT_TRUE(Pompuj([&] {
+            return k.wPierwszejFazie ? emulator.commands(0x9001, 9) > 0 && !(c->StanProgramowania & sp::WToku)
+                                     : (c->StanProgramowania & sp::WToku) && emulator.writes(0x9001).size() >= 10;
+        }));
+        forma->PopupMenuCentrale->actions().at(1)->trigger(); // "Odznacz wszystkie"
+        ASSERT_TRUE(forma->Praca);
+        ASSERT_TRUE(Pompuj([this] { return !forma->Praca; }, 0.01));
+        EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
+        EXPECT_TRUE(emulator.writes(0x9002).empty()) << "the second controller was programmed";
+        EXPECT_EQ(druga->StanProgramowania, 0);
+        if (k.wPierwszejFazie) {
+            const auto memo = Memo();
+            EXPECT_EQ(std::count_if(memo.begin(), memo.end(),
+                                    [](const std::string& l) { return l.starts_with("Klatka 2, "); }),
+                      0)
+                << "the second controller was asked";
+            EXPECT_TRUE(emulator.writes(0x9001).empty());
+            EXPECT_EQ(c->StanProgramowania, 0);
+        } else {
+            EXPECT_EQ(emulator.writes(0x9001).size(), 496u);
+            EXPECT_EQ(c->StanProgramowania, sp::Gotowa);
+        }
+    }
+}
+
+// Space ticks the current row as a click on its mark does, and Enter is
+// "&Zamknij"; neither acts while a run is on.
+TEST_F(ProgramowanieCentraleTest, SpaceTogglesTheCurrentRowAndEnterCloses) {
+    if (IsSkipped())
+        return;
+    auto* c = Centrala(1, 0xA001, 1, 112);
+    auto* druga = Centrala(2, 0xA002, 1, 112);
+    Otworz();
+    ui::DrawGrid& siatka = *forma->DrawGridZarvoCentrale;
+    const auto nacisnij = [&](QWidget* cel, Qt::Key klawisz) {
+        QKeyEvent press(QEvent::KeyPress, klawisz, Qt::NoModifier, klawisz == Qt::Key_Space ? " " : "\r");
+        QApplication::sendEvent(cel, &press);
+    };
+    siatka.setRow(2);
+    nacisnij(&siatka, Qt::Key_Space);
+    EXPECT_EQ(druga->StanProgramowania, 0);
+    EXPECT_EQ(c->StanProgramowania, sp::Wybrana);
+    nacisnij(&siatka, Qt::Key_Space);
+    EXPECT_EQ(druga->StanProgramowania, sp::Wybrana);
+
+    emulator.setFault(0xA001, Fault::Silence);
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(Pompuj([&] { return emulator.commands(0xA001, 9) > 0; }));
+    nacisnij(&siatka, Qt::Key_Space);
+    EXPECT_TRUE(druga->StanProgramowania & sp::Wybrana) << "Space during a run";
+    for (QWidget* cel : {static_cast<QWidget*>(&siatka), static_cast<QWidget*>(forma->EditCom)}) {
+        nacisnij(cel, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(forma) << "Enter during a run";
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+    forma->ButtonProgramuj->click();
+    ASSERT_FALSE(forma->Praca);
+
+    nacisnij(&siatka, Qt::Key_Enter);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(forma) << "Enter when idle";
+}
+
+// A controller's row is repainted as its state changes: the handshake's
+// give-up and an answered type show before the programming phase starts.
+TEST_F(ProgramowanieCentraleTest, TheRowOfAControllerRepaintsAsItsStateChanges) {
+    if (IsSkipped())
+        return;
+    auto* c = Centrala(1, 0xB001, 1, 112);
+    auto* druga = Centrala(2, 0xB002, 1, 112);
+    c->Typ = 0;
+    Otworz();
+    std::vector<int> wiersze;
+    QObject::connect(forma->DrawGridZarvoCentrale->model(), &QAbstractItemModel::dataChanged, forma,
+                     [&](const QModelIndex& od, const QModelIndex& doIndeksu) {
+                         for (int w = od.row(); w <= doIndeksu.row(); ++w)
+                             wiersze.push_back(w + 1);
+                     });
+    emulator.setFault(0xB002, Fault::Silence);
+    forma->ButtonProgramuj->click();
+    // The answer comes with the ticks below, after the run's start has
+    // shown every row cleared.
+    wiersze.clear();
+    ASSERT_TRUE(Pompuj([&] { return forma->MemoStatus->toPlainText().contains("Typ: 0x01"); }));
+    EXPECT_EQ(c->Typ, 1);
+    EXPECT_NE(std::find(wiersze.begin(), wiersze.end(), 1), wiersze.end()) << "the answered type";
+    wiersze.clear();
+    ASSERT_TRUE(Pompuj([&] { return (druga->StanProgramowania & sp::Blad) != 0; }, 0.05));
+    EXPECT_NE(std::find(wiersze.begin(), wiersze.end(), 2), wiersze.end()) << "the give-up, red";
+    forma->ButtonProgramuj->click();
 }
 
 } // namespace

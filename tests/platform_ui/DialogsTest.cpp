@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
 #include "platform/ui/Dialogs.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -43,6 +49,23 @@ TEST(Dialogs, ScriptAnswersAndRecordsEveryDialog) {
     EXPECT_EQ(dialogs.printers.size(), 2u);
     EXPECT_TRUE(OpenWithDesktop(QUrl::fromLocalFile("/tmp/raport.pdf")));
     EXPECT_EQ(dialogs.opened, std::vector<QUrl>{QUrl(QStringLiteral("file:///tmp/raport.pdf"))});
+}
+
+// The owner deleted while its box is open (a window that closes itself,
+// its owner torn down) takes the box with it: the call answers as a box
+// closed without a button.
+TEST(Dialogs, ABoxWhoseOwnerIsDeletedUnderItAnswersAsClosed) {
+    TestApplication();
+    QPointer<QWidget> owner = new QWidget;
+    owner->show();
+    QTimer timer;
+    timer.callOnTimeout([&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            delete owner.data();
+    });
+    timer.start(10);
+    EXPECT_EQ(MessageBox(owner, "Błąd", "Trwa programowanie. Czy przerwać?", Icon::Question, Yes | No, Yes), No);
+    EXPECT_TRUE(owner.isNull());
 }
 
 TEST(Dialogs, DeskFiltersBecomeQtFilters) {

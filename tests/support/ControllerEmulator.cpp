@@ -25,6 +25,11 @@ void ControllerEmulator::add(std::uint16_t serial, std::uint8_t type, std::uint8
     c.firmware = firmware;
 }
 
+void ControllerEmulator::setAddress(std::uint16_t serial, std::uint16_t address) {
+    std::lock_guard lock(mutex_);
+    controllers_.at(serial).address = address;
+}
+
 void ControllerEmulator::setFault(std::uint16_t serial, Fault fault, int commands) {
     std::lock_guard lock(mutex_);
     Controller& c = controllers_.at(serial);
@@ -99,6 +104,8 @@ void ControllerEmulator::serve(const centrala::Decoded& command) {
         Controller& c = it->second;
         ++c.commands[in.code];
         c.sender = in.address;
+        if (c.address != 0)
+            out.address = c.address;
         const Fault fault = c.faultLeft == 0 ? Fault::None : c.fault;
         if (c.faultLeft > 0)
             --c.faultLeft;

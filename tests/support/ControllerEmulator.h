@@ -37,6 +37,9 @@ public:
 
     // A controller with its memory all 0xFF.
     void add(std::uint16_t serial, std::uint8_t type, std::uint8_t version, std::uint16_t firmware = 0x0100);
+    // Answers from this network address instead of the serial number, as a
+    // controller that was given one does.
+    void setAddress(std::uint16_t serial, std::uint16_t address);
     // The fault lasts for the given number of commands (negative: for good).
     void setFault(std::uint16_t serial, Fault fault, int commands = -1);
 
@@ -62,6 +65,7 @@ private:
         std::vector<std::uint16_t> writes;
         std::map<std::uint8_t, int> commands;
         std::uint16_t sender = 0;
+        std::uint16_t address = 0;
         Fault fault = Fault::None;
         int faultLeft = 0;
         bool dropNext = false;
