@@ -23,6 +23,7 @@
 #include "devices/KonfiguracjaPamieciCentrali.h"
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/ZapisProgramowania.h"
+#include "tests/controllers/OknoProgramowaniaFixture.h"
 #include "tests/designer/DesignerFixture.h"
 #include "tests/support/ControllerEmulator.h"
 #include "tests/support/PtyPeer.h"
@@ -51,40 +52,9 @@ std::ptrdiff_t Roznica(const Bytes& a, const Bytes& b) {
     return x == a.end() && y == b.end() ? -1 : x - a.begin();
 }
 
-class KonfiguracjaOdrzuconaTest : public DesignerTest {
+class KonfiguracjaOdrzuconaTest : public OknoProgramowaniaTest {
 protected:
-    // The run's log stays out of the user's folders.
-    void SetUp() override {
-        DesignerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(dane.isValid());
-        poprzedniXdg = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", dane.path().toUtf8());
-    }
-    void TearDown() override {
-        delete programowanie.data();
-        qputenv("XDG_DATA_HOME", poprzedniXdg);
-        DesignerTest::TearDown();
-    }
-
-    bool Pompuj(const std::function<bool()>& koniec) {
-        for (int n = 0; n < 300000; ++n) {
-            if (koniec())
-                return true;
-            QCoreApplication::processEvents();
-            Centrale->Krok();
-            std::this_thread::sleep_for(100us);
-        }
-        return koniec();
-    }
-
-    SettableClock zegar;
-    QTemporaryDir dane;
-    QByteArray poprzedniXdg;
-    PtyPeer line{43};
-    ControllerEmulator emulator{line, false};
-    QPointer<TFormProgramowanieCentrale> programowanie;
+    KonfiguracjaOdrzuconaTest() : OknoProgramowaniaTest(43) {}
 };
 
 TEST_F(KonfiguracjaOdrzuconaTest, DefaultsFromTheFlatsDiscardedByEscapeAreNotProgrammed) {
@@ -128,12 +98,12 @@ TEST_F(KonfiguracjaOdrzuconaTest, DefaultsFromTheFlatsDiscardedByEscapeAreNotPro
     const std::uint8_t* p = oczekiwany.Mapa->Wskaznik(0);
 
     ASSERT_TRUE(Centrale->PrzygotujCentrale());
-    programowanie = new TFormProgramowanieCentrale;
-    programowanie->show();
-    programowanie->CBKonfiguracja->setChecked(true);
-    programowanie->CBTranspondery->setChecked(false);
-    programowanie->ButtonProgramuj->click();
-    ASSERT_TRUE(Pompuj([&] { return !programowanie || !programowanie->Praca; }));
+    forma = new TFormProgramowanieCentrale;
+    forma->show();
+    forma->CBKonfiguracja->setChecked(true);
+    forma->CBTranspondery->setChecked(false);
+    forma->ButtonProgramuj->click();
+    ASSERT_TRUE(Pompuj([&] { return !forma || !forma->Praca; }));
     const Bytes pamiec = emulator.memory(Serial);
     EXPECT_EQ(Roznica(Bytes(pamiec.begin(), pamiec.begin() + static_cast<std::ptrdiff_t>(rozmiar)),
                       Bytes(p, p + rozmiar)),

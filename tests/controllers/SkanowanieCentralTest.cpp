@@ -18,6 +18,7 @@
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
 #include "platform/ui/DrawGrid.h"
+#include "tests/controllers/OknoProgramowaniaFixture.h"
 #include "tests/designer/DesignerFixture.h"
 #include "tests/support/ControllerEmulator.h"
 #include "tests/support/PtyPeer.h"
@@ -27,47 +28,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SkanowanieCentralTest : public DesignerTest {
+class SkanowanieCentralTest : public OknoProgramowaniaTest {
 protected:
-    void SetUp() override {
-        DesignerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(dane.isValid());
-        poprzedniXdg = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", dane.path().toUtf8());
-    }
-    void TearDown() override {
-        delete forma.data();
-        qputenv("XDG_DATA_HOME", poprzedniXdg);
-        DesignerTest::TearDown();
-    }
-    void Otworz() {
-        ASSERT_TRUE(Centrale->PrzygotujCentrale());
-        forma = new TFormProgramowanieCentrale;
-        forma->show();
-    }
-    // Events and ticks until the condition holds; the clock moves on only
-    // while przesun allows, so an answering controller is never given up.
-    bool Pompuj(const std::function<bool()>& koniec, const std::function<bool()>& przesun) {
-        for (int n = 0; n < 300000; ++n) {
-            if (koniec())
-                return true;
-            QCoreApplication::processEvents();
-            Centrale->Krok();
-            if (przesun())
-                zegar.advance(0.01);
-            std::this_thread::sleep_for(100us);
-        }
-        return koniec();
-    }
-
-    SettableClock zegar;
-    QTemporaryDir dane;
-    QByteArray poprzedniXdg;
-    PtyPeer line{44};
-    ControllerEmulator emulator{line, false};
-    QPointer<TFormProgramowanieCentrale> forma;
+    SkanowanieCentralTest() : OknoProgramowaniaTest(44) {}
 };
 
 // A controller that was given a network address answers the type question
@@ -97,7 +60,7 @@ TEST_F(SkanowanieCentralTest, AControllerAnsweringFromItsNetworkAddressIsListedW
         }
         return (t != "Centrala: 5" && t != "Centrala: 7") || std::chrono::steady_clock::now() - odZmiany > 2s;
     };
-    ASSERT_TRUE(Pompuj([this] { return !forma->Skanowanie; }, przesun));
+    ASSERT_TRUE(Pompuj([this] { return !forma->Skanowanie; }, 0.01, przesun));
     EXPECT_EQ(forma->LabelElementSkanowanie->text().toStdString(), "Centrala: 8") << "the last serial number asked";
     ASSERT_EQ(forma->Odkryte.size(), 2u);
     struct Wiersz {

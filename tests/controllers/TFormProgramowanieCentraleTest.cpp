@@ -37,6 +37,7 @@
 #include "devices/Object_Zarvo_Klawiatura.h"
 #include "devices/ProgramowanieCentral.h"
 #include "platform/ui/DrawGrid.h"
+#include "tests/controllers/OknoProgramowaniaFixture.h"
 #include "tests/designer/DesignerFixture.h"
 #include "tests/support/ControllerEmulator.h"
 #include "tests/support/PtyPeer.h"
@@ -51,21 +52,9 @@ using Fault = ControllerEmulator::Fault;
 
 constexpr std::uint16_t Desk = 0x00FE;
 
-class ProgramowanieCentraleTest : public DesignerTest {
+class ProgramowanieCentraleTest : public OknoProgramowaniaTest {
 protected:
-    void SetUp() override {
-        DesignerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(dane.isValid());
-        poprzedniXdg = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", dane.path().toUtf8());
-    }
-    void TearDown() override {
-        delete forma.data();
-        qputenv("XDG_DATA_HOME", poprzedniXdg);
-        DesignerTest::TearDown();
-    }
+    ProgramowanieCentraleTest() : OknoProgramowaniaTest(43) {}
 
     // A controller of the line with its row; serial number and type as given.
     Object_Zarvo_Centrala* Centrala(int id, std::uint16_t serial, std::uint8_t typ, std::uint8_t wersja) {
@@ -81,26 +70,6 @@ protected:
                                   false, {}, naglowek, {}, {}, {});
         c->Polacz();
         return c;
-    }
-    // The window as the menu shows it, over the open controller ports.
-    void Otworz() {
-        ASSERT_TRUE(Centrale->PrzygotujCentrale());
-        forma = new TFormProgramowanieCentrale;
-        forma->show();
-    }
-    // Events and ticks until the condition holds; the clock moves by krok
-    // seconds per pass while przesun allows.
-    bool Pompuj(const std::function<bool()>& koniec, double krok = 0.0, const std::function<bool()>& przesun = {}) {
-        for (int n = 0; n < 300000; ++n) {
-            if (koniec())
-                return true;
-            QCoreApplication::processEvents();
-            Centrale->Krok();
-            if (krok > 0 && (!przesun || przesun()))
-                zegar.advance(krok);
-            std::this_thread::sleep_for(100us);
-        }
-        return koniec();
     }
     bool DoKonca() {
         return Pompuj([this] { return !forma || (!forma->Praca && !forma->Skanowanie); });
@@ -133,12 +102,6 @@ protected:
         return QDir(dane.filePath("kandor/logs")).entryList(QDir::Files);
     }
 
-    SettableClock zegar;
-    QTemporaryDir dane;
-    QByteArray poprzedniXdg;
-    PtyPeer line{43};
-    ControllerEmulator emulator{line, false};
-    QPointer<TFormProgramowanieCentrale> forma;
 };
 
 TEST_F(ProgramowanieCentraleTest, WithoutASelectedControllerTheRunWritesTwoLinesAndItsLog) {
