@@ -19,6 +19,19 @@ void SkanowanieCentral::Odlacz() {
     if (otwartyPrzezSkan_ && sonda_->Port)
         sonda_->Port->Zamknij();
     otwartyPrzezSkan_ = false;
+    if (portSkanu_ && sonda_->Port && PortyCom && PortyCom->Znajdz(com_) == sonda_->Port && !PortUzywany())
+        PortyCom->Usun(com_);
+    portSkanu_ = false;
+    sonda_->Port = nullptr;
+}
+
+// A controller added or reloaded while the scan ran may have taken the
+// scan's record as its port.
+bool SkanowanieCentral::PortUzywany() const {
+    for (int i = 0; Centrale && i < Centrale->Rozmiar(); ++i)
+        if (static_cast<const Object_Zarvo_Centrala*>(Centrale->Element(i))->Port == sonda_->Port)
+            return true;
+    return false;
 }
 
 void SkanowanieCentral::Log(const std::string& linia) {
@@ -34,6 +47,7 @@ bool SkanowanieCentral::Krok() {
         start_ = Czas::TickMs();
         Log("Szukam central w sieci");
         sonda_->UstawPort(com_, AdresPC);
+        portSkanu_ = PortyCom && !PortyCom->Znajdz(com_);
         sonda_->Polacz();
         if (sonda_->Port && !sonda_->Port->Otwarty())
             otwartyPrzezSkan_ = sonda_->Port->Otworz();

@@ -47,6 +47,7 @@ private:
     void Zakoncz();
     // Off the tick, and the port closed when the scan opened it.
     void Odlacz();
+    bool PortUzywany() const;
     void Log(const std::string& linia);
 
     int com_;
@@ -55,6 +56,10 @@ private:
     std::function<void(const std::string&)> log_;
     std::unique_ptr<Object_Zarvo_Centrala> sonda_;
     bool otwartyPrzezSkan_ = false;
+    // The port's record was made for the scan: no configured controller had
+    // one, and none should stay behind it (the diagnostics tree lists every
+    // record as a controller network).
+    bool portSkanu_ = false;
     bool rozpoczety_ = false;
     bool zakonczony_ = false;
     bool praca_ = true;

@@ -8,13 +8,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "controllers/TFormDiagnostyka.h"
 #include "controllers/TFormProgramowanieCentrale.h"
+#include "devices/Object_Com.h"
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
 #include "platform/ui/DrawGrid.h"
@@ -79,6 +82,47 @@ TEST_F(SkanowanieCentralTest, AControllerAnsweringFromItsNetworkAddressIsListedW
         EXPECT_EQ(o.Wersja, oczekiwane[i].Wersja);
     }
     EXPECT_EQ(forma->DrawGridZarvoCentraleOdkryte->rowCount(), 3);
+}
+
+// The scan opens its port through a record of its own when no configured
+// controller has one; left behind, it would show as a dead "Sieć central" in
+// the diagnostics tree at its next rebuild. A port a controller uses stays.
+TEST_F(SkanowanieCentralTest, AScanLeavesNoPortRecordWhereNoControllerUsesThePort) {
+    if (IsSkipped())
+        return;
+    emulator.add(5, 3, 18);
+    Otworz();
+    const auto skanuj = [this] {
+        forma->PageControl->setCurrentWidget(forma->TabSheetSkanowanie);
+        forma->EditCom->setText(QString::number(line.com()));
+        forma->EditOd->setText("5");
+        forma->EditDo->setText("6");
+        forma->ButtonSkanuj->click();
+        return Pompuj([this] { return !forma->Skanowanie; }, 0.01);
+    };
+    const auto korzenie = [] {
+        TFormDiagnostyka diagnostyka;
+        diagnostyka.Wypelnij();
+        QStringList teksty;
+        for (int i = 0; i < diagnostyka.TVSieci->topLevelItemCount(); ++i)
+            teksty << diagnostyka.TVSieci->topLevelItem(i)->text(0);
+        return teksty;
+    };
+    const QString wezel = QStringLiteral("COM:%1 Sieć central").arg(line.com());
+
+    ASSERT_TRUE(skanuj());
+    ASSERT_EQ(forma->Odkryte.size(), 1u) << "the scan ran on the port";
+    EXPECT_EQ(PortyCom->Znajdz(line.com()), nullptr);
+    EXPECT_FALSE(korzenie().contains(wezel)) << korzenie().join(", ").toStdString();
+
+    auto* c = Centrale->Dodaj(1, "Klatka 1", line.com(), 0x00FE, 0x8101, 11, 1 * 256 + 112, false, {}, {}, {}, {},
+                              {});
+    c->Polacz();
+    Object_Com* port = c->Port;
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(skanuj());
+    EXPECT_EQ(PortyCom->Znajdz(line.com()), port) << "a configured controller's port stays";
+    EXPECT_TRUE(korzenie().contains(wezel));
 }
 
 TEST_F(SkanowanieCentralTest, TheFirstControllersKeypadsShowOnOpening) {

@@ -409,7 +409,7 @@ TEST_F(ProgramowanieCentraleTest, AScanListsTheControllersThatAnswered) {
     EXPECT_EQ(Memo().front(), "Szukam central w sieci");
     EXPECT_EQ(Ostatnia(), " Skanowanie zakończone");
     EXPECT_EQ(emulator.commands(12, 9), 0);
-    EXPECT_FALSE(port->Otwarty()) << "the scan opened the port and closes it";
+    EXPECT_EQ(PortyCom->Znajdz(line.com()), nullptr) << "the scan opened the port and closes it";
 
     // Closing asks while a scan runs; No keeps both.
     forma->EditDo->setText("9999");
@@ -422,7 +422,7 @@ TEST_F(ProgramowanieCentraleTest, AScanListsTheControllersThatAnswered) {
     forma->ButtonZamknij->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(forma);
-    EXPECT_FALSE(port->Otwarty());
+    EXPECT_EQ(PortyCom->Znajdz(line.com()), nullptr);
     EXPECT_EQ(Centrale->Sonda(), nullptr);
 }
 

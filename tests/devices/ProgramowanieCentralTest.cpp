@@ -21,6 +21,7 @@
 #include "tests/support/TestDataModule.h"
 #include "devices/ZapisProgramowania.h"
 #include "devices/SkanowanieCentral.h"
+#include "devices/SlotyCentrali.h"
 #include "platform/db/DbError.h"
 #include "core/Object_Identyfikator.h"
 #include "core/Object_Lokal.h"
@@ -179,17 +180,38 @@ TEST_F(ProgramowanieCentralTest, ASilentControllerIsGivenUpAfterAMinuteAndTheNex
     EXPECT_EQ(Linie("Typ: 0x01, Wersja: 0x64, Liczba transponderów: 6000").size(), 1u);
 }
 
+// The fob's slot as the assignment places it, stored by an earlier run: a
+// word resent by mistake shows as a write. The fob opens at keypad 2 only, a
+// mask the controller keeps as it is (a type-3 controller would not).
 TEST_F(ProgramowanieCentralTest, DifferentialWithoutChangeSendsNothingAndWritesBack) {
     auto* c = Dodaj(1, 0x4001, 1, 100);
     c->Konfiguracja = c->KonfiguracjaNowa;
     c->KameraSieciowa = c->KameraSieciowaNowa;
-    sloty = {{3, {1, 0x1234, 7, 0xFE, 0x34}}};
-    ProgramowanieCentral run({true, true, true, false}, Uslugi());
+    Klawiatury->Dodaj(12, 1, 2, "K2", 0);
+    Lokale->DodajRekord(40, 0, "12", 1, 0, false, 5, false, "", 0, false, false, 0);
+    Obszary->DodajRekord(1, "O");
+    ObszaryObiekty->DodajRekord(1, 1, 12, 0, 0);
+    ObszaryObiekty->DodajRekord(2, 1, 0, 0, 40);
+    Identyfikatory->DodajRekord(1, 0, 40, 2, "1234", 0, 0, {}, {}, {});
+    const std::uint32_t kod = KonfiguracjaPamieciCentrali::IdWPamieci(1, KodBreloka("1234"));
+    const BRELOK zapisany{1, kod, 5, 0x7D, PierwszyBajtId(kod)};
+    sloty = {{3, zapisany}};
+    auto uslugi = Uslugi();
+    std::vector<BRELOK> plan;
+    uslugi.PrzydzielBreloki = [&plan](const Object_Zarvo_Centrala& centrala, std::vector<BRELOK>& s) {
+        const int n = FobSlotAssignment(centrala, s, TerazLokalnie());
+        plan = s;
+        return n;
+    };
+    ProgramowanieCentral run({true, true, true, false}, uslugi);
     Uruchom(run);
     EXPECT_TRUE(emulator.writes(0x4001).empty());
     EXPECT_EQ(zapisy, (std::vector<std::string>{"konfiguracja", "lokale", "kamery", "sloty"}));
     EXPECT_EQ(Linie("Programowanie różnicowe").size(), 1u);
     EXPECT_EQ(Linie("do zaprogramowania: 0").size(), 1u);
+    ASSERT_GT(plan.size(), 3u);
+    EXPECT_EQ(plan[3], zapisany) << "the assignment keeps the fob in its slot";
+    EXPECT_EQ(std::count_if(plan.begin(), plan.end(), [](const BRELOK& b) { return b.Uzywany(); }), 1);
 }
 
 TEST_F(ProgramowanieCentralTest, TheSpecialOptionSendsTheStoredImageAndWritesNothingBack) {
@@ -406,7 +428,7 @@ TEST_F(ZapisProgramowaniaTest, ADifferentialRunEmptiesTheSlotOfAnExpiredFob) {
 }
 
 // A scan on a line no configured controller uses: the tick serves the
-// probe, the port is open only while the scan runs.
+// probe, the port is open and has a record only while the scan runs.
 TEST_F(ProgramowanieCentralTest, AScanFindsTheControllersOfItsRange) {
     emulator.add(3, 1, 100);
     emulator.add(7, 3, 18);
@@ -436,7 +458,7 @@ TEST_F(ProgramowanieCentralTest, AScanFindsTheControllersOfItsRange) {
     EXPECT_EQ(Linie("Liczba transponderów: 12288").size(), 1u);
     EXPECT_EQ(memo.front(), "Szukam central w sieci");
     EXPECT_EQ(memo.back().substr(8), " Skanowanie zakończone");
-    EXPECT_FALSE(port->Otwarty());
+    EXPECT_EQ(PortyCom->Znajdz(line.com()), nullptr) << "the scan's own port record goes with it, closed";
     EXPECT_EQ(Centrale->Sonda(), nullptr);
 }
 
