@@ -70,34 +70,90 @@ void ZapiszKonfiguracje(db::Connection& polaczenie, Object_Zarvo_Centrala& c, co
 
 void ZapiszLokale(db::Connection& polaczenie, const Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface& mapa,
                   const std::function<void(const Object_Lokal&, const db::DbError&)>& bladLokalu) {
+    struct Wiersz {
+        int id;
+        int numer, kod;
+        bool pin, kodWlaczony, powiadamianie;
+    };
+    std::vector<Wiersz> wiersze;
     LokaleCentrali(c, [&](Object_Lokal& l) {
         const int p = l.Pin;
-        const bool powiadamianie = mapa.MaFlagePowiadamiania() ? mapa.FlagaPowiadamiania(p) : l.PowiadamianieWlaczone;
-        try {
+        wiersze.push_back({l.Id(), mapa.NumerLokalu(p), mapa.KodLokalu(p), mapa.FlagaPin(p), mapa.FlagaKod(p),
+                           mapa.MaFlagePowiadamiania() ? mapa.FlagaPowiadamiania(p) : l.PowiadamianieWlaczone});
+    });
+    if (wiersze.empty())
+        return;
+    // By id: a report of a refused flat may run the event loop, and a load
+    // meanwhile replaces the records.
+    auto lokal = [](const Wiersz& w) { return Lokale ? static_cast<Object_Lokal*>(Lokale->Znajdz(w.id)) : nullptr; };
+    auto ustaw = [&](const Wiersz& w) {
+        if (Object_Lokal* l = lokal(w)) {
+            l->LokalCentralaZarvo = w.numer;
+            l->KodDomofonu = w.kod;
+            l->PinWlaczony = w.pin;
+            l->KodDomofonuWlaczony = w.kodWlaczony;
+            l->PowiadamianieWlaczone = w.powiadamianie;
+        }
+    };
+
+    // All the flats in one statement, their fields as arrays: one round trip
+    // per flat would hold the caller (the main thread, between ticks) for
+    // the network's latency hundreds of times over.
+    std::string ids = "{", numery = "{", kody = "{", piny = "{", kodyWlaczone = "{", powiadamiania = "{";
+    for (const Wiersz& w : wiersze) {
+        const char* przecinek = ids.size() > 1 ? "," : "";
+        ids += przecinek + std::to_string(w.id);
+        numery += przecinek + std::to_string(w.numer);
+        kody += przecinek + std::to_string(w.kod);
+        piny += przecinek + std::string(w.pin ? "t" : "f");
+        kodyWlaczone += przecinek + std::string(w.kodWlaczony ? "t" : "f");
+        powiadamiania += przecinek + std::string(w.powiadamianie ? "t" : "f");
+    }
+    try {
         db::Transaction transakcja(polaczenie);
         db::Command polecenie(polaczenie);
-        polecenie.setText("UPDATE lokale SET LokalCentralaZarvo=:LokalCentralaZarvo, KodDomofonu=:KodDomofonu, "
-                          "PinWlaczony=:PinWlaczony, KodDomofonuWlaczony=:KodDomofonuWlaczony, "
-                          "PowiadamianieWlaczone=:PowiadamianieWlaczone WHERE IdLokalu=:IdLokalu");
-        polecenie.param("LokalCentralaZarvo") = mapa.NumerLokalu(p);
-        polecenie.param("KodDomofonu") = mapa.KodLokalu(p);
-        polecenie.param("PinWlaczony") = mapa.FlagaPin(p);
-        polecenie.param("KodDomofonuWlaczony") = mapa.FlagaKod(p);
-        polecenie.param("PowiadamianieWlaczone") = powiadamianie;
-        polecenie.param("IdLokalu") = l.Id();
+        polecenie.setText("UPDATE lokale SET LokalCentralaZarvo=v.n, KodDomofonu=v.k, PinWlaczony=v.p, "
+                          "KodDomofonuWlaczony=v.kw, PowiadamianieWlaczone=v.pw "
+                          "FROM unnest(CAST(:Ids AS integer[]), CAST(:Numery AS integer[]), CAST(:Kody AS integer[]), "
+                          "CAST(:Piny AS boolean[]), CAST(:KodyWlaczone AS boolean[]), "
+                          "CAST(:Powiadamiania AS boolean[])) AS v(i, n, k, p, kw, pw) WHERE IdLokalu=v.i");
+        polecenie.param("Ids") = ids + "}";
+        polecenie.param("Numery") = numery + "}";
+        polecenie.param("Kody") = kody + "}";
+        polecenie.param("Piny") = piny + "}";
+        polecenie.param("KodyWlaczone") = kodyWlaczone + "}";
+        polecenie.param("Powiadamiania") = powiadamiania + "}";
         polecenie.execute();
         transakcja.commit();
+        for (const Wiersz& w : wiersze)
+            ustaw(w);
+        return;
+    } catch (const db::DbError&) {
+        // Some flat was refused: flat by flat, so that the refused one is
+        // reported and the others are still written.
+    }
+    for (const Wiersz& w : wiersze) {
+        try {
+            db::Transaction transakcja(polaczenie);
+            db::Command polecenie(polaczenie);
+            polecenie.setText("UPDATE lokale SET LokalCentralaZarvo=:LokalCentralaZarvo, KodDomofonu=:KodDomofonu, "
+                              "PinWlaczony=:PinWlaczony, KodDomofonuWlaczony=:KodDomofonuWlaczony, "
+                              "PowiadamianieWlaczone=:PowiadamianieWlaczone WHERE IdLokalu=:IdLokalu");
+            polecenie.param("LokalCentralaZarvo") = w.numer;
+            polecenie.param("KodDomofonu") = w.kod;
+            polecenie.param("PinWlaczony") = w.pin;
+            polecenie.param("KodDomofonuWlaczony") = w.kodWlaczony;
+            polecenie.param("PowiadamianieWlaczone") = w.powiadamianie;
+            polecenie.param("IdLokalu") = w.id;
+            polecenie.execute();
+            transakcja.commit();
         } catch (const db::DbError& e) {
-            if (bladLokalu)
-                bladLokalu(l, e);
-            return;
+            if (const Object_Lokal* l = lokal(w); l && bladLokalu)
+                bladLokalu(*l, e);
+            continue;
         }
-        l.LokalCentralaZarvo = mapa.NumerLokalu(p);
-        l.KodDomofonu = mapa.KodLokalu(p);
-        l.PinWlaczony = mapa.FlagaPin(p);
-        l.KodDomofonuWlaczony = mapa.FlagaKod(p);
-        l.PowiadamianieWlaczone = powiadamianie;
-    });
+        ustaw(w);
+    }
 }
 
 void ZapiszKamery(db::Connection& polaczenie, Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface& mapa) {

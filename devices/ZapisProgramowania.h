@@ -25,9 +25,10 @@ void UstawLokale(const Object_Zarvo_Centrala& centrala, MapaPamieciCentraliInter
 void ZapiszKonfiguracje(platform::db::Connection& polaczenie, Object_Zarvo_Centrala& centrala,
                         const MapaPamieciCentraliInterface& mapa);
 // The image's five flat fields into the controller's flats with an entry
-// (a layout without the notification flag keeps the flat's own),
-// each flat in its own transaction: a refused one goes to bladLokalu and
-// keeps its record, and the next follows.
+// (a layout without the notification flag keeps the flat's own), all in one
+// statement; when the server refuses it, each flat in its own transaction:
+// a refused one goes to bladLokalu and keeps its record, and the next
+// follows.
 void ZapiszLokale(platform::db::Connection& polaczenie, const Object_Zarvo_Centrala& centrala,
                   const MapaPamieciCentraliInterface& mapa,
                   const std::function<void(const Object_Lokal&, const platform::db::DbError&)>& bladLokalu);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -176,6 +177,12 @@ struct ServerRelay::Link {
     bool connecting = false;
     // Silent: the target side is closed and the client is read and ignored.
     bool held = false;
+    // What the client sent, each piece with the time it goes on to the target.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> delayed;
+    std::size_t delayedBytes = 0;
+    // The client's request has been counted; its next one is counted once
+    // the target has answered.
+    bool clientTurn = false;
 
     ~Link()
     {
@@ -187,16 +194,24 @@ struct ServerRelay::Link {
     {
         target.close();
         client.owed.clear();
+        delayed.clear();
+        delayedBytes = 0;
         connecting = false;
         held = true;
     }
     bool finished() const
     {
         if (client.fd < 0)
-            return target.owed.empty();
+            return target.owed.empty() && (delayed.empty() || target.fd < 0);
         return !held && target.fd < 0 && client.owed.empty();
     }
-    short clientEvents() const { return held ? POLLIN : events(client, target); }
+    short clientEvents() const
+    {
+        if (held)
+            return POLLIN;
+        const short e = events(client, target);
+        return delayedBytes < kBufferLimit ? e : static_cast<short>(e & ~POLLIN);
+    }
     short targetEvents() const { return connecting ? POLLOUT : events(target, client); }
 };
 
@@ -284,6 +299,16 @@ void ServerRelay::run()
 {
     std::vector<pollfd> fds;
     for (;;) {
+        std::optional<std::chrono::steady_clock::time_point> due;
+        for (const auto& link : links_)
+            if (const auto next = release(*link); next && (!due || *next < *due))
+                due = next;
+        timespec wait{};
+        if (due) {
+            const auto left = std::max(std::chrono::nanoseconds(0), *due - std::chrono::steady_clock::now());
+            wait.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+            wait.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+        }
         // poll() skips the entries of closed sockets (-1).
         fds.clear();
         fds.push_back({wake_, POLLIN, 0});
@@ -292,7 +317,7 @@ void ServerRelay::run()
             fds.push_back({link->client.fd, link->clientEvents(), 0});
             fds.push_back({link->target.fd, link->targetEvents(), 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0)
+        if (::ppoll(fds.data(), fds.size(), due ? &wait : nullptr, nullptr) < 0)
             continue;
         // A request may change every connection: it is applied alone, and
         // what poll() said of the sockets is asked again after it.
@@ -427,9 +452,38 @@ void ServerRelay::service(Link& link, short clientEvents, short targetEvents)
         link.connecting = false;
         targetEvents = 0;
     }
+    const std::size_t owed = link.target.owed.size();
     pull(link.client, link.target, clientEvents);
+    if (link.target.owed.size() > owed) {
+        if (!link.clientTurn)
+            ++roundTrips_;
+        link.clientTurn = true;
+        if (const std::int64_t latency = latency_.load(); latency > 0) {
+            link.delayedBytes += link.target.owed.size() - owed;
+            link.delayed.emplace_back(std::chrono::steady_clock::now() + std::chrono::microseconds(latency),
+                                      link.target.owed.substr(owed));
+            link.target.owed.resize(owed);
+        }
+    }
+    const std::size_t answered = link.client.owed.size();
     pull(link.target, link.client, targetEvents);
+    if (link.client.owed.size() > answered)
+        link.clientTurn = false;
     push(link.client);
     if (!link.connecting)
         push(link.target);
+}
+
+std::optional<std::chrono::steady_clock::time_point> ServerRelay::release(Link& link)
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!link.delayed.empty() && (link.delayed.front().first <= now || link.target.fd < 0)) {
+        link.delayedBytes -= link.delayed.front().second.size();
+        if (link.target.fd >= 0)
+            link.target.owed += link.delayed.front().second;
+        link.delayed.pop_front();
+    }
+    if (link.delayed.empty())
+        return std::nullopt;
+    return link.delayed.front().first;
 }

@@ -2,6 +2,8 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,10 @@
 // Refuse: a host up without the server. The port is closed (connects fail
 //   with ECONNREFUSED) and every open connection is closed; leaving Refuse
 //   listens again on the same port.
+//
+// In Forward the relay can also stand for a distant server: each request
+// waits the set latency before it goes on, and the requests are counted (a
+// round trip each: what a client sends after its last answer began to come).
 //
 // One thread moves the bytes. The public calls may come from any thread;
 // setMode and dropConnections return once that thread has applied them, so
@@ -50,6 +56,11 @@ public:
     void dropConnections();
     // Connections accepted so far, in any mode.
     int acceptedCount() const { return accepted_.load(); }
+    // What the client sends from now on reaches the target this much later
+    // (0 for at once).
+    void setLatency(std::chrono::microseconds latency) { latency_ = latency.count(); }
+    // Round trips of every connection so far.
+    int roundTrips() const { return roundTrips_.load(); }
 
 private:
     struct Link;
@@ -71,6 +82,9 @@ private:
     void acceptAll();
     bool connectTarget(Link& link);
     void service(Link& link, short clientEvents, short targetEvents);
+    // Moves what the client sent into what the target is owed, once its
+    // latency has passed; the time the next one is due, else nullopt.
+    std::optional<std::chrono::steady_clock::time_point> release(Link& link);
 
     sockaddr_storage target_{};
     socklen_t targetLength_ = 0;
@@ -78,6 +92,8 @@ private:
     int listener_ = -1;
     int wake_ = -1;
     std::atomic<int> accepted_{0};
+    std::atomic<std::int64_t> latency_{0};
+    std::atomic<int> roundTrips_{0};
     // Only the thread touches these once it runs.
     Mode mode_ = Mode::Forward;
     std::vector<std::unique_ptr<Link>> links_;

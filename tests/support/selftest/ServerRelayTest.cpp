@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -192,4 +193,23 @@ TEST_F(ServerRelayTest, PlaysTheWaysAServerGoesAway)
         }
     }
     EXPECT_EQ(relay.acceptedCount(), reached);
+}
+
+// A distant server: each request waits the latency, whatever its size, and
+// counts once however many pieces it comes in.
+TEST_F(ServerRelayTest, DelaysEachRequestAndCountsItsRoundTrip)
+{
+    ServerRelay relay(host(), port());
+    Session session = connectThrough(relay, 10);
+    ASSERT_EQ(PQstatus(session.get()), CONNECTION_OK) << PQerrorMessage(session.get());
+    const auto latency = std::chrono::milliseconds(20);
+    relay.setLatency(latency);
+    const int before = relay.roundTrips();
+    const std::string large(2 * 1024 * 1024, 'k');
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(echo(session.get(), std::to_string(i)), std::to_string(i));
+    EXPECT_EQ(echo(session.get(), large), large);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 6 * latency);
+    EXPECT_EQ(relay.roundTrips() - before, 6);
 }
