@@ -1,9 +1,13 @@
 // The main window's 10 ms logic timer driving the tick of the large estate
-// while the 3D view shows 200 buildings, and while it loads them, against
-// the same timer with no view, in the same run: the ticks per second of
-// each and their ratios, which stay near 1 while the view leaves the tick
-// its time. The view draws with Mesa's software OpenGL on a fixed-size
-// Xvfb; the time of one frame is reported for information.
+// while the 3D view shows 200 buildings with 20 all-layers buttons, over
+// the ten seconds from its opening (the engine's device made, Pokaz, the
+// load) and over ten seconds while it stands open, against the same timer
+// with no view, in the same run: the ticks per second of each and their
+// ratios, which stay near 1 while the view leaves the tick its time, and
+// the longest gap between two ticks while the view opens and loads, which
+// is what the opening holds the tick. The view draws with Mesa's software
+// OpenGL on a fixed-size Xvfb; the time of one frame is reported for
+// information.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,8 +15,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "app/UnitMain.h"
 #include "bench/support/DuzeOsiedle.h"
@@ -29,8 +35,10 @@ namespace {
 
 using namespace bench_osiedle;
 
-constexpr int SekundyPomiaru = 5;
+constexpr int SekundyPomiaru = 10;
 constexpr int Budynki = 200;
+// Each of them hangs under every layer the view loads.
+constexpr int PrzyciskiWszystkichWarstw = 20;
 
 // 20 blocks of 10 buildings on a grid, each an L of 16 triangles, with a
 // button and an event kind each.
@@ -103,6 +111,9 @@ void BM_TimerMozg_ZWidokiem3D(benchmark::State& state) {
         baza.configure(polaczenie);
         polaczenie.open();
         ZapiszWarstwy(polaczenie, Budynki200());
+        polaczenie.execute("INSERT INTO przyciski (Etykieta, Rodzaj, Kolor, KolorGrupy, WszystkieWarstwy) "
+                           "SELECT 'Wszystkie ' || n, 0, 0, 0, 1 FROM generate_series(1, " +
+                           std::to_string(PrzyciskiWszystkichWarstw) + ") n");
     }
     setenv("KANDOR_3D_DRIVER", "opengl", 1);
     InicjujGlobalne();
@@ -116,7 +127,12 @@ void BM_TimerMozg_ZWidokiem3D(benchmark::State& state) {
         MozgStart();
         QObject::disconnect(okno.TimerMozg, &QTimer::timeout, nullptr, nullptr);
         int takty = 0;
+        QElapsedTimer odOstatniego;
+        std::int64_t najdluzszaPrzerwaNs = 0;
         QObject::connect(okno.TimerMozg, &QTimer::timeout, &okno, [&] {
+            if (odOstatniego.isValid())
+                najdluzszaPrzerwaNs = std::max<std::int64_t>(najdluzszaPrzerwaNs, odOstatniego.nsecsElapsed());
+            odOstatniego.start();
             okno.TimerMozgTimer();
             ++takty;
             osiedle.NoweKody();
@@ -124,29 +140,60 @@ void BM_TimerMozg_ZWidokiem3D(benchmark::State& state) {
         okno.TimerMozg->start();
         const auto nigdy = [] { return false; };
         TaktyNaSekunde(*okno.TimerMozg, takty, 1, nigdy);
+        najdluzszaPrzerwaNs = 0;
         const double bezWidoku = TaktyNaSekunde(*okno.TimerMozg, takty, SekundyPomiaru, nigdy);
+        const double przerwaBezWidokuMs = najdluzszaPrzerwaNs / 1e6;
 
-        auto* widok = new TFormWizualizacja;
-        widok->resize(1024, 768);
+        // The view opens from the event loop, between two ticks, as the
+        // menu opens it; the ten seconds from then hold its opening, its
+        // load and the first frames.
+        TFormWizualizacja* widok = nullptr;
         QElapsedTimer wczytywanie;
-        wczytywanie.start();
-        widok->Pokaz();
-        const double podczasWczytywania =
-            TaktyNaSekunde(*okno.TimerMozg, takty, 60, [&] { return !widok->Wczytywanie(); });
-        const double sekundyWczytywania = wczytywanie.elapsed() / 1000.0;
+        double msUrzadzenia = 0, msPokaz = 0, sekundyWczytywania = 0, przerwaOtwieraniaMs = 0;
+        int taktyWczytywania = 0;
+        QTimer::singleShot(0, [&] {
+            najdluzszaPrzerwaNs = 0;
+            wczytywanie.start();
+            widok = new TFormWizualizacja;
+            widok->resize(1024, 768);
+            msUrzadzenia = wczytywanie.nsecsElapsed() / 1e6;
+            widok->Pokaz();
+            msPokaz = wczytywanie.nsecsElapsed() / 1e6 - msUrzadzenia;
+        });
+        const double podczasOtwierania = TaktyNaSekunde(*okno.TimerMozg, takty, SekundyPomiaru, [&] {
+            if (widok && sekundyWczytywania == 0 && !widok->Wczytywanie()) {
+                sekundyWczytywania = wczytywanie.nsecsElapsed() / 1e9;
+                taktyWczytywania = takty;
+                przerwaOtwieraniaMs = najdluzszaPrzerwaNs / 1e6;
+            }
+            return false;
+        });
+        if (!widok || sekundyWczytywania == 0) {
+            delete widok;
+            okno.TimerMozg->stop();
+            MozgStop();
+            state.SkipWithError("the view did not load within the measure");
+            return;
+        }
+        const double podczasWczytywania = taktyWczytywania / sekundyWczytywania;
         const int klatkiPrzed = widok->LiczbaKlatek;
         const double zWidokiem = TaktyNaSekunde(*okno.TimerMozg, takty, SekundyPomiaru, nigdy);
         const double klatkiNaSekunde = (widok->LiczbaKlatek - klatkiPrzed) / static_cast<double>(SekundyPomiaru);
 
-        // One frame on its own, for information.
+        // One frame on its own, for information: the mean, and the fastest,
+        // which other work on the machine disturbs least.
         QElapsedTimer klatka;
-        klatka.start();
         constexpr int Klatki = 20;
+        std::int64_t razemNs = 0, najszybszaNs = 0;
         for (int i = 0; i < Klatki; ++i) {
+            klatka.start();
             widok->Scene.refreshHighlight();
             widok->Scene.renderFrame();
+            const std::int64_t ns = klatka.nsecsElapsed();
+            razemNs += ns;
+            najszybszaNs = i == 0 ? ns : std::min(najszybszaNs, ns);
         }
-        const double msKlatki = klatka.nsecsElapsed() / 1e6 / Klatki;
+        const double msKlatki = razemNs / 1e6 / Klatki;
         delete widok;
         okno.TimerMozg->stop();
         MozgStop();
@@ -156,10 +203,17 @@ void BM_TimerMozg_ZWidokiem3D(benchmark::State& state) {
         state.counters["takty_podczas_wczytywania_na_s"] = podczasWczytywania;
         state.counters["stosunek_z_widokiem"] = zWidokiem / bezWidoku;
         state.counters["stosunek_podczas_wczytywania"] = podczasWczytywania / bezWidoku;
+        state.counters["takty_otwieranie_10s_na_s"] = podczasOtwierania;
+        state.counters["stosunek_otwieranie_10s"] = podczasOtwierania / bezWidoku;
+        state.counters["przerwa_otwierania_ms"] = przerwaOtwieraniaMs;
+        state.counters["przerwa_bez_widoku_ms"] = przerwaBezWidokuMs;
+        state.counters["urzadzenie_ms"] = msUrzadzenia;
+        state.counters["pokaz_ms"] = msPokaz;
         state.counters["wczytywanie_s"] = sekundyWczytywania;
         state.counters["klatka_ms"] = msKlatki;
+        state.counters["klatka_najszybsza_ms"] = najszybszaNs / 1e6;
         state.counters["klatki_na_s"] = klatkiNaSekunde;
-        state.SetIterationTime(2.0 * SekundyPomiaru + sekundyWczytywania);
+        state.SetIterationTime(3.0 * SekundyPomiaru);
     }
 }
 BENCHMARK(BM_TimerMozg_ZWidokiem3D)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

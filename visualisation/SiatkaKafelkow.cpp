@@ -8,6 +8,19 @@
 
 namespace {
 
+// The cell Space would press: a dotted line, black over white, so it shows
+// on a tile of any colour and in any style.
+void RysujRamkeFokusu(QPainter& painter, const QRect& komorka) {
+    const QRect ramka = komorka.adjusted(3, 3, -4, -4);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(ramka);
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(ramka);
+    painter.restore();
+}
+
 class Delegat : public QStyledItemDelegate {
 public:
     Delegat(QObject* parent, const SiatkaKafelkow::Malarz& malarz) : QStyledItemDelegate(parent), malarz_(malarz) {}
@@ -17,6 +30,8 @@ public:
         painter->save();
         malarz_(*painter, opcje.rect, indeks.row(), indeks.column());
         painter->restore();
+        if (opcje.state & QStyle::State_HasFocus)
+            RysujRamkeFokusu(*painter, opcje.rect);
     }
 
 private:
@@ -45,6 +60,9 @@ SiatkaKafelkow::SiatkaKafelkow(QWidget* parent) : QTableView(parent) {
     setShowGrid(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab go on to the window's next control, as on every
+    // grid of the desk; the arrows walk the cells.
+    setTabKeyNavigation(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
 }

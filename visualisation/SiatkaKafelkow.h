@@ -6,7 +6,8 @@
 
 // A grid of square tiles or list rows that holds no data: every cell is
 // painted by the owner's painter from what the cell stands for now. No
-// headers, no grid lines, nothing painted as selected.
+// headers, no grid lines, nothing painted as selected; the current cell is
+// framed while the grid has the focus.
 class SiatkaKafelkow : public QTableView {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -19,6 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <string>
+#include <utility>
 
 #include "core/Object_Przycisk.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
@@ -40,6 +45,7 @@
 #include "visualisation/UnitObiektyPrzyciski.h"
 #include "visualisation/UnitObiektyRodzajeZdarzen.h"
 #include "visualisation/engine/EngineWidget.h"
+#include "visualisation/engine/FootprintEdges.h"
 
 namespace ui = platform::ui;
 using visualisation::engine::DesignerLayerNode;
@@ -72,7 +78,36 @@ constexpr DomyslneWarstwy Domyslne[] = {
     {0x000000FF, 0x00C0C0C0, 0x00FFFFFF, 5.0f, 26},
 };
 
-QString Liczba(float liczba) { return QLocale().toString(static_cast<double>(liczba), 'g', 15); }
+// The shortest text that reads back as the same float, within the edit's
+// length. A value no such text holds is shown rounded, never cut: a cut
+// text reads as another number, often of another magnitude.
+QString Liczba(float liczba, int najwiecej) {
+    QLocale jezyk;
+    jezyk.setNumberOptions(QLocale::OmitGroupSeparator);
+    const double wartosc = liczba;
+    const auto dokladny = [&](const QString& tekst) {
+        return tekst.size() <= najwiecej && static_cast<float>(jezyk.toDouble(tekst)) == liczba;
+    };
+    // The plain form with the fewest decimals, else the exponent form with
+    // the fewest digits (nine tell every float from its neighbours).
+    for (int miejsca = 0; miejsca < najwiecej; ++miejsca)
+        if (const QString tekst = jezyk.toString(wartosc, 'f', miejsca); dokladny(tekst))
+            return tekst;
+    for (int cyfry = 1; cyfry <= 9; ++cyfry)
+        if (const QString tekst = jezyk.toString(wartosc, 'g', cyfry); dokladny(tekst))
+            return tekst;
+    for (int cyfry = 9; cyfry >= 1; --cyfry)
+        if (const QString tekst = jezyk.toString(wartosc, 'g', cyfry); tekst.size() <= najwiecej)
+            return tekst;
+    return {};
+}
+
+// Shows a value without taking it for the operator's input: only what is
+// typed is written back (and a level moves the whole footprint).
+void PokazLiczbe(QLineEdit* pole, float liczba) {
+    const QSignalBlocker bez(pole);
+    pole->setText(Liczba(liczba, pole->maxLength()));
+}
 
 // A small picture for each layer kind's tree image (24, 25, 26).
 QPixmap ObrazWarstwy(QColor kolor, QSize rozmiar) {
@@ -271,6 +306,9 @@ void TFormProjektowanieWizualizacji::UtworzKontrolki() {
     uklad->addWidget(pasekNarzedzi);
     uklad->addLayout(srodek, 1);
     uklad->addWidget(panelDol);
+    // Tab goes from the tree and the tool bars through the property panel
+    // to the close button; the plan takes the focus by the mouse only.
+    setTabOrder(ButtonBuildingsEventsEdit, ButtonClose);
 
     PopupMenu = new QMenu(this);
     const auto pozycja = [&](const char* nazwa, const QString& tekst, const char* skrot, auto dzialanie) {
@@ -336,12 +374,15 @@ void TFormProjektowanieWizualizacji::PolaczNarzedzia() {
         Anuluj();
         Narzedzia->UstawKursor();
     });
+    // A tool taken up mid-edit would otherwise draw the edited corners into
+    // the selected layer, or leave the triangle out of its own.
     for (QToolButton* p : {ToolButtonMove, ToolButtonMoveAll, ToolButtonDraw, ToolButtonDrawCilcular,
                            ToolButtonDrawMulti, ToolButtonEdit})
         connect(p, &QToolButton::toggled, this, [this, p](bool wcisniety) {
             if (!wcisniety)
                 return;
             ToolButtonPan->setChecked(false);
+            Anuluj();
             if (p == ToolButtonDrawMulti)
                 Narzedzia->ZacznijSzereg();
             Narzedzia->UstawKursor();
@@ -349,6 +390,7 @@ void TFormProjektowanieWizualizacji::PolaczNarzedzia() {
     // Panning leaves no tool down; released, it gives the selection back.
     connect(ToolButtonPan, &QToolButton::clicked, this, [this](bool wcisniety) {
         if (wcisniety) {
+            Anuluj();
             QButtonGroup* narzedzia = ToolButtonSelect->group();
             narzedzia->setExclusive(false);
             for (QAbstractButton* p : narzedzia->buttons())
@@ -518,6 +560,10 @@ void TFormProjektowanieWizualizacji::FormCreate() {
 int TFormProjektowanieWizualizacji::exec() { return uruchomiony_ ? QDialog::exec() : QDialog::Rejected; }
 
 void TFormProjektowanieWizualizacji::done(int wynik) {
+    // A triangle whose corner is being moved is held only by the tools: it
+    // goes back into its layer before the layer is stored.
+    if (uruchomiony_)
+        Anuluj();
     if (uruchomiony_ && !Zapisz() &&
         ui::MessageBox(this, QStringLiteral("Błąd zapisu zmian"),
                        QStringLiteral("Nie udało się zapisać zmian na wizualizacji. Czy chcesz zamknąć projektanta?"),
@@ -585,14 +631,15 @@ void TFormProjektowanieWizualizacji::PokazWarstwe(QTreeWidgetItem* wezel, bool w
 
 void TFormProjektowanieWizualizacji::UstawPodgladWarstwy(QTreeWidgetItem* wezel, bool wlaczony, bool rekurencyjnie) {
     WIZUALIZACJA_ELEMENT& w = Warstwa(wezel);
-    if (wlaczony)
-        w.Wezel.buildPreview(w.Poziom, w.Wysokosc);
+    if (wlaczony && !w.Wezel.buildPreview(w.Poziom, w.Wysokosc))
+        bezScian_ << wezel->text(0);
     w.Wezel.setPreview(wlaczony);
     if (rekurencyjnie)
         Dzieci(wezel, [&](QTreeWidgetItem* d) { UstawPodgladWarstwy(d, wlaczony, true); });
 }
 
 void TFormProjektowanieWizualizacji::UstawPodglad(bool wlaczony) {
+    bezScian_.clear();
     if (QTreeWidgetItem* korzen = TreeViewObjects->topLevelItem(0))
         UstawPodgladWarstwy(korzen, wlaczony, true);
     if (wlaczony) {
@@ -606,6 +653,14 @@ void TFormProjektowanieWizualizacji::UstawPodglad(bool wlaczony) {
         Scena.setPlanLights();
         Scena.setOrthoProjection();
     }
+    // The viewer leaves out the same walls: the operator hears it here.
+    if (wlaczony && !bezScian_.isEmpty())
+        ui::MessageBox(this, QStringLiteral("Podgląd"),
+                       QStringLiteral("Ściany tych warstw nie będą rysowane, bo ich obrys ma więcej niż %1 "
+                                      "krawędzie (widać tylko podłogę i dach):\n%2")
+                           .arg(visualisation::engine::MaxOutlineEdges)
+                           .arg(bezScian_.join('\n')),
+                       ui::Icon::Warning);
 }
 
 // A grid lists the layer's elements in the container's order; an id
@@ -683,6 +738,8 @@ void TFormProjektowanieWizualizacji::WypelnijWarstwe(QTreeWidgetItem* wezel, con
 WarstwaWizualizacji TFormProjektowanieWizualizacji::RekordWarstwy(QTreeWidgetItem* wezel) const {
     const WIZUALIZACJA_ELEMENT& w = Warstwa(wezel);
     WarstwaWizualizacji s;
+    // The stored row it came from, whose rows the designer did not read.
+    s.IdObiekt = w.IdObiekt;
     s.Nazwa = PrzytnijNazweWarstwy(wezel->text(0)).toStdString();
     s.Rodzaj = w.Rodzaj;
     s.KolorDach = w.KolorDach;
@@ -738,12 +795,12 @@ void TFormProjektowanieWizualizacji::TreeViewObjectsChange(QTreeWidgetItem* wybr
 }
 
 void TFormProjektowanieWizualizacji::PokazWlasciwosci(const WIZUALIZACJA_ELEMENT& w) {
-    // The handlers write the same values back as the controls take them.
+    // The radio groups' handlers write the same values back as the
+    // controls take them.
     const WIZUALIZACJA_ELEMENT wartosci = w;
     NotebookOptions->setCurrentIndex(0);
-    LabeledEditBuildingHeight->setText(Liczba(wartosci.Wysokosc));
-    LabeledEditBuildingLevel->setText(Liczba(wartosci.Poziom));
-    LabeledEditBuildingLevelChange();
+    PokazLiczbe(LabeledEditBuildingHeight, wartosci.Wysokosc);
+    PokazLiczbe(LabeledEditBuildingLevel, wartosci.Poziom);
     ZaznaczPozycje(RadioBuildingView, wartosci.Widok);
     ZaznaczPozycje(RadioDescriptionAlign, wartosci.NazwaPolozenie);
     PokazKolor(ButtonColorBuildingRoof, wartosci.KolorDach);
@@ -826,7 +883,7 @@ void TFormProjektowanieWizualizacji::ToolButtonBuildingAddClick() {
     PokazKolor(ButtonColorBuildingRoof, wzor.KolorDach);
     PokazKolor(ButtonColorBuildingWalls, wzor.KolorSciany);
     PokazKolor(ButtonColorBuildingFloor, wzor.KolorPodloga);
-    LabeledEditBuildingHeight->setText(Liczba(wzor.Wysokosc));
+    PokazLiczbe(LabeledEditBuildingHeight, wzor.Wysokosc);
     ZaznaczPozycje(RadioBuildingView, wzor.Widok);
     ZaznaczPozycje(RadioDescriptionAlign, wzor.NazwaPolozenie);
     WIZUALIZACJA_ELEMENT& w = Warstwa(nowa);
@@ -926,13 +983,31 @@ void TFormProjektowanieWizualizacji::ToolButtonBackgroundClick() {
     ui::FileDialogRequest pytanie;
     pytanie.owner = this;
     pytanie.kind = ui::FileDialogKind::Open;
-    pytanie.filter = QStringLiteral(
-        "All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff)|*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff|GIF Image "
-        "(*.gif)|*.gif|Portable Network Graphics (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File "
-        "(*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|TIFF Images (*.tif)|*.tif|TIFF Images (*.tiff)|*.tiff");
+    // Only what this installation's image readers take (TIFF needs a Qt
+    // plugin that may be missing).
+    static const std::pair<const char*, const char*> rodzaje[] = {
+        {"GIF Image", "gif"},       {"Portable Network Graphics", "png"}, {"JPEG Image File", "jpg"},
+        {"JPEG Image File", "jpeg"}, {"Bitmaps", "bmp"},                  {"TIFF Images", "tif"},
+        {"TIFF Images", "tiff"}};
+    const QList<QByteArray> czytane = QImageReader::supportedImageFormats();
+    QStringList wszystkie, osobno;
+    for (const auto& [opis, rozszerzenie] : rodzaje)
+        if (czytane.contains(rozszerzenie)) {
+            const QString wzorzec = QStringLiteral("*.") + QLatin1String(rozszerzenie);
+            wszystkie << wzorzec;
+            osobno << QStringLiteral("%1 (%2)|%2").arg(QLatin1String(opis), wzorzec);
+        }
+    pytanie.filter = QStringLiteral("All (%1)|%1|").arg(wszystkie.join(';')) + osobno.join('|');
     const std::optional<QString> plik = ui::FileDialog(pytanie);
-    if (!plik || !Podklad.loadTexture(plik->toUtf8().constData()))
+    if (!plik)
         return;
+    std::string powod;
+    if (!Podklad.loadTexture(plik->toUtf8().constData(), &powod)) {
+        ui::MessageBox(this, QStringLiteral("Błąd"),
+                       QStringLiteral("Nie udało się wczytać obrazu %1.\n%2").arg(*plik, QString::fromStdString(powod)),
+                       ui::Icon::Error);
+        return;
+    }
     Podklad.setVisible(true);
     int w = 0, h = 0;
     Podklad.textureSize(w, h);
@@ -990,8 +1065,6 @@ void TFormProjektowanieWizualizacji::keyPressEvent(QKeyEvent* zdarzenie) {
     QWidget::keyPressEvent(zdarzenie);
 }
 
-bool TFormProjektowanieWizualizacji::focusNextPrevChild(bool) { return true; }
-
 void TFormProjektowanieWizualizacji::wheelEvent(QWheelEvent* zdarzenie) {
     QWidget* fokus = focusWidget();
     if (fokus == TreeViewObjects || fokus == DrawGridButtonsObject || fokus == DrawGridEventsObject) {
@@ -1032,7 +1105,9 @@ bool TFormProjektowanieWizualizacji::eventFilter(QObject* obiekt, QEvent* zdarze
         PrzelaczWidocznosc();
         return true;
     }
-    if (obiekt == LabeledEditBuildingHeight && !klawisz->text().isEmpty()) {
+    // Tab and Backtab go on to the next control, as from every other one.
+    if (obiekt == LabeledEditBuildingHeight && !klawisz->text().isEmpty() && klawisz->key() != Qt::Key_Tab &&
+        klawisz->key() != Qt::Key_Backtab) {
         const QString separator = QLocale().decimalPoint();
         return !KlawiszWysokosci(klawisz->text().at(0), LabeledEditBuildingHeight->text(),
                                  LabeledEditBuildingHeight->cursorPosition(), separator.at(0));

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 
@@ -152,7 +153,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* zdarzenie) override;
-    bool focusNextPrevChild(bool dalej) override;
     void wheelEvent(QWheelEvent* zdarzenie) override;
     bool eventFilter(QObject* obiekt, QEvent* zdarzenie) override;
 
@@ -176,6 +176,8 @@ private:
     bool uruchomiony_ = false;
     bool wczytany_ = false;
     bool edycjaNazwy_ = false;
+    // The layers of the preview being built whose walls are left out.
+    QStringList bezScian_;
     std::unique_ptr<Objects> Objects_Przyciski;
     std::unique_ptr<Objects> Objects_Rodzaje_Zdarzen;
     std::unique_ptr<TFormObiektyPrzyciski> FormObiektyPrzyciski;

@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "core/Czas.h"
 #include "core/Komunikaty.h"
@@ -93,6 +95,8 @@ bool PorownajZdarzenia(const Object_Rodzaj_Zdarzenia& a, const Object_Rodzaj_Zda
 struct TFormWizualizacja::Wczytane {
     std::vector<WarstwaWizualizacji> warstwy;
     std::vector<int> wszystkieWarstwy;
+    // Why nothing could be read; empty when the read went through.
+    std::string blad;
 };
 
 // One level of the loading walk: the layers under a node are made first,
@@ -228,6 +232,11 @@ void TFormWizualizacja::UtworzKomponenty() {
     TimerRefreshAnimation->setInterval(10);
     connect(TimerRefreshAnimation, &QTimer::timeout, this, [this] { TimerRefreshAnimationTimer(); });
     TimerRefreshAnimation->start();
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState stan) {
+        if (stan != Qt::ApplicationActive)
+            ZwolnijPrzycisk();
+    });
 }
 
 void TFormWizualizacja::CzytajUstawienia() {
@@ -288,6 +297,7 @@ void TFormWizualizacja::closeEvent(QCloseEvent* zdarzenie) {
         zdarzenie->ignore();
         return;
     }
+    ZwolnijPrzycisk();
     const QModelIndex biezacy = DrawGridWarstwy->currentIndex();
     const int indeks = DrawGridWarstwy->IndeksKomorki(biezacy.row(), biezacy.column());
     if (Kafelek(Kolumna::Warstwy, indeks))
@@ -321,21 +331,34 @@ void TFormWizualizacja::WczytajScene() {
                 polaczenie.setConnectTimeout(TDM::CzasPolaczenia);
                 polaczenie.setInterrupt(stop.fd);
                 polaczenie.open();
-                wynik->warstwy = WczytajWarstwy(polaczenie);
-                db::RowStream wiersze(polaczenie);
-                wiersze.open("SELECT IdPrzycisku FROM przyciski WHERE WszystkieWarstwy=1 ORDER BY IdPrzycisku");
-                while (wiersze.next())
-                    if (!wiersze.isNull(0))
-                        wynik->wszystkieWarstwy.push_back(static_cast<int>(wiersze.field(0).asInt64()));
+                wynik->warstwy = WczytajWarstwy(polaczenie, &wynik->wszystkieWarstwy);
             } catch (const std::exception& wyjatek) {
                 ZapiszWyjatek(wyjatek, "TFormWizualizacja", __LINE__);
                 wynik->warstwy.clear();
+                wynik->wszystkieWarstwy.clear();
+                wynik->blad = wyjatek.what();
             }
-            return [this, wynik] { PokazWarstwy(std::move(wynik->warstwy), std::move(wynik->wszystkieWarstwy)); };
+            return [this, wynik] {
+                PokazWarstwy(std::move(wynik->warstwy), std::move(wynik->wszystkieWarstwy));
+                if (!wynik->blad.empty())
+                    ZglosBladWczytania(QString::fromStdString(wynik->blad));
+            };
         },
         [this] { ZakonczWczytywanie(); });
     if (!poszlo)
         wczytywanie_ = false;
+}
+
+// An empty scene must not pass for an estate with nothing designed. The box
+// comes at the next turn of the event loop, outside the reader's hand-back,
+// and not at all when the view is closed by then.
+void TFormWizualizacja::ZglosBladWczytania(const QString& powod) {
+    QTimer::singleShot(0, this, [this, powod] {
+        if (!isVisible())
+            return;
+        ui::MessageBox(this, QStringLiteral("Błąd"), QStringLiteral("Nie udało się wczytać wizualizacji.\n") + powod,
+                       ui::Icon::Error);
+    });
 }
 
 void TFormWizualizacja::PokazWarstwy(std::vector<WarstwaWizualizacji> warstwy, std::vector<int> wszystkieWarstwy) {
@@ -468,6 +491,14 @@ void TFormWizualizacja::keyPressEvent(QKeyEvent* zdarzenie) {
     QWidget::keyPressEvent(zdarzenie);
 }
 
+// The main window hands its deactivation on to every widget in it, so this
+// comes whether the view is a window of its own or one of the main window's.
+bool TFormWizualizacja::event(QEvent* zdarzenie) {
+    if (zdarzenie->type() == QEvent::WindowDeactivate)
+        ZwolnijPrzycisk();
+    return QWidget::event(zdarzenie);
+}
+
 bool TFormWizualizacja::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
     // Events come while the components are still being made.
     if (!DrawGridWarstwy)
@@ -490,6 +521,8 @@ bool TFormWizualizacja::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
             MyszKafelkow(kolumna, zdarzenie);
             return true;
         }
+        if (obiekt == &siatka && typ == QEvent::FocusOut)
+            ZwolnijPrzycisk();
         if (obiekt == &siatka && KlawiszKafelkow(kolumna, zdarzenie))
             return true;
     }
@@ -571,6 +604,8 @@ void TFormWizualizacja::SprawdzPrzyciski() {
         return;
     if (WcisnietaKolumna >= 0 && kolumnaWcisnieta_ != Kolumna::Warstwy)
         WcisnietyWiersz = WcisnietaKolumna = -1;
+    if (kolumnaKlawisza_ != Kolumna::Warstwy)
+        indeksKlawisza_ = -1;
     WypelnijPrzyciski();
     RozmiescSiatki();
 }
@@ -735,13 +770,40 @@ bool TFormWizualizacja::KlawiszKafelkow(Kolumna kolumna, QEvent* zdarzenie) {
     SiatkaKafelkow& siatka = Siatka(kolumna);
     const QModelIndex biezacy = siatka.currentIndex();
     const int indeks = siatka.IndeksKomorki(biezacy.row(), biezacy.column());
+    if (typ == QEvent::KeyRelease)
+        indeksKlawisza_ = -1;
     if (!Kafelek(kolumna, indeks))
         return true;
-    if (typ == QEvent::KeyPress)
+    if (typ == QEvent::KeyPress) {
+        indeksKlawisza_ = indeks;
+        kolumnaKlawisza_ = kolumna;
         Nacisnij(kolumna, indeks);
-    else
+    } else {
         Zwolnij(kolumna, indeks);
+    }
     return true;
+}
+
+// Only lets go: nothing is laid out anew here, since the focus leaves a
+// grid while it is being hidden. Tiles of buttons that a reload or an edit
+// has replaced are forgotten unreleased, as the next look at the buttons
+// does.
+void TFormWizualizacja::ZwolnijPrzycisk() {
+    const bool zmienione =
+        kontenerPrzyciskow_ != Przyciski || (Przyciski && Przyciski->Zmiany() != zmianyPrzyciskow_);
+    const auto zwolnij = [&](Kolumna kolumna, int indeks) {
+        if ((!zmienione || kolumna == Kolumna::Warstwy) && Kafelek(kolumna, indeks))
+            Zwolnij(kolumna, indeks);
+    };
+    if (WcisnietyWiersz >= 0 && WcisnietaKolumna >= 0) {
+        const int indeks = Siatka(kolumnaWcisnieta_).IndeksKomorki(WcisnietyWiersz, WcisnietaKolumna);
+        WcisnietyWiersz = WcisnietaKolumna = -1;
+        zwolnij(kolumnaWcisnieta_, indeks);
+    }
+    if (indeksKlawisza_ >= 0) {
+        const int indeks = std::exchange(indeksKlawisza_, -1);
+        zwolnij(kolumnaKlawisza_, indeks);
+    }
 }
 
 void TFormWizualizacja::Nacisnij(Kolumna kolumna, int indeks) {

@@ -62,6 +62,10 @@ public:
     // The layer tree read, and the buttons shown on every layer: their
     // nodes are made a slice at a time from here on.
     void PokazWarstwy(std::vector<WarstwaWizualizacji> warstwy, std::vector<int> wszystkieWarstwy);
+    // Lets go of the tile held by the mouse or the Space key, when one is,
+    // and forgets it: the release may never come once the focus, the window
+    // or the application has gone elsewhere.
+    void ZwolnijPrzycisk();
 
     QWidget* PanelClient = nullptr;
     QWidget* PanelClientAnimation = nullptr;
@@ -106,6 +110,7 @@ signals:
     void ScenaWczytana();
 
 protected:
+    bool event(QEvent* zdarzenie) override;
     bool eventFilter(QObject* obiekt, QEvent* zdarzenie) override;
     void closeEvent(QCloseEvent* zdarzenie) override;
     void keyPressEvent(QKeyEvent* zdarzenie) override;
@@ -123,6 +128,7 @@ private:
     void WczytajScene();
     void ZbudujWezly();
     void ZakonczWczytywanie();
+    void ZglosBladWczytania(const QString& powod);
     void AnimationBoxResize();
     void Rysuj3D();
     void TimerRefreshAnimationTimer();
@@ -151,6 +157,9 @@ private:
     bool wczytywanie_ = false;
     bool odswiezenieZaplanowane_ = false;
     Kolumna kolumnaWcisnieta_ = Kolumna::Przyciski;
+    // The tile held by the Space key: its index, −1 for none.
+    int indeksKlawisza_ = -1;
+    Kolumna kolumnaKlawisza_ = Kolumna::Przyciski;
     std::unique_ptr<platform::report::Worker> watek_;
     std::unique_ptr<Wczytane> wczytane_;
     std::vector<Poziom> stos_;

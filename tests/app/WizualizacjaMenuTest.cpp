@@ -1,7 +1,10 @@
 // The main window's "Wizualizacja 3D" command and the view it makes, on a
 // running system.
 #include <cstdlib>
+#include <functional>
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMouseEvent>
 
@@ -236,4 +239,72 @@ TEST_F(WizualizacjaNaMagistrali, ASensorOnTheBoardLightsTheLayerAndATilePressDri
     simulator.setInputs(300, 0);
     EXPECT_TRUE(PumpUntil([&] { return view->ZdarzeniaAktywne.empty(); }, 10000));
     EXPECT_FALSE(IrrlichtScene::isAlarm(view->Scene.getCurrentLayer()));
+}
+
+// The porter's hand taken off a held tile by anything but a release (a
+// dialog takes the key release, the focus or the window goes elsewhere,
+// the view is closed or replaced): the siren's output is off at the next
+// poll.
+TEST_F(WizualizacjaNaMagistrali, AHeldTileIsLetGoWhenTheViewLosesThePorter) {
+    TFormMain& m = *FormMain;
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    m.TimerMozg->start();
+    LogInAs(TFormMain::Administrator);
+    const auto sirenOn = [&] { return (simulator.board(300).outputs.value_or(0) & 0b1) != 0; };
+    const auto focusOut = [](TFormWizualizacja& v) {
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(v.DrawGridPrzyciski, &out);
+    };
+
+    struct Case {
+        const char* name;
+        bool space; // held by the Space key, else by the mouse
+        std::function<void(TFormWizualizacja&)> letGo;
+    };
+    const Case cases[] = {
+        {"mouse, the grid loses the focus", false, focusOut},
+        {"space, the grid loses the focus", true, focusOut},
+        {"mouse, the main window is deactivated", false,
+         [&](TFormWizualizacja&) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(&m, &deactivate);
+         }},
+        {"space, the application goes inactive", true,
+         [](TFormWizualizacja&) { emit qApp->applicationStateChanged(Qt::ApplicationInactive); }},
+        {"mouse, the view is closed", false, [](TFormWizualizacja& v) { EXPECT_TRUE(v.close()); }},
+        {"space, the view is replaced", true, [&](TFormWizualizacja&) { m.MenuWizualizacjaClick(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (Views().empty())
+            m.MenuWizualizacjaClick();
+        TFormWizualizacja* view = Loaded();
+        ASSERT_NE(view, nullptr);
+        if (IrrlichtScene::layerId(view->Scene.getCurrentLayer()) != 2) {
+            Pump(400); // the camera's flight to the whole view
+            const auto [x, y] = view->Scene.screenPoint(50, 10, 50);
+            Mouse(*view->AnimationBox, QEvent::MouseButtonPress, {x, y}, Qt::LeftButton);
+            Mouse(*view->AnimationBox, QEvent::MouseButtonRelease, {x, y}, Qt::NoButton);
+            ASSERT_EQ(IrrlichtScene::layerId(view->Scene.getCurrentLayer()), 2);
+        }
+        ASSERT_FALSE(sirenOn());
+
+        SiatkaKafelkow& tiles = *view->DrawGridPrzyciski;
+        if (c.space) {
+            tiles.setCurrentIndex(tiles.model()->index(0, 0));
+            QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QApplication::sendEvent(&tiles, &space);
+        } else {
+            Mouse(*tiles.viewport(), QEvent::MouseButtonPress, {tiles.columnWidth(0) / 2, tiles.rowHeight(0) / 2},
+                  Qt::LeftButton);
+        }
+        ASSERT_TRUE(PumpUntil(sirenOn, 10000));
+        c.letGo(*view);
+        auto& siren = *static_cast<Object_Przycisk*>(Przyciski->Znajdz(7));
+        EXPECT_TRUE(PumpUntil([&] { return !sirenOn(); }, 10000)) << "the siren stays on";
+        EXPECT_FALSE(siren.Wcisniety);
+        // Let go by hand when it was not, so the next case starts clean.
+        siren.Zwolnij(true);
+        ASSERT_TRUE(PumpUntil([&] { return !sirenOn(); }, 10000));
+    }
 }

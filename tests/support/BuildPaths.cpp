@@ -11,3 +11,5 @@ std::string DbsetupProgramPath() { return KANDOR_DBSETUP; }
 std::string MdbReadProgram() { return KANDOR_MDBREAD; }
 
 std::string SingleInstancePeerPath() { return SINGLE_INSTANCE_PEER; }
+
+std::string VisualisationScreenshotsPath() { return KANDOR_VISUALISATION_SCREENSHOTS; }

@@ -15,3 +15,4 @@ std::string KandorProgramPath();
 std::string DbsetupProgramPath();
 std::string MdbReadProgram();
 std::string SingleInstancePeerPath();
+std::string VisualisationScreenshotsPath();

@@ -166,11 +166,14 @@ TEST_F(ObjectNodeBuildingTest, PlansTheSixteenBitBuffersCannotHoldAreRefused) {
     const Plan tooMany = separate(3641); // 10,923
     EXPECT_TRUE(b->setFootprint(tooMany.vertices.data(), static_cast<int>(tooMany.vertices.size()),
                                 tooMany.indices.data(), static_cast<int>(tooMany.indices.size())));
-    EXPECT_FALSE(b->buildGeometry());
+    EXPECT_FALSE(b->buildGeometry()) << "no walls";
     EXPECT_EQ(b->getWalls().getVertexCount(), 0u);
-    EXPECT_EQ(b->getFloor().getVertexCount(), 0u);
-    EXPECT_EQ(b->getRoof().getVertexCount(), 0u);
-    EXPECT_TRUE(b->getBoundingBox().isEmpty());
+    // Floor and roof still stand, with a box and triangles to pick.
+    EXPECT_EQ(b->getFloor().getIndexCount(), 3u * 3641);
+    EXPECT_EQ(b->getRoof().getIndexCount(), 3u * 3641);
+    EXPECT_FALSE(b->getBoundingBox().isEmpty());
+    ASSERT_NE(b->getTriangleSelector(), nullptr);
+    EXPECT_EQ(b->getTriangleSelector()->getTriangleCount(), 2 * 3641);
 }
 
 TEST_F(ObjectNodeBuildingTest, MaterialsAndColours) {

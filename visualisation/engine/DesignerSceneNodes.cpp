@@ -74,8 +74,11 @@ void DesignerLayerNode::setLevel(float level) {
     if (node_) node_->setLevel(level);
 }
 
-void DesignerLayerNode::buildPreview(float level, float height) {
-    if (node_) node_->buildPreview(level, height);
+bool DesignerLayerNode::buildPreview(float level, float height) {
+    if (!node_) return true;
+    node_->buildPreview(level, height);
+    const auto* building = dynamic_cast<const ObjectNodeBuildingDesigner*>(node_);
+    return !building || !building->wallsLeftOut();
 }
 
 void DesignerLayerNode::setPreview(bool on) {
@@ -211,10 +214,9 @@ void DesignerPictureNode::remove() {
     node_ = nullptr;
 }
 
-bool DesignerPictureNode::loadTexture(const char* fileName) {
+bool DesignerPictureNode::loadTexture(const char* fileName, std::string* reason) {
     if (!node_) return false;
-    node_->loadTexture(fileName);
-    return hasTexture();
+    return node_->loadTexture(fileName, reason);
 }
 
 bool DesignerPictureNode::hasTexture() const { return node_ && node_->getMaterial(0).getTexture(0) != nullptr; }

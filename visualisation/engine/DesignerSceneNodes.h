@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/WarstwaWizualizacji.h"
@@ -42,7 +43,9 @@ public:
     // Colours as the tables keep them (0x00BBGGRR), opaque.
     void setColors(std::int32_t roof, std::int32_t walls, std::int32_t floor);
     void setLevel(float level);
-    void buildPreview(float level, float height);
+    // False when the walls are left out (an outline of more edges than they
+    // can hold); floor and roof are built all the same.
+    bool buildPreview(float level, float height);
     void setPreview(bool on);
     bool isPreview() const;
     void updateBoundingBox(bool preview);
@@ -105,8 +108,9 @@ public:
     void remove();
     explicit operator bool() const { return node_ != nullptr; }
 
-    // False, no picture, when the engine cannot load the file.
-    bool loadTexture(const char* fileName);
+    // False, the picture as it was, when the file cannot be read as a
+    // picture; the reason in `reason` when given.
+    bool loadTexture(const char* fileName, std::string* reason = nullptr);
     bool hasTexture() const;
     // Pixels of the picture; 0 × 0 without one.
     void textureSize(int& width, int& height) const;

@@ -38,6 +38,16 @@ template <typename Visit> void forWalkedChildren(irr::scene::ISceneNode* node, V
         if ((*it)->getID() != IrrlichtScene::SkippedId) visit(*it);
 }
 
+// The walks that run every frame go down no hidden node, as the engine's
+// own frame does not: under one hangs every button and event kind of a
+// layer (each all-layers button on every layer), whose look and
+// pickability matter to no one.
+template <typename Visit> void forDrawnChildren(irr::scene::ISceneNode* node, Visit visit) {
+    forWalkedChildren(node, [&](irr::scene::ISceneNode* child) {
+        if (child->isVisible()) visit(child);
+    });
+}
+
 // Every building node with a box in the walk from the node.
 void collectBoundingBox(irr::scene::ISceneNode* node, aabbox3df& box, bool& found) {
     if (auto* b = building(node)) {
@@ -146,7 +156,7 @@ bool IrrlichtScene::renderFrame() {
 
 void IrrlichtScene::updateBlinking(Node* node) {
     if (auto* b = building(node)) b->updateBlink();
-    forWalkedChildren(node, [&](Node* child) { updateBlinking(child); });
+    forDrawnChildren(node, [&](Node* child) { updateBlinking(child); });
 }
 
 void IrrlichtScene::refreshHighlight() {
@@ -162,7 +172,7 @@ void IrrlichtScene::applyHighlight(Node* node, Node* target, int depth) {
         const int id = b->getID();
         b->setID(inside && b->getView() != 0 ? id | 1 : id & ~1);
     }
-    forWalkedChildren(node, [&](Node* child) {
+    forDrawnChildren(node, [&](Node* child) {
         if (inside)
             applyHighlight(child, child, depth + 1);
         else
@@ -198,17 +208,35 @@ IrrlichtScene::Node* IrrlichtScene::createLayerNode(Node* parent, const WarstwaW
     return node;
 }
 
+// A button's or an event kind's node has nothing to draw. They hang under
+// one hidden node of the layer's, so a frame, which goes down no hidden
+// node, costs one step a layer for all of them, and picking passes them by.
+IrrlichtScene::Node* IrrlichtScene::attachmentsOf(Node* layer) {
+    const auto& children = layer->getChildren();
+    for (auto it = children.getLast(); it != children.end(); --it)
+        if (isAttachments(*it)) return *it;
+    Node* attachments = sceneManager_->addEmptySceneNode(layer, AttachmentsId);
+    attachments->setVisible(false);
+    return attachments;
+}
+
+bool IrrlichtScene::isAttachments(const Node* node) {
+    return node && node->getID() == AttachmentsId && node->getType() == irr::scene::ESNT_EMPTY;
+}
+
 IrrlichtScene::Node* IrrlichtScene::createButtonNode(Node* parent, int buttonId) {
-    auto* node = new ObjectNodeBuilding(parent, sceneManager_, 0);
+    auto* node = new ObjectNodeBuilding(attachmentsOf(parent), sceneManager_, 0);
     node->drop();
+    node->setVisible(false);
     node->setButtonId(buttonId);
     node->setKind(1);
     return node;
 }
 
 IrrlichtScene::Node* IrrlichtScene::createEventKindNode(Node* parent, int eventKindId) {
-    auto* node = new ObjectNodeBuilding(parent, sceneManager_, 0);
+    auto* node = new ObjectNodeBuilding(attachmentsOf(parent), sceneManager_, 0);
     node->drop();
+    node->setVisible(false);
     node->setEventKindId(eventKindId);
     node->setKind(2);
     return node;
@@ -294,9 +322,18 @@ IrrlichtScene::Box IrrlichtScene::layout(Node* node) {
 bool IrrlichtScene::collectLayerButtons(Node* layer, std::vector<int>& buttonIds) const {
     buttonIds.clear();
     if (!layer) return false;
+    const auto add = [&](const Node* node) {
+        if (const ObjectNodeBuilding* b = building(node); b && b->getKind() == 1) buttonIds.push_back(b->getButtonId());
+    };
     const auto& children = layer->getChildren();
-    for (auto it = children.begin(); it != children.end(); ++it)
-        if (const ObjectNodeBuilding* b = building(*it); b && b->getKind() == 1) buttonIds.push_back(b->getButtonId());
+    for (auto it = children.begin(); it != children.end(); ++it) {
+        if (!isAttachments(*it)) {
+            add(*it);
+            continue;
+        }
+        const auto& attached = (*it)->getChildren();
+        for (auto a = attached.begin(); a != attached.end(); ++a) add(*a);
+    }
     return !buttonIds.empty();
 }
 
@@ -344,7 +381,10 @@ bool IrrlichtScene::isCaptionShown(const Node* node) {
     return b && b->getCaptionNode()->isVisible();
 }
 
-IrrlichtScene::Node* IrrlichtScene::parentOf(const Node* node) { return node ? node->getParent() : nullptr; }
+IrrlichtScene::Node* IrrlichtScene::parentOf(const Node* node) {
+    Node* parent = node ? node->getParent() : nullptr;
+    return isAttachments(parent) ? parent->getParent() : parent;
+}
 
 void IrrlichtScene::clearLayerAlarm(Node* eventKindNode) {
     if (ObjectNodeBuilding* layer = building(parentOf(eventKindNode))) layer->clearAlarm();

@@ -24,16 +24,18 @@ class QWidget;
 // The 3D scene of the viewer: the device, the light, the orbit camera and
 // the way through the tree of layers. Every layer is a building node under
 // its parent's node, so the node tree is the layer tree; a layer's buttons
-// and event kinds are invisible children of its node. One layer is current:
-// it and everything below it are solid and pickable (unless its view is
-// off), all else is translucent, and only its direct children show their
-// captions. Main thread only.
+// and event kinds are invisible nodes under one hidden child of its node.
+// One layer is current: it and everything below it are solid and pickable
+// (unless its view is off), all else is translucent, and only its direct
+// children show their captions. Main thread only.
 class IrrlichtScene {
 public:
     using Node = irr::scene::ISceneNode;
     // Nodes with this id are left out, with their subtrees, of every walk.
     static constexpr int SkippedId = 0xFFFFFF;
     static constexpr int PathCaptionId = 0x7FFFFFFF;
+    // The hidden node under a layer that holds its buttons and event kinds.
+    static constexpr int AttachmentsId = 0x7FFFFFFE;
 
     IrrlichtScene();
     ~IrrlichtScene();
@@ -91,6 +93,7 @@ public:
     static bool isTranslucent(const Node* node);
     static bool isAlarm(const Node* node);
     static bool isCaptionShown(const Node* node);
+    // A button's or an event kind's layer; any other node's parent.
     static Node* parentOf(const Node* node);
     // An event kind's node: its layer's alarm cleared, or set in an opaque
     // colour (0x00BBGGRR as stored) active or not.
@@ -111,6 +114,8 @@ private:
     void applyHighlight(Node* node, Node* target, int depth);
     void updateBlinking(Node* node);
     Box layout(Node* node);
+    Node* attachmentsOf(Node* layer);
+    static bool isAttachments(const Node* node);
 
     std::unique_ptr<visualisation::engine::EngineDevice> engine_;
     irr::scene::ISceneManager* sceneManager_ = nullptr;

@@ -117,10 +117,12 @@ bool ObjectNodeBuilding::buildGeometry() {
     std::vector<irr::u32> outline;
     for (irr::u32 p = 0; p < n; ++p)
         if (counts[p] == 0) outline.push_back(p);
-    bool built = outline.size() <= visualisation::engine::MaxOutlineEdges;
+    // Past this many edges the walls' 16-bit indices would wrap: the walls
+    // are left out, while floor and roof still stand (and can be picked).
+    const bool walls = outline.size() <= visualisation::engine::MaxOutlineEdges;
 
     clearGeometry();
-    if (built) {
+    if (walls) {
         walls_->Vertices.reallocate(static_cast<irr::u32>(outline.size() * 6));
         walls_->Indices.reallocate(static_cast<irr::u32>(outline.size() * 6));
         const float top = level_ + height_;
@@ -134,16 +136,16 @@ bool ObjectNodeBuilding::buildGeometry() {
                 walls_->Vertices.push_back(irr::video::S3DVertex(corner, {0, 0, 0}, White, {0, 0}));
             }
         }
-        buildFloorAndRoof();
         SceneManager->getMeshManipulator()->recalculateNormals(walls_, false, false);
     }
+    buildFloorAndRoof();
     for (auto* buffer : {walls_, roof_, floor_}) buffer->setDirty();
 
     irr::scene::ITriangleSelector* selector = SceneManager->createTriangleSelector(mesh_, this);
     setTriangleSelector(selector);
     if (selector) selector->drop();
     updateBoundingBox();
-    return built;
+    return walls;
 }
 
 void ObjectNodeBuilding::updateBoundingBox() {

@@ -45,7 +45,7 @@ public:
     bool setFootprint(const irr::video::S3DVertex* vertices, int vertexCount, const irr::u16* indices, int indexCount);
     // Walls, floor and roof from the plan, level and height, then picking and
     // the box. A plan of more outline edges than the walls' 16-bit indices
-    // reach (10,922) draws nothing; false then.
+    // reach (10,922) gets floor and roof without walls; false then.
     bool buildGeometry();
     // The plan copied at the floor's and at the roof's level: the part of
     // buildGeometry that no plan can do without.

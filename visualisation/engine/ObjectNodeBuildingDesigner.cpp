@@ -215,6 +215,7 @@ void ObjectNodeBuildingDesigner::fillLevel(irr::scene::SMeshBuffer& buffer, floa
 bool ObjectNodeBuildingDesigner::buildPreview(float level, float height) {
     for (irr::u32 i = 0; i < unselected_->Vertices.size(); ++i) unselected_->Vertices[i].Pos.Y = level;
     unselected_->setDirty();
+    wallsLeftOut_ = false;
     if (unselected_->Indices.size() + selected_->Indices.size() == 0) return false;
 
     // Each buffer's edges are counted among its own triangles only: an edge
@@ -230,7 +231,8 @@ bool ObjectNodeBuildingDesigner::buildPreview(float level, float height) {
     empty(*walls_);
     // Six wall vertices an edge: past this many the walls' 16-bit indices
     // would wrap, and no walls are drawn.
-    if (outline.size() <= visualisation::engine::MaxOutlineEdges) {
+    wallsLeftOut_ = outline.size() > visualisation::engine::MaxOutlineEdges;
+    if (!wallsLeftOut_) {
         const float top = level + height;
         for (const auto& [plan, p] : outline) {
             const auto& a = plan->Vertices[plan->Indices[p]].Pos;

@@ -31,6 +31,9 @@ public:
     irr::core::triangle3df getTriangle(irr::u32 t) override;
     void setLevel(float y) override;
     bool buildPreview(float level, float height) override;
+    // The last preview left the walls out: its outline has more edges than
+    // the walls' 16-bit indices reach, as in the viewer.
+    bool wallsLeftOut() const { return wallsLeftOut_; }
     void setColors(irr::video::SColor roof, irr::video::SColor walls, irr::video::SColor floor) override;
     void setPreview(bool on) override;
     void updateBoundingBox(bool preview) override;
@@ -81,4 +84,5 @@ private:
     irr::scene::SMeshBuffer* roof_;
     irr::scene::SMeshBuffer* floor_;
     bool preview_ = false;
+    bool wallsLeftOut_ = false;
 };

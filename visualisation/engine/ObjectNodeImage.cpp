@@ -1,5 +1,8 @@
 #include "visualisation/engine/ObjectNodeImage.h"
 
+#include <QImage>
+#include <QImageReader>
+
 namespace {
 
 // Below anything a layer may stand on, so the plan view draws it behind.
@@ -16,13 +19,39 @@ ObjectNodeImage::ObjectNodeImage(irr::scene::ISceneNode* parent, irr::scene::ISc
     setVisible(false);
 }
 
-void ObjectNodeImage::loadTexture(const char* fileName) {
-    texture_ = SceneManager->getVideoDriver()->getTexture(fileName);
+bool ObjectNodeImage::loadTexture(const char* fileName, std::string* reason) {
+    // The reader's allocation limit bounds what a picked file may cost.
+    QImageReader reader(QString::fromUtf8(fileName ? fileName : ""));
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        if (reason) *reason = reader.errorString().toStdString();
+        return false;
+    }
+    // Qt's ARGB32 is the engine's A8R8G8B8: one 32-bit word a pixel, and a
+    // row of whole words has no padding.
+    picture.convertTo(QImage::Format_ARGB32);
+    const irr::core::dimension2du size(static_cast<irr::u32>(picture.width()), static_cast<irr::u32>(picture.height()));
+    auto* driver = SceneManager->getVideoDriver();
+    irr::video::ITexture* made = nullptr;
+    if (irr::video::IImage* image = driver->createImageFromData(irr::video::ECF_A8R8G8B8, size, picture.bits())) {
+        made = driver->addTexture(fileName, image);
+        image->drop();
+    }
+    if (!made) {
+        if (reason) *reason = "nie udało się utworzyć tekstury";
+        return false;
+    }
+    if (texture_) driver->removeTexture(texture_);
+    texture_ = made;
+    // The picture's own size places it: a driver may hold the texture scaled
+    // to powers of two, and the null driver holds no pixels at all.
+    pictureSize_ = size;
     setMaterialTexture(0, texture_);
+    return true;
 }
 
 irr::core::dimension2du ObjectNodeImage::getTextureSize() const {
-    return texture_ ? texture_->getSize() : irr::core::dimension2du(0, 0);
+    return texture_ ? pictureSize_ : irr::core::dimension2du(0, 0);
 }
 
 void ObjectNodeImage::setSize(float x, float z) {

@@ -4,6 +4,8 @@
 // its own). The designer reads and stores its tree, so the program works in
 // a database of its own on the server KANDOR_TEST_PG names:
 //   kandor_visualisation_screenshots FOLDER
+// A message box on the way is answered and named on the error output, and
+// the program then ends as having failed.
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -26,6 +28,7 @@
 #include "database/TDM.h"
 #include "database/WarstwyWizualizacji.h"
 #include "platform/ui/Application.h"
+#include "visualisation/screenshots/ScreenshotDialogs.h"
 #include "visualisation/Treeviewcheckboxes.h"
 #include "visualisation/UnitObiektyPrzyciski.h"
 #include "visualisation/UnitObiektyRodzajeZdarzen.h"
@@ -151,7 +154,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kandor_visualisation_screenshots FOLDER\n");
         return 2;
     }
+    // The 3-D view draws with OpenGL into a window of the X server, whatever
+    // platform the rest of the desk's pictures were taken on.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("KANDOR_3D_DRIVER", "opengl", 0);
     platform::ui::Application application(argc, argv);
+    ScreenshotDialogs dialogs("kandor_visualisation_screenshots");
     if (!Polacz(std::getenv("KANDOR_TEST_PG")))
         return 1;
     ObiektyUtworz();
@@ -192,5 +200,5 @@ int main(int argc, char** argv) {
     TFormObiektyRodzajeZdarzen rodzaje(&projektant);
     ZapiszWybor(rodzaje, warstwa, folder.filePath("visualisation_event_kinds_picker.png"));
     projektant.ButtonClose->click();
-    return 0;
+    return dialogs.boxes() == 0 ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 // (scripts/screenshots starts the X server it draws under):
 //   kandor_viewer_screenshots FOLDER
 // The whole estate with a fire alarm, then a block entered with a button's
-// group open.
+// group open. A message box on the way is answered and named on the error
+// output, and the program then ends as having failed.
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -20,6 +21,7 @@
 #include "visualisation/SiatkaKafelkow.h"
 #include "visualisation/UnitWizualizacja.h"
 #include "visualisation/engine/EngineWidget.h"
+#include "visualisation/screenshots/ScreenshotDialogs.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("KANDOR_3D_DRIVER", "opengl", 0);
     QApplication application(argc, argv);
+    ScreenshotDialogs dialogs("kandor_viewer_screenshots");
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
     if (!QDir().mkpath(folder.path()))
         return 1;
@@ -105,13 +108,26 @@ int main(int argc, char** argv) {
             container->Element(i)->Polacz();
 
     auto* view = new TFormWizualizacja;
+    // After a box (no 3-D view, a load that failed) there is nothing worth
+    // a picture.
+    const auto failed = [&] {
+        if (dialogs.boxes() == 0)
+            return false;
+        delete view;
+        ObiektyUsun();
+        return true;
+    };
     view->resize(1200, 800);
     view->Pokaz();
+    if (failed())
+        return 1;
     view->showNormal();
     view->resize(1200, 800);
     view->PokazWarstwy(Estate(), {});
     while (view->Wczytywanie())
         Pump(10);
+    if (failed())
+        return 1;
     fire->Wlacz();
     view->OdswiezZdarzenia();
     UntilLandedAndLit(*view);
@@ -135,5 +151,5 @@ int main(int argc, char** argv) {
     fire->Wylacz();
     delete view;
     ObiektyUsun();
-    return 0;
+    return dialogs.boxes() == 0 ? 0 : 1;
 }

@@ -26,6 +26,7 @@
 #include "tests/support/NiemieckieLocale.h"
 #include "tests/support/OpisWarstw.h"
 #include "tests/support/SettableClock.h"
+#include "tests/visualisation/windows/TrojkatyPlanu.h"
 #include "visualisation/NarzedziaProjektowania.h"
 #include "visualisation/Treeviewcheckboxes.h"
 #include "visualisation/UnitProjektowanieWizualizacji.h"
@@ -36,30 +37,6 @@ namespace ui = platform::ui;
 using visualisation::engine::LayerGeometry;
 
 namespace {
-
-struct P {
-    float x, z;
-};
-
-// A triangle's corners in the plan, sorted: compared whatever its winding.
-using Trojkat = std::array<std::pair<float, float>, 3>;
-
-Trojkat Rogi(P a, P b, P c) {
-    Trojkat t{{{a.x, a.z}, {b.x, b.z}, {c.x, c.z}}};
-    std::sort(t.begin(), t.end());
-    return t;
-}
-
-std::vector<Trojkat> Trojkaty(const LayerGeometry& g) {
-    std::vector<Trojkat> t;
-    for (std::size_t i = 0; i + 3 <= g.indices.size(); i += 3) {
-        const auto& a = g.vertices[g.indices[i]];
-        const auto& b = g.vertices[g.indices[i + 1]];
-        const auto& c = g.vertices[g.indices[i + 2]];
-        t.push_back(Rogi({a.PosX, a.PosZ}, {b.PosX, b.PosZ}, {c.PosX, c.PosZ}));
-    }
-    return t;
-}
 
 // Triangles of separate vertices at the level, corners in the given order.
 LayerGeometry Geometria(float poziom, const std::vector<std::array<P, 3>>& trojkaty) {

@@ -336,10 +336,13 @@ TEST_F(DesignerWindow, TheBackgroundPicture) {
     form->ToolButtonBackground->click();
     ASSERT_EQ(dialogs.files.size(), 2u);
     EXPECT_EQ(dialogs.files[1].kind, ui::FileDialogKind::Open);
-    EXPECT_TRUE(dialogs.files[1].filter.startsWith(
-        "All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff)|*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff|GIF Image"));
-    EXPECT_TRUE(dialogs.files[1].filter.endsWith("|TIFF Images (*.tiff)|*.tiff"));
-    ASSERT_TRUE(form->Podklad.hasTexture()); // the null driver's textures have no size
+    EXPECT_TRUE(dialogs.files[1].filter.startsWith("All (*.gif;*.png;*.jpg;*.jpeg;*.bmp"));
+    EXPECT_TRUE(dialogs.files[1].filter.contains("|GIF Image (*.gif)|*.gif|Portable Network Graphics (*.png)|*.png|"));
+    ASSERT_TRUE(form->Podklad.hasTexture());
+    int w = 0, h = 0;
+    form->Podklad.textureSize(w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 32);
     EXPECT_TRUE(form->Podklad.isVisible());
     EXPECT_TRUE(form->ToolButtonBackgroundRemove->isEnabled());
     EXPECT_TRUE(form->ToolButtonBackgroundRemove->isChecked());

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -418,4 +419,60 @@ TEST_F(TFormWizualizacjaTest, AViewClosedWhileItLoadsDropsTheLayers) {
     EXPECT_TRUE(view->close());
     EXPECT_TRUE(PumpUntil([&] { return Gone(); }));
     Pump(50);
+}
+
+// A refused statement is said once, with the server's reason, and the view
+// stays: its commands work on the empty scene.
+TEST_F(TFormWizualizacjaTest, ALoadThatFailsIsSaidOnceAndTheViewStaysUsable) {
+    exec("ALTER TABLE obiekty RENAME TO obiekty_stare");
+    TFormWizualizacja& v = Open();
+    EXPECT_TRUE(PumpUntil([&] { return !dialogs.messages.empty(); }, 5000)) << "nothing said";
+    Pump(50);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const QString text = dialogs.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Nie udało się wczytać wizualizacji."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("obiekty"))) << "no reason: " << text.toStdString();
+    EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Error);
+
+    ASSERT_TRUE(view);
+    EXPECT_EQ(v.Scene.getTopLayer(), nullptr);
+    v.WykonajPolecenieWarstwy(1);
+    v.WykonajPolecenieWarstwy(3);
+    v.grab();
+    EXPECT_TRUE(v.isVisible());
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+// Tab and Shift+Tab leave a tile grid for the window's next control (the
+// arrows walk its tiles), and the tile Space would press is framed while
+// the grid has the focus.
+TEST_F(TFormWizualizacjaTest, TabLeavesATileGridAndItsCurrentTileIsFramedWhileItHasTheFocus) {
+    TFormWizualizacja& v = Open();
+    v.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return v.isActiveWindow(); }, 5000));
+    SiatkaKafelkow& grid = *v.DrawGridWarstwy;
+    ASSERT_GE(grid.LiczbaKolumn(), 2);
+    const auto press = [&](int key) {
+        grid.setFocus(Qt::OtherFocusReason);
+        QKeyEvent event(QEvent::KeyPress, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(&grid, &event);
+        return v.focusWidget();
+    };
+    EXPECT_NE(press(Qt::Key_Tab), &grid);
+    EXPECT_NE(press(Qt::Key_Backtab), &grid);
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    EXPECT_EQ(press(Qt::Key_Right), &grid);
+    ASSERT_EQ(grid.currentIndex().column(), 1);
+
+    const auto paint = [&](QWidget& focus) {
+        focus.setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(PumpUntil([&] { return focus.hasFocus(); }, 5000));
+        return grid.viewport()->grab().toImage();
+    };
+    const QImage focused = paint(grid);
+    const QImage unfocused = paint(*v.DrawGridZdazreniaAktywne);
+    const QRect current = grid.visualRect(grid.currentIndex());
+    const QRect other = grid.visualRect(grid.model()->index(0, 0));
+    EXPECT_NE(focused.copy(current), unfocused.copy(current)) << "the current tile looks as without the focus";
+    EXPECT_EQ(focused.copy(other), unfocused.copy(other)) << "a tile not current changed";
 }
