@@ -12,12 +12,17 @@
 // programs is. The board stands for hardware, which no load on the PC slows:
 // it keeps one core to itself, at a real-time priority where the system
 // allows it, and the desk runs on the other cores.
+//
+// The rows without a suffix leave the poll thread the priority it takes for
+// itself; the rows "nice" and "realtime" set the one named once it runs
+// (which takes root), so that both are measured side by side in one run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -26,6 +31,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -34,6 +41,7 @@
 #include "core/Object_Magistrala.h"
 #include "devices/PetlaMagistrali.h"
 #include "devices/RamkaMagistrali.h"
+#include "tests/support/ThreadIds.h"
 
 namespace {
 
@@ -188,7 +196,22 @@ private:
     std::vector<std::thread> threads_;
 };
 
-void ExchangesOverLineLimit(benchmark::State& state, bool loaded) {
+// The poll thread's priority for the rows that set it, in place of what the
+// thread took for itself: the raised nice value of a "nice -10" line in
+// limits.d, or the lowest real-time level of an "rtprio 1" line.
+enum class Priority { Nice, RealTime };
+
+bool Give(int thread, Priority priority) {
+    sched_param param{};
+    if (priority == Priority::Nice)
+        return ::sched_setscheduler(thread, SCHED_OTHER, &param) == 0 &&
+               ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), -10) == 0;
+    param.sched_priority = 1;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), 0) == 0 &&
+           ::sched_setscheduler(thread, SCHED_FIFO, &param) == 0;
+}
+
+void ExchangesOverLineLimit(benchmark::State& state, bool loaded, std::optional<Priority> priority = std::nullopt) {
     PacedBoard board;
     KeepOffTheBoardsCore(); // the poll thread takes this thread's cores
     UstawFabrykePetliMagistrali(UtworzPetleMagistrali);
@@ -197,13 +220,24 @@ void ExchangesOverLineLimit(benchmark::State& state, bool loaded) {
     magistrala.Wersja = 1;
     magistrala.Predkosc = Baud;
     magistrala.DodajKarte(Address, bus::ioBoardKind);
+    const std::vector<int> before = threadIds();
     if (!magistrala.Otworz(false)) {
         state.SkipWithError("the bus did not open");
         return;
     }
-    const CpuHogs hogs(loaded);
+    std::vector<int> started;
+    std::ranges::set_difference(threadIds(), before, std::back_inserter(started));
     const auto warmUp = steady_clock::now() + 5s;
     while (board.answers() < 10 && steady_clock::now() < warmUp)
+        std::this_thread::sleep_for(1ms);
+    // By now the poll thread has taken its own priority, which this replaces.
+    if (priority && (started.size() != 1 || !Give(started.front(), *priority))) {
+        magistrala.Zamknij(false);
+        state.SkipWithError("the poll thread's priority cannot be set");
+        return;
+    }
+    const CpuHogs hogs(loaded);
+    while (board.answers() < 20 && steady_clock::now() < warmUp)
         std::this_thread::sleep_for(1ms);
 
     std::uint64_t exchanges = 0;
@@ -234,6 +268,22 @@ BENCHMARK_CAPTURE(ExchangesOverLineLimit, idle, false)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ExchangesOverLineLimit, every_core_busy, true)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExchangesOverLineLimit, idle_nice, false, Priority::Nice)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExchangesOverLineLimit, idle_realtime, false, Priority::RealTime)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExchangesOverLineLimit, every_core_busy_nice, true, Priority::Nice)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExchangesOverLineLimit, every_core_busy_realtime, true, Priority::RealTime)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@ Object_Czytnik* Objects_Czytniki::DodajRekord(int id, int idKarty, int czytnik, 
 
 void Objects_Czytniki::Skanuj() {
     ++skan_;
+    const std::uint64_t przebieg = Object_Magistrala::NowyPrzebieg();
     // By position, not the shared cursor: the message is sent, and the
     // window handling it may walk the readers itself.
     for (int i = 0; i < Rozmiar(); ++i) {
@@ -38,9 +39,12 @@ void Objects_Czytniki::Skanuj() {
         // board takes it for all of them; the others read the board's copy.
         if (karta->SkanOdczytu != skan_) {
             karta->SkanOdczytu = skan_;
-            karta->OdczytNowy = magistrala->JestKod(karta->Adres);
-            if (karta->OdczytNowy)
+            magistrala->Migawka(przebieg);
+            karta->OdczytNowy = false;
+            if (magistrala->KodWMigawce(karta->Adres)) {
                 karta->Odczyt = magistrala->PobierzKod(karta->Adres);
+                karta->OdczytNowy = !karta->Odczyt.Kod.empty();
+            }
         }
 
         if (karta->OdczytNowy) {

@@ -17,15 +17,17 @@ public:
     // Set by the identifier capture window while it reads codes from this
     // reader: a held reader keeps its code across ticks and the passages
     // ignore it.
+    // What the reader scan reads in every tick comes first, the name and
+    // what only a new code changes after it.
     bool Zajety = false;
-    TekstStaly<40> Nazwa;
     int IdKarty = 0;
     int Czytnik = 0; // plays no part in the scan: a board's code goes to all its readers
-    TekstStaly<32> Kod;
-    TekstStaly<32> OstatniKod;
+    Object_Karta* Karta = nullptr;
     std::uint32_t Licznik = 0;
     std::uint32_t Przycisk = 0; // remote's button 1..15, 0 for none
-    Object_Karta* Karta = nullptr;
+    TekstStaly<32> Kod;
+    TekstStaly<40> Nazwa;
+    TekstStaly<32> OstatniKod;
     DataCzas CzasOdczytu{};
 
     void Polacz() override;

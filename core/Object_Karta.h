@@ -12,10 +12,11 @@ class Object_Karta : public Object {
 public:
     using Object::Object;
 
+    // The name comes last: the board steps read the fields before it for
+    // thousands of boards in every tick, so they stay within one memory line.
     int IdRodzajKarty = 0; // 1 I/O board with remote reader, 2 plate reader, 3 temporary code
     int IdMagistrali = 0;
     int Adres = 0;
-    TekstStaly<40> Nazwa;
     Object_Magistrala* Magistrala = nullptr;
 
     void Polacz() override;
@@ -34,9 +35,11 @@ public:
 
     // The board's code as the reader scan took it from the image in its
     // latest pass; every reader of the board gets this one reading.
-    OdczytKarty Odczyt;
-    bool OdczytNowy = false;
     std::uint64_t SkanOdczytu = 0;
+    bool OdczytNowy = false;
+    OdczytKarty Odczyt;
+
+    TekstStaly<40> Nazwa;
 };
 
 class Objects_Karty : public Objects {

@@ -8,10 +8,6 @@ namespace {
 
 FabrykaPetliMagistrali fabrykaPetli = nullptr;
 
-bool NumerWZakresie(int n) { return n >= 1 && n <= 6; }
-
-std::uint8_t Bit(int n) { return static_cast<std::uint8_t>(1u << (n - 1)); }
-
 // The acknowledged outputs of a board not yet polled.
 constexpr std::uint8_t NicNiePotwierdzone = 0x80;
 
@@ -100,6 +96,37 @@ void Object_Magistrala::UstawWyjscie(int adres, int n) {
 void Object_Magistrala::KasujWyjscie(int adres, int n) {
     if (NumerWZakresie(n))
         ZmienWpis(adres, [&](WpisKarty& wpis) { wpis.WyjsciaZadane &= static_cast<std::uint8_t>(~Bit(n)); });
+}
+
+std::uint64_t Object_Magistrala::NowyPrzebieg() {
+    static std::uint64_t przebieg = 0;
+    return ++przebieg;
+}
+
+bool Object_Magistrala::KopiujObraz(std::uint64_t przebieg) {
+    przebiegMigawki_ = przebieg;
+    std::lock_guard blokada(blokada_);
+    // Past zapisane_ the image and the copy both hold their first zeros.
+    for (int adres = 0; adres < zapisane_; ++adres) {
+        const WpisKarty& wpis = obraz_[adres];
+        migawka_[adres] = {wpis.Wejscia, wpis.WyjsciaPotwierdzone, wpis.Kod[0] != '\0'};
+    }
+    return true;
+}
+
+void Object_Magistrala::ZapiszWyjscia() {
+    {
+        std::lock_guard blokada(blokada_);
+        for (int adres = 0; adres < zadaneDo_; ++adres) {
+            if (const std::uint8_t maska = zadaneMaska_[adres]) {
+                std::uint8_t& wyjscia = obraz_[adres].WyjsciaZadane;
+                wyjscia = static_cast<std::uint8_t>((wyjscia & ~maska) | (zadane_[adres] & maska));
+            }
+        }
+        zapisane_ = std::max(zapisane_, zadaneDo_);
+    }
+    std::fill_n(zadaneMaska_.begin(), zadaneDo_, std::uint8_t{0});
+    zadaneDo_ = 0;
 }
 
 WpisKarty Object_Magistrala::Wpis(int adres) const {

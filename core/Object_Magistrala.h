@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -35,6 +36,13 @@ struct WpisKarty {
     char Kod[33] = {}; // fixed, so storing a reading allocates nothing
     std::uint16_t Licznik = 0;
     std::uint8_t Przycisk = 0;
+};
+
+// What the tick's board steps read of one image entry, copied for a sweep.
+struct MigawkaKarty {
+    std::uint8_t Wejscia = 0;
+    std::uint8_t WyjsciaPotwierdzone = 0;
+    bool Kod = false;
 };
 
 // A reading taken from the image, whole.
@@ -108,6 +116,32 @@ public:
     OdczytKarty PobierzKod(int adres);
     std::uint32_t Status(int adres) const;
 
+    // The tick's board steps, on the main thread only. A step numbers its
+    // sweep with NowyPrzebieg and reads its boards from the sweep's copy of
+    // the image, taken under the lock when the sweep first reaches the bus
+    // (Migawka is true for that first call); the output step gathers the
+    // wanted bits with ZadajWyjscie and writes them back under the lock with
+    // ZapiszWyjscia. So the poll thread waits for one copy per step rather
+    // than for a lock per pin, and never sends a board half of a step's
+    // outputs. Addresses are those of MagistralaObrazu: inside the image.
+    static std::uint64_t NowyPrzebieg();
+    bool Migawka(std::uint64_t przebieg) { return przebieg != przebiegMigawki_ && KopiujObraz(przebieg); }
+    bool WejscieWMigawce(int adres, int n) const {
+        return NumerWZakresie(n) && (migawka_[adres].Wejscia & Bit(n));
+    }
+    bool WyjscieWMigawce(int adres, int n) const {
+        return NumerWZakresie(n) && (migawka_[adres].WyjsciaPotwierdzone & Bit(n));
+    }
+    bool KodWMigawce(int adres) const { return migawka_[adres].Kod; }
+    void ZadajWyjscie(int adres, int n, bool wlaczone) {
+        if (!NumerWZakresie(n))
+            return;
+        zadane_[adres] = static_cast<std::uint8_t>(wlaczone ? zadane_[adres] | Bit(n) : zadane_[adres] & ~Bit(n));
+        zadaneMaska_[adres] |= Bit(n);
+        zadaneDo_ = std::max(zadaneDo_, adres + 1);
+    }
+    void ZapiszWyjscia();
+
     // The poll thread's side: the first address from od on that has a
     // board (LiczbaAdresowMagistrali when none), a copy of an entry, and a
     // change of one entry made whole under the lock.
@@ -119,6 +153,7 @@ public:
             return;
         std::lock_guard blokada(blokada_);
         zmiana(obraz_[adres]);
+        zapisane_ = std::max(zapisane_, adres + 1);
     }
 
     static bool AdresWZakresie(int adres) { return adres >= 0 && adres < LiczbaAdresowMagistrali; }
@@ -127,8 +162,23 @@ public:
     int NajwyzszyAdres() const { return Wersja == 2 ? LiczbaAdresowMagistrali - 1 : 127; }
 
 private:
+    bool KopiujObraz(std::uint64_t przebieg);
+    static bool NumerWZakresie(int n) { return n >= 1 && n <= 6; }
+    static std::uint8_t Bit(int n) { return static_cast<std::uint8_t>(1u << (n - 1)); }
+
     mutable std::mutex blokada_;
     std::array<WpisKarty, LiczbaAdresowMagistrali> obraz_{};
+    // One past the highest entry ever changed, under the lock: a bus's
+    // boards sit at its first addresses, so a sweep copies those, not the
+    // whole image.
+    int zapisane_ = 0;
+    // The main thread's side of the board steps: the sweep's copy, and the
+    // wanted bits gathered with the bits they set.
+    std::uint64_t przebiegMigawki_ = 0;
+    std::array<MigawkaKarty, LiczbaAdresowMagistrali> migawka_{};
+    std::array<std::uint8_t, LiczbaAdresowMagistrali> zadane_{};
+    std::array<std::uint8_t, LiczbaAdresowMagistrali> zadaneMaska_{};
+    int zadaneDo_ = 0;
     // A bit per address with a board: a sweep skips a mostly empty bus
     // without taking the lock 4096 times.
     std::array<std::atomic<std::uint64_t>, LiczbaAdresowMagistrali / 64> obecne_{};

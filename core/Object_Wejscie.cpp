@@ -23,20 +23,22 @@ Object_Wejscie* Objects_Wejscia::DodajRekord(int id, int idKarty, int wejscie, s
 }
 
 void Objects_Wejscia::Skanuj() {
+    const std::uint64_t przebieg = Object_Magistrala::NowyPrzebieg();
     bool czujnikZmieniony = false;
     // By position, not the shared cursor: the message is sent, and the
     // window handling it may walk the inputs itself.
     for (int i = 0; i < Rozmiar(); ++i) {
         auto* wejscie = static_cast<Object_Wejscie*>(Element(i));
         const Object_Karta* karta = wejscie->Karta;
-        const Object_Magistrala* magistrala = karta ? karta->MagistralaObrazu() : nullptr;
+        Object_Magistrala* magistrala = karta ? karta->MagistralaObrazu() : nullptr;
         if (!magistrala) {
             // Nothing is read, so nothing changed in this tick; the state
             // stays as it last was.
             wejscie->Zmiana = false;
             continue;
         }
-        const bool stan = magistrala->StanWejscia(karta->Adres, wejscie->Wejscie);
+        magistrala->Migawka(przebieg);
+        const bool stan = magistrala->WejscieWMigawce(karta->Adres, wejscie->Wejscie);
         if (stan == wejscie->Stan) {
             wejscie->Zmiana = false;
             continue;

@@ -11,9 +11,11 @@ class Object_Wejscie : public Object {
 public:
     using Object::Object;
 
+    // What the input scan reads comes first, before the name: the scan
+    // walks tens of thousands of inputs every tick and so reads one memory
+    // line of each rather than two.
     int IdKarty = 0;
     int Wejscie = 0; // 1..6
-    TekstStaly<40> Nazwa;
     Object_Karta* Karta = nullptr;
     // Set by the passages' link steps; only a fresh load clears it.
     bool CzujnikPrzejazdu = false;
@@ -21,6 +23,7 @@ public:
     bool Stan = false;
     // A passage still has to log a sensor event for this change.
     bool ZdarzenieCzujnika = false;
+    TekstStaly<40> Nazwa;
 
     void Polacz() override;
     void DlaLinkow(Linki& linki) override;

@@ -63,13 +63,17 @@ void Objects_Wyjscia::Krok() {
     // One reading for the whole step: every output's pulse is timed
     // against the same instant.
     const std::uint32_t teraz = Czas::TickMs();
+    const std::uint64_t przebieg = Object_Magistrala::NowyPrzebieg();
+    magistraleKroku_.clear();
     SprzetMozgu* sprzet = Sprzet();
     for (int i = 0; i < Rozmiar(); ++i) {
         auto* w = static_cast<Object_Wyjscie*>(Element(i));
 
         if (Object_Magistrala* m = w->Karta ? w->Karta->MagistralaObrazu() : nullptr) {
             const int adres = w->Karta->Adres;
-            const bool potwierdzony = m->StanWyjscia(adres, w->Wyjscie);
+            if (m->Migawka(przebieg))
+                magistraleKroku_.push_back(m);
+            const bool potwierdzony = m->WyjscieWMigawce(adres, w->Wyjscie);
             if (potwierdzony != w->StanRzeczywisty) {
                 w->StanRzeczywisty = potwierdzony;
                 // Posted: the outputs window refreshes later, the tick does
@@ -77,10 +81,7 @@ void Objects_Wyjscia::Krok() {
                 PostujDoOkna(WM_WEJSCIA_WYJSCIA, 0, 0);
             }
             w->ObliczPoziom(teraz);
-            if (w->Poziom)
-                m->UstawWyjscie(adres, w->Wyjscie);
-            else
-                m->KasujWyjscie(adres, w->Wyjscie);
+            m->ZadajWyjscie(adres, w->Wyjscie, w->Poziom);
         }
 
         // The controller times its own output: only a rising request is
@@ -91,4 +92,7 @@ void Objects_Wyjscia::Krok() {
             w->StanRzeczywisty = w->Zadany;
         }
     }
+    for (Object_Magistrala* m : magistraleKroku_)
+        m->ZapiszWyjscia();
+    magistraleKroku_.clear();
 }

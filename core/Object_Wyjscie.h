@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/Object.h"
 #include "core/TekstStaly.h"
 
 class Object_Karta;
+class Object_Magistrala;
 
 // A relay output of a board or an output of a controller. The logic only
 // requests it on or off; the output step turns requests into the board's
@@ -14,11 +16,12 @@ class Object_Wyjscie : public Object {
 public:
     using Object::Object;
 
+    // What the output step reads comes first and the name last: the step
+    // walks tens of thousands of outputs every tick.
     bool Zadany = false;
     int IdKarty = 0;            // 0 for a controller output
     int IdCentralaZarvoGsm = 0; // 0 for a board output
     int Wyjscie = 0;
-    TekstStaly<40> Nazwa;
     Object_Karta* Karta = nullptr;
     // A device element (core cannot name its class); handed back to the
     // device layer for the open command.
@@ -30,6 +33,7 @@ public:
     std::uint32_t ImpulsCzasAktywny = 0; // ms; with both times above 0 the output pulses
     std::uint32_t ImpulsCzasNieaktywny = 0;
     std::uint32_t CzasWlaczenia = 0; // Czas::TickMs() of the latest request
+    TekstStaly<40> Nazwa;
 
     void Polacz() override;
     void DlaLinkow(Linki& linki) override;
@@ -57,4 +61,9 @@ public:
 
     // Tick step: drives every output's board bit or controller.
     void Krok();
+
+private:
+    // The buses whose wanted bits the step gathered, to be written back at
+    // its end; kept between steps only so that a step allocates nothing.
+    std::vector<Object_Magistrala*> magistraleKroku_;
 };

@@ -10,6 +10,7 @@
 #include "core/Object_Karta.h"
 #include "core/Object_Magistrala.h"
 #include "core/Object_Wejscie.h"
+#include "core/Object_Wyjscie.h"
 #include "core/Objects_globals.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/RecordingWindow.h"
@@ -110,6 +111,31 @@ TEST_F(KartyTest, InputsOfABoardWithoutAnImageEntryKeepTheirState) {
         Wejscia->Usun(21);
         Karty->Usun(20);
     }
+}
+
+// Every board step reads the image as the poll thread left it when that
+// step runs, not as an earlier step of the same tick saw it.
+TEST_F(KartyTest, EachBoardStepReadsTheImageAsItStandsWhenTheStepRuns) {
+    auto* w = Wejscia->DodajRekord(1, 10, 1, "we");
+    auto* r = Czytniki->DodajRekord(2, 10, 1, "czytnik");
+    auto* wy = Wyjscia->DodajRekord(3, 10, 0, 1, "wy", 0, 0);
+    ObiektyInicjalizuj();
+
+    Czytniki->Skanuj();
+    UstawWejscia(300, 0b1);
+    magistrala->ZmienWpis(300, [](WpisKarty& wpis) { wpis.WyjsciaPotwierdzone = 0b1; });
+    Wejscia->Skanuj();
+    EXPECT_TRUE(w->Stan);
+    Kod(300, "77", 1, 0);
+    Wyjscia->Krok();
+    EXPECT_TRUE(wy->StanRzeczywisty);
+    EXPECT_TRUE(r->Kod.empty());
+
+    Czytniki->Skanuj();
+    EXPECT_EQ(r->Kod.str(), "77");
+    UstawWejscia(300, 0);
+    Wejscia->Skanuj();
+    EXPECT_FALSE(w->Stan);
 }
 
 TEST_F(KartyTest, AnInputOfABoardThatStopsAnsweringKeepsItsLastState) {

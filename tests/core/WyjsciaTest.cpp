@@ -58,6 +58,30 @@ TEST_F(WyjsciaTest, RequestsDriveTheWantedBitsAndANewOutputClearsItsBit) {
     EXPECT_TRUE(w6->Wlaczone());
 }
 
+// Each bus's wanted bits come from its own outputs only, however the
+// container mixes the buses, and a pin no output drives keeps its bit.
+TEST_F(WyjsciaTest, OutputsOfTwoBusesAtOneAddressEachDriveTheirOwnBoard) {
+    auto* druga = Magistrale->Dodaj(2, 4, 2, 19200, "M2");
+    Karty->DodajRekord(20, 1, 2, 300, "Brama B");
+    auto* a1 = Wyjscia->DodajRekord(1, 10, 0, 1, "a1", 0, 0);
+    auto* b1 = Wyjscia->DodajRekord(2, 20, 0, 1, "b1", 0, 0);
+    Wyjscia->DodajRekord(3, 10, 0, 2, "a2", 0, 0);
+    auto* b2 = Wyjscia->DodajRekord(4, 20, 0, 2, "b2", 0, 0);
+    ObiektyInicjalizuj();
+    magistrala->ZmienWpis(300, [](WpisKarty& w) { w.WyjsciaZadane = 0b100010; });
+    druga->ZmienWpis(300, [](WpisKarty& w) { w.WyjsciaZadane = 0b010001; });
+    druga->ZmienWpis(300, [](WpisKarty& w) { w.WyjsciaPotwierdzone = 0b000010; });
+    a1->Wlacz();
+    b2->Wlacz();
+
+    Wyjscia->Krok();
+    EXPECT_EQ(Zadane(), 0b100001);
+    EXPECT_EQ(druga->Wpis(300).WyjsciaZadane, 0b010010);
+    EXPECT_FALSE(a1->StanRzeczywisty);
+    EXPECT_FALSE(b1->StanRzeczywisty);
+    EXPECT_TRUE(b2->StanRzeczywisty);
+}
+
 TEST_F(WyjsciaTest, AnAcknowledgedChangeIsPostedOnce) {
     auto* w = Wyjscia->DodajRekord(1, 10, 0, 3, "brama", 0, 0);
     ObiektyInicjalizuj();

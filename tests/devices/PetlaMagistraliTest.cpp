@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "devices/Urzadzenia.h"
 #include "tests/support/BoardSimulator.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/ThreadIds.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/RecordingWindow.h"
@@ -42,17 +48,6 @@ bool eventually(const std::function<bool()>& condition, std::chrono::seconds dea
         std::this_thread::sleep_for(1ms);
     }
     return true;
-}
-
-std::vector<int> threadIds() {
-    std::vector<int> ids;
-    if (DIR* dir = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
-                ids.push_back(std::atoi(entry->d_name));
-        ::closedir(dir);
-    }
-    return ids;
 }
 
 bool pollThreadNamed() {
@@ -381,6 +376,116 @@ TEST(PetlaMagistrali, AWedgedPortIsLostWithinTheDrainLimitAndStopsPromptly) {
     bus.simulator.setInputs(5, 0x02);
     bus.open();
     ASSERT_TRUE(eventually([&] { return bus.magistrala.StanWejscia(5, 2); }));
+}
+
+// The calling thread's cores, while this lives.
+class Cores {
+public:
+    Cores() { ::sched_getaffinity(0, sizeof saved_, &saved_); }
+    ~Cores() { ::sched_setaffinity(0, sizeof saved_, &saved_); }
+    Cores(const Cores&) = delete;
+    Cores& operator=(const Cores&) = delete;
+
+    std::vector<int> allowed() const {
+        std::vector<int> cores;
+        for (int core = 0; core < CPU_SETSIZE; ++core)
+            if (CPU_ISSET(core, &saved_))
+                cores.push_back(core);
+        return cores;
+    }
+    // Threads started from here on inherit the core.
+    static void runOn(int core) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    void restore() const { ::sched_setaffinity(0, sizeof saved_, &saved_); }
+
+private:
+    cpu_set_t saved_{};
+};
+
+// The time a thread of this process has been on a core.
+std::chrono::nanoseconds onCore(int thread) {
+    std::ifstream schedstat("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+    long long ns = -1;
+    schedstat >> ns;
+    return std::chrono::nanoseconds(ns);
+}
+
+std::chrono::nanoseconds onCore(std::thread& thread) {
+    clockid_t clock;
+    timespec used{};
+    if (::pthread_getcpuclockid(thread.native_handle(), &clock) == 0)
+        ::clock_gettime(clock, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// The poll thread runs ahead of every ordinary program where it may, so it
+// must give its core up between exchanges whatever the board does. As on a
+// two-core desk: the poll thread and an ordinary thread standing for the
+// tick share one core, the board has the other. A poll thread that spun
+// would hold its core nearly all the time and leave the tick a few per cent.
+TEST(PetlaMagistrali, ThePollThreadLeavesItsCoreToTheTickWhateverTheBoardDoes) {
+    Cores cores;
+    const std::vector<int> allowed = cores.allowed();
+    if (allowed.size() < 2)
+        GTEST_SKIP() << "needs two cores";
+    if (onCore(::gettid()).count() < 0)
+        GTEST_SKIP() << "the kernel keeps no schedstat";
+    const int deskCore = allowed[0];
+    const int boardCore = allowed[1];
+
+    struct Case {
+        std::string_view name;
+        Answer answer;
+        std::size_t polls;
+    };
+    const Case cases[] = {
+        // Every poll waits out the whole reply deadline.
+        {"silent board", Answer::Silent, 3},
+        // Every poll is answered at once with more than a reply holds.
+        {"babbling board", Answer::Garbage, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cores::runOn(boardCore);
+        Bus bus(62, 1);
+        bus.simulator.addBoard(1, bus::ioBoardKind);
+        bus.simulator.setAnswer(1, c.answer);
+        bus.magistrala.DodajKarte(1, bus::ioBoardKind);
+
+        Cores::runOn(deskCore);
+        const std::vector<int> before = threadIds();
+        bus.open();
+        int poll = 0;
+        for (int id : threadIds())
+            if (std::find(before.begin(), before.end(), id) == before.end())
+                poll = id;
+        std::atomic<bool> stop{false};
+        std::thread tick([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+        cores.restore();
+        ASSERT_NE(poll, 0);
+        bus.waitPolls(1, 1); // by now the poll thread has its priority
+
+        const auto start = std::chrono::steady_clock::now();
+        const auto pollStart = onCore(poll);
+        const auto tickStart = onCore(tick);
+        bus.waitPolls(1, c.polls);
+        const auto polled = onCore(poll) - pollStart;
+        const auto ticked = onCore(tick) - tickStart;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        stop = true;
+        tick.join();
+
+        EXPECT_LT(polled, elapsed / 4) << "the poll thread held its core for " << polled.count() << " of "
+                                       << std::chrono::nanoseconds(elapsed).count() << " ns";
+        EXPECT_GT(ticked, polled) << "the tick got " << ticked.count() << " ns";
+    }
 }
 
 // A main window whose handler fails: what the poll thread meets when

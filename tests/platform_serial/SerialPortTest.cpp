@@ -552,6 +552,7 @@ TEST(PollPriorityTest, TheThreadGetsWhatItWasToldAndARefusalIsNoError)
             EXPECT_EQ(::sched_getscheduler(0), SCHED_OTHER);
             break;
         }
-        EXPECT_EQ(::prctl(PR_GET_TIMERSLACK), 1);
+        // A real-time thread's slack is the kernel's own, none at all.
+        EXPECT_LE(::prctl(PR_GET_TIMERSLACK), 1);
     }).join();
 }
