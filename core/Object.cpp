@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -266,8 +268,26 @@ constexpr int DuzyZakres = 1 << 14;
 constexpr int Kubelkow = 256;
 constexpr int ProbkaNaKubelek = 8;
 
+// Runs praca(0) .. praca(watki - 1), all but the first on threads of their
+// own, and waits for them all.
+template <class Praca>
+void Rownolegle(int watki, Praca praca) {
+    std::vector<std::future<void>> pozostale;
+    for (int t = 1; t < watki; ++t)
+        pozostale.push_back(std::async(std::launch::async, praca, t));
+    praca(0);
+    for (auto& p : pozostale)
+        p.get();
+}
+
+// Part t of watki equal parts of 0..n-1: its first position and the one past it.
+std::pair<int, int> Czesc(int n, int t, int watki) {
+    const auto granica = [&](int c) { return static_cast<int>(static_cast<long long>(n) * c / watki); };
+    return {granica(t), granica(t + 1)};
+}
+
 template <class Porownanie>
-void SortujKubelkami(std::vector<Object*>& v, Porownanie porownaj) {
+void SortujKubelkami(std::vector<Object*>& v, Porownanie porownaj, int watki) {
     const int n = static_cast<int>(v.size());
     std::vector<Object*> probka(v.begin(), v.begin() + Kubelkow * ProbkaNaKubelek);
     SortujSzybko(probka, 0, static_cast<int>(probka.size()) - 1, porownaj);
@@ -276,22 +296,27 @@ void SortujKubelkami(std::vector<Object*>& v, Porownanie porownaj) {
         dzielniki[k - 1] = probka[k * ProbkaNaKubelek];
 
     // Bucket k holds what sorts before splitter k and not before splitter k-1.
+    // Each thread labels a part of the vector.
     std::vector<std::uint8_t> kubelek(n);
-    int poczatek[Kubelkow + 1] = {};
-    for (int i = 0; i < n; ++i) {
-        if (i + Przedpobranie < n)
-            Przedpobierz(v[i + Przedpobranie]);
-        int od = 0, doo = Kubelkow - 1;
-        while (od < doo) {
-            const int srodek = (od + doo) / 2;
-            if (porownaj(v[i], dzielniki[srodek]) < 0)
-                doo = srodek;
-            else
-                od = srodek + 1;
+    Rownolegle(watki, [&](int t) {
+        const auto [od, koniec] = Czesc(n, t, watki);
+        for (int i = od; i < koniec; ++i) {
+            if (i + Przedpobranie < koniec)
+                Przedpobierz(v[i + Przedpobranie]);
+            int lewy = 0, prawy = Kubelkow - 1;
+            while (lewy < prawy) {
+                const int srodek = (lewy + prawy) / 2;
+                if (porownaj(v[i], dzielniki[srodek]) < 0)
+                    prawy = srodek;
+                else
+                    lewy = srodek + 1;
+            }
+            kubelek[i] = static_cast<std::uint8_t>(lewy);
         }
-        kubelek[i] = static_cast<std::uint8_t>(od);
-        ++poczatek[od + 1];
-    }
+    });
+    int poczatek[Kubelkow + 1] = {};
+    for (const std::uint8_t k : kubelek)
+        ++poczatek[k + 1];
     for (int k = 0; k < Kubelkow; ++k)
         poczatek[k + 1] += poczatek[k];
 
@@ -312,13 +337,20 @@ void SortujKubelkami(std::vector<Object*>& v, Porownanie porownaj) {
             std::swap(kubelek[i], kubelek[j]);
         }
     }
-    for (int k = 0; k < Kubelkow; ++k)
-        SortujSzybko(v, poczatek[k], poczatek[k + 1] - 1, porownaj);
+    // Each thread sorts the buckets that start in its part of the vector.
+    Rownolegle(watki, [&](int t) {
+        const auto [od, koniec] = Czesc(n, t, watki);
+        for (int k = 0; k < Kubelkow; ++k)
+            if (poczatek[k] >= od && poczatek[k] < koniec)
+                SortujSzybko(v, poczatek[k], poczatek[k + 1] - 1, porownaj);
+    });
 }
 
 } // namespace
 
-void Objects::Sortuj(int rodzaj) {
+void Objects::Sortuj(int rodzaj) { Sortuj(rodzaj, 1); }
+
+void Objects::Sortuj(int rodzaj, int watki) {
     rodzajSortowania_ = rodzaj;
     const int n = static_cast<int>(elementy_.size());
     if (n < 2)
@@ -331,7 +363,7 @@ void Objects::Sortuj(int rodzaj) {
         std::swap(elementy_[i], elementy_[std::rand() % n]);
     auto porownaj = [this, rodzaj](const Object* a, const Object* b) { return Porownaj(rodzaj, a, b); };
     if (n >= DuzyZakres)
-        SortujKubelkami(elementy_, porownaj);
+        SortujKubelkami(elementy_, porownaj, std::max(watki, 1));
     else
         Quicksort(0, n - 1, rodzaj);
 }

@@ -141,6 +141,11 @@ public:
 
     void DlaKazdego();
     void Sortuj(int rodzaj);
+    // The same shared among `watki` threads when the container is large.
+    // Only for a container no other thread uses meanwhile (a load's fresh
+    // one, not yet installed): the compare slots read the elements from
+    // every thread.
+    void Sortuj(int rodzaj, int watki);
     void SortujPonownie() { Sortuj(rodzajSortowania_); }
     int RodzajSortowania() const { return rodzajSortowania_; }
     // Grows with every add, removal, detach and sort: an index kept beside

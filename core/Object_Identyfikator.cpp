@@ -140,15 +140,37 @@ void Objects_Identyfikatory::PrzebudujIndeksJesliTrzeba() const {
 // already holds.
 void Objects_Identyfikatory::Indeksuj(int od, int do_) const {
     const std::size_t maska = indeks_.size() - 1;
+    // The display order visits the elements and the slots in no order the
+    // memory follows, so a rebuild over a large estate would wait on memory
+    // for nearly every element and slot: both are fetched a few positions
+    // ahead, the slots once a first pass has hashed every key.
+    constexpr int Przedpobranie = 32;
+    const auto przedpobierz = [this](int i) {
+        // The serial's text lies inside the element, across a line's end.
+        const char* p = reinterpret_cast<const char*>(Element(i));
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 63);
+    };
+    std::vector<std::uint64_t> hashe(static_cast<std::size_t>(do_ - od));
+    for (int i = od; i < do_; ++i) {
+        if (i + Przedpobranie < do_)
+            przedpobierz(i + Przedpobranie);
+        const auto* identyfikator = static_cast<const Object_Identyfikator*>(Element(i));
+        hashe[static_cast<std::size_t>(i - od)] = Hash(identyfikator->Rodzaj(), identyfikator->NumerSeryjny());
+    }
     // Every position of the vector, also those past Ilosc() that an element
     // added twice under one id pushes out: each of them is a real entry.
     for (int i = od; i < do_; ++i) {
+        if (i + Przedpobranie < do_) {
+            przedpobierz(i + Przedpobranie);
+            __builtin_prefetch(&indeks_[hashe[static_cast<std::size_t>(i + Przedpobranie - od)] & maska]);
+        }
         auto* identyfikator = static_cast<Object_Identyfikator*>(Element(i));
         const int rodzaj = identyfikator->Rodzaj();
         if (!RodzajZnany(rodzaj))
             continue;
         const std::string_view numer = identyfikator->NumerSeryjny();
-        const std::uint64_t h = Hash(rodzaj, numer);
+        const std::uint64_t h = hashe[static_cast<std::size_t>(i - od)];
         for (std::size_t s = h & maska;; s = (s + 1) & maska) {
             Wpis& wpis = indeks_[s];
             if (!wpis.identyfikator) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Object_Adres.h"
@@ -50,6 +51,13 @@ OdczytUrzadzen odczytUrzadzen;
 
 // Below this many elements a sort takes less than starting a thread.
 constexpr int SortowanieWTleOd = 10'000;
+
+// Threads the sort of a large fresh container is shared among: the sort of
+// the identifiers takes longer than reading the tables after theirs, so the
+// load would wait for it. Half the processors, so the reading goes on.
+int WatkiSortowania() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+}
 
 // The fresh containers of one load, with the sorts still running on them;
 // those not installed are destroyed, never while a sort works on one.
@@ -162,11 +170,18 @@ void PrzejazdyIBramy(TDM& dm, NoweKontenery& n) {
                       w.Liczba("IdWejsciaKrancowkaZamkniecia"), w.Rzeczywista("GeoSzerokosc", BrakPolozenia),
                       w.Rzeczywista("GeoDlugosc", BrakPolozenia));
     });
-    OdczytajTabele<Objects_Identyfikatory>(dm, dm.TableIdentyfikatory, n, NrIdentyfikatory, Sortuj, [](auto& k, W w) {
-        k.DodajRekord(w.Liczba("IdIdentyfikatora"), w.Liczba("IdUzytkownika"), w.Liczba("IdLokalu"), w.Liczba("Rodzaj"),
-                      MaleLitery(std::string(w.Tekst("NumerSeryjny"))), w.Liczba("Licznik"), w.Liczba("LicznikUzycia"),
-                      w.Czas("DataCzasUtworzenia"), w.Czas("OgraniczenieOd"), w.Czas("OgraniczenieDo"));
-    });
+    auto* identyfikatory = OdczytajTabele<Objects_Identyfikatory>(
+        dm, dm.TableIdentyfikatory, n, NrIdentyfikatory, WKolejnosciTabeli, [](auto& k, W w) {
+            k.DodajRekord(w.Liczba("IdIdentyfikatora"), w.Liczba("IdUzytkownika"), w.Liczba("IdLokalu"),
+                          w.Liczba("Rodzaj"), MaleLitery(std::string(w.Tekst("NumerSeryjny"))), w.Liczba("Licznik"),
+                          w.Liczba("LicznikUzycia"), w.Czas("DataCzasUtworzenia"), w.Czas("OgraniczenieOd"),
+                          w.Czas("OgraniczenieDo"));
+        });
+    // The lookups' index of the sorted identifiers is built beside the sort,
+    // not by the first lookup in a tick; the load reports the numbers that
+    // repeat from it.
+    SortujPoOdczycie(*identyfikatory,
+                     [](Objects& k) { static_cast<const Objects_Identyfikatory&>(k).Powtorzone(); });
     OdczytajTabele<Objects_Przejazdy>(dm, dm.TablePrzejazdy, n, NrPrzejazdy, Sortuj, [](auto& k, W w) {
         k.DodajRekord(w.Liczba("IdPrzejazdu"), w.Tekst("Nazwa"), w.Liczba("IdBramy"), w.Flaga("BezCzytnika"),
                       w.Liczba("IdCzytnika"), w.Liczba("IdWejsciaStart"), w.Liczba("MaxCzasNiekatywnosciZamkniecie"),
@@ -266,12 +281,17 @@ void ZglosPowtorzone(const Objects_Identyfikatory& identyfikatory) {
 
 platform::db::Connection& PolaczenieOdczytu(TDM& dm) { return dm.FDConnection; }
 
-void SortujPoOdczycie(Objects& kontener) {
+void SortujPoOdczycie(Objects& kontener, void (*potem)(Objects&)) {
+    const auto sortuj = [&kontener, potem] {
+        kontener.Sortuj(0, WatkiSortowania());
+        if (potem)
+            potem(kontener);
+    };
     if (!Zestaw::biezacy || kontener.Rozmiar() < SortowanieWTleOd) {
-        kontener.Sortuj(0);
+        sortuj();
         return;
     }
-    Zestaw::biezacy->sortowania.push_back(std::async(std::launch::async, [&kontener] { kontener.Sortuj(0); }));
+    Zestaw::biezacy->sortowania.push_back(std::async(std::launch::async, sortuj));
 }
 
 int PrzewidywaneWiersze(TDM& dm, const platform::db::Table& tabela) {
@@ -285,16 +305,15 @@ int PrzewidywaneWiersze(TDM& dm, const platform::db::Table& tabela) {
     return wiersze;
 }
 
-int WierszOdczytu::Pozycja(std::string_view kolumna) const {
+// A column asked for out of the usual order, or for the first time.
+int WierszOdczytu::SzukajPozycji(std::string_view kolumna) const {
     auto ta = [&](const Kolumna& k) { return k.nazwa == kolumna.data() && k.dlugosc == kolumna.size(); };
-    if (nastepna_ >= kolumny_.size() || !ta(kolumny_[nastepna_])) {
-        const auto znana = std::find_if(kolumny_.begin(), kolumny_.end(), ta);
-        if (znana != kolumny_.end()) {
-            nastepna_ = static_cast<std::size_t>(znana - kolumny_.begin());
-        } else {
-            kolumny_.push_back({kolumna.data(), kolumna.size(), wiersze_.fieldIndex(kolumna)});
-            nastepna_ = kolumny_.size() - 1;
-        }
+    const auto znana = std::find_if(kolumny_.begin(), kolumny_.end(), ta);
+    if (znana != kolumny_.end()) {
+        nastepna_ = static_cast<std::size_t>(znana - kolumny_.begin());
+    } else {
+        kolumny_.push_back({kolumna.data(), kolumna.size(), wiersze_.fieldIndex(kolumna)});
+        nastepna_ = kolumny_.size() - 1;
     }
     return kolumny_[nastepna_++].pozycja;
 }

@@ -38,7 +38,15 @@ bool OdczytajUrzadzeniaUzytkownikow();
 class WierszOdczytu {
 public:
     explicit WierszOdczytu(const platform::db::RowStream& wiersze) : wiersze_(wiersze) {}
-    int Liczba(std::string_view kolumna) const { return Pole(kolumna).asInt(); }
+    int Liczba(std::string_view kolumna) const {
+        // Most fields of a large table are integers: read in place; a NULL,
+        // a number beyond 32 bits or another type as its Value reads.
+        const int pozycja = Pozycja(kolumna);
+        const auto liczba = wiersze_.integer(pozycja);
+        if (liczba && *liczba >= INT32_MIN && *liczba <= INT32_MAX)
+            return static_cast<int>(*liczba);
+        return wiersze_.field(pozycja).asInt();
+    }
     std::int64_t Liczba64(std::string_view kolumna) const { return Pole(kolumna).asInt64(); }
     // An integer column that stands for a flag: anything but 0 is set.
     bool Flaga(std::string_view kolumna) const { return Pole(kolumna).asBool(); }
@@ -55,7 +63,13 @@ public:
 
 private:
     platform::db::Value Pole(std::string_view kolumna) const { return wiersze_.field(Pozycja(kolumna)); }
-    int Pozycja(std::string_view kolumna) const;
+    int Pozycja(std::string_view kolumna) const {
+        if (nastepna_ < kolumny_.size() && kolumny_[nastepna_].nazwa == kolumna.data() &&
+            kolumny_[nastepna_].dlugosc == kolumna.size())
+            return kolumny_[nastepna_++].pozycja;
+        return SzukajPozycji(kolumna);
+    }
+    int SzukajPozycji(std::string_view kolumna) const;
 
     const platform::db::RowStream& wiersze_;
     // Each row asks for the same columns in the same order, by the same
@@ -102,8 +116,9 @@ int PrzewidywaneWiersze(TDM& dm, const platform::db::Table& tabela);
 // Sorts a freshly read container with kind 0. During a load a large one is
 // sorted on a worker thread while the next tables are read: the container
 // is not part of the model yet, nothing else touches it, and the load waits
-// for every such sort before it installs the containers.
-void SortujPoOdczycie(Objects& kontener);
+// for every such sort before it installs the containers. `potem`, when
+// given, runs on the sorted container in the same way.
+void SortujPoOdczycie(Objects& kontener, void (*potem)(Objects&) = nullptr);
 
 // One step of the load: reads the table into a fresh container of the
 // number through `dodaj` (which calls the typed add); sorted with kind 0

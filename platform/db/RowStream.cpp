@@ -216,6 +216,17 @@ Value RowStream::field(int index) const
     return text_format::decode(types_[static_cast<std::size_t>(index)], text(index));
 }
 
+std::optional<std::int64_t> RowStream::integer(int index) const
+{
+    const Oid type = types_[checked(index)];
+    if (cursor_)
+        return isNull(index) ? std::nullopt : text_format::decodeInteger(type, text(index));
+    const text_format::CopyField& f = fields_[static_cast<std::size_t>(index)];
+    if (f.null)
+        return std::nullopt;
+    return text_format::decodeInteger(type, text_format::copyFieldText(f, row_, unescaped_));
+}
+
 Value::Type RowStream::fieldType(int index) const
 {
     return text_format::kindOf(types_[checked(index)]);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,9 @@ public:
     // The field's text, empty for NULL; valid until the next row.
     std::string_view text(int index) const;
     Value field(int index) const;
+    // The number field() would read as Int, read from the text in place
+    // without making a Value; nullopt for NULL and for every other kind.
+    std::optional<std::int64_t> integer(int index) const;
     // The kind of Value the field reads as.
     Value::Type fieldType(int index) const;
 

@@ -65,6 +65,20 @@ Value::Type kindOf(Oid type)
     }
 }
 
+std::optional<std::int64_t> decodeInteger(Oid type, std::string_view text)
+{
+    switch (type) {
+    case oid::Int2:
+    case oid::Int4:
+    case oid::Int8:
+    case oid::ObjectId:
+    case oid::Numeric:
+        return integer(text);
+    default:
+        return std::nullopt;
+    }
+}
+
 Value decode(Oid type, std::string_view text)
 {
     // A value the type's usual form does not fit (an 'infinity' timestamp, a
@@ -222,16 +236,21 @@ void splitCopyRow(std::string_view line, std::vector<CopyField>& fields, std::st
     if (fields.empty() && line.empty())
         return;
     std::size_t start = 0;
+    // The row's next backslash: the fields before it hold no escape, so most
+    // fields cost one search, for their end.
+    std::size_t backslash = line.find('\\');
     for (std::size_t n = 0; n < fields.size(); ++n) {
         if (start > line.size())
             throw DbError("22P04", "a row of the statement has fewer fields than its columns");
         std::size_t end = line.find('\t', start);
         if (end == std::string_view::npos)
             end = line.size();
+        if (backslash < start)
+            backslash = line.find('\\', start);
         const std::string_view text = line.substr(start, end - start);
         CopyField& f = fields[n];
         f.null = text == "\\N";
-        f.unescaped = !f.null && text.find('\\') != std::string_view::npos;
+        f.unescaped = !f.null && backslash < end;
         if (f.unescaped) {
             f.offset = unescaped.size();
             unescapeCopyText(text, unescaped);

@@ -2,6 +2,7 @@
 #include <libpq-fe.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ Value::Type kindOf(Oid type);
 
 // One result field in the server's text format.
 Value decode(Oid type, std::string_view text);
+// The number of a field that decode reads as an integer, without making a
+// Value; nullopt for every field that decode reads as another kind.
+std::optional<std::int64_t> decodeInteger(Oid type, std::string_view text);
 
 // A parameter's text; nullopt for NULL. Bytes go as bytea hex ("\x0a00ff"),
 // date-times as "YYYY-MM-DD HH:MM:SS.ffffff".

@@ -177,14 +177,18 @@ TEST(Objects, SortOrdersByTheCompareSlotAndKeepsTheKind) {
 }
 
 // Many equal keys (the same id twice over, a compare that cannot tell
-// elements apart) still sort in bounded time and depth.
+// elements apart) still sort in bounded time and depth, also when a few
+// buckets hold everything and the threads of a shared sort get none.
 TEST(Objects, SortOfManyEqualKeysFinishes) {
-    Objects kontener;
-    for (int i = 0; i < 200'000; ++i)
-        kontener.Nowy(i % 3);
-    kontener.Sortuj(0);
-    for (int i = 1; i < kontener.Rozmiar(); ++i)
-        ASSERT_LE(kontener.Element(i - 1)->Id(), kontener.Element(i)->Id());
+    for (int watki : {1, 4}) {
+        SCOPED_TRACE(watki);
+        Objects kontener;
+        for (int i = 0; i < 200'000; ++i)
+            kontener.Nowy(i % 3);
+        kontener.Sortuj(0, watki);
+        for (int i = 1; i < kontener.Rozmiar(); ++i)
+            ASSERT_LE(kontener.Element(i - 1)->Id(), kontener.Element(i)->Id());
+    }
 }
 
 // Names as an installation has them: numbers with and without leading zeros,
@@ -215,14 +219,21 @@ std::string LosowaNazwa(std::mt19937& los) {
     return nazwa;
 }
 
+// A sort shared among threads leaves the same: each thread's part of the
+// vector starts and ends anywhere among the buckets.
 TEST(Objects, SortLeavesEveryNeighbourInOrderAndEveryElementOnce) {
     std::mt19937 los(5);
-    for (int n : {2, 3, 15, 16, 17, 18, 33, 1000, 100'000}) {
-        SCOPED_TRACE(n);
+    struct Przypadek {
+        int n;
+        int watki;
+    };
+    for (const auto [n, watki] : {Przypadek{2, 1}, {3, 1}, {15, 1}, {16, 1}, {17, 1}, {18, 1}, {33, 4}, {1000, 1},
+                                  {100'000, 1}, {100'000, 3}, {16'385, 4}}) {
+        SCOPED_TRACE(std::to_string(n) + " elements, " + std::to_string(watki) + " threads");
         Nazwy kontener;
         for (int id = 1; id <= n; ++id)
             static_cast<Nazwy::Nazwa*>(kontener.Nowy(id))->tekst = LosowaNazwa(los);
-        kontener.Sortuj(0);
+        kontener.Sortuj(0, watki);
         ASSERT_EQ(kontener.Rozmiar(), n);
         for (int i = 1; i < n; ++i)
             ASSERT_LE(kontener.Porownaj(0, kontener.Element(i - 1), kontener.Element(i)), 0)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -138,11 +140,15 @@ TEST_F(OdczytajBazeTest, FailureHalfWayKeepsThePreviousModel) {
 }
 
 // Large containers are sorted while the next tables are read: they still
-// arrive in kind 0 order, and a step failing while such a sort runs leaves
-// the previous model as it was.
+// arrive in kind 0 order, the identifiers' lookups (whose index is built
+// beside their sort) give each repeated number to its lowest id, and a step
+// failing while such a sort runs leaves the previous model as it was.
 TEST_F(OdczytajBazeTest, LargeTablesArriveSortedAndAFailureAfterThemKeepsTheModel) {
-    exec("INSERT INTO identyfikatory (IdIdentyfikatora, Rodzaj, NumerSeryjny) "
-         "SELECT 100 + i, 1, upper(substr(md5(i::text), 1, 10)) FROM generate_series(1, 12000) i");
+    exec("INSERT INTO identyfikatory (IdIdentyfikatora, Rodzaj, NumerSeryjny, IdUzytkownika) "
+         "SELECT 100 + i, 1, upper(substr(md5(i::text), 1, 10)), i FROM generate_series(1, 12000) i");
+    // The same numbers again under higher ids, one of them in another kind.
+    exec("INSERT INTO identyfikatory (IdIdentyfikatora, Rodzaj, NumerSeryjny, IdUzytkownika) "
+         "SELECT 20000 + i, 1 + (i % 2), lower(substr(md5(i::text), 1, 10)), 0 FROM generate_series(1, 100) i");
     exec("INSERT INTO uzytkownicy (IdUzytkownika, Nazwisko, Imie) "
          "SELECT 100 + i, 'Nazwisko ' || (i % 997), 'Imię ' || i FROM generate_series(1, 11000) i");
     OdczytajBaze();
@@ -152,12 +158,20 @@ TEST_F(OdczytajBazeTest, LargeTablesArriveSortedAndAFailureAfterThemKeepsTheMode
         for (int i = 1; i < k->Rozmiar(); ++i)
             ASSERT_LE(k->Porownaj(0, k->Element(i - 1), k->Element(i)), 0) << "position " << i;
     }
+    EXPECT_EQ(Identyfikatory->Powtorzone(), 50);
+    for (int i : {1, 2, 77, 100, 5000, 12000}) {
+        SCOPED_TRACE(i);
+        const std::string numer = scalarNow("SELECT substr(md5('" + std::to_string(i) + "'), 1, 10)");
+        const Object_Identyfikator* identyfikator = Identyfikatory->ZnajdzNumer(1, numer);
+        ASSERT_NE(identyfikator, nullptr);
+        EXPECT_EQ(identyfikator->IdUzytkownika, i);
+    }
 
     Objects* identyfikatory = Identyfikatory;
     exec("ALTER TABLE lokale DROP COLUMN Pin");
     EXPECT_ANY_THROW(OdczytajBaze());
     EXPECT_EQ(Identyfikatory, identyfikatory);
-    EXPECT_EQ(Identyfikatory->Ilosc(), 12001);
+    EXPECT_EQ(Identyfikatory->Ilosc(), 12101);
 }
 
 // Rows of one kind and number: a code goes to the same resident at every
@@ -189,6 +203,45 @@ TEST_F(OdczytajBazeTest, ADuplicatedNumberGoesToTheSameResidentAtEveryLoad) {
         if (linia.find("3 identifiers repeat the kind and number of another") != std::string::npos)
             ++wpisy;
     EXPECT_EQ(wpisy, 20);
+}
+
+// The load's integers: a NULL reads as 0, a column of another type as its
+// value reads, and a number beyond 32 bits fails the load rather than
+// wrapping.
+TEST_F(OdczytajBazeTest, IntegersReadAsTheirColumnsValues) {
+    struct Case {
+        std::string_view name;
+        std::string select;
+        std::optional<int> liczba; // nullopt: the read fails
+    };
+    const Case cases[] = {
+        {"smallint", "SELECT (-7)::int2 AS x", -7},
+        {"integer at its lower bound", "SELECT (-2147483648)::int4 AS x", INT32_MIN},
+        {"integer at its upper bound", "SELECT 2147483647::int4 AS x", INT32_MAX},
+        {"bigint within 32 bits", "SELECT 2147483647::int8 AS x", INT32_MAX},
+        {"NULL", "SELECT NULL::int4 AS x", 0},
+        {"digits in a text column", "SELECT '12'::text AS x", 12},
+        {"a bool column", "SELECT true AS x", 1},
+        {"bigint beyond 32 bits", "SELECT 2147483648::int8 AS x", std::nullopt},
+        {"an oid beyond a signed 32 bits", "SELECT 4294967295::oid AS x", std::nullopt},
+    };
+    OdczytajBaze();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> odczytane;
+        const auto czytaj = [&] {
+            CzytajWiersze(*DM, c.select, [&](const WierszOdczytu& w) { odczytane.push_back(w.Liczba("x")); });
+        };
+        if (!c.liczba) {
+            EXPECT_THROW(czytaj(), std::out_of_range);
+            continue;
+        }
+        czytaj();
+        EXPECT_EQ(odczytane, std::vector<int>{*c.liczba});
+    }
+    // The session reads on after a failed row.
+    OdczytajBaze();
+    EXPECT_EQ(Karty->Ilosc(), 1);
 }
 
 TEST_F(OdczytajBazeTest, EmptyTableGivesAnEmptyContainer) {

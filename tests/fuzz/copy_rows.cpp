@@ -74,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else
                 fuzz::check(field.offset + field.length <= row.size());
             const platform::db::Value value = platform::db::text_format::decode(columnTypes[i], text);
+            // The in-place integer reads what the Value holds, and only an Int.
+            const auto integer = platform::db::text_format::decodeInteger(columnTypes[i], text);
+            fuzz::check(integer.has_value() == (value.type() == platform::db::Value::Type::Int));
+            if (integer)
+                fuzz::check(*integer == value.asInt64());
             (void)platform::db::text_format::encode(value);
             Quietly([&] { (void)value.asBool(); });
             Quietly([&] { (void)value.asInt(); });

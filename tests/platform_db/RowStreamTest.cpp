@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -59,6 +60,10 @@ TEST_F(RowStreamTest, ReadsEveryValueAsAQueryDoes)
             EXPECT_EQ(stream.isNull(i), query.field(i).isNull());
             EXPECT_EQ(stream.text(i), query.text(i));
             EXPECT_EQ(stream.field(i).storage(), query.field(i).storage());
+            // The in-place integer is the field's Int value, and only that.
+            const Value value = stream.field(i);
+            EXPECT_EQ(stream.integer(i),
+                      value.type() == Value::Type::Int ? std::optional(value.asInt64()) : std::nullopt);
         }
     }
     EXPECT_EQ(rows, 5);
@@ -143,6 +148,8 @@ TEST_F(RowStreamTest, BoundValuesStreamThroughACursor)
         ++rows;
         EXPECT_GT(stream.field(0).asInt(), last);
         last = stream.field(0).asInt();
+        EXPECT_EQ(stream.integer(0), last);
+        EXPECT_EQ(stream.integer(1), std::nullopt);
         lastText = std::string(stream.text(1));
     }
     EXPECT_EQ(rows, 4500 - 9 + 2);
