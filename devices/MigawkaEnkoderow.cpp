@@ -1,5 +1,6 @@
 #include "devices/MigawkaEnkoderow.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -21,6 +22,8 @@ namespace {
 // encoders' fields.
 std::mutex blokadaMigawki;
 std::shared_ptr<const MigawkaEnkoderow> biezaca = std::make_shared<const MigawkaEnkoderow>();
+// Changes with biezaca, under the lock; read without it.
+std::atomic<std::uint64_t> pokolenieMigawki{1};
 
 } // namespace
 
@@ -160,6 +163,7 @@ void OpublikujMigawkeEnkoderow(std::shared_ptr<const MigawkaEnkoderow> migawka) 
     std::shared_ptr<const MigawkaEnkoderow> stara;
     std::lock_guard blokada(blokadaMigawki);
     stara = std::exchange(biezaca, std::move(migawka));
+    ++pokolenieMigawki;
     // The old snapshot is released after the lock (declared before it),
     // possibly freeing encoder states: never a long hold of the lock.
 }
@@ -167,11 +171,22 @@ void OpublikujMigawkeEnkoderow(std::shared_ptr<const MigawkaEnkoderow> migawka) 
 void WycofajMigawkeEnkoderow(const void* kontener) {
     std::shared_ptr<const MigawkaEnkoderow> stara;
     std::lock_guard blokada(blokadaMigawki);
-    if (biezaca->Kontener == kontener)
+    if (biezaca->Kontener == kontener) {
         stara = std::exchange(biezaca, std::make_shared<const MigawkaEnkoderow>());
+        ++pokolenieMigawki;
+    }
 }
 
 std::shared_ptr<const MigawkaEnkoderow> MigawkaEnkoderowTeraz() {
     std::lock_guard blokada(blokadaMigawki);
     return biezaca;
+}
+
+const MigawkaEnkoderow& WidokMigawkiEnkoderow::Teraz() {
+    if (pokolenie_ != pokolenieMigawki) {
+        std::lock_guard blokada(blokadaMigawki);
+        migawka_ = biezaca;
+        pokolenie_ = pokolenieMigawki;
+    }
+    return *migawka_;
 }

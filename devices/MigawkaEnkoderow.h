@@ -85,3 +85,16 @@ void OpublikujMigawkeEnkoderow(std::shared_ptr<const MigawkaEnkoderow> migawka);
 void WycofajMigawkeEnkoderow(const void* kontener);
 // Any thread: the latest snapshot, never null.
 std::shared_ptr<const MigawkaEnkoderow> MigawkaEnkoderowTeraz();
+
+// One thread's hold on the latest snapshot, for a thread that looks at it
+// for every packet: it takes the snapshot's lock only when a newer one has
+// been published since, so hundreds of connections do not queue on that
+// lock. It keeps the snapshot it holds alive until then.
+class WidokMigawkiEnkoderow {
+public:
+    const MigawkaEnkoderow& Teraz();
+
+private:
+    std::shared_ptr<const MigawkaEnkoderow> migawka_;
+    std::uint64_t pokolenie_ = 0;
+};

@@ -71,9 +71,7 @@ bool StanEnkodera::JestNiesprawny() const {
 }
 
 void StanEnkodera::ZapiszAktywnosc(int typ) {
-    const std::uint64_t teraz = Czas::ZegarMonotoniczny();
-    BlokadaObiektow blokada;
-    OstatniaAktywnosc = teraz;
+    OstatniaAktywnosc = Czas::ZegarMonotoniczny();
     OstatniTypPakietu = typ;
 }
 
@@ -123,14 +121,11 @@ void Object_Enkoder::DlaLinkow(Linki& linki) { linki(Centrala); }
 bool Object_Enkoder::JestAktywny() const { return JestAktywny(Czas::ZegarMonotoniczny()); }
 
 bool Object_Enkoder::JestAktywny(std::uint64_t teraz) const {
-    BlokadaObiektow blokada;
-    return stan_->OstatniaAktywnosc != 0 && teraz - stan_->OstatniaAktywnosc < OknoAktywnosci;
+    const std::uint64_t aktywnosc = stan_->OstatniaAktywnosc;
+    return aktywnosc != 0 && teraz - aktywnosc < OknoAktywnosci;
 }
 
-int Object_Enkoder::OstatniTypPakietu() const {
-    BlokadaObiektow blokada;
-    return stan_->OstatniTypPakietu;
-}
+int Object_Enkoder::OstatniTypPakietu() const { return stan_->OstatniTypPakietu; }
 
 namespace {
 

@@ -25,14 +25,16 @@ std::string TekstTokenu(const TokenEnkodera& token);
 // nothing a thread still works on; the thread's writes then simply land on
 // a state nobody reads any more.
 //
-// Token, Niesprawny, OstatniaAktywnosc and OstatniTypPakietu are read and
-// written under the objects lock (Objects::Zablokuj).
+// Token and Niesprawny are read and written under the objects lock
+// (Objects::Zablokuj). The activity is stamped at every packet by the
+// connection's thread: under that one lock, hundreds of connections would
+// queue on it, so each of its two fields is an atomic of its own.
 struct StanEnkodera {
     TokenEnkodera Token{};
     bool Niesprawny = false;
     // Czas::ZegarMonotoniczny() of the last recognised packet; 0: none yet.
-    std::uint64_t OstatniaAktywnosc = 0;
-    int OstatniTypPakietu = 0;
+    std::atomic<std::uint64_t> OstatniaAktywnosc{0};
+    std::atomic<int> OstatniTypPakietu{0};
     // How long the last health request took, ms.
     std::atomic<std::uint32_t> CzasSprawdzenia{0};
     // The health thread's own request object, created at the first check.

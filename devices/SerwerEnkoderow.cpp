@@ -162,6 +162,7 @@ void SerwerEnkoderow::IdTCPServerExecute(platform::net::Connection& polaczenie) 
         CPUMonitor->UstawNazweWatku(TCPUMonitor::IdBiezacegoWatku(), "IdTCPServerExecute");
     std::vector<std::uint8_t> pakiet;
     pakiet.reserve(MaxDlugoscPakietu);
+    WidokMigawkiEnkoderow migawka;
     while (polaczenie.isOpen()) {
         // Blocking reads with the server's idle time-out: a packet is taken
         // only once all of it has come, however it was split.
@@ -180,7 +181,7 @@ void SerwerEnkoderow::IdTCPServerExecute(platform::net::Connection& polaczenie) 
         pakiet.assign(naglowek.bytes.begin(), naglowek.bytes.end());
         pakiet.insert(pakiet.end(), reszta.bytes.begin(), reszta.bytes.end());
         try {
-            const auto odpowiedz = ObsluzPakietEnkodera(polaczenie.peerIPv4(), pakiet, *MigawkaEnkoderowTeraz());
+            const auto odpowiedz = ObsluzPakietEnkodera(polaczenie.peerIPv4(), pakiet, migawka.Teraz());
             if (odpowiedz && !WyslijOdpowiedzEnkodera(polaczenie, *odpowiedz))
                 break;
         } catch (const std::exception& e) {

@@ -2,8 +2,10 @@
 
 #include <asio.hpp>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +13,7 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform::net {
 
@@ -37,14 +40,15 @@ int pollMillis(Clock::duration left)
 
 class SocketConnection final : public Connection {
 public:
-    SocketConnection(asio::ip::tcp::socket socket, std::uint32_t peer, Duration idle)
-        : socket_(std::move(socket)), fd_(socket_.native_handle()), peer_(peer), idle_(idle)
+    // Takes the descriptor over.
+    SocketConnection(int fd, std::uint32_t peer, Duration idle) : fd_(fd), peer_(peer), idle_(idle)
     {
         // Reads and writes wait in poll() against their deadline; a
         // non-blocking socket keeps a spurious wake-up from blocking.
-        asio::error_code ignored;
-        socket_.non_blocking(true, ignored);
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
     }
+
+    ~SocketConnection() override { release(); }
 
     std::uint32_t peerIPv4() const override { return peer_; }
     Duration idleTimeout() const override { return idle_; }
@@ -63,16 +67,15 @@ public:
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        released_ = true;
-        asio::error_code ignored;
-        socket_.close(ignored);
+        if (!std::exchange(released_, true))
+            ::close(fd_);
     }
 
     ReadResult read(std::size_t n, Duration timeout) override
     {
         const auto deadline = Clock::now() + timeout;
         while (pending_.size() < n) {
-            if (IoStatus status = fill(n - pending_.size(), deadline); status != IoStatus::Ok)
+            if (IoStatus status = fill(deadline); status != IoStatus::Ok)
                 return {status, {}};
         }
         return take(n);
@@ -83,7 +86,7 @@ public:
         if (max == 0)
             return {};
         if (pending_.empty()) {
-            if (IoStatus status = fill(max, Clock::now() + timeout); status != IoStatus::Ok)
+            if (IoStatus status = fill(Clock::now() + timeout); status != IoStatus::Ok)
                 return {status, {}};
         }
         return take(std::min(max, pending_.size()));
@@ -114,33 +117,36 @@ public:
     }
 
 private:
+    // Looks at the socket at least once, so a wait whose deadline has
+    // passed still finds what is already there.
     IoStatus wait(short events, Clock::time_point deadline)
     {
         for (;;) {
             if (closed_)
                 return IoStatus::Closed;
-            const auto left = deadline - Clock::now();
-            if (left <= Clock::duration::zero())
-                return IoStatus::Timeout;
             pollfd entry{fd_, events, 0};
-            const int ready = ::poll(&entry, 1, pollMillis(left));
+            const int ready = ::poll(&entry, 1, pollMillis(deadline - Clock::now()));
             if (ready > 0)
                 return IoStatus::Ok;
             if (ready < 0 && errno != EINTR)
                 return IoStatus::Failed;
+            if (ready == 0 && Clock::now() >= deadline)
+                return IoStatus::Timeout;
         }
     }
 
-    // Reads at least one byte into pending_, at most `wanted` (with a floor,
-    // so a byte-by-byte reader does not cost a call per byte).
-    IoStatus fill(std::size_t wanted, Clock::time_point deadline)
+    // Reads what has come, at least one byte, into pending_. A peer that
+    // sends a packet and waits for its answer has sent nothing more when a
+    // read starts, so waiting first spares a read that would only say so,
+    // and taking all that is there spares a read per field of a packet: the
+    // encoders' keep-alives come by thousands a second, on the desk's cores.
+    IoStatus fill(Clock::time_point deadline)
     {
         std::uint8_t buffer[4096];
-        const std::size_t chunk = std::min(sizeof buffer, std::max<std::size_t>(wanted, 1));
         for (;;) {
-            if (closed_)
-                return IoStatus::Closed;
-            const ssize_t got = ::recv(fd_, buffer, chunk, 0);
+            if (IoStatus status = wait(POLLIN, deadline); status != IoStatus::Ok)
+                return status;
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
             if (got > 0) {
                 pending_.insert(pending_.end(), buffer, buffer + got);
                 return IoStatus::Ok;
@@ -149,14 +155,10 @@ private:
                 closed_ = true;
                 return IoStatus::Closed;
             }
-            if (errno == EINTR)
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                closed_ = true;
-                return IoStatus::Failed;
-            }
-            if (IoStatus status = wait(POLLIN, deadline); status != IoStatus::Ok)
-                return status;
+            closed_ = true;
+            return IoStatus::Failed;
         }
     }
 
@@ -168,7 +170,6 @@ private:
         return result;
     }
 
-    asio::ip::tcp::socket socket_;
     const int fd_;
     const std::uint32_t peer_;
     const Duration idle_;
@@ -238,9 +239,14 @@ struct TcpServer::Impl {
         const auto peer = socket.remote_endpoint(ec);
         if (ec)
             return;  // the peer has already gone
+        // Out of the accepting loop's epoll set: it would wake that thread
+        // at every packet on every connection, for nothing, since only the
+        // connection's own thread reads it.
+        const int fd = socket.release(ec);
+        if (ec)
+            return;
         Session& session = sessions.emplace_back();
-        session.connection = std::make_shared<SocketConnection>(std::move(socket), toIPv4(peer.address()),
-                                                                options.idleTimeout);
+        session.connection = std::make_shared<SocketConnection>(fd, toIPv4(peer.address()), options.idleTimeout);
         try {
             session.thread = std::thread([this, &session] {
                 try {

@@ -185,6 +185,21 @@ TEST_F(SerwerEnkoderowTest, PacketsRecordTheEncodersActivity) {
     EXPECT_FALSE(enkoder()->JestAktywny(chwila + 120 * sekunda));
 }
 
+// Keep-alives come from every encoder all the time: stamping them takes no
+// lock, so a thread holding the objects lock (a load swapping containers)
+// holds up no connection, and the connections do not queue on each other.
+TEST_F(SerwerEnkoderowTest, AKeepAliveIsAnsweredWhileTheObjectsLockIsHeld) {
+    EncoderPeer peer(port());
+    Objects::Zablokuj();
+    const bool sent = peer.send(EncoderPacket(10, Bytes(2, 0)));
+    const auto reply = peer.receive(12, std::chrono::seconds(5));
+    Objects::Odblokuj();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(reply) << "the connection waited for the objects lock";
+    EXPECT_EQ(ReplyWords(*reply), (Words{12, 11, 11001}));
+    EXPECT_TRUE(enkoder()->JestAktywny());
+}
+
 TEST_F(SerwerEnkoderowTest, AnEncoderWhoseControllerIsGoneFindsNoFlat) {
     KontenerGlobalny(NrCentrale)->Usun(EncoderModel::IdCentrali);
     OpublikujMigawkeEnkoderow();
@@ -194,6 +209,30 @@ TEST_F(SerwerEnkoderowTest, AnEncoderWhoseControllerIsGoneFindsNoFlat) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyWords(*reply), (Words{12, 2, 11001}));
     EXPECT_TRUE(cloud.calls().empty());
+}
+
+// A connection keeps the snapshot it answered from between packets; each
+// packet is still answered from whatever was published before it.
+TEST_F(SerwerEnkoderowTest, AnOpenConnectionAnswersFromTheLatestSnapshot) {
+    EncoderPeer peer(port());
+    const auto answer = [&](const Bytes& packet) {
+        EXPECT_TRUE(peer.send(packet));
+        const auto reply = peer.receive(12);
+        return reply ? ReplyWords(*reply) : Words{};
+    };
+    EXPECT_EQ(answer(EncoderPacket(20, PinPayload(1234))), (Words{12, 21, 0}));
+    EXPECT_EQ(cloud.calls().size(), 1u);
+
+    KontenerGlobalny(NrCentrale)->Usun(EncoderModel::IdCentrali);
+    OpublikujMigawkeEnkoderow();
+    EXPECT_EQ(answer(EncoderPacket(20, PinPayload(1234))), (Words{12, 21, 11001})) << "the controller is gone";
+    EXPECT_EQ(cloud.calls().size(), 1u);
+
+    // The encoders' container going away: the encoder is no longer known,
+    // so its token update lands nowhere.
+    WycofajMigawkeEnkoderow(Enkodery);
+    EXPECT_EQ(answer(EncoderPacket(50, TokenPayload("po"))), (Words{12, 51, 0}));
+    EXPECT_EQ(TekstTokenu(enkoder()->PobierzToken()), "");
 }
 
 TEST(SerwerEnkoderowStart, ListensOnlyWhenEncodersExist) {

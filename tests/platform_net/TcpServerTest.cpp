@@ -161,6 +161,50 @@ TEST(TcpServer, AReadThatTimesOutKeepsWhatCameForTheNext)
     EXPECT_EQ(client.receive(4), "abcd");
 }
 
+TEST(TcpServer, AReadTakesWhatItAsksAndLeavesTheRestForTheNext)
+{
+    TcpServer server;
+    ASSERT_TRUE(server.start(localOptions(), [](Connection& connection) {
+        for (std::size_t n : {3, 5, 2}) {
+            ReadResult got = connection.read(n);
+            if (!got.ok() || !connection.write(got.bytes) || !connection.write(std::vector<std::uint8_t>{'|'}))
+                return;
+        }
+    })) << server.error();
+    Client client(server.port());
+    client.send("abcdefgh");  // one segment for the first two reads
+    EXPECT_EQ(client.receive(10), "abc|defgh|");
+    client.send("ij");
+    EXPECT_EQ(client.receive(3), "ij|");
+}
+
+TEST(TcpServer, AReadWithNoTimeLeftTakesWhatHasCome)
+{
+    std::promise<void> firstTaken;
+    TcpServer server;
+    ASSERT_TRUE(server.start(localOptions(), [&](Connection& connection) {
+        ReadResult first = connection.read(1);
+        firstTaken.set_value();
+        // The second byte is sent only now, so it waits in the socket, not
+        // in what the first read took.
+        const auto cap = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < cap) {
+            ReadResult second = connection.read(1, 0ms);
+            if (second.ok()) {
+                first.bytes.insert(first.bytes.end(), second.bytes.begin(), second.bytes.end());
+                connection.write(first.bytes);
+                return;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    })) << server.error();
+    Client client(server.port());
+    client.send("a");
+    firstTaken.get_future().get();
+    client.send("b");
+    EXPECT_EQ(client.receive(2), "ab");
+}
+
 TEST(TcpServer, StopClosesOpenConnectionsAndJoinsTheirThreads)
 {
     std::promise<IoStatus> ended;
