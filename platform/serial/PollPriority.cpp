@@ -23,18 +23,20 @@ PollPriority raisePollThreadPriority()
     // One nanosecond: the default 50 us would be added to every reply
     // deadline and every wait between polls. (A real-time thread has none.)
     ::prctl(PR_SET_TIMERSLACK, 1UL);
-    // The lowest real-time level first: a reply's last byte wakes the thread
-    // at once, where a raised nice value still waits behind the programs on
-    // its core for a share of time (on a desk with every core busy, tenths of
-    // a millisecond per exchange, now and then many). The thread blocks in
-    // ppoll or read with a deadline between every two exchanges and pauses
-    // after a sweep nobody answered, so it takes no core from the tick.
+    // The raised nice value first. Measured side by side against a paced
+    // board, it kept the line as full as the lowest real-time level did with
+    // every core busy, and fuller on an idle machine, where a real-time
+    // thread is woken on its own (sleeping) core rather than where its reply
+    // arrived. The real-time level is the way where only that is allowed.
+    // Either way the thread blocks in ppoll or read with a deadline between
+    // every two exchanges and pauses after a sweep nobody answered, so it
+    // takes no core from the tick.
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), raisedNice) == 0)
+        return PollPriority::Raised;
     sched_param param{};
     param.sched_priority = realTimeLevel;
     if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) == 0)
         return PollPriority::RealTime;
-    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), raisedNice) == 0)
-        return PollPriority::Raised;
     return PollPriority::Normal;
 }
 
