@@ -318,8 +318,9 @@ QString TFormDiagnostyka::OpisCentrali(const Object_Zarvo_Centrala& centrala) {
     return tekst + QStringLiteral("brak aktywności sieciowej");
 }
 
-// The activity, the packet type and the token come under the model's lock;
-// the note the server would keep is always empty, so the line ends in " | ".
+// The activity and the packet type are the server's atomics, the token comes
+// under the model's lock; the note the server would keep is always empty, so
+// the line ends in " | ".
 QString TFormDiagnostyka::OpisEnkodera(const Object_Enkoder& enkoder) {
     QString tekst = QString::fromStdString(enkoder.Nazwa.str()) + QLatin1Char(' ') +
                     QString::fromStdString(IPv4NaTekst(enkoder.IPv4)) + QLatin1Char(' ');
