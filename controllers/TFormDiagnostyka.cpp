@@ -90,14 +90,9 @@ bool SwiezaCentrala(const Object_Zarvo_Centrala& centrala) {
     return centrala.OstatniaRamka != 0 && Wiek(OdczytajZegarCzasu(), centrala.OstatniaRamka) < OknoOdswiezania;
 }
 
-// The encoder's last packet, as its threads stamp it: monotonic, under the
-// objects lock.
-std::uint64_t OstatniaAktywnosc(const Object_Enkoder& enkoder) {
-    Objects::Zablokuj();
-    const std::uint64_t aktywnosc = enkoder.Stan()->OstatniaAktywnosc;
-    Objects::Odblokuj();
-    return aktywnosc;
-}
+// The encoder's last packet, as its threads stamp it: monotonic, an atomic
+// of its own, so read without the objects lock.
+std::uint64_t OstatniaAktywnosc(const Object_Enkoder& enkoder) { return enkoder.Stan()->OstatniaAktywnosc; }
 
 bool SwiezyEnkoder(const Object_Enkoder& enkoder) {
     const std::uint64_t aktywnosc = OstatniaAktywnosc(enkoder);

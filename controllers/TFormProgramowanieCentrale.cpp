@@ -797,7 +797,8 @@ void TFormProgramowanieCentrale::ButtonZamknijClick() {
     const QPointer<TFormProgramowanieCentrale> ja(this);
     auto przerwac = [this, &ja](const QString& pytanie) {
         const bool tak =
-            Pytanie(QStringLiteral("Błąd"), pytanie, ui::Icon::Question, ui::Yes | ui::No, ui::Yes) == ui::Yes;
+            ui::MessageBox(this, QStringLiteral("Błąd"), pytanie, ui::Icon::Question, ui::Yes | ui::No, ui::Yes) ==
+            ui::Yes;
         return ja && tak;
     };
     if (Praca) {
@@ -825,22 +826,13 @@ void TFormProgramowanieCentrale::Podokno(const std::function<void()>& pokaz) {
 // box: closing then would delete the window, and the box with it, under the
 // handler that opened it. The close waits until no box is open.
 void TFormProgramowanieCentrale::ZamknijPoPracy() {
+    // A box in its loop is the application's active modal widget.
     const QWidget* modalne = QApplication::activeModalWidget();
-    if (otwartePytania_ > 0 || (modalne && modalne != this)) {
+    if (modalne && modalne != this) {
         QTimer::singleShot(PonowZamkniecieMs, this, &TFormProgramowanieCentrale::ZamknijPoPracy);
         return;
     }
     close();
-}
-
-ui::Button TFormProgramowanieCentrale::Pytanie(const QString& tytul, const QString& tekst, ui::Icon ikona,
-                                               ui::Buttons przyciski, ui::Button domyslny) {
-    const QPointer<TFormProgramowanieCentrale> ja(this);
-    ++otwartePytania_;
-    const ui::Button odpowiedz = ui::MessageBox(this, tytul, tekst, ikona, przyciski, domyslny);
-    if (ja)
-        --otwartePytania_;
-    return odpowiedz;
 }
 
 void TFormProgramowanieCentrale::ButtonZarvoCentraleClick() {
@@ -874,12 +866,12 @@ void TFormProgramowanieCentrale::ButtonKonfiguracjaZCentraliClick() {
         wybrane += (CentralaNaPozycji(i)->StanProgramowania & sp::Wybrana) != 0;
     const QString tytul = QStringLiteral("Konfigurowanie");
     if (wybrane == 0) {
-        Pytanie(tytul, QStringLiteral("Wybierze centrale do utworzenia konfiguracji"), ui::Icon::None, ui::Ok, ui::Ok);
+        ui::MessageBox(this, tytul, QStringLiteral("Wybierze centrale do utworzenia konfiguracji"));
         return;
     }
-    Pytanie(tytul,
-            QStringLiteral("Czy utworzyć konfigurację systemu na podstawie danych zaprogramowanych w pamięci z "
-                           "wybranych central?\nIlość wybranych central ") +
-                QString::number(wybrane),
-            ui::Icon::Question, ui::Yes | ui::No, ui::No);
+    ui::MessageBox(this, tytul,
+                   QStringLiteral("Czy utworzyć konfigurację systemu na podstawie danych zaprogramowanych w pamięci z "
+                                  "wybranych central?\nIlość wybranych central ") +
+                       QString::number(wybrane),
+                   ui::Icon::Question, ui::Yes | ui::No, ui::No);
 }

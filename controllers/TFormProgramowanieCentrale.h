@@ -153,9 +153,6 @@ private:
     void Podokno(const std::function<void()>& pokaz);
     // The close option's close, once no box is open over the window.
     void ZamknijPoPracy();
-    // A box of the window's own, counted while it is open.
-    platform::ui::Button Pytanie(const QString& tytul, const QString& tekst, platform::ui::Icon ikona,
-                                 platform::ui::Buttons przyciski, platform::ui::Button domyslny);
 
     std::unique_ptr<ProgramowanieCentral> run_;
     bool odczyt_ = false;
@@ -164,7 +161,6 @@ private:
     std::uint32_t odswiezono_ = 0;
     int zakladka_ = 0;
     QString plikLogu_;
-    int otwartePytania_ = 0;
 };
 
 // The residents window on its flats' tabs, which this folder cannot link:

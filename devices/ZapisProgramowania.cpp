@@ -96,20 +96,20 @@ void ZapiszLokale(db::Connection& polaczenie, const Object_Zarvo_Centrala& c, co
         }
     };
 
-    // All the flats in one statement, their fields as arrays: one round trip
-    // per flat would hold the caller (the main thread, between ticks) for
-    // the network's latency hundreds of times over.
-    std::string ids = "{", numery = "{", kody = "{", piny = "{", kodyWlaczone = "{", powiadamiania = "{";
-    for (const Wiersz& w : wiersze) {
-        const char* przecinek = ids.size() > 1 ? "," : "";
-        ids += przecinek + std::to_string(w.id);
-        numery += przecinek + std::to_string(w.numer);
-        kody += przecinek + std::to_string(w.kod);
-        piny += przecinek + std::string(w.pin ? "t" : "f");
-        kodyWlaczone += przecinek + std::string(w.kodWlaczony ? "t" : "f");
-        powiadamiania += przecinek + std::string(w.powiadamianie ? "t" : "f");
-    }
-    try {
+    // Flats in one statement, their fields as arrays: one round trip per
+    // flat would hold the caller (the main thread, between ticks) for the
+    // network's latency hundreds of times over.
+    auto zapisz = [&polaczenie](const Wiersz* od, const Wiersz* koniec) {
+        std::string ids = "{", numery = "{", kody = "{", piny = "{", kodyWlaczone = "{", powiadamiania = "{";
+        for (const Wiersz* w = od; w != koniec; ++w) {
+            const char* przecinek = w != od ? "," : "";
+            ids += przecinek + std::to_string(w->id);
+            numery += przecinek + std::to_string(w->numer);
+            kody += przecinek + std::to_string(w->kod);
+            piny += przecinek + std::string(w->pin ? "t" : "f");
+            kodyWlaczone += przecinek + std::string(w->kodWlaczony ? "t" : "f");
+            powiadamiania += przecinek + std::string(w->powiadamianie ? "t" : "f");
+        }
         db::Transaction transakcja(polaczenie);
         db::Command polecenie(polaczenie);
         polecenie.setText("UPDATE lokale SET LokalCentralaZarvo=v.n, KodDomofonu=v.k, PinWlaczony=v.p, "
@@ -125,6 +125,9 @@ void ZapiszLokale(db::Connection& polaczenie, const Object_Zarvo_Centrala& c, co
         polecenie.param("Powiadamiania") = powiadamiania + "}";
         polecenie.execute();
         transakcja.commit();
+    };
+    try {
+        zapisz(wiersze.data(), wiersze.data() + wiersze.size());
         for (const Wiersz& w : wiersze)
             ustaw(w);
         return;
@@ -134,19 +137,7 @@ void ZapiszLokale(db::Connection& polaczenie, const Object_Zarvo_Centrala& c, co
     }
     for (const Wiersz& w : wiersze) {
         try {
-            db::Transaction transakcja(polaczenie);
-            db::Command polecenie(polaczenie);
-            polecenie.setText("UPDATE lokale SET LokalCentralaZarvo=:LokalCentralaZarvo, KodDomofonu=:KodDomofonu, "
-                              "PinWlaczony=:PinWlaczony, KodDomofonuWlaczony=:KodDomofonuWlaczony, "
-                              "PowiadamianieWlaczone=:PowiadamianieWlaczone WHERE IdLokalu=:IdLokalu");
-            polecenie.param("LokalCentralaZarvo") = w.numer;
-            polecenie.param("KodDomofonu") = w.kod;
-            polecenie.param("PinWlaczony") = w.pin;
-            polecenie.param("KodDomofonuWlaczony") = w.kodWlaczony;
-            polecenie.param("PowiadamianieWlaczone") = w.powiadamianie;
-            polecenie.param("IdLokalu") = w.id;
-            polecenie.execute();
-            transakcja.commit();
+            zapisz(&w, &w + 1);
         } catch (const db::DbError& e) {
             if (const Object_Lokal* l = lokal(w); l && bladLokalu)
                 bladLokalu(*l, e);

@@ -597,10 +597,14 @@ void TFormWizualizacja::WypelnijPrzyciski() {
     zmianyPrzyciskow_ = Przyciski ? Przyciski->Zmiany() : 0;
 }
 
+bool TFormWizualizacja::PrzyciskiZmienione() const {
+    return kontenerPrzyciskow_ != Przyciski || (Przyciski && Przyciski->Zmiany() != zmianyPrzyciskow_);
+}
+
 // After a reload or an edit of the buttons the tiles are taken anew, and a
 // held tile, which may now be another button, is forgotten.
 void TFormWizualizacja::SprawdzPrzyciski() {
-    if (kontenerPrzyciskow_ == Przyciski && (!Przyciski || Przyciski->Zmiany() == zmianyPrzyciskow_))
+    if (!PrzyciskiZmienione())
         return;
     if (WcisnietaKolumna >= 0 && kolumnaWcisnieta_ != Kolumna::Warstwy)
         WcisnietyWiersz = WcisnietaKolumna = -1;
@@ -789,8 +793,7 @@ bool TFormWizualizacja::KlawiszKafelkow(Kolumna kolumna, QEvent* zdarzenie) {
 // has replaced are forgotten unreleased, as the next look at the buttons
 // does.
 void TFormWizualizacja::ZwolnijPrzycisk() {
-    const bool zmienione =
-        kontenerPrzyciskow_ != Przyciski || (Przyciski && Przyciski->Zmiany() != zmianyPrzyciskow_);
+    const bool zmienione = PrzyciskiZmienione();
     const auto zwolnij = [&](Kolumna kolumna, int indeks) {
         if ((!zmienione || kolumna == Kolumna::Warstwy) && Kafelek(kolumna, indeks))
             Zwolnij(kolumna, indeks);

@@ -141,6 +141,8 @@ private:
     void RozmiescSiatki();
     void RozmiescKafelki(SiatkaKafelkow& siatka, int liczba);
     void SprawdzPrzyciski();
+    // The buttons were reloaded or edited since the tiles were last taken.
+    bool PrzyciskiZmienione() const;
     void RysujKafelek(QPainter& painter, const QRect& komorka, const SiatkaKafelkow& siatka, const QString& etykieta,
                       std::int32_t kolor, bool wcisniety) const;
     void RysujZdarzenie(QPainter& painter, const QRect& komorka, int wiersz) const;

@@ -463,13 +463,15 @@ TEST(PetlaMagistrali, ThePollThreadLeavesItsCoreToTheTickWhateverTheBoardDoes) {
         for (int id : threadIds())
             if (std::find(before.begin(), before.end(), id) == before.end())
                 poll = id;
+        // Before the tick thread starts: a failed assertion returns, and a
+        // thread still joinable then would end the whole program.
+        ASSERT_NE(poll, 0);
         std::atomic<bool> stop{false};
         std::thread tick([&] {
             while (!stop.load(std::memory_order_relaxed)) {
             }
         });
         cores.restore();
-        ASSERT_NE(poll, 0);
         bus.waitPolls(1, 1); // by now the poll thread has its priority
 
         const auto start = std::chrono::steady_clock::now();
