@@ -95,28 +95,42 @@ bool AtParent(const std::filesystem::path& path, const std::function<bool(int, c
     return folder && act(folder.get(), name);
 }
 
-bool GrantEntry(int parent, const std::string& name, const AccountIds& ids, const std::function<void()>& between);
+bool GrantEntry(int parent, const std::string& name, const AccountIds& ids, const std::function<void()>& between,
+                const std::function<void()>& looked);
 
-bool GrantChildren(int folder, const AccountIds& ids, const std::function<void()>& between) {
+bool GrantChildren(int folder, const AccountIds& ids, const std::function<void()>& between,
+                   const std::function<void()>& looked) {
     const auto names = EntryNames(folder);
     if (!names)
         return false;
     for (const std::string& name : *names) {
         if (between)
             between();
-        if (!GrantEntry(folder, name, ids, between))
+        if (!GrantEntry(folder, name, ids, between, looked))
             return false;
     }
     return true;
 }
 
-bool GrantEntry(int parent, const std::string& name, const AccountIds& ids, const std::function<void()>& between) {
+bool GrantEntry(int parent, const std::string& name, const AccountIds& ids, const std::function<void()>& between,
+                const std::function<void()>& looked) {
     struct stat seen {};
     if (fstatat(parent, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     const bool folder = S_ISDIR(seen.st_mode);
-    if (!folder && !S_ISREG(seen.st_mode))
-        return fchownat(parent, name.c_str(), ids.uid, ids.gid, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!folder && !S_ISREG(seen.st_mode)) {
+        if (looked)
+            looked();
+        // O_PATH opens a link itself, and a pipe or a device without
+        // touching it; its owner changes through that descriptor, so a
+        // second name of some other file put under name meanwhile is seen
+        // and left alone.
+        const Descriptor fd(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        return fd && fstat(fd.get(), &info) == 0 && info.st_dev == seen.st_dev && info.st_ino == seen.st_ino &&
+               (info.st_mode & S_IFMT) == (seen.st_mode & S_IFMT) &&
+               fchownat(fd.get(), "", ids.uid, ids.gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
+    }
     struct stat info {};
     const Descriptor fd =
         OpenSeen(parent, name, seen, folder ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK, info);
@@ -129,7 +143,7 @@ bool GrantEntry(int parent, const std::string& name, const AccountIds& ids, cons
     const mode_t owner = folder ? S_IRWXU : (S_IRUSR | S_IWUSR);
     if (fchmod(fd.get(), kept | owner) != 0)
         return false;
-    return !folder || GrantChildren(fd.get(), ids, between);
+    return !folder || GrantChildren(fd.get(), ids, between, looked);
 }
 
 bool DeleteEntry(int parent, const std::string& name, const std::function<void()>& between) {
@@ -195,10 +209,10 @@ int RemoveAccount(const std::string& name) {
 }
 
 bool GrantTreeAccess(const std::filesystem::path& path, const std::string& account,
-                     const std::function<void()>& between) {
+                     const std::function<void()>& between, const std::function<void()>& looked) {
     const std::optional<AccountIds> ids = FindAccount(account);
     return ids && AtParent(path, [&](int parent, const std::string& name) {
-               return GrantEntry(parent, name, *ids, between);
+               return GrantEntry(parent, name, *ids, between, looked);
            });
 }
 

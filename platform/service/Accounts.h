@@ -37,10 +37,13 @@ int RemoveAccount(const std::string& name);
 // a link while the walk runs is not followed. A file with a second name
 // elsewhere is refused unless the account owns it already, since that name
 // may be one of root's. between runs before each entry under the folder,
-// so a window keeps painting through a large tree. Stops with false at the
+// so a window keeps painting through a large tree; looked runs after an
+// entry that is neither a plain file nor a folder (a link, a pipe, a
+// socket) was looked at and before it is changed, where whoever may write
+// its folder could put another file in its place. Stops with false at the
 // first entry that fails.
 bool GrantTreeAccess(const std::filesystem::path& path, const std::string& account,
-                     const std::function<void()>& between = {});
+                     const std::function<void()>& between = {}, const std::function<void()>& looked = {});
 
 // Deletes a folder and what it holds, or a single file, walking by
 // descriptors: symbolic links go as links, and what they point at stays,

@@ -107,6 +107,55 @@ TEST(TreeWalks, HandOverGivesTheOwnerAccessAndLeavesLinkTargets) {
     EXPECT_FALSE(service::GrantTreeAccess(data, "nie-ma-takiego-konta"));
 }
 
+// The account may write its data folder: after root looked at a link or a
+// pipe there, it may put a second name of a file it can write under the
+// same name. That file, a third user's, must not become the account's.
+TEST(TreeWalks, ALinkSwappedForASecondNameOfAnotherFileIsNotHandedOver) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "handing files to an account takes root";
+    const auto nobody = service::FindAccount("nobody");
+    ASSERT_TRUE(nobody);
+    const uid_t stranger = 54321;
+    struct Kind {
+        const char* name;
+        std::function<void(const fs::path& target, const fs::path& at)> make;
+    };
+    const Kind kinds[] = {
+        {"symbolic link", [](const fs::path& target, const fs::path& at) { fs::create_symlink(target, at); }},
+        {"pipe", [](const fs::path&, const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const Kind& kind : kinds) {
+        for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (swapped ? ", swapped" : ""));
+            TemporaryHome home;
+            const fs::path data = home.path() / "data", entry = data / "wpis", other = home.path() / "cudzy";
+            fs::create_directories(data);
+            std::ofstream(other) << "cudze";
+            ASSERT_EQ(chown(other.c_str(), stranger, stranger), 0);
+            kind.make(other, entry);
+            if (swapped)
+                ASSERT_EQ(lchown(entry.c_str(), nobody->uid, nobody->gid), 0) << "the account's own entry";
+
+            int looks = 0;
+            const bool handed = service::GrantTreeAccess(data, "nobody", {}, [&] {
+                ++looks;
+                if (swapped) {
+                    fs::remove(entry);
+                    fs::create_hard_link(other, entry);
+                }
+            });
+            EXPECT_EQ(looks, 1);
+            EXPECT_EQ(handed, !swapped);
+            struct stat info {};
+            ASSERT_EQ(lstat(other.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, stranger) << "the link's target, or the file put in its place, stays";
+            ASSERT_EQ(lstat(entry.c_str(), &info), 0);
+            if (!swapped)
+                EXPECT_EQ(info.st_uid, nobody->uid) << "the entry itself is the account's";
+        }
+    }
+}
+
 // What root gives the server's account by name (its log, its socket and
 // data folders) is never reached through a link nor a second name of one
 // of root's files.
