@@ -208,8 +208,9 @@ public:
 
     // Set by the main window when the rentals, the parking spaces or the
     // residents' devices need the service's attention. A synchronisation
-    // clears its flag as it builds the request and sets it again unless the
-    // cloud took the request (an answer without an "error" member at all).
+    // clears its flag once it has built the request and sets it again unless
+    // the cloud took the request (an answer without an "error" member at
+    // all) for the tables the answer is applied to.
     std::atomic<bool> rentalsChanged{false};
     std::atomic<bool> parkingPlacesChanged{false};
     std::atomic<bool> usersDevicesChanged{false};

@@ -1,6 +1,7 @@
 // The synchronisations of the parking places and the residents' devices, and
 // the download of the parking rentals: the worker sends, the main thread
 // builds the requests from the model and takes the answers into it.
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -11,33 +12,56 @@
 #include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
 
+namespace {
+
+std::uint64_t PokolenieTabel() {
+    return DM ? DM->PokolenieTabel() : 0;
+}
+
+} // namespace
+
 bool TDMCloud::SynchroParkingPlaces() {
     TCloudThread* worker = BiezacyWorker();
     if (!worker)
         return false;
-    std::string zapytanie;
+    std::optional<std::string> zapytanie;
+    std::uint64_t pokolenie = 0;
     if (!worker->NaWatkuGlownym([&] {
-            // Cleared as the request is built: a change flagged from now on
-            // is not in it and waits for a later poll.
-            parkingPlacesChanged = false;
             ZapytanieMiejsc z = ZbudujParkingPlaces();
             for (const int id : z.bezAdresu)
                 if (bezAdresuZgloszone_.insert(id).second)
                     ZapiszWyjatek("Parking space " + std::to_string(id) + " has no address: left out of the cloud's "
                                   "parking places",
                                   "UnitDMCloud", __LINE__);
+            // Cleared once the request is built, in the same turn of the
+            // main thread, where the changes are flagged: one flagged from
+            // now on is not in it and waits for a later poll, and a build
+            // that failed (it throws only when memory runs out) leaves the
+            // flag set and sends nothing.
+            parkingPlacesChanged = false;
+            pokolenie = PokolenieTabel();
             zapytanie = std::move(z.json);
-        }))
+        }) ||
+        !zapytanie)
         return false;
     std::string blad;
-    const auto odpowiedz = FacilityCall("/facility/synchroParkingPlaces", {{"parkingPlaces", zapytanie}}, &blad);
+    const auto odpowiedz = FacilityCall("/facility/synchroParkingPlaces", {{"parkingPlaces", *zapytanie}}, &blad);
     const OdpowiedzMiejsc o = odpowiedz ? CzytajParkingPlaces(*odpowiedz) : OdpowiedzMiejsc{};
     // Only an answer without an "error" member at all took the request.
     if (!o.bezBledu)
         parkingPlacesChanged = true;
     if (!odpowiedz)
         return false;
-    ZlecWatkowiGlownemu([o] { ZastosujParkingPlaces(o); });
+    ZlecWatkowiGlownemu([this, o, pokolenie] {
+        // Tables replaced meanwhile (a restore) may hold other rows under
+        // the answer's ids of ours: it is dropped, and a later poll sends
+        // the new tables.
+        if (PokolenieTabel() != pokolenie) {
+            parkingPlacesChanged = true;
+            return;
+        }
+        ZastosujParkingPlaces(o);
+    });
     return blad.empty();
 }
 
@@ -45,21 +69,30 @@ bool TDMCloud::SynchroUsersDevices() {
     TCloudThread* worker = BiezacyWorker();
     if (!worker)
         return false;
-    std::string zapytanie;
+    std::optional<std::string> zapytanie;
+    std::uint64_t pokolenie = 0;
     if (!worker->NaWatkuGlownym([&] {
             // As for the parking places.
-            usersDevicesChanged = false;
             zapytanie = ZbudujDevices();
-        }))
+            usersDevicesChanged = false;
+            pokolenie = PokolenieTabel();
+        }) ||
+        !zapytanie)
         return false;
     std::string blad;
-    const auto odpowiedz = FacilityCall("/facility/synchroUsersDevices", {{"devices", zapytanie}}, &blad);
+    const auto odpowiedz = FacilityCall("/facility/synchroUsersDevices", {{"devices", *zapytanie}}, &blad);
     const OdpowiedzUrzadzen o = odpowiedz ? CzytajUsersDevices(*odpowiedz) : OdpowiedzUrzadzen{};
     if (!o.bezBledu)
         usersDevicesChanged = true;
     if (!odpowiedz)
         return false;
-    ZlecWatkowiGlownemu([o] { ZastosujUsersDevices(o); });
+    ZlecWatkowiGlownemu([this, o, pokolenie] {
+        if (PokolenieTabel() != pokolenie) {
+            usersDevicesChanged = true;
+            return;
+        }
+        ZastosujUsersDevices(o);
+    });
     return blad.empty();
 }
 

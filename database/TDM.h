@@ -173,6 +173,10 @@ public:
     // refused, since the old ids name other rows in the new tables. Main
     // thread.
     void PrzedZastapieniemTabel();
+    // Grows with every replacement: work computed from the tables carries
+    // the generation it began with and is dropped when it changed. Main
+    // thread.
+    std::uint64_t PokolenieTabel() const { return pokolenieTabel_; }
 
 private:
     std::optional<std::string> TekstLokalu(std::int32_t idLokalu);

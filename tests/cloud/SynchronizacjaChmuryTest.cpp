@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,40 @@
 #include "tests/support/FakeCloud.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/TestDataModule.h"
+
+// Running out of memory is what building a synchronisation's request can
+// really fail on, so this program's plain new can be made to fail once: set
+// on a thread, the next allocation of that thread throws. The other forms
+// stay the sanitizer's, and each pairs with its own delete.
+namespace {
+thread_local bool failNextAllocation = false;
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (failNextAllocation) {
+        failNextAllocation = false;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -180,6 +216,40 @@ TEST(SynchronizacjaChmury, AnswersAreReadMemberByMember) {
     EXPECT_EQ(u.urzadzenia[3].id, 0) << "without its flat";
 }
 
+// The two synchronisations: their flags, actions and operations.
+struct Flag {
+    const char* name;
+    std::atomic<bool> TDMCloud::*flag;
+    int action;
+    const char* path;
+};
+const Flag flags[] = {
+    {"parking places", &TDMCloud::parkingPlacesChanged, TCloudThread::ACTION_SYNCHRO_PARKING_PLACES,
+     "/facility/synchroParkingPlaces"},
+    {"users' devices", &TDMCloud::usersDevicesChanged, TCloudThread::ACTION_SYNCHRO_USERS_DEVICES,
+     "/facility/synchroUsersDevices"},
+};
+
+// Hands the tasks over to the test's main thread; once armed, the first
+// allocation of the next task fails: the request's build runs out of memory.
+class OutOfMemoryHandOver : public WatekGlownyChmury {
+public:
+    explicit OutOfMemoryHandOver(WatekGlownyChmury& next) : next_(next) {}
+    void arm() { armed_ = true; }
+    void Zlec(std::function<void()> task) override {
+        const bool fail = armed_.exchange(false);
+        next_.Zlec([fail, task = std::move(task)] {
+            failNextAllocation = fail;
+            task();
+            failNextAllocation = false;
+        });
+    }
+
+private:
+    WatekGlownyChmury& next_;
+    std::atomic<bool> armed_{false};
+};
+
 // The cloud link against the fake service, with the data module on the
 // test database; the test's thread is the main thread.
 class SynchronizacjaChmuryTest : public TestSchema {
@@ -267,10 +337,27 @@ protected:
         }));
     }
 
+    // A synchronisation whose answer comes after its request's tables were
+    // replaced by a restore; the model and the rows the test has made stand
+    // for the restored ones, which hold the same ids.
+    void AnswerAfterTheTablesAreReplaced(const Flag& f, const std::string& restore) {
+        (cloud.*f.flag) = true;
+        const std::size_t sent = service.requests(f.path).size();
+        service.hold();
+        ASSERT_EQ(cloud.TimerCloudTimer(), f.action);
+        ASSERT_TRUE(Until([&] { return service.requests(f.path).size() > sent; }));
+        DM->PrzedZastapieniemTabel();
+        exec(restore);
+        service.release();
+        WorkerDone();
+        mainThread.runPending();
+    }
+
     Model model;
     FakeCloud service;
     FixedCloudSettings options;
     RecordingMainThread mainThread;
+    OutOfMemoryHandOver outOfMemory{mainThread};
     TDMCloud cloud;
 };
 
@@ -297,18 +384,6 @@ TEST_F(SynchronizacjaChmuryTest, TheParkingPlacesFlagClearsOnlyWithoutAnErrorMem
 // flagged while the request travels is sent at a later poll, and so is
 // everything whose exchange failed or whose answer has an "error" member.
 TEST_F(SynchronizacjaChmuryTest, AFlagClearsOnlyForTheRequestThatCarriedItsChanges) {
-    struct Flag {
-        const char* name;
-        std::atomic<bool> TDMCloud::*flag;
-        int action;
-        const char* path;
-    };
-    const Flag flags[] = {
-        {"parking places", &TDMCloud::parkingPlacesChanged, TCloudThread::ACTION_SYNCHRO_PARKING_PLACES,
-         "/facility/synchroParkingPlaces"},
-        {"users' devices", &TDMCloud::usersDevicesChanged, TCloudThread::ACTION_SYNCHRO_USERS_DEVICES,
-         "/facility/synchroUsersDevices"},
-    };
     struct Case {
         const char* name;
         FakeCloud::Answer answer;
@@ -349,6 +424,74 @@ TEST_F(SynchronizacjaChmuryTest, AFlagClearsOnlyForTheRequestThatCarriedItsChang
             ASSERT_TRUE(Until([&] { return cloud.TimerCloudTimer() == TCloudThread::ACTION_CHECK_TASKS; }));
             ASSERT_TRUE(Until([&] { return service.requests("/facility/checkTasks").size() > checks; }));
         }
+}
+
+TEST_F(SynchronizacjaChmuryTest, AFlagStaysWhenItsRequestCannotBeBuilt) {
+    cloud.UstawUslugi(&options, &outOfMemory);
+    for (const Flag& f : flags) {
+        SCOPED_TRACE(f.name);
+        std::atomic<bool>& flag = cloud.*f.flag;
+        flag = true;
+        const std::size_t sent = service.requests(f.path).size();
+        outOfMemory.arm();
+        ASSERT_EQ(cloud.TimerCloudTimer(), f.action);
+        WorkerDone();
+        mainThread.runPending();
+        EXPECT_TRUE(flag.load()) << "the change still waits for the cloud";
+        EXPECT_EQ(service.requests(f.path).size(), sent) << "nothing is sent without its content";
+
+        // The task check the poll owes, then the change goes out.
+        ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_CHECK_TASKS);
+        WorkerDone();
+        ASSERT_EQ(cloud.TimerCloudTimer(), f.action);
+        WorkerDone();
+        mainThread.runPending();
+        EXPECT_EQ(service.requests(f.path).size(), sent + 1);
+        EXPECT_FALSE(flag.load());
+        ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_CHECK_TASKS);
+        WorkerDone();
+    }
+}
+
+// After a restore our ids may name other rows: the cloud's ids of an answer
+// to the old tables' request go nowhere, and the new tables are sent again.
+TEST_F(SynchronizacjaChmuryTest, AParkingPlacesAnswerToReplacedTablesIsDropped) {
+    MiejscaParkingoweModelu();
+    exec("INSERT INTO miejsca_parkingowe (IdMiejscaParkingowego, Nazwa) VALUES (1, 'P1'), (3, 'P3')");
+    service.answer("/facility/synchroParkingPlaces",
+                   {200, R"({"parkingPlacesCloud":[{"idParkingPlaceCloud":501,"idParkingPlace":1},)"
+                         R"({"idParkingPlaceCloud":503,"idParkingPlace":3}]})"});
+    AnswerAfterTheTablesAreReplaced(flags[0], "DELETE FROM miejsca_parkingowe; INSERT INTO miejsca_parkingowe "
+                                              "(IdMiejscaParkingowego, Nazwa) VALUES (1, 'Inne 1'), (3, 'Inne 3')");
+    EXPECT_TRUE(cloud.parkingPlacesChanged);
+    for (const int id : {1, 3})
+        EXPECT_EQ(static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(id))->IdParkingPlaceCloud, 0)
+            << id;
+    EXPECT_EQ(scalar("SELECT count(*) FROM miejsca_parkingowe WHERE IdParkingPlaceCloud <> 0"), "0");
+}
+
+TEST_F(SynchronizacjaChmuryTest, AUsersDevicesAnswerToReplacedTablesIsDropped) {
+    UrzadzeniaModelu();
+    const char* rows = "INSERT INTO uzytkownicy_urzadzenia (IdUzytkownikUrzadzenie, IdUserDeviceCloud, IdUzytkownika, "
+                       "IdLokalu, Email, IdZarvoKlawiatury) VALUES (1, 0, 1, 3, 'a@x.pl', 7), (4, 56, 2, 3, 'b@x.pl', 7);"
+                       "INSERT INTO lokale (IdLokalu, Lokal) VALUES (3, '12')";
+    exec(rows);
+    service.answer("/facility/synchroUsersDevices",
+                   {200, R"({"placesCloud":[{"idPlaceCloud":33,"idPlace":3}],)"
+                         R"("devicesCloud":[{"idDeviceCloud":9,"idDevice":7,"idDeviceType":1}],)"
+                         R"("usersDevicesCloud":[{"idUserDeviceCloud":56,"isDeleted":true},)"
+                         R"({"idUserDeviceCloud":61,"idUserDevice":1,"idDevice":7,"idDeviceType":1,"idPlace":3}]})"});
+    AnswerAfterTheTablesAreReplaced(flags[1], std::string("DELETE FROM uzytkownicy_urzadzenia; DELETE FROM lokale;") +
+                                                  rows);
+    EXPECT_TRUE(cloud.usersDevicesChanged);
+    EXPECT_EQ(static_cast<Object_Lokal*>(Lokale->Znajdz(3))->IdPlaceCloud, 0);
+    EXPECT_EQ(static_cast<Object_Zarvo_Klawiatura*>(Klawiatury->Znajdz(7))->IdDeviceCloud, 0);
+    EXPECT_EQ(static_cast<Object_Uzytkownik_Urzadzenie*>(UzytkownicyUrzadzenia->Znajdz(1))->IdUserDeviceCloud, 0);
+    EXPECT_NE(UzytkownicyUrzadzenia->Znajdz(4), nullptr) << "a device the cloud deleted from the old tables";
+    EXPECT_EQ(scalar("SELECT string_agg(IdUzytkownikUrzadzenie || ':' || IdUserDeviceCloud, ',' ORDER BY 1) "
+                     "FROM uzytkownicy_urzadzenia"),
+              "1:0,4:56");
+    EXPECT_EQ(scalar("SELECT coalesce(IdPlaceCloud, 0) FROM lokale WHERE IdLokalu=3"), "0");
 }
 
 TEST_F(SynchronizacjaChmuryTest, ADeviceTheCloudDeletedLeavesTableAndModel) {
