@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/MapaId.h"
+#include "core/PulaElementow.h"
 
 class Object;
 class Objects;
@@ -53,6 +54,11 @@ public:
     virtual ~Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Elements of one kind lie side by side, so the tick's walks over them
+    // stream through memory (see PulaElementow).
+    static void* operator new(std::size_t rozmiar) { return PrzydzielElement(rozmiar); }
+    static void operator delete(void* element, std::size_t rozmiar) noexcept { ZwolnijElement(element, rozmiar); }
 
     int Id() const { return id_; }
     Objects* Wlasciciel() const { return wlasciciel_; }
