@@ -1,9 +1,10 @@
 // The encoders' server under 200 connections sending keep-alives.
 //
-// TickWithEncoders: the logic tick's board steps at a 10 ms pace, first
-// with no encoder connected, then while 200 encoders each send a keep-alive
-// every 50 ms (far more often than encoders do); "ratio" is the median tick
-// time with them over the time without.
+// TickWithEncoders: the logic tick's board steps at a 10 ms pace while 200
+// encoders are connected, in short rounds that alternate between the
+// encoders silent and each sending a keep-alive every 50 ms (far more often
+// than encoders do); "ratio" is the median over the rounds of the tick's
+// median time while they talk over the silent rounds' on either side.
 //
 // RepliesAgainstEcho: 200 connections in a closed loop, once against a
 // minimal framing echo server on the same TCP server layer (read the length
@@ -122,6 +123,11 @@ struct Enkodery200 {
                 std::vector<double> mojeCzasy;
                 auto nastepny = steady_clock::now();
                 while (!koniec) {
+                    if (cisza) {
+                        std::this_thread::sleep_for(milliseconds(1));
+                        nastepny = steady_clock::now();
+                        continue;
+                    }
                     for (std::size_t i = 0; i < fds.size(); ++i) {
                         wyslane[i] = steady_clock::now();
                         if (fds[i] < 0 || !Wyslij(fds[i]))
@@ -167,6 +173,8 @@ struct Enkodery200 {
     std::vector<std::thread> watki;
     std::atomic<int> gotowe{0};
     std::atomic<bool> koniec{false};
+    // Connected but sending nothing.
+    std::atomic<bool> cisza{false};
     std::atomic<bool> mierz{false};
     std::atomic<long> bledy{0};
     std::mutex czasyBlokada;
@@ -202,21 +210,40 @@ void TickWithEncoders(benchmark::State& state) {
     Model model;
     SerwerEnkoderow serwer;
     serwer.UruchomSerwerEnkoderow(OpcjeLokalne());
+    Enkodery200 enkodery(serwer.IdTCPServer.port(), OkresPodtrzymania);
+    // The tick's own time drifts by a factor of several from one few-second
+    // stretch to the next on a shared machine (which core, what else ran
+    // there), far more than the cost measured; short alternating rounds put
+    // each talking round beside silent ones from the same stretch.
+    constexpr int Rundy = 21;
+    constexpr int TickiRundy = 40;
+    const auto Runda = [&](bool mowia) {
+        enkodery.cisza = !mowia;
+        SredniTick(5); // the clients start or stop
+        return SredniTick(TickiRundy);
+    };
     for (auto _ : state) {
-        // Without, with, without again: the machine's load drifts, and the
-        // two baselines around the measurement take the drift out.
-        const double przed = SredniTick(300);
-        Enkodery200 enkodery(serwer.IdTCPServer.port(), OkresPodtrzymania);
-        const double z = SredniTick(300);
-        enkodery.Zakoncz();
-        const double po = SredniTick(300);
-        const double bez = (przed + po) / 2;
-        state.SetIterationTime(z * 1e-6);
-        state.counters["tick_us_without"] = bez;
-        state.counters["tick_us_with"] = z;
-        state.counters["ratio"] = z / bez;
+        std::vector<double> bez, z, stosunki;
+        double cicha = Runda(false);
+        for (int r = 0; r < Rundy; ++r) {
+            const double mowia = Runda(true);
+            const double nastepnaCicha = Runda(false);
+            bez.push_back((cicha + nastepnaCicha) / 2);
+            z.push_back(mowia);
+            stosunki.push_back(mowia / bez.back());
+            cicha = nastepnaCicha;
+        }
+        const auto Mediana = [](std::vector<double> v) {
+            std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        state.SetIterationTime(Mediana(z) * 1e-6);
+        state.counters["tick_us_without"] = Mediana(bez);
+        state.counters["tick_us_with"] = Mediana(z);
+        state.counters["ratio"] = Mediana(stosunki);
         state.counters["client_errors"] = static_cast<double>(enkodery.bledy);
     }
+    enkodery.Zakoncz();
 }
 BENCHMARK(TickWithEncoders)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
