@@ -11,6 +11,7 @@
 #include "core/Objects_globals.h"
 #include "core/Tekst.h"
 #include "core/ZapiszWyjatek.h"
+#include "database/TDM.h"
 #include "devices/MigawkaEnkoderow.h"
 #include "devices/Object_Zarvo_Centrala.h"
 
@@ -445,7 +446,7 @@ void TDMCloud::OdpowiedzSterowania(const HttpsRequest& request, HttpsResponse& r
         } else if (action == "open" && urzadzenie->IdZarvoKlawiatury != 0) {
             const KlawiaturaMigawki* k = m->ZnajdzKlawiature(urzadzenie->IdZarvoKlawiatury);
             if (k && k->IdCentralaZarvoGsm != 0 && k->Numer >= 1 && k->Numer <= 7) {
-                otworz(k->IdCentralaZarvoGsm, k->Numer);
+                otworz(k->IdCentralaZarvoGsm, k->Numer, m->PokolenieTabel);
                 odpowiedz["status"] = 1;
             } else {
                 odpowiedz["error"] = 31;
@@ -460,12 +461,20 @@ void TDMCloud::HandleDeviceControl(const HttpsRequest& request, HttpsResponse& r
         request, response,
         [this, &request](const std::string& bearer) { return SprawdzTokenKlienta(request.remoteAddress, bearer); },
         [] { return MigawkaEnkoderowTeraz(); },
-        [this](int idCentrali, int numer) {
+        [this](int idCentrali, int numer, std::uint64_t pokolenie) {
             // The controller is the main thread's: it is looked up there, by
-            // id, between ticks; a stopped system opens nothing later.
-            const bool zlecone = ZlecWatkowiGlownemu([idCentrali, numer] {
+            // id, between ticks; a stopped system opens nothing later. Tables
+            // replaced since the snapshot (a restore) may give the id to
+            // another controller, which the resident has no right to open.
+            const bool zlecone = ZlecWatkowiGlownemu([idCentrali, numer, pokolenie] {
                 if (!MozgIsRunning() || !Centrale)
                     return;
+                if ((DM ? DM->PokolenieTabel() : 0) != pokolenie) {
+                    ZapiszWyjatek("Output " + std::to_string(numer) + " of controller " + std::to_string(idCentrali) +
+                                      " not opened: the tables were replaced since the request was judged",
+                                  "UnitDMCloud", __LINE__);
+                    return;
+                }
                 if (auto* centrala = static_cast<Object_Zarvo_Centrala*>(Centrale->Znajdz(idCentrali)))
                     centrala->ZlecOtwarcie(numer);
             });

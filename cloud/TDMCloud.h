@@ -194,9 +194,10 @@ public:
     void HandleDeviceControl(const platform::net::HttpsRequest& request, platform::net::HttpsResponse& response);
     // The endpoint's answer without the network: sprawdzToken asks the
     // cloud whose the resident's token is (nothing: it could not be asked;
-    // 0 or below: refused); otworz requests the controller's output.
+    // 0 or below: refused); otworz requests the controller's output, named
+    // by ids of the tables of the snapshot's generation.
     using SprawdzenieTokenu = std::function<std::optional<int>(const std::string& bearer)>;
-    using Otwarcie = std::function<void(int idCentralaZarvoGsm, int numer)>;
+    using Otwarcie = std::function<void(int idCentralaZarvoGsm, int numer, std::uint64_t pokolenieTabel)>;
     using Migawka = std::function<std::shared_ptr<const MigawkaEnkoderow>()>;
     static void OdpowiedzSterowania(const platform::net::HttpsRequest& request, platform::net::HttpsResponse& response,
                                     const SprawdzenieTokenu& sprawdzToken, const Migawka& migawka,

@@ -12,6 +12,7 @@
 #include "core/Object_Uzytkownik_Lokal.h"
 #include "core/Object_Uzytkownik_Urzadzenie.h"
 #include "core/Objects_globals.h"
+#include "database/TDM.h"
 #include "devices/Object_Enkoder.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
 
@@ -90,6 +91,7 @@ void DodajUrzadzeniaIKlawiatury(MigawkaEnkoderow& migawka) {
 
 std::shared_ptr<const MigawkaEnkoderow> ZbudujMigawkeEnkoderow() {
     auto migawka = std::make_shared<MigawkaEnkoderow>();
+    migawka->PokolenieTabel = DM ? DM->PokolenieTabel() : 0;
     DodajUrzadzeniaIKlawiatury(*migawka);
     if (!Enkodery)
         return migawka;

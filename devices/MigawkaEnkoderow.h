@@ -56,6 +56,9 @@ public:
     std::unordered_map<int, KlawiaturaMigawki> Klawiatury;
     // The encoders' container it was built from; null for an empty one.
     const void* Kontener = nullptr;
+    // The tables' generation when it was built: the ids it holds name rows
+    // of those tables only, and a restore may give them to other rows.
+    std::uint64_t PokolenieTabel = 0;
 
     // The first encoder with the address, or null.
     const EnkoderMigawki* ZnajdzIPv4(std::uint32_t ipv4) const;

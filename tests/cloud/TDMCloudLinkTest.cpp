@@ -14,6 +14,7 @@
 #include "core/Object_Uzytkownik_Urzadzenie.h"
 #include "core/Objects_globals.h"
 #include "core/ZapiszWyjatek.h"
+#include "database/TDM.h"
 #include "devices/MigawkaEnkoderow.h"
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
@@ -96,6 +97,18 @@ protected:
         return {client.status(), client.responseText()};
     }
     std::vector<FakeCloud::Request> Requests(const std::string& path) const { return service.requests(path); }
+    // The open commands (code 8) a controller line was sent in that many
+    // ticks.
+    std::vector<centrala::Decoded> OpensSent(ControllerPeer& on, int ticks) {
+        std::vector<centrala::Decoded> opens;
+        for (int i = 0; i < ticks; ++i) {
+            Tick();
+            for (const auto& f : on.receive(2ms))
+                if (f.values.code == 8)
+                    opens.push_back(f);
+        }
+        return opens;
+    }
 
     SettableClock clock;
     bool registered = (RejestrujUrzadzenia(), true); // before the containers are made
@@ -273,6 +286,56 @@ TEST_F(TDMCloudLinkTest, AReloadDuringRequestsFreesNothingTheyUse) {
     mainThread.runPending();
 }
 
+// An open is judged on the tables of its time; a restore that replaces them
+// before the main thread takes the open up may give the keypad's controller
+// id to another controller, which the resident has no right to open.
+TEST_F(TDMCloudLinkTest, AnOpenJudgedBeforeTheTablesWereReplacedOpensNothing) {
+    TemporaryHome home;
+    // Without a connection: the tables' generation is all the test needs.
+    TDM dm;
+    DM = &dm;
+    struct Restore {
+        ~Restore() { DM = nullptr; }
+    } restore;
+    OpublikujMigawkeEnkoderow();
+    StartLoggedIn();
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const std::pair<long, std::string> opened{200, R"({"status":1})"};
+    {
+        SCOPED_TRACE("the same tables");
+        EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
+        EXPECT_EQ(OpensSent(peer, 20).size(), 1u);
+    }
+    PtyPeer otherLine{32};
+    ControllerPeer other{otherLine};
+    {
+        SCOPED_TRACE("tables replaced before the open is taken up");
+        EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
+        ASSERT_EQ(mainThread.pending(), 1u);
+        // The restored tables, loaded: id 1 is another controller, on
+        // another line, with a keypad 3 of the same ids.
+        DM->PrzedZastapieniemTabel();
+        MozgStop();
+        ObiektyUsun();
+        ObiektyUtworz();
+        Centrale->Dodaj(1, "Inna klatka", otherLine.com(), Desk, 0x5432, Adres, 0, false, {}, {}, {}, {}, {});
+        Klawiatury->Dodaj(10, 1, 3, "Wejście", 0);
+        UzytkownicyUrzadzenia->DodajRekord(1, 501, 0, 0, 0, "a@x.pl", 1, true, 10, {});
+        OpublikujMigawkeEnkoderow();
+        ASSERT_TRUE(MozgStart());
+        EXPECT_TRUE(OpensSent(other, 20).empty());
+        EXPECT_EQ(mainThread.pending(), 0u) << "the open was taken up";
+        std::ifstream in(FolderDokumentow() + "/kandor_exception.log", std::ios::binary);
+        const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(log.find("Output 3 of controller 1 not opened"), std::string::npos) << log;
+    }
+    {
+        SCOPED_TRACE("a request judged on the new tables");
+        EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
+        EXPECT_EQ(OpensSent(other, 20).size(), 1u);
+    }
+}
+
 TEST_F(TDMCloudLinkTest, GuessedTokensFromOneAddressStopReachingTheCloud) {
     TemporaryHome home;
     StartLoggedIn();
@@ -319,14 +382,7 @@ TEST_F(TDMCloudLinkTest, AnOpenBeforeAnyCallGoesToTheKeypadsController) {
     auto opensSent = [&] {
         EXPECT_EQ(Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken),
                   (std::pair<long, std::string>{200, R"({"status":1})"}));
-        std::vector<centrala::Decoded> opens;
-        for (int i = 0; i < 5; ++i) {
-            Tick();
-            for (const auto& f : peer.receive(2ms))
-                if (f.values.code == 8)
-                    opens.push_back(f);
-        }
-        return opens;
+        return OpensSent(peer, 5);
     };
     auto openOfKeypad3 = [](std::uint16_t address) {
         return std::vector<centrala::Decoded>{{centrala::Sync::CC, {8, address, 0, {0, 0, 0, 3}, Desk}}};

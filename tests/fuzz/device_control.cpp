@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return verdict - 128;
         },
         [] { return estate; },
-        [&](int controller, int number) {
+        [&](int controller, int number, std::uint64_t) {
             fuzz::check(controller == 5 && number == 3);
             ++opened;
         });
