@@ -124,7 +124,9 @@ struct Enkodery200 {
                 auto nastepny = steady_clock::now();
                 while (!koniec) {
                     if (cisza) {
-                        std::this_thread::sleep_for(milliseconds(1));
+                        // Seldom, so that the silent rounds' baseline
+                        // carries no load of the clients' own.
+                        std::this_thread::sleep_for(milliseconds(20));
                         nastepny = steady_clock::now();
                         continue;
                     }

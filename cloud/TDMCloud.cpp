@@ -469,7 +469,7 @@ void TDMCloud::HandleDeviceControl(const HttpsRequest& request, HttpsResponse& r
             const bool zlecone = ZlecWatkowiGlownemu([idCentrali, numer, pokolenie] {
                 if (!MozgIsRunning() || !Centrale)
                     return;
-                if ((DM ? DM->PokolenieTabel() : 0) != pokolenie) {
+                if (PokolenieTabelDM() != pokolenie) {
                     ZapiszWyjatek("Output " + std::to_string(numer) + " of controller " + std::to_string(idCentrali) +
                                       " not opened: the tables were replaced since the request was judged",
                                   "UnitDMCloud", __LINE__);

@@ -12,14 +12,6 @@
 #include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
 
-namespace {
-
-std::uint64_t PokolenieTabel() {
-    return DM ? DM->PokolenieTabel() : 0;
-}
-
-} // namespace
-
 bool TDMCloud::SynchroParkingPlaces() {
     TCloudThread* worker = BiezacyWorker();
     if (!worker)
@@ -39,7 +31,7 @@ bool TDMCloud::SynchroParkingPlaces() {
             // that failed (it throws only when memory runs out) leaves the
             // flag set and sends nothing.
             parkingPlacesChanged = false;
-            pokolenie = PokolenieTabel();
+            pokolenie = PokolenieTabelDM();
             zapytanie = std::move(z.json);
         }) ||
         !zapytanie)
@@ -56,7 +48,7 @@ bool TDMCloud::SynchroParkingPlaces() {
         // Tables replaced meanwhile (a restore) may hold other rows under
         // the answer's ids of ours: it is dropped, and a later poll sends
         // the new tables.
-        if (PokolenieTabel() != pokolenie) {
+        if (PokolenieTabelDM() != pokolenie) {
             parkingPlacesChanged = true;
             return;
         }
@@ -75,7 +67,7 @@ bool TDMCloud::SynchroUsersDevices() {
             // As for the parking places.
             zapytanie = ZbudujDevices();
             usersDevicesChanged = false;
-            pokolenie = PokolenieTabel();
+            pokolenie = PokolenieTabelDM();
         }) ||
         !zapytanie)
         return false;
@@ -87,7 +79,7 @@ bool TDMCloud::SynchroUsersDevices() {
     if (!odpowiedz)
         return false;
     ZlecWatkowiGlownemu([this, o, pokolenie] {
-        if (PokolenieTabel() != pokolenie) {
+        if (PokolenieTabelDM() != pokolenie) {
             usersDevicesChanged = true;
             return;
         }
@@ -100,18 +92,20 @@ bool TDMCloud::RentParkingPlacesChanges() {
     TCloudThread* worker = BiezacyWorker();
     if (!worker)
         return false;
-    std::string zapytanie;
+    std::optional<std::string> zapytanie;
     std::optional<ParametryPolaczenia> parametry;
+    // A build that failed sends nothing, as for the synchronisations.
     if (!worker->NaWatkuGlownym([&] {
             zapytanie = ZbudujRentParkingPlaces();
             if (DM)
                 parametry = ParametryPolaczenia::Z(DM->FDConnection);
-        }))
+        }) ||
+        !zapytanie)
         return false;
     // An answer with an error (logged) changes nothing: during a fault of
     // the cloud it may list no rental at all, and rewriting the table with
     // it would end every one.
-    const auto odpowiedz = FacilityCall("/facility/rentParkingPlacesChanges", {{"parkingPlaces", zapytanie}});
+    const auto odpowiedz = FacilityCall("/facility/rentParkingPlacesChanges", {{"parkingPlaces", *zapytanie}});
     if (!odpowiedz)
         return false;
     const OdpowiedzWynajmu wynajmy = CzytajWynajmy(*odpowiedz);

@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "core/MapaId.h"
-#include "core/PulaElementow.h"
 
 class Object;
 class Objects;
+
+// Where every element's memory comes from: a pool per element size, so
+// that elements made in turn lie side by side (core/PulaElementow.h).
+void* PrzydzielElement(std::size_t rozmiar);
+void ZwolnijElement(void* element, std::size_t rozmiar) noexcept;
 
 // Receives the pointers an element holds to other elements, one at a time,
 // and may change them: a load cuts the old model's links with it before it
@@ -55,8 +59,8 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    // Elements of one kind lie side by side, so the tick's walks over them
-    // stream through memory (see PulaElementow).
+    // Elements of one size lie side by side, so the tick's walks over the
+    // elements of a kind stream through memory.
     static void* operator new(std::size_t rozmiar) { return PrzydzielElement(rozmiar); }
     static void operator delete(void* element, std::size_t rozmiar) noexcept { ZwolnijElement(element, rozmiar); }
 

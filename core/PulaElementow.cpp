@@ -1,12 +1,13 @@
 #include "core/PulaElementow.h"
 
+#include "core/Object.h"
+
 #include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 struct PulaElementow::Blok {
-    PulaElementow* pula = nullptr;
     Blok* poprzedni = nullptr;
     Blok* nastepny = nullptr;
     void* wolne = nullptr;      // freed slots, each holding the next
@@ -29,18 +30,6 @@ constexpr std::size_t PoczatekSlotow = 64;
 constexpr std::size_t ZaokraglijRozmiar(std::size_t rozmiar) {
     return (rozmiar + Wyrownanie - 1) / Wyrownanie * Wyrownanie;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool PuleWlaczone = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool PuleWlaczone = false;
-#else
-constexpr bool PuleWlaczone = true;
-#endif
-#else
-constexpr bool PuleWlaczone = true;
-#endif
 
 } // namespace
 
@@ -67,9 +56,7 @@ PulaElementow::Blok* PulaElementow::NowyBlok() {
     if (!pamiec)
         throw std::bad_alloc();
     ++bloki_;
-    auto* blok = new (pamiec) Blok;
-    blok->pula = this;
-    return blok;
+    return new (pamiec) Blok;
 }
 
 void PulaElementow::DoListyZMiejscem(Blok* blok) {
@@ -154,19 +141,19 @@ PulaElementow* PulaElementow::DlaRozmiaru(std::size_t rozmiar) {
 }
 
 void* PrzydzielElement(std::size_t rozmiar) {
-    // Under the address sanitizer every element keeps its own allocation,
-    // so a use after free and a leaked element are still caught.
-    if constexpr (PuleWlaczone)
+    if constexpr (PulaElementow::Wlaczone)
         if (PulaElementow* pula = PulaElementow::DlaRozmiaru(rozmiar))
             return pula->Przydziel();
     return ::operator new(rozmiar);
 }
 
 void ZwolnijElement(void* element, std::size_t rozmiar) noexcept {
-    if constexpr (PuleWlaczone)
+    if constexpr (PulaElementow::Wlaczone)
         if (PulaElementow* pula = PulaElementow::DlaRozmiaru(rozmiar)) {
             pula->Zwolnij(element);
             return;
         }
-    ::operator delete(element);
+    // Sized, so that the sanitizer checks the size every element class's
+    // delete hands back against the size it was made with.
+    ::operator delete(element, rozmiar);
 }

@@ -16,6 +16,19 @@
 // heap, except the one being filled. Any thread may take and give back.
 class PulaElementow {
 public:
+    // Under the address sanitizer every element keeps an allocation of its
+    // own, so that a use after free and a leaked element are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool Wlaczone = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool Wlaczone = false;
+#else
+    static constexpr bool Wlaczone = true;
+#endif
+#else
+    static constexpr bool Wlaczone = true;
+#endif
     static constexpr std::size_t RozmiarBloku = 64 * 1024;
     // Larger elements are few; they come from the general heap.
     static constexpr std::size_t NajwiekszySlot = 1024;
@@ -49,7 +62,3 @@ private:
     Blok* zMiejscem_ = nullptr;
     std::size_t bloki_ = 0;
 };
-
-// Every element class takes its memory through these (see Object).
-void* PrzydzielElement(std::size_t rozmiar);
-void ZwolnijElement(void* element, std::size_t rozmiar) noexcept;

@@ -189,3 +189,7 @@ private:
 };
 
 extern TDM* DM;
+
+// The program's data module's table generation, 0 without a data module.
+// Main thread.
+inline std::uint64_t PokolenieTabelDM() { return DM ? DM->PokolenieTabel() : 0; }

@@ -91,7 +91,7 @@ void DodajUrzadzeniaIKlawiatury(MigawkaEnkoderow& migawka) {
 
 std::shared_ptr<const MigawkaEnkoderow> ZbudujMigawkeEnkoderow() {
     auto migawka = std::make_shared<MigawkaEnkoderow>();
-    migawka->PokolenieTabel = DM ? DM->PokolenieTabel() : 0;
+    migawka->PokolenieTabel = PokolenieTabelDM();
     DodajUrzadzeniaIKlawiatury(*migawka);
     if (!Enkodery)
         return migawka;

@@ -124,11 +124,12 @@ bool GrantEntry(int parent, const std::string& name, const AccountIds& ids, cons
         // O_PATH opens a link itself, and a pipe or a device without
         // touching it; its owner changes through that descriptor, so a
         // second name of some other file put under name meanwhile is seen
-        // and left alone.
+        // and left alone. A second name there from the start is refused as
+        // a plain file's is.
         const Descriptor fd(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         return fd && fstat(fd.get(), &info) == 0 && info.st_dev == seen.st_dev && info.st_ino == seen.st_ino &&
-               (info.st_mode & S_IFMT) == (seen.st_mode & S_IFMT) &&
+               (info.st_nlink <= 1 || info.st_uid == ids.uid) &&
                fchownat(fd.get(), "", ids.uid, ids.gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
     }
     struct stat info {};

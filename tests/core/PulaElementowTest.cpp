@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Object.h"
 #include "core/PulaElementow.h"
 
 namespace {
@@ -135,6 +136,34 @@ TEST(PulaElementowTest, OneSharedPoolPerSizeAndNoneForLargeElements) {
     EXPECT_EQ(PulaElementow::DlaRozmiaru(88), a);
     EXPECT_NE(PulaElementow::DlaRozmiaru(96), a);
     EXPECT_EQ(PulaElementow::DlaRozmiaru(PulaElementow::NajwiekszySlot + 1), nullptr);
-    void* duzy = PrzydzielElement(PulaElementow::NajwiekszySlot + 8);
-    ZwolnijElement(duzy, PulaElementow::NajwiekszySlot + 8);
+}
+
+// Elements are made by Object's own new and deleted through a pointer to
+// the base: the pool of the element's own size must get the slot back.
+TEST(PulaElementowTest, ElementsComeFromTheirSizesPoolAndGoBackToIt) {
+    // A size no element class of the program has, so the pool is this
+    // test's alone.
+    struct Element : Object {
+        using Object::Object;
+        char pole[1000 - sizeof(Object)] = {};
+    };
+    std::vector<std::uintptr_t> adresy;
+    std::vector<Object*> elementy;
+    for (int i = 0; i < 3; ++i) {
+        elementy.push_back(new Element(i));
+        adresy.push_back(Adres(elementy.back()));
+    }
+    for (Object* e : elementy)
+        delete e; // the sanitizer's build checks the size handed back
+    if (!PulaElementow::Wlaczone)
+        GTEST_SKIP() << "under the address sanitizer each element has an allocation of its own";
+    const PulaElementow* pula = PulaElementow::DlaRozmiaru(sizeof(Element));
+    ASSERT_NE(pula, nullptr);
+    EXPECT_EQ(pula->RozmiarSlotu(), sizeof(Element));
+    const auto odstep = [](std::uintptr_t a, std::uintptr_t b) { return a > b ? a - b : b - a; };
+    EXPECT_EQ(odstep(adresy[1], adresy[0]), sizeof(Element));
+    EXPECT_EQ(odstep(adresy[2], adresy[1]), sizeof(Element));
+    Object* znowu = new Element(9);
+    EXPECT_EQ(Adres(znowu), adresy[2]) << "the slot freed last is taken first";
+    delete znowu;
 }

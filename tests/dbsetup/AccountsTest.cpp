@@ -156,6 +156,36 @@ TEST(TreeWalks, ALinkSwappedForASecondNameOfAnotherFileIsNotHandedOver) {
     }
 }
 
+// A second name of another user's pipe or link, there from the start, is
+// refused as a second name of another user's file is: its owner would
+// become the account.
+TEST(TreeWalks, ASecondNameOfAnotherUsersPipeOrLinkIsNotHandedOver) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "handing files to an account takes root";
+    const uid_t stranger = 54321;
+    struct Kind {
+        const char* name;
+        std::function<void(const fs::path& at)> make;
+    };
+    const Kind kinds[] = {
+        {"symbolic link", [](const fs::path& at) { fs::create_symlink("/etc/passwd", at); }},
+        {"pipe", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        TemporaryHome home;
+        const fs::path data = home.path() / "data", other = home.path() / "cudzy";
+        fs::create_directories(data);
+        kind.make(other);
+        ASSERT_EQ(lchown(other.c_str(), stranger, stranger), 0);
+        ASSERT_EQ(link(other.c_str(), (data / "wpis").c_str()), 0);
+        EXPECT_FALSE(service::GrantTreeAccess(data, "nobody"));
+        struct stat info {};
+        ASSERT_EQ(lstat(other.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, stranger);
+    }
+}
+
 // What root gives the server's account by name (its log, its socket and
 // data folders) is never reached through a link nor a second name of one
 // of root's files.
