@@ -153,7 +153,11 @@ void ZwolnijElement(void* element, std::size_t rozmiar) noexcept {
             pula->Zwolnij(element);
             return;
         }
+#if defined(__cpp_sized_deallocation)
     // Sized, so that the sanitizer checks the size every element class's
     // delete hands back against the size it was made with.
     ::operator delete(element, rozmiar);
+#else
+    ::operator delete(element);
+#endif
 }

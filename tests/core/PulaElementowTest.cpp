@@ -155,10 +155,12 @@ TEST(PulaElementowTest, ElementsComeFromTheirSizesPoolAndGoBackToIt) {
     }
     for (Object* e : elementy)
         delete e; // the sanitizer's build checks the size handed back
-    if (!PulaElementow::Wlaczone)
-        GTEST_SKIP() << "under the address sanitizer each element has an allocation of its own";
     const PulaElementow* pula = PulaElementow::DlaRozmiaru(sizeof(Element));
     ASSERT_NE(pula, nullptr);
+    if (!PulaElementow::Wlaczone) {
+        EXPECT_EQ(pula->Bloki(), 0u) << "under the address sanitizer each element has an allocation of its own";
+        return;
+    }
     EXPECT_EQ(pula->RozmiarSlotu(), sizeof(Element));
     const auto odstep = [](std::uintptr_t a, std::uintptr_t b) { return a > b ? a - b : b - a; };
     EXPECT_EQ(odstep(adresy[1], adresy[0]), sizeof(Element));
