@@ -771,20 +771,22 @@ bool TFormWizualizacja::KlawiszKafelkow(Kolumna kolumna, QEvent* zdarzenie) {
     if (klawisz->isAutoRepeat())
         return true;
     SprawdzPrzyciski();
+    // The release lets go of the tile the press took, wherever the arrows
+    // have moved the current one since, as a mouse release does.
+    if (typ == QEvent::KeyRelease) {
+        const int indeks = std::exchange(indeksKlawisza_, -1);
+        if (indeks >= 0 && Kafelek(kolumnaKlawisza_, indeks))
+            Zwolnij(kolumnaKlawisza_, indeks);
+        return true;
+    }
     SiatkaKafelkow& siatka = Siatka(kolumna);
     const QModelIndex biezacy = siatka.currentIndex();
     const int indeks = siatka.IndeksKomorki(biezacy.row(), biezacy.column());
-    if (typ == QEvent::KeyRelease)
-        indeksKlawisza_ = -1;
     if (!Kafelek(kolumna, indeks))
         return true;
-    if (typ == QEvent::KeyPress) {
-        indeksKlawisza_ = indeks;
-        kolumnaKlawisza_ = kolumna;
-        Nacisnij(kolumna, indeks);
-    } else {
-        Zwolnij(kolumna, indeks);
-    }
+    indeksKlawisza_ = indeks;
+    kolumnaKlawisza_ = kolumna;
+    Nacisnij(kolumna, indeks);
     return true;
 }
 

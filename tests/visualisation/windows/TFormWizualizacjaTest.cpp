@@ -305,6 +305,41 @@ TEST_F(TFormWizualizacjaTest, ATileReleasedIsForgottenAndOneDraggedOffIsReleased
     EXPECT_FALSE(Button(5).Wcisniety);
 }
 
+// Space lets go of the tile it pressed, wherever the arrows have since
+// moved the current tile: the held button must not stay held, nor the
+// tile the release lands on be released unpressed.
+TEST_F(TFormWizualizacjaTest, ASpaceReleaseLetsGoOfTheTileItPressedAfterTheArrowsMoved) {
+    TFormWizualizacja& v = Open();
+    ClickScene(50, 30, 50);
+    ASSERT_EQ(Layer(), 2);
+    SiatkaKafelkow& grid = *v.DrawGridPrzyciski;
+    grid.setFocus(Qt::OtherFocusReason);
+    const auto key = [&](QEvent::Type type, int code) {
+        QKeyEvent event(type, code, Qt::NoModifier, code == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(&grid, &event);
+    };
+    const auto cell = [&](int index) {
+        return grid.model()->index(index / grid.LiczbaKolumn(), index % grid.LiczbaKolumn());
+    };
+    grid.setCurrentIndex(cell(2));
+    const int posted = window.count(WM_ODSWIEZ_PRZYCISKI);
+
+    key(QEvent::KeyPress, Qt::Key_Space);
+    ASSERT_TRUE(Button(7).Wcisniety);
+    const int arrow = grid.LiczbaKolumn() > 2 ? Qt::Key_Left : Qt::Key_Up;
+    key(QEvent::KeyPress, arrow);
+    key(QEvent::KeyRelease, arrow);
+    ASSERT_NE(grid.currentIndex(), cell(2)) << "the arrow did not move the current tile";
+    key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_FALSE(Button(7).Wcisniety) << "the tile Space pressed stays held";
+    EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 1) << "not one release, of the held tile";
+    // Nothing is held any more: losing the focus releases nothing.
+    v.DrawGridZdazreniaAktywne->setFocus(Qt::OtherFocusReason);
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(&grid, &out);
+    EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 1);
+}
+
 TEST_F(TFormWizualizacjaTest, TheAlarmOnlyTileSwitchesTheModeOnAndOffAndTheCloseTileAsksForRights) {
     TFormWizualizacja& v = Open();
     SiatkaKafelkow& commands = *v.DrawGridWarstwy;
