@@ -629,19 +629,21 @@ void TFormProjektowanieWizualizacji::PokazWarstwe(QTreeWidgetItem* wezel, bool w
         Dzieci(wezel, [&](QTreeWidgetItem* d) { PokazWarstwe(d, widoczna, true); });
 }
 
-void TFormProjektowanieWizualizacji::UstawPodgladWarstwy(QTreeWidgetItem* wezel, bool wlaczony, bool rekurencyjnie) {
+void TFormProjektowanieWizualizacji::UstawPodgladWarstwy(QTreeWidgetItem* wezel, bool wlaczony, bool rekurencyjnie,
+                                                         QStringList* bezScian) {
     WIZUALIZACJA_ELEMENT& w = Warstwa(wezel);
-    if (wlaczony && !w.Wezel.buildPreview(w.Poziom, w.Wysokosc))
-        bezScian_ << wezel->text(0);
+    if (wlaczony && !w.Wezel.buildPreview(w.Poziom, w.Wysokosc) && bezScian)
+        *bezScian << wezel->text(0);
     w.Wezel.setPreview(wlaczony);
     if (rekurencyjnie)
-        Dzieci(wezel, [&](QTreeWidgetItem* d) { UstawPodgladWarstwy(d, wlaczony, true); });
+        Dzieci(wezel, [&](QTreeWidgetItem* d) { UstawPodgladWarstwy(d, wlaczony, true, bezScian); });
 }
 
 void TFormProjektowanieWizualizacji::UstawPodglad(bool wlaczony) {
-    bezScian_.clear();
+    // The layers whose walls are left out.
+    QStringList bezScian;
     if (QTreeWidgetItem* korzen = TreeViewObjects->topLevelItem(0))
-        UstawPodgladWarstwy(korzen, wlaczony, true);
+        UstawPodgladWarstwy(korzen, wlaczony, true, &bezScian);
     if (wlaczony) {
         if (QTreeWidgetItem* wybrana = Wybrana())
             Warstwa(wybrana).Wezel.setPreview(true);
@@ -654,12 +656,12 @@ void TFormProjektowanieWizualizacji::UstawPodglad(bool wlaczony) {
         Scena.setOrthoProjection();
     }
     // The viewer leaves out the same walls: the operator hears it here.
-    if (wlaczony && !bezScian_.isEmpty())
+    if (wlaczony && !bezScian.isEmpty())
         ui::MessageBox(this, QStringLiteral("Podgląd"),
                        QStringLiteral("Ściany tych warstw nie będą rysowane, bo ich obrys ma więcej niż %1 "
                                       "krawędzie (widać tylko podłogę i dach):\n%2")
                            .arg(visualisation::engine::MaxOutlineEdges)
-                           .arg(bezScian_.join('\n')),
+                           .arg(bezScian.join('\n')),
                        ui::Icon::Warning);
 }
 

@@ -61,7 +61,10 @@ public:
     void UtworzWezelWarstwy(QTreeWidgetItem* wezel);
     void UstawKolory(WIZUALIZACJA_ELEMENT& warstwa);
     void PokazWarstwe(QTreeWidgetItem* wezel, bool widoczna, bool rekurencyjnie);
-    void UstawPodgladWarstwy(QTreeWidgetItem* wezel, bool wlaczony, bool rekurencyjnie);
+    // With bezScian, the names of the layers whose walls are left out are
+    // added to it.
+    void UstawPodgladWarstwy(QTreeWidgetItem* wezel, bool wlaczony, bool rekurencyjnie,
+                             QStringList* bezScian = nullptr);
     void UstawPodglad(bool wlaczony);
     void PokazPrzyciskiWarstwy();
     void PokazRodzajeZdarzenWarstwy();
@@ -176,8 +179,6 @@ private:
     bool uruchomiony_ = false;
     bool wczytany_ = false;
     bool edycjaNazwy_ = false;
-    // The layers of the preview being built whose walls are left out.
-    QStringList bezScian_;
     std::unique_ptr<Objects> Objects_Przyciski;
     std::unique_ptr<Objects> Objects_Rodzaje_Zdarzen;
     std::unique_ptr<TFormObiektyPrzyciski> FormObiektyPrzyciski;

@@ -322,17 +322,14 @@ IrrlichtScene::Box IrrlichtScene::layout(Node* node) {
 bool IrrlichtScene::collectLayerButtons(Node* layer, std::vector<int>& buttonIds) const {
     buttonIds.clear();
     if (!layer) return false;
-    const auto add = [&](const Node* node) {
-        if (const ObjectNodeBuilding* b = building(node); b && b->getKind() == 1) buttonIds.push_back(b->getButtonId());
-    };
+    // Buttons hang only under the layer's attachments node.
     const auto& children = layer->getChildren();
     for (auto it = children.begin(); it != children.end(); ++it) {
-        if (!isAttachments(*it)) {
-            add(*it);
-            continue;
-        }
+        if (!isAttachments(*it)) continue;
         const auto& attached = (*it)->getChildren();
-        for (auto a = attached.begin(); a != attached.end(); ++a) add(*a);
+        for (auto a = attached.begin(); a != attached.end(); ++a)
+            if (const ObjectNodeBuilding* b = building(*a); b && b->getKind() == 1)
+                buttonIds.push_back(b->getButtonId());
     }
     return !buttonIds.empty();
 }

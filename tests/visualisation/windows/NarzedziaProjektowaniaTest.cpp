@@ -23,6 +23,7 @@
 
 #include "core/SchowekWarstw.h"
 #include "tests/designer/DesignerFixture.h"
+#include "tests/visualisation/windows/DesignerOnNullEngine.h"
 #include "tests/support/NiemieckieLocale.h"
 #include "tests/support/OpisWarstw.h"
 #include "tests/support/SettableClock.h"
@@ -49,11 +50,10 @@ LayerGeometry Geometria(float poziom, const std::vector<std::array<P, 3>>& trojk
     return g;
 }
 
-class Narzedzia : public DesignerTest {
+class Narzedzia : public DesignerOnNullEngine {
 protected:
     void SetUp() override {
-        setenv("KANDOR_3D_DRIVER", "null", 1);
-        DesignerTest::SetUp();
+        DesignerOnNullEngine::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         form = std::make_unique<TFormProjektowanieWizualizacji>(nullptr);

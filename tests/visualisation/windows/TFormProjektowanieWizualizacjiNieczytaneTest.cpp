@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/designer/DesignerFixture.h"
+#include "tests/visualisation/windows/DesignerOnNullEngine.h"
 #include "visualisation/Treeviewcheckboxes.h"
 #include "visualisation/UnitProjektowanieWizualizacji.h"
 
@@ -21,13 +22,8 @@ namespace ui = platform::ui;
 
 namespace {
 
-class NieczytaneWarstwy : public DesignerTest {
+class NieczytaneWarstwy : public DesignerOnNullEngine {
 protected:
-    void SetUp() override {
-        setenv("KANDOR_3D_DRIVER", "null", 1);
-        DesignerTest::SetUp();
-    }
-
     // Under the first root: "Duży" with 65,536 vertex rows and one
     // triangle, and "Mały" with one triangle and a button. Beside them,
     // read by no one: a layer of an unknown parent with a sublayer, one

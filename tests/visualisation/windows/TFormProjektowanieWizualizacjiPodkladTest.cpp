@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "tests/designer/DesignerFixture.h"
+#include "tests/visualisation/windows/DesignerOnNullEngine.h"
 #include "visualisation/UnitProjektowanieWizualizacji.h"
 
 namespace {
@@ -22,13 +23,8 @@ const std::uint8_t Gif3x2[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0
                                0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00,
                                0x02, 0x00, 0x00, 0x02, 0x05, 0x04, 0x43, 0x30, 0x0c, 0x51, 0x00, 0x3b};
 
-class DesignerPicture : public DesignerTest {
+class DesignerPicture : public DesignerOnNullEngine {
 protected:
-    void SetUp() override {
-        setenv("KANDOR_3D_DRIVER", "null", 1);
-        DesignerTest::SetUp();
-    }
-
     QString Write(const char* name, const QByteArray& bytes) {
         QFile file(folder.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));

@@ -12,17 +12,12 @@
 #include "core/WarstwaWizualizacji.h"
 #include "database/WarstwyWizualizacji.h"
 #include "tests/designer/DesignerFixture.h"
+#include "tests/visualisation/windows/DesignerOnNullEngine.h"
 #include "visualisation/UnitProjektowanieWizualizacji.h"
 
 namespace {
 
-class DesignerWalls : public DesignerTest {
-protected:
-    void SetUp() override {
-        setenv("KANDOR_3D_DRIVER", "null", 1);
-        DesignerTest::SetUp();
-    }
-};
+using DesignerWalls = DesignerOnNullEngine;
 
 // A root with two buildings: "Dom" of one triangle and "Działki" of
 // separate triangles, each edge an outline edge with a wall of its own.

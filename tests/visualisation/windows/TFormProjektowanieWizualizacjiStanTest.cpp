@@ -24,6 +24,7 @@
 #include "database/WarstwyWizualizacji.h"
 #include "platform/ui/DrawGrid.h"
 #include "tests/designer/DesignerFixture.h"
+#include "tests/visualisation/windows/DesignerOnNullEngine.h"
 #include "tests/visualisation/windows/TrojkatyPlanu.h"
 #include "visualisation/NarzedziaProjektowania.h"
 #include "visualisation/Treeviewcheckboxes.h"
@@ -38,13 +39,8 @@ namespace {
 // (0, 0), (0, 100), (100, 0).
 const Trojkat Dom{{{0, 0}, {0, 100}, {100, 0}}};
 
-class StanProjektanta : public DesignerTest {
+class StanProjektanta : public DesignerOnNullEngine {
 protected:
-    void SetUp() override {
-        setenv("KANDOR_3D_DRIVER", "null", 1);
-        DesignerTest::SetUp();
-    }
-
     void StoreHouse(const std::string& wysokosc = "50", const std::string& poziom = "0") {
         exec("INSERT INTO obiekty (IdObiektRodzic, Rodzaj, Nazwa, KolorDach, KolorSciany, KolorPodloga, X, Y, Z, "
              "Wysokosc, Poziom, Widok, NazwaPolozenie) VALUES (0, 0, 'Dom', 1, 2, 3, 0, 0, 0, " +

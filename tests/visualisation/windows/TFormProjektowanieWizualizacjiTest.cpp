@@ -17,6 +17,7 @@
 
 #include "core/Object_Przycisk.h"
 #include "tests/designer/DesignerFixture.h"
+#include "tests/visualisation/windows/DesignerOnNullEngine.h"
 #include "visualisation/Treeviewcheckboxes.h"
 #include "visualisation/UnitProjektowanieWizualizacji.h"
 
@@ -24,13 +25,8 @@ namespace ui = platform::ui;
 
 namespace {
 
-class DesignerWindow : public DesignerTest {
+class DesignerWindow : public DesignerOnNullEngine {
 protected:
-    void SetUp() override {
-        setenv("KANDOR_3D_DRIVER", "null", 1);
-        DesignerTest::SetUp();
-    }
-
     std::unique_ptr<TFormProjektowanieWizualizacji> Open() {
         auto form = std::make_unique<TFormProjektowanieWizualizacji>(nullptr);
         EXPECT_TRUE(form->Uruchomiony());
