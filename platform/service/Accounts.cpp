@@ -118,25 +118,20 @@ bool GrantEntry(int parent, const std::string& name, const AccountIds& ids, cons
     if (fstatat(parent, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     const bool folder = S_ISDIR(seen.st_mode);
-    if (!folder && !S_ISREG(seen.st_mode)) {
-        if (looked)
-            looked();
-        // O_PATH opens a link itself, and a pipe or a device without
-        // touching it; its owner changes through that descriptor, so a
-        // second name of some other file put under name meanwhile is seen
-        // and left alone. A second name there from the start is refused as
-        // a plain file's is.
-        const Descriptor fd(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info {};
-        return fd && fstat(fd.get(), &info) == 0 && info.st_dev == seen.st_dev && info.st_ino == seen.st_ino &&
-               (info.st_nlink <= 1 || info.st_uid == ids.uid) &&
-               fchownat(fd.get(), "", ids.uid, ids.gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
-    }
+    const bool plain = folder || S_ISREG(seen.st_mode);
+    if (!plain && looked)
+        looked();
+    // O_PATH opens a link itself, and a pipe or a device without touching
+    // it; its owner changes through that descriptor, so a second name of
+    // some other file put under name meanwhile is seen and left alone. A
+    // second name there from the start is refused as a plain file's is.
+    const int flags = folder ? O_RDONLY | O_DIRECTORY : plain ? O_RDONLY | O_NONBLOCK : O_PATH;
     struct stat info {};
-    const Descriptor fd =
-        OpenSeen(parent, name, seen, folder ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK, info);
+    const Descriptor fd = OpenSeen(parent, name, seen, flags, info);
     if (!fd || (!folder && info.st_nlink > 1 && info.st_uid != ids.uid))
         return false;
+    if (!plain)
+        return fchownat(fd.get(), "", ids.uid, ids.gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
     if (fchown(fd.get(), ids.uid, ids.gid) != 0)
         return false;
     // A program handed to the account must not run with anybody's rights.
