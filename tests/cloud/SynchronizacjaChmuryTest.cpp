@@ -236,18 +236,22 @@ class OutOfMemoryHandOver : public WatekGlownyChmury {
 public:
     explicit OutOfMemoryHandOver(WatekGlownyChmury& next) : next_(next) {}
     void arm() { armed_ = true; }
+    // How many armed tasks have run.
+    int failed() const { return failed_; }
     void Zlec(std::function<void()> task) override {
         const bool fail = armed_.exchange(false);
-        next_.Zlec([fail, task = std::move(task)] {
+        next_.Zlec([this, fail, task = std::move(task)] {
             failNextAllocation = fail;
             task();
             failNextAllocation = false;
+            failed_ += fail;
         });
     }
 
 private:
     WatekGlownyChmury& next_;
     std::atomic<bool> armed_{false};
+    std::atomic<int> failed_{0};
 };
 
 // The cloud link against the fake service, with the data module on the
@@ -451,6 +455,29 @@ TEST_F(SynchronizacjaChmuryTest, AFlagStaysWhenItsRequestCannotBeBuilt) {
         ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_CHECK_TASKS);
         WorkerDone();
     }
+}
+
+// The rentals' download asked for by a task check: a request that could not
+// be built is not sent at all (an empty one would list no renter), and the
+// next download sends the renters.
+TEST_F(SynchronizacjaChmuryTest, ARentalsRequestThatCannotBeBuiltIsNotSent) {
+    const char* path = "/facility/rentParkingPlacesChanges";
+    MiejscaParkingoweModelu();
+    Miejsce(6, 1, 0, true, 1006, 0, 42);
+    cloud.UstawUslugi(&options, &outOfMemory);
+    service.answer(path, {200, R"({"parkingPlaces":[]})"});
+    service.answer("/facility/checkTasks", {200, R"({"updateRentParkingPlaces":1})"});
+    const std::size_t sent = service.requests(path).size();
+    outOfMemory.arm();
+    ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_CHECK_TASKS);
+    ASSERT_TRUE(Until([&] { return outOfMemory.failed() == 1; }));
+    service.answer("/facility/checkTasks", {200, "{}"});
+    WorkerDone();
+    EXPECT_EQ(service.requests(path).size(), sent) << "nothing is sent without its content";
+
+    DownloadRentals(R"({"parkingPlaces":[]})");
+    ASSERT_EQ(service.requests(path).size(), sent + 1);
+    EXPECT_EQ(Field(path, sent, "parkingPlaces"), R"({"parkingPlaces":[{"idUser":42}]})");
 }
 
 // After a restore our ids may name other rows: the cloud's ids of an answer
