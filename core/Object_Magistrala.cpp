@@ -11,7 +11,6 @@ FabrykaPetliMagistrali fabrykaPetli = nullptr;
 // The acknowledged outputs of a board not yet polled.
 constexpr std::uint8_t NicNiePotwierdzone = 0x80;
 
-
 } // namespace
 
 const char* TekstStatusu(std::uint32_t status) {
@@ -103,7 +102,7 @@ std::uint64_t Object_Magistrala::NowyPrzebieg() {
     return ++przebieg;
 }
 
-bool Object_Magistrala::KopiujObraz(std::uint64_t przebieg) {
+void Object_Magistrala::KopiujObraz(std::uint64_t przebieg) {
     przebiegMigawki_ = przebieg;
     std::lock_guard blokada(blokada_);
     // Past zapisane_ the image and the copy both hold their first zeros.
@@ -111,7 +110,6 @@ bool Object_Magistrala::KopiujObraz(std::uint64_t przebieg) {
         const WpisKarty& wpis = obraz_[adres];
         migawka_[adres] = {wpis.Wejscia, wpis.WyjsciaPotwierdzone, wpis.Kod[0] != '\0'};
     }
-    return true;
 }
 
 void Object_Magistrala::ZapiszWyjscia() {

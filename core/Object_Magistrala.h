@@ -125,7 +125,12 @@ public:
     // than for a lock per pin, and never sends a board half of a step's
     // outputs. Addresses are those of MagistralaObrazu: inside the image.
     static std::uint64_t NowyPrzebieg();
-    bool Migawka(std::uint64_t przebieg) { return przebieg != przebiegMigawki_ && KopiujObraz(przebieg); }
+    bool Migawka(std::uint64_t przebieg) {
+        if (przebieg == przebiegMigawki_)
+            return false;
+        KopiujObraz(przebieg);
+        return true;
+    }
     bool WejscieWMigawce(int adres, int n) const {
         return NumerWZakresie(n) && (migawka_[adres].Wejscia & Bit(n));
     }
@@ -162,7 +167,7 @@ public:
     int NajwyzszyAdres() const { return Wersja == 2 ? LiczbaAdresowMagistrali - 1 : 127; }
 
 private:
-    bool KopiujObraz(std::uint64_t przebieg);
+    void KopiujObraz(std::uint64_t przebieg);
     static bool NumerWZakresie(int n) { return n >= 1 && n <= 6; }
     static std::uint8_t Bit(int n) { return static_cast<std::uint8_t>(1u << (n - 1)); }
 

@@ -81,29 +81,19 @@ std::optional<std::int64_t> decodeInteger(Oid type, std::string_view text)
 
 Value decode(Oid type, std::string_view text)
 {
+    // Sums and counts over bigint come back as numeric: whole ones read as
+    // integers here, the rest as floating point below.
+    if (const auto value = decodeInteger(type, text))
+        return Value(*value);
     // A value the type's usual form does not fit (an 'infinity' timestamp, a
     // 'NaN' numeric read as an integer) stays text rather than failing the
     // whole row.
     switch (type) {
     case oid::Bool:
         return Value(text == "t");
-    case oid::Int2:
-    case oid::Int4:
-    case oid::Int8:
-    case oid::ObjectId:
-        if (const auto value = integer(text))
-            return Value(*value);
-        break;
     case oid::Float4:
     case oid::Float8:
-        if (const auto value = floating(text))
-            return Value(*value);
-        break;
     case oid::Numeric:
-        // Sums and counts over bigint come back as numeric: whole ones read
-        // as integers, the rest as floating point.
-        if (const auto value = integer(text))
-            return Value(*value);
         if (const auto value = floating(text))
             return Value(*value);
         break;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,5 +52,40 @@ TEST(SplitCopyRow, CutsARowIntoItsFieldsWithEscapesUndone)
             got.push_back(f.null ? std::nullopt
                                  : std::optional<std::string>(text_format::copyFieldText(f, c.row.data(), unescaped)));
         EXPECT_EQ(got, c.fields);
+    }
+}
+
+// The loader reads integer fields in place with decodeInteger: it must give
+// a number exactly where decode gives an Int, and the same number.
+TEST(DecodeInteger, GivesANumberWhereDecodeReadsAnIntegerAndNowhereElse)
+{
+    namespace oid = text_format::oid;
+    struct Case {
+        std::string_view name;
+        Oid type;
+        std::string_view text;
+        std::optional<std::int64_t> liczba;
+        Value::Type kind; // what decode reads it as
+    };
+    const Case cases[] = {
+        {"smallint", oid::Int2, "-7", -7, Value::Type::Int},
+        {"bigint at its upper bound", oid::Int8, "9223372036854775807", INT64_MAX, Value::Type::Int},
+        {"an oid beyond a signed 32 bits", oid::ObjectId, "4294967295", 4294967295, Value::Type::Int},
+        {"a whole numeric", oid::Numeric, "12", 12, Value::Type::Int},
+        {"a numeric with a fraction", oid::Numeric, "1.5", std::nullopt, Value::Type::Double},
+        {"an integer column's text that is no number", oid::Int4, "12x", std::nullopt, Value::Type::String},
+        {"an empty integer field", oid::Int4, "", std::nullopt, Value::Type::String},
+        {"a bigint beyond 64 bits", oid::Int8, "9223372036854775808", std::nullopt, Value::Type::String},
+        {"a whole double", oid::Float8, "3", std::nullopt, Value::Type::Double},
+        {"digits in a text column", oid::Text, "12", std::nullopt, Value::Type::String},
+        {"a bool", oid::Bool, "t", std::nullopt, Value::Type::Bool},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text_format::decodeInteger(c.type, c.text), c.liczba);
+        const Value value = text_format::decode(c.type, c.text);
+        ASSERT_EQ(value.type(), c.kind);
+        if (c.liczba)
+            EXPECT_EQ(value.asInt64(), *c.liczba);
     }
 }
