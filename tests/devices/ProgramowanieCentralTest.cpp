@@ -462,4 +462,21 @@ TEST_F(ProgramowanieCentralTest, AScanFindsTheControllersOfItsRange) {
     EXPECT_EQ(Centrale->Sonda(), nullptr);
 }
 
+// A controller added on the scan's line while the scan runs takes the
+// scan's port record as its own: the scan's end leaves it to the controller.
+TEST_F(ProgramowanieCentralTest, AScanLeavesItsPortToAControllerAddedMeanwhile) {
+    SkanowanieCentral skan(line.com(), 1, 9, [this](const std::string& l) { memo.push_back(l); });
+    ASSERT_TRUE(skan.Krok());
+    auto* port = static_cast<Object_Com*>(PortyCom->Znajdz(line.com()));
+    ASSERT_NE(port, nullptr);
+    const Object_Zarvo_Centrala* c = Dodaj(1, 0x5001, 1, 100);
+    ASSERT_EQ(c->Port, port);
+    skan.Zatrzymaj();
+    for (int n = 0; n < 1000 && skan.Krok(); ++n)
+        Centrale->Krok();
+    ASSERT_TRUE(skan.Zakonczony());
+    EXPECT_EQ(PortyCom->Znajdz(line.com()), port);
+    EXPECT_EQ(c->Port, PortyCom->Znajdz(line.com()));
+}
+
 } // namespace

@@ -140,6 +140,48 @@ TEST_F(ZapisLokaliTest, RefusedFlatIsReportedAndTheOthersAreStored) {
     }
 }
 
+// The report of a refused flat may run the event loop, where a load replaces
+// the flats' records: the flats after it are still written, into the new
+// records, and nothing of the old ones is touched.
+TEST_F(ZapisLokaliTest, RecordsReplacedDuringTheReportOfARefusedFlat) {
+    if (IsSkipped())
+        return;
+    constexpr int N = 5;
+    constexpr int Odmowiony = 2;
+    DodajLokale(N);
+    exec("UPDATE lokale SET LokalCentralaZarvo = 0, KodDomofonu = 0, PinWlaczony = false, "
+         "KodDomofonuWlaczony = false, PowiadamianieWlaczone = true");
+    const Object_Zarvo_Centrala* c = DodajCentrale();
+    exec("CREATE FUNCTION odmow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+         "IF NEW.IdLokalu = " + std::to_string(Odmowiony) + " THEN RAISE EXCEPTION 'odmowa'; END IF; "
+         "RETURN NEW; END $$");
+    exec("CREATE TRIGGER odmowa BEFORE UPDATE ON lokale FOR EACH ROW EXECUTE FUNCTION odmow()");
+    KonfiguracjaPamieciCentrali obraz(4, 18, 0xA001);
+    WypelnijObraz(*obraz.Mapa, N);
+
+    int bledy = 0;
+    std::vector<std::string> wczytane(std::size_t{N} + 1);
+    ZapiszLokale(DM->FDConnection, *c, *obraz.Mapa, [&](const Object_Lokal& l, const platform::db::DbError&) {
+        EXPECT_EQ(l.Id(), Odmowiony);
+        ++bledy;
+        Lokale->Wyczysc();
+        for (int f = 1; f <= N; ++f) {
+            const Object_Lokal* nowy = Lokale->DodajRekord(f, 0, std::to_string(f), IdCentrali,
+                                                           static_cast<std::uint16_t>(f), false, 0, false, "", 0,
+                                                           false, true, 0);
+            wczytane[static_cast<std::size_t>(f)] = WRekordzie(*nowy);
+        }
+    });
+
+    EXPECT_EQ(bledy, 1);
+    for (int f = 1; f <= N; ++f) {
+        SCOPED_TRACE("flat " + std::to_string(f));
+        EXPECT_EQ(WWierszu(f), f == Odmowiony ? "0 0 f f t" : Oczekiwany(f, true));
+        EXPECT_EQ(WRekordzie(*static_cast<Object_Lokal*>(Lokale->Znajdz(f))),
+                  f > Odmowiony ? Oczekiwany(f, true) : wczytane[static_cast<std::size_t>(f)]);
+    }
+}
+
 // Across a network every round trip holds the main thread for its latency:
 // a controller's flats take a few, not one or three per flat.
 TEST_F(ZapisLokaliTest, FullControllerTakesAFewRoundTrips) {
