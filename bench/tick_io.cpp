@@ -1,7 +1,8 @@
 // The tick's board steps (readers, inputs, outputs) at a full bus: 4,096
 // boards with 6 inputs, 6 outputs and a reader each, against a plain loop
-// over the same fields of an image snapshot. The per-iteration time is also
-// reported as a share of the 10 ms tick.
+// over the same fields of an image snapshot, and the floor of merely
+// visiting every element they step. The per-iteration time is also reported
+// as a share of the 10 ms tick.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -71,5 +72,27 @@ void BM_KrokiKart_SkanujISteruj(benchmark::State& state) {
         static_cast<double>(state.iterations()) * 1e-4, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_KrokiKart_SkanujISteruj)->Unit(benchmark::kMicrosecond);
+
+// The floor under the steps: one field of every element they walk and of
+// its board, nothing else. The steps cannot be faster than this while each
+// pin is an element of its own.
+template <class Element>
+int DotknijElementow(const Objects& kontener) {
+    int suma = 0;
+    for (int i = 0; i < kontener.Rozmiar(); ++i)
+        suma += static_cast<const Element*>(kontener.Element(i))->Karta->Adres;
+    return suma;
+}
+
+void BM_KrokiKartPodloga_DotykElementow(benchmark::State& state) {
+    PelnaMagistrala model;
+    for (auto _ : state) {
+        int suma = DotknijElementow<Object_Czytnik>(*Czytniki);
+        suma += DotknijElementow<Object_Wejscie>(*Wejscia);
+        suma += DotknijElementow<Object_Wyjscie>(*Wyjscia);
+        benchmark::DoNotOptimize(suma);
+    }
+}
+BENCHMARK(BM_KrokiKartPodloga_DotykElementow)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -87,9 +87,11 @@ public:
 
 private:
     friend class Objects;
+    // The two ints side by side: the header is 24 bytes, not 32, and every
+    // element the tick walks is that much smaller.
     const int id_;
-    Objects* wlasciciel_ = nullptr;
     int czlonkostwa_ = 0;
+    Objects* wlasciciel_ = nullptr;
 };
 
 // Container of elements: a vector in display order with one shared cursor,
