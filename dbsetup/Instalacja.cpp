@@ -116,19 +116,34 @@ bool GrantRights(TFormMain& form) {
 }
 
 // initdb reads the superuser's password from a file only the server's
-// account can read, removed as soon as initdb has ended.
+// account can read, removed as soon as initdb has ended. The file is in a
+// folder of its own in /tmp, which only the account (and root) may enter
+// and, /tmp being sticky, nobody else may rename: whoever owns the
+// installation folder could otherwise put a file of its own in its place
+// before initdb reads it, and choose the superuser's password.
 class PasswordFile {
 public:
-    PasswordFile(const QString& folder, const QString& password, const std::string& account) {
-        std::string pattern = (fs::path(folder.toStdString()) / ".initdb-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0)
+    PasswordFile(const QString& password, const std::string& account) {
+        // /tmp itself, not $TMPDIR: that may be root's own, where the
+        // account cannot reach.
+        std::string pattern = "/tmp/kandor-initdb-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
             return;
-        path_ = pattern;
+        folder_ = pattern;
+        folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = folderFd_ < 0 ? -1
+                                     : ::openat(folderFd_, Name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                                0600);
+        if (fd < 0) {
+            remove();
+            return;
+        }
+        written_ = true;
         const QByteArray text = password.toUtf8() + '\n';
         bool ok = fchmod(fd, 0600) == 0 && write(fd, text.constData(), text.size()) == text.size();
-        if (const auto ids = service::FindAccount(account); ok && ids && service::IsAdministrator())
-            ok = fchown(fd, ids->uid, ids->gid) == 0;
+        // The account gets the file, then the folder, only once it is written.
+        if (const auto ids = service::FindAccount(account); ok && service::IsAdministrator())
+            ok = ids && fchown(fd, ids->uid, ids->gid) == 0 && fchown(folderFd_, ids->uid, ids->gid) == 0;
         ok = close(fd) == 0 && ok;
         if (!ok)
             remove();
@@ -137,16 +152,26 @@ public:
     PasswordFile(const PasswordFile&) = delete;
     PasswordFile& operator=(const PasswordFile&) = delete;
 
-    bool ok() const { return !path_.empty(); }
-    QString path() const { return QString::fromStdString(path_); }
+    bool ok() const { return written_; }
+    QString path() const { return QString::fromStdString((fs::path(folder_) / Name).string()); }
 
 private:
+    static constexpr const char* Name = "haslo";
+
     void remove() {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-        path_.clear();
+        if (folderFd_ >= 0) {
+            ::unlinkat(folderFd_, Name, 0);
+            ::close(folderFd_);
+            folderFd_ = -1;
+        }
+        if (!folder_.empty())
+            ::rmdir(folder_.c_str());
+        folder_.clear();
+        written_ = false;
     }
-    std::string path_;
+    std::string folder_;
+    int folderFd_ = -1;
+    bool written_ = false;
 };
 
 // As root the data folder is made here, empty and the account's, so that
@@ -160,7 +185,7 @@ bool InitialiseDataFolder(TFormMain& form, std::optional<service::FileIdentity>&
         if (!made)
             return false;
     }
-    const PasswordFile password(InstallPath(form), form.PgPassword, ServerAccount(form));
+    const PasswordFile password(form.PgPassword, ServerAccount(form));
     if (password.ok() &&
         RunPiped(form, PostgresTool(form, QStringLiteral("initdb")),
                     {QStringLiteral("-U"), *form.User, QStringLiteral("--pwfile=") + password.path(),

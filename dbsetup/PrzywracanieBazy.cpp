@@ -31,10 +31,19 @@ struct Psql {
     QString inputFile;
 };
 
-// -w: with a password missing or refused psql fails rather than asks.
+// How long psql waits for a server to take it in: one that takes the
+// connection and never answers would hold the run for ever.
+constexpr int ConnectSeconds = 15;
+
+// -w: with a password missing or refused psql fails rather than asks. The
+// database goes as connection settings of its own, quoted: psql would take
+// a bare name holding "=" for settings (another host, say).
 QStringList Connection(const TFormMain& form, const QString& user, const QString& database) {
+    const QString name = QString(database).replace('\\', QStringLiteral("\\\\")).replace('\'', QStringLiteral("\\'"));
+    const QString settings =
+        QStringLiteral("dbname='") + name + QStringLiteral("' connect_timeout=") + QString::number(ConnectSeconds);
     return {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"), *form.Host, QStringLiteral("-p"),
-            *form.Port,           QStringLiteral("-U"), user,                 QStringLiteral("-d"), database};
+            *form.Port,           QStringLiteral("-U"), user,                 QStringLiteral("-d"), settings};
 }
 
 // Runs psql with the password in its environment alone and the statement
@@ -138,11 +147,15 @@ bool RestoreOldDatabase(TFormMain& form) {
     // The role gets the verifier of its password, not the password: a
     // statement that fails lands in the server's log as it was sent.
     const QString verifier = QString::fromStdString(ScramSha256Verifier(settings.password.toStdString()));
-    const QString createRole = QStringLiteral("CREATE ROLE %1 PASSWORD %2 SUPERUSER CREATEDB CREATEROLE INHERIT LOGIN;")
-                                   .arg(QuotedIdentifier(settings.user));
+    // Both places filled in one pass: a "%2" in the role's name stays text.
+    const auto createRole = [&settings](const QString& password) {
+        return QStringLiteral("CREATE ROLE %1 PASSWORD %2 SUPERUSER CREATEDB CREATEROLE INHERIT LOGIN;")
+            .arg(QuotedIdentifier(settings.user), password);
+    };
     SetPgPassword(form, *form.Pass);
-    RunAndWait(form, {Connection(form, *form.User, StandardName), createRole.arg(verifier.isEmpty() ? QStringLiteral("NULL") : QuotedLiteral(verifier)),
-                      createRole.arg(QStringLiteral("'***'")), {}});
+    RunAndWait(form, {Connection(form, *form.User, StandardName),
+                      createRole(verifier.isEmpty() ? QStringLiteral("NULL") : QuotedLiteral(verifier)),
+                      createRole(QStringLiteral("'***'")), {}});
 
     SetPgPassword(form, settings.password);
     const QString createDatabase = QStringLiteral("CREATE DATABASE %1;").arg(QuotedIdentifier(settings.name));

@@ -1,5 +1,8 @@
 #include "dbsetup/ScramVerifier.h"
 
+#include <QByteArray>
+#include <QChar>
+#include <QList>
 #include <QString>
 
 #include <openssl/evp.h>
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -29,16 +33,81 @@ Digest Hmac(const Digest& key, std::string_view message) {
     return out;
 }
 
-// The server normalises a password that is not plain ASCII the way
-// SASLprep does before it hashes; a plain ASCII one it takes as it is.
+struct Range {
+    char32_t first, last;
+};
+
+template <std::size_t N>
+bool In(char32_t c, const Range (&ranges)[N]) {
+    return std::any_of(std::begin(ranges), std::end(ranges),
+                       [c](const Range& r) { return r.first <= c && c <= r.last; });
+}
+
+// Stringprep's tables (RFC 3454) that SASLprep (RFC 4013) uses.
+// C.1.2: spaces other than ASCII's, each mapped to a space.
+constexpr Range NonAsciiSpaces[] = {{0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0x200B},
+                                    {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000}};
+// B.1: mapped to nothing.
+constexpr Range MappedToNothing[] = {{0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x1806, 0x1806}, {0x180B, 0x180D},
+                                     {0x200B, 0x200D}, {0x2060, 0x2060}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}};
+// C.1.2 and C.2 to C.9: never in a prepared password.
+constexpr Range Prohibited[] = {
+    {0x0000, 0x001F},   {0x007F, 0x00A0},   {0x0340, 0x0341},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x1680, 0x1680},   {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x2063},
+    {0x206A, 0x206F},   {0x2FF0, 0x2FFB},   {0x3000, 0x3000},   {0xD800, 0xF8FF},   {0xFDD0, 0xFDEF},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFF},   {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+    {0xF0000, 0x10FFFF}};
+
+// C.4: the last two code points of every plane.
+bool NonCharacter(char32_t c) {
+    return (c & 0xFFFE) == 0xFFFE;
+}
+
+// A.1: what Unicode 3.2 had not assigned is forbidden too.
+bool UnassignedIn32(char32_t c) {
+    const QChar::UnicodeVersion version = QChar::unicodeVersion(c);
+    return version == QChar::Unicode_Unassigned || version > QChar::Unicode_3_2;
+}
+
+// The password as the server and every client prepare it (SASLprep)
+// before they hash it: plain ASCII as it is; otherwise spaces mapped,
+// invisible characters dropped and compatible forms folded (NFKC). A
+// password that is no UTF-8, maps to nothing, holds a forbidden character
+// or mixes right-to-left with left-to-right text is taken as it is. The
+// checks look at the mapped password before it is folded, as the server's
+// do.
 std::string Prepared(std::string_view password) {
+    const std::string raw(password);
     if (std::all_of(password.begin(), password.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(password);
-    QString text = QString::fromUtf8(password.data(), static_cast<qsizetype>(password.size()));
-    for (QChar& c : text)
-        if (c.category() == QChar::Separator_Space)
-            c = u' ';
-    return text.normalized(QString::NormalizationForm_KC).toStdString();
+        return raw;
+    const QString text = QString::fromUtf8(password.data(), static_cast<qsizetype>(password.size()));
+    if (text.toUtf8() != QByteArray::fromRawData(password.data(), static_cast<qsizetype>(password.size())))
+        return raw;
+    QList<char32_t> mapped;
+    for (const char32_t c : text.toUcs4()) {
+        if (In(c, NonAsciiSpaces))
+            mapped.push_back(U' ');
+        else if (!In(c, MappedToNothing))
+            mapped.push_back(c);
+    }
+    if (mapped.isEmpty())
+        return raw;
+    bool rightToLeft = false;
+    for (const char32_t c : mapped) {
+        if (In(c, Prohibited) || NonCharacter(c) || UnassignedIn32(c))
+            return raw;
+        const QChar::Direction direction = QChar::direction(c);
+        rightToLeft = rightToLeft || direction == QChar::DirR || direction == QChar::DirAL;
+    }
+    if (rightToLeft) {
+        const auto isRightToLeft = [](char32_t c) {
+            return QChar::direction(c) == QChar::DirR || QChar::direction(c) == QChar::DirAL;
+        };
+        if (std::any_of(mapped.begin(), mapped.end(), [](char32_t c) { return QChar::direction(c) == QChar::DirL; }) ||
+            !isRightToLeft(mapped.front()) || !isRightToLeft(mapped.back()))
+            return raw;
+    }
+    return QString::fromUcs4(mapped.constData(), mapped.size()).normalized(QString::NormalizationForm_KC).toStdString();
 }
 
 } // namespace

@@ -90,6 +90,15 @@ bool TFormMain::ParseSwitches() {
                        ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }
+    // initdb takes the superuser's password from the first line of its file
+    // and drops a carriage return at its end: the server would keep another
+    // password than the one given. The message never shows the password.
+    if (Pass->contains('\n') || Pass->contains('\r')) {
+        ui::MessageBox(this, windowTitle(),
+                       QStringLiteral("Hasło podane w /pass nie może zawierać znaku końca wiersza."), ui::Icon::Error,
+                       ui::Ok, ui::Ok);
+        return false;
+    }
     return true;
 }
 

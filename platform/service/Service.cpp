@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -39,11 +40,18 @@ std::string Reason(const fs::path& path, int error) {
     return path.string() + ": " + std::system_category().message(error);
 }
 
-// Writes the whole text to a new or emptied file; on failure the reason.
+// Writes the whole text to a new or emptied file with exactly the mode
+// given, whatever the umask or the mode an existing file had; on failure
+// the reason.
 std::optional<std::string> WriteText(const fs::path& path, const std::string& text, mode_t mode) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)
         return Reason(path, errno);
+    if (::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Reason(path, error);
+    }
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
         if (written <= 0) {
@@ -56,6 +64,26 @@ std::optional<std::string> WriteText(const fs::path& path, const std::string& te
     if (::close(fd) != 0)
         return Reason(path, errno);
     return std::nullopt;
+}
+
+// Makes the folder and those above it that are missing, 0755 at most:
+// the umask may narrow that, never widen it, since what root starts is
+// read from there and nobody else may write it. Folders already there
+// stay as they are.
+std::optional<std::string> MakeFolders(const fs::path& folder) {
+    std::error_code error;
+    if (fs::is_directory(folder, error))
+        return std::nullopt;
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder)
+        if (auto reason = MakeFolders(parent))
+            return reason;
+    if (::mkdir(folder.c_str(), 0755) == 0)
+        return std::nullopt;
+    const int made = errno;
+    if (made == EEXIST && fs::is_directory(folder, error))
+        return std::nullopt;
+    return Reason(folder, made == EEXIST ? ENOTDIR : made);
 }
 
 QString Q(const fs::path& path) {
@@ -285,10 +313,8 @@ bool WriteServiceRecord(const ServerService& s, std::string* failure) {
     if (HasLineEnd(s))
         return fail("znak końca wiersza w danych usługi");
     const fs::path folder = ServiceRecordFolder();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-        return fail(Reason(folder, error.value()));
+    if (auto reason = MakeFolders(folder))
+        return fail(*reason);
     std::ostringstream record;
     record << "name=" << s.name << "\naccount=" << s.account << "\nbin=" << s.binFolder.string()
            << "\ndata=" << s.dataFolder.string() << "\nport=" << s.port << "\nlog=" << s.logFile.string()

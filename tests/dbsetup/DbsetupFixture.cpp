@@ -1,5 +1,6 @@
 #include "tests/dbsetup/DbsetupFixture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -20,6 +21,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr qint64 kRunCapMs = 300000;
 
 int FreePort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -119,9 +122,19 @@ DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watc
     Result result;
     if (!program.waitForStarted(10000))
         return result;
+    // An installer that waits on something that never comes is killed
+    // here, so the test fails instead of hanging.
+    QElapsedTimer running;
+    running.start();
     while (!program.waitForFinished(watch.isEmpty() ? 1000 : 10)) {
         if (program.state() == QProcess::NotRunning)
             break;
+        if (running.elapsed() > kRunCapMs) {
+            program.kill();
+            program.waitForFinished(10000);
+            ADD_FAILURE() << "dbsetup still ran after " << kRunCapMs / 1000 << " s";
+            break;
+        }
         if (!watch.isEmpty())
             WatchArguments(program.processId(), watch, result.argumentsWithSecret);
     }

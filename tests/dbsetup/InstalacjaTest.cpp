@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "dbsetup/Instalacja.h"
 #include "dbsetup/UnitMain.h"
@@ -231,6 +236,52 @@ TEST_F(DbsetupRun, WithoutInstallDirOnlyTheServersOwnFilesChangeHands) {
         EXPECT_EQ(info.st_uid, e.uid);
         EXPECT_EQ(info.st_mode & 07777, e.mode);
     }
+}
+
+// An installation folder that another account owns: whatever that account
+// puts in place of a file root writes there for initdb, the superuser's
+// password stays the one given.
+TEST_F(DbsetupRun, TheOwnerOfTheInstallationCannotChooseTheSuperusersPassword) {
+    const auto nobody = platform::service::FindAccount("nobody");
+    ASSERT_TRUE(nobody);
+    ASSERT_EQ(chown(install().c_str(), nobody->uid, nobody->gid), 0);
+    // What the owner may do in its folder: each file written there is
+    // replaced, as soon as it is closed, by one of its own making.
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, install().c_str(), IN_CLOSE_WRITE), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> swapped{0};
+    std::thread owner([&] {
+        alignas(inotify_event) char buffer[4096];
+        while (!stop) {
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0)
+                continue;
+            for (ssize_t n = read(watch, buffer, sizeof buffer), at = 0; n > 0 && at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                const std::string name = event->len > 0 ? event->name : "";
+                if (name.empty() || name == "zamiana" || name == "logs.txt")
+                    continue;
+                const fs::path own = install() / "zamiana";
+                std::ofstream(own) << "intruz\n";
+                fs::permissions(own, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                if (std::rename(own.c_str(), (install() / name).c_str()) == 0)
+                    ++swapped;
+            }
+        }
+    });
+    const Result run = Run({"/pass", kSecret});
+    stop = true;
+    owner.join();
+    close(watch);
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+    EXPECT_FALSE(CanLogIn("postgres", "intruz")) << "files swapped: " << swapped;
+    EXPECT_TRUE(CanLogIn("postgres", kSecret.toStdString()));
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/tmp", error))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("kandor-initdb-")) << "the password file is gone";
 }
 
 TEST(PostgresTool, RootRunsNoProgramFromAFolderTheAccountCanWrite) {

@@ -2,8 +2,14 @@
 
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
@@ -184,6 +190,47 @@ TEST_F(CarryOver, NoDumpEndsTheRunButNotAsClean) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.messages, QStringList{"Kandoro: Kopia bazy systemu Kandoro nie została poprawnie przywócona. "
                                         "Przywróć kopię ręcznie w programie administracyjnym. [OK]"});
+    EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}}));
+}
+
+// The role's and the database's names are only ever names: psql would take
+// a database name holding "=" as connection settings of its own (another
+// host, say), and a "%2" in the role's name is no place for its password.
+TEST_F(CarryOver, TheRolesAndTheDatabasesNamesAreOnlyNamesWhateverTheyHold) {
+    const std::string role = "Stary %2 Kandor %1";
+    const std::string name = "O'Kandor \\ dane=stare host=127.0.0.2 %1";
+    Settings({{"PSQL_user", role}, {"PSQL_name", name}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    const Result run = Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+    EXPECT_EQ(Scalar(role, "tarnelis", name, "SELECT count(*) FROM administratorzy"), "2");
+    EXPECT_EQ(Scalar(role, "tarnelis", "postgres", "SELECT count(*) FROM pg_roles WHERE rolname LIKE '%SCRAM%'"),
+              "0");
+}
+
+// A server that takes the connection and never answers it ends the
+// carry-over as a failed load; the installer does not wait for it for ever.
+TEST_F(CarryOver, AServerThatNeverAnswersEndsTheLoadAsAFailure) {
+    Settings({{"PSQL_user", "kandor"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    // On the installed server's port at another loopback address: the
+    // kernel takes the connections into the queue, and nobody answers.
+    const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port()));
+    ASSERT_EQ(inet_pton(AF_INET, "127.0.0.2", &address.sin_addr), 1);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << strerror(errno);
+    ASSERT_EQ(listen(silent, 16), 0);
+    const Result run = Run({"/host", "127.0.0.2"});
+    close(silent);
+    EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
+    ASSERT_EQ(run.messages.size(), 1) << run.messages.join('\n').toStdString();
+    EXPECT_TRUE(run.messages[0].startsWith("Kandoro: Kopia bazy systemu Kandoro nie została poprawnie przywócona."))
+        << run.messages[0].toStdString();
+    EXPECT_EQ(run.log.filter("timeout expired").size(), 1) << "the load gave up: " << run.log.join('\n').toStdString();
+    EXPECT_TRUE(CanLogIn("postgres", "tarnelis")) << "the server itself was installed";
     EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}}));
 }
 

@@ -144,6 +144,46 @@ TEST(SystemdServices, TheUnitHoldsEveryValueAsSystemdReadsItAndIsEnabled) {
     }
 }
 
+// What root writes the service into decides which program root starts as
+// which account: whatever the umask, nobody else may write the record, the
+// unit or a folder made for them, and a record or unit that others could
+// write is narrowed as it is written again.
+TEST(Services, NobodyElseMayWriteTheRecordTheUnitOrTheFoldersMadeForThem) {
+    TestApplication();
+    const auto othersMayWrite = [](const fs::path& path) {
+        struct stat info {};
+        return lstat(path.c_str(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    };
+    for (const bool systemd : {false, true}) {
+        if (systemd && !IsRoot())
+            continue;
+        SCOPED_TRACE(systemd ? "systemd" : "record");
+        TemporaryRegistry registry;
+        std::optional<StandInSystemd> standIn;
+        std::optional<ScopedVariable> noSystemd;
+        if (systemd)
+            standIn.emplace();
+        else
+            noSystemd.emplace("KANDOR_SYSTEMCTL", "");
+        const fs::path written = systemd ? standIn->units() / "kandoro-database.service"
+                                         : service::ServiceRecordFolder() / "kandoro-database";
+        struct Umask {
+            mode_t saved = umask(0);
+            ~Umask() { umask(saved); }
+        } open;
+        const auto services = service::Services::Local();
+        ASSERT_TRUE(services->add(ServerIn("/opt/k"))) << services->failure();
+        EXPECT_FALSE(othersMayWrite(written));
+        if (!systemd)
+            for (const fs::path& made : {registry.folder(), service::ServiceRecordFolder()})
+                EXPECT_FALSE(othersMayWrite(made)) << made;
+        fs::permissions(written, fs::perms::all);
+        ASSERT_TRUE(services->add(ServerIn("/opt/k"))) << services->failure();
+        EXPECT_FALSE(othersMayWrite(written));
+        EXPECT_NE(Read(written).find("/opt/k/bin"), std::string::npos);
+    }
+}
+
 // A line end would end the setting and start another of the caller's making.
 TEST(Services, ALineEndInAnyValueIsRefusedAndNothingIsWritten) {
     if (!IsRoot())

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QRegularExpression>
 
 #include "dbsetup/UnitMain.h"
 #include "platform/service/Accounts.h"
@@ -93,5 +94,23 @@ TEST_F(DbsetupRun, APortThatIsNotANumberFrom1To65535IsRefusedBeforeAnythingIsMad
         EXPECT_FALSE(std::filesystem::exists(install() / "data"));
         EXPECT_FALSE(platform::service::Services::Local()->exists("Kandoro Database"));
         platform::service::RemoveAccount(account);
+    }
+}
+
+// initdb reads the superuser's password from the first line of its file and
+// drops a carriage return at its end: a password with a line end would be
+// set as another than the one given, and the run would still end well.
+TEST_F(DbsetupRun, APasswordWithALineEndIsRefusedBeforeAnythingIsMade) {
+    for (const QString password : {"pierwsza\ndruga", "hasło\r"}) {
+        SCOPED_TRACE(password.toStdString());
+        const Result run = Run({"/pass", password});
+        EXPECT_EQ(run.exitCode, 1);
+        const QString firstLine = password.section(QRegularExpression("[\r\n]"), 0, 0);
+        EXPECT_FALSE(CanLogIn("postgres", firstLine.toStdString())) << "a superuser with another password";
+        EXPECT_FALSE(std::filesystem::exists(install() / "data"));
+        EXPECT_FALSE(platform::service::Services::Local()->exists("Kandoro Database"));
+        ASSERT_EQ(run.messages.size(), 1) << run.messages.join('\n').toStdString();
+        EXPECT_TRUE(run.messages[0].contains("/pass")) << run.messages[0].toStdString();
+        EXPECT_FALSE(run.messages[0].contains(firstLine)) << "the password is never shown";
     }
 }

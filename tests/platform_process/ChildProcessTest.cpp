@@ -8,6 +8,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <grp.h>
 #include <unistd.h>
 
 #include "platform/process/ChildProcess.h"
@@ -158,10 +161,21 @@ TEST(ChildProcess, RunsAsAnotherAccount) {
         GTEST_SKIP() << "only root runs a child as another account";
     const auto nobody = platform::service::FindAccount("nobody");
     ASSERT_TRUE(nobody);
+    // This program holds a group of root's beside its own, which the child
+    // must not keep.
+    std::vector<gid_t> saved(static_cast<std::size_t>(getgroups(0, nullptr)));
+    ASSERT_EQ(getgroups(static_cast<int>(saved.size()), saved.data()), static_cast<int>(saved.size()));
+    const gid_t held[] = {0};
+    ASSERT_EQ(setgroups(1, held), 0);
     ChildProcess child;
     ASSERT_TRUE(child.setAccount("nobody"));
-    EXPECT_EQ(RunScript(child, "id -u; id -g; echo $HOME").lines,
+    const Result result = RunScript(child, "id -u; id -g; echo $HOME; id -G");
+    ASSERT_EQ(setgroups(saved.size(), saved.data()), 0);
+    EXPECT_EQ(result.lines.mid(0, 3),
               (QStringList{QString::number(nobody->uid), QString::number(nobody->gid), "/nonexistent"}));
+    const QStringList groups = result.lines.value(3).split(' ', Qt::SkipEmptyParts);
+    EXPECT_TRUE(groups.contains(QString::number(nobody->gid))) << result.lines.value(3).toStdString();
+    EXPECT_FALSE(groups.contains("0")) << "none of root's groups stays: " << result.lines.value(3).toStdString();
     EXPECT_FALSE(child.setAccount("nie-ma-takiego-konta"));
 }
 
