@@ -374,7 +374,7 @@ int TDMCloud::CzytajUzytkownika(long status, std::string_view body, std::string&
     return 0;
 }
 
-std::optional<int> TDMCloud::SprawdzToken(const std::string& bearer) {
+std::optional<int> TDMCloud::SprawdzToken(const std::string& bearer, bool* bladChmury) {
     std::string adres, token;
     {
         std::lock_guard blokada(blokada_);
@@ -390,6 +390,8 @@ std::optional<int> TDMCloud::SprawdzToken(const std::string& bearer) {
     klient.Params() = {{"token", bearer}};
     if (!WyslijZPrzerwaniem(klient, "https://" + adres + "/facility/getUserFromToken", sprawdzeniaTokenow_))
         return std::nullopt;
+    if (bladChmury)
+        *bladChmury = klient.ResponseCode() >= 500;
     std::string blad;
     const int idUser = CzytajUzytkownika(klient.ResponseCode(), klient.ResponseText(), blad);
     if (!blad.empty())
@@ -400,11 +402,13 @@ std::optional<int> TDMCloud::SprawdzToken(const std::string& bearer) {
 std::optional<int> TDMCloud::SprawdzTokenKlienta(const std::string& adresKlienta, const std::string& bearer) {
     if (!ogranicznikProb_.Dopuszcza(adresKlienta, bearer))
         return 0;
-    const std::optional<int> idUser = SprawdzToken(bearer);
-    // A check that could not be made says nothing of the token.
+    bool bladChmury = false;
+    const std::optional<int> idUser = SprawdzToken(bearer, &bladChmury);
+    // A check that could not be made, or that the cloud failed, says
+    // nothing of the token: it is answered as refused, but is no guess.
     if (idUser && *idUser > 0)
         ogranicznikProb_.Przyjety(bearer);
-    else if (idUser && ogranicznikProb_.Odmowa(adresKlienta, bearer))
+    else if (idUser && !bladChmury && ogranicznikProb_.Odmowa(adresKlienta, bearer))
         ZapiszWyjatek("Too many refused tokens from " + adresKlienta +
                           ": its tokens are refused for a while without asking the cloud",
                       "UnitDMCloud", __LINE__);

@@ -269,7 +269,9 @@ private:
     // A POST that the given set can cancel while it runs.
     bool WyslijZPrzerwaniem(THttpRequest& klient, const std::string& url, WToku& wToku);
     void Przerwij(WToku& wToku);
-    std::optional<int> SprawdzToken(const std::string& bearer);
+    // bladChmury: set when the cloud answered with an error status (500 or
+    // above), which says nothing of the token.
+    std::optional<int> SprawdzToken(const std::string& bearer, bool* bladChmury = nullptr);
     // The check of a client's token, unless its address has had too many
     // refused: then refused without asking the cloud.
     std::optional<int> SprawdzTokenKlienta(const std::string& adresKlienta, const std::string& bearer);

@@ -265,6 +265,11 @@ bool HttpRequest::perform(Method method, const std::string& url)
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     // Time-outs run on threads: no SIGALRM for the resolver.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A request cancelled or timed out while its name is being looked up
+    // leaves the lookup's thread to end by itself, instead of waiting for
+    // a resolver that does not answer: the owner's stop, often on the main
+    // thread, would wait that long.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transferTimeout_.count()));
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");

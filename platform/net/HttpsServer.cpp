@@ -1,5 +1,6 @@
 #include "platform/net/HttpsServer.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -22,6 +23,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -292,6 +294,11 @@ private:
         // own, within that peer's time-outs.
         deadline_.cancel();
         const bool queued = server_.pool->submit([self = shared_from_this(), request, keepAlive]() mutable {
+            // A request whose turn comes after the stop began is dropped, as
+            // those still waiting when the stop reaches the pool are: its
+            // connection is closed already, so nobody would hear what it did.
+            if (self->server_.stopping)
+                return;
             HttpsResponse response;
             try {
                 self->server_.handler(*request, response);
@@ -369,6 +376,11 @@ private:
 
 struct HttpsServer::Impl : ServerState {
     std::unique_ptr<tcp::acceptor> acceptor;
+    // Keeps the I/O thread running until the stop ends it: an accept that
+    // completes once the stop has begun arms no further one, and without
+    // other work the thread would leave before the stop's request to close
+    // everything, which the stop waits for.
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::thread thread;
     int boundPort = 0;
 
@@ -376,6 +388,7 @@ struct HttpsServer::Impl : ServerState {
     {
         // The sessions still queued in the I/O context leave the register
         // as they are destroyed, so it must still be there.
+        work.reset();
         acceptor.reset();
         io.reset();
     }
@@ -476,6 +489,7 @@ bool HttpsServer::start(const Options& options, Handler handler)
         return false;
     }
     impl->pool = std::make_unique<HandlerPool>(options.threads, options.maxQueued);
+    impl->work.emplace(impl->io->get_executor());
     impl->accept();
     impl->thread = std::thread([io = impl->io.get()] { io->run(); });
     impl_ = std::move(impl);

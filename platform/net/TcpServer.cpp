@@ -191,6 +191,10 @@ struct TcpServer::Impl {
     // Declared first so it outlives the acceptor and every socket made on it.
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor{io};
+    // Out of descriptors, the waiting connection stays in the backlog and
+    // every accept fails at once: the next waits a while instead of
+    // spinning on a core until descriptors come back.
+    asio::steady_timer acceptPause{io};
     std::thread acceptThread;
     Options options;
     Handler handler;
@@ -222,7 +226,13 @@ struct TcpServer::Impl {
                 serve(std::move(socket));
             // Other errors (a peer gone before accept, out of descriptors)
             // concern one connection; keep listening.
-            acceptNext();
+            if (!ec || ec == asio::error::connection_aborted)
+                return acceptNext();
+            acceptPause.expires_after(std::chrono::milliseconds(50));
+            acceptPause.async_wait([this](const asio::error_code& waited) {
+                if (waited != asio::error::operation_aborted && acceptor.is_open())
+                    acceptNext();
+            });
         });
     }
 

@@ -371,6 +371,31 @@ TEST_F(TDMCloudLinkTest, GuessedTokensFromOneAddressStopReachingTheCloud) {
     EXPECT_EQ(entries, 1u) << log;
 }
 
+// A cloud that fails its checks (an error status) has refused no token:
+// the failed checks are answered as refused, but they stop no address, so
+// once the cloud is back the resident's next open is checked and goes
+// through.
+TEST_F(TDMCloudLinkTest, ChecksTheCloudFailedStopNoAddress) {
+    StartLoggedIn();
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const auto checks = [&] { return Requests("/facility/getUserFromToken").size(); };
+    for (const int status : {500, 503}) {
+        SCOPED_TRACE(status);
+        service.answer("/facility/getUserFromToken", {status, "{}"});
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            const std::size_t before = checks();
+            EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), (std::pair<long, std::string>{401, "{}"}));
+            EXPECT_EQ(checks(), before + 1) << "each is asked of the cloud";
+        }
+        service.answer("/facility/getUserFromToken",
+                       {200, "{\"idUser\":" + std::to_string(FakeCloud::ResidentUser) + "}"});
+        EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken),
+                  (std::pair<long, std::string>{200, R"({"status":1})"}));
+        EXPECT_EQ(OpensSent(peer, 5).size(), 1u);
+    }
+}
+
 // An open asked for before the controller has ever called goes to the
 // keypad's own controller, named as its frames name it; once a call has
 // named the controller to talk to, the open follows the call.

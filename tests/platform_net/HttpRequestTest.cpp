@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,7 +26,55 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+
+// A resolver that does not answer, for one name only: once held, its lookups
+// wait until the test lets them go (or a minute passes, should a test fail
+// first).
+// curl looks names up on a thread of its own with getaddrinfo, which this
+// definition takes the place of in the whole test program.
+namespace heldLookup {
+constexpr std::string_view Name = "kandor-held-lookup.test";
+std::mutex lock;
+std::condition_variable changed;
+int started = 0;
+bool released = true;
+
+void hold()
+{
+    std::lock_guard guard(lock);
+    started = 0;
+    released = false;
+}
+
+bool waitForStart()
+{
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(10), [] { return started > 0; });
+}
+
+void release()
+{
+    std::lock_guard guard(lock);
+    released = true;
+    changed.notify_all();
+}
+}  // namespace heldLookup
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** result)
+{
+    using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (node && node == heldLookup::Name) {
+        std::unique_lock guard(heldLookup::lock);
+        ++heldLookup::started;
+        heldLookup::changed.notify_all();
+        heldLookup::changed.wait_for(guard, std::chrono::minutes(1), [] { return heldLookup::released; });
+        return EAI_AGAIN;
+    }
+    return real(node, service, hints, result);
+}
 
 namespace {
 
@@ -480,6 +530,7 @@ TEST_F(HttpRequestTest, CancelEndsARequestAtOnceWhateverItWaitsFor)
 {
     FullListener fullQueue;
     SilentListener silent;
+    heldLookup::hold();
     struct Phase {
         const char* name;
         std::string url;
@@ -493,6 +544,8 @@ TEST_F(HttpRequestTest, CancelEndsARequestAtOnceWhateverItWaitsFor)
              return true;
          }},
         {"waiting for the answer", peer_->url("/hold"), [] { return peer_->held.waitForArrivals(1); }},
+        {"looking the name up", "https://" + std::string(heldLookup::Name) + "/",
+         [] { return heldLookup::waitForStart(); }},
     };
     for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.name);
@@ -516,6 +569,7 @@ TEST_F(HttpRequestTest, CancelEndsARequestAtOnceWhateverItWaitsFor)
         EXPECT_EQ(request->error(), "cancelled");
     }
     peer_->held.release();
+    heldLookup::release();
 }
 
 }  // namespace

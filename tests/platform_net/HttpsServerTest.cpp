@@ -13,11 +13,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -103,6 +106,19 @@ public:
             answer.append(buffer, static_cast<std::size_t>(got));
         }
         return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
+    }
+
+    // Whether the server ends the connection without an answer, rather
+    // than answering or saying nothing for 10 s.
+    bool endsWithoutAnswer() {
+        char buffer[4096];
+        const int got = SSL_read(ssl_, buffer, sizeof buffer);
+        const int lastErrno = errno;
+        if (got > 0)
+            return false;
+        const int error = SSL_get_error(ssl_, got);
+        return error != SSL_ERROR_WANT_READ &&
+               !(error == SSL_ERROR_SYSCALL && (lastErrno == EAGAIN || lastErrno == EWOULDBLOCK));
     }
 
     // What the server sends until it has begun the given number of answers
@@ -457,6 +473,149 @@ TEST_F(HttpsServerTest, AStopDoesNotWaitForIdleClients) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
     EXPECT_FALSE(server.isRunning());
     EXPECT_TRUE(silent.closedWithin(1s));
+}
+
+// A stop meets every state a connection can be in: a request whose handler
+// runs (its answer comes after the stop has closed the connection), one
+// read whole and waiting for a thread (dropped, its handler never runs), a
+// head read half-way. Each connection is closed, the running handler is
+// waited for, and nothing is touched after it is freed.
+TEST_F(HttpsServerTest, AStopClosesConnectionsInEveryStateAndWaitsForTheRunningHandler) {
+    auto o = options();
+    o.threads = 1;
+    // Only the stop may close them.
+    o.requestTimeout = o.keepAliveTimeout = o.writeTimeout = 60s;
+    std::mutex gate;
+    std::condition_variable changed;
+    bool running = false, released = false;
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(server.start(o, [&](const HttpsRequest&, HttpsResponse& response) {
+        ++calls;
+        std::unique_lock guard(gate);
+        running = true;
+        changed.notify_all();
+        changed.wait_for(guard, 20s, [&] { return released; });
+        response.body = "late";
+    })) << server.error();
+    const std::string request = "PUT /device/control HTTP/1.1\r\nHost: desk\r\nContent-Length: 0\r\n\r\n";
+    RawClient handled(server.port()), queued(server.port()), halfHead(server.port());
+    ASSERT_TRUE(handled.handshake(TLS1_3_VERSION));
+    ASSERT_TRUE(handled.send(request));
+    {
+        std::unique_lock guard(gate);
+        ASSERT_TRUE(changed.wait_for(guard, 10s, [&] { return running; }));
+    }
+    ASSERT_TRUE(queued.handshake(TLS1_3_VERSION));
+    ASSERT_TRUE(queued.send(request));
+    ASSERT_TRUE(halfHead.handshake(TLS1_3_VERSION));
+    ASSERT_TRUE(halfHead.send("PUT /device/control HTTP/1.1\r\nHost: de"));
+
+    std::atomic<bool> stopped{false};
+    std::thread stopping([&] {
+        server.stop();
+        stopped = true;
+    });
+    // The connections close while the handler still runs.
+    EXPECT_TRUE(halfHead.endsWithoutAnswer());
+    EXPECT_TRUE(queued.endsWithoutAnswer());
+    EXPECT_TRUE(handled.endsWithoutAnswer());
+    EXPECT_FALSE(stopped) << "the stop did not wait for the running handler";
+    {
+        std::lock_guard guard(gate);
+        released = true;
+        changed.notify_all();
+    }
+    stopping.join();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(calls, 1) << "the request waiting for a thread was dropped";
+}
+
+// A client that stops half-way holds its connection only until the
+// deadline of the step it stopped at, whatever the other deadlines are: its
+// address's only place is free again after it, for a client that asks
+// whole.
+TEST_F(HttpsServerTest, AClientThatStopsHalfWayLosesItsConnectionAtThatStepsDeadline) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds HttpsServer::Options::*deadline;
+        // What the client does before it stops; the answers are never read.
+        bool handshake;
+        int requests;
+    };
+    const Case cases[] = {
+        {"says nothing after connecting", &HttpsServer::Options::requestTimeout, false, 0},
+        {"asks nothing after the handshake", &HttpsServer::Options::keepAliveTimeout, true, 0},
+        {"never reads its answers", &HttpsServer::Options::writeTimeout, true, 32},
+    };
+    const std::string big(1 << 20, 'x');
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto o = options();
+        o.maxConnectionsPerAddress = 1;
+        o.requestTimeout = o.keepAliveTimeout = o.writeTimeout = 60s;
+        o.*k.deadline = 2s;
+        ASSERT_TRUE(server.start(o, [&big](const HttpsRequest&, HttpsResponse& response) { response.body = big; }))
+            << server.error();
+        const auto served = [&] {
+            HttpRequest c;
+            trust(c);
+            return c.get(url("/")) && c.status() == 200;
+        };
+        {
+            RawClient stuck(server.port());
+            ASSERT_TRUE(stuck.connected());
+            if (k.handshake)
+                ASSERT_TRUE(stuck.handshake(TLS1_3_VERSION));
+            std::string requests;
+            for (int i = 0; i < k.requests; ++i)
+                requests += "GET / HTTP/1.1\r\nHost: desk\r\n\r\n";
+            ASSERT_TRUE(stuck.send(requests));
+            EXPECT_FALSE(served()) << "the stuck client does not hold its address's place";
+            bool freed = false;
+            const auto cap = std::chrono::steady_clock::now() + 20s;
+            while (!freed && std::chrono::steady_clock::now() < cap)
+                if (!(freed = served()))
+                    std::this_thread::sleep_for(50ms);
+            EXPECT_TRUE(freed);
+        }
+        server.stop();
+    }
+}
+
+// The server's I/O thread must not run out of work before a stop asks it to
+// close everything: a connection accepted just after the stop began leaves
+// no new accept behind it, and with no other connection the thread would
+// end, leaving the stop waiting for good. Each connection here is over the
+// cap and closed at once, so none keeps the thread busy.
+TEST_F(HttpsServerTest, AStopWhileClientsConnectEnds) {
+    auto o = options();
+    o.maxConnectionsPerAddress = 0;
+    std::atomic<int> port{0};
+    std::atomic<bool> done{false};
+    std::thread connecting([&] {
+        while (!done)
+            if (const int p = port)
+                RawClient c(p);
+    });
+    bool stuck = false;
+    for (int cycle = 0; cycle < 200 && !stuck; ++cycle) {
+        auto* s = new HttpsServer;
+        ASSERT_TRUE(s->start(o, [](const HttpsRequest&, HttpsResponse&) {})) << s->error();
+        port = s->port();
+        std::this_thread::sleep_for(1ms);
+        auto stopped = std::make_shared<std::promise<void>>();
+        auto ended = stopped->get_future();
+        std::thread([s, stopped] {
+            s->stop();
+            delete s;
+            stopped->set_value();
+        }).detach();
+        // A stuck stop keeps its server and thread: they cannot be ended.
+        stuck = ended.wait_for(20s) != std::future_status::ready;
+        EXPECT_FALSE(stuck) << "the stop of cycle " << cycle << " never ended";
+    }
+    done = true;
+    connecting.join();
 }
 
 TEST_F(HttpsServerTest, AKeyWithItsPasswordServesAndUnusableFilesAreRefused) {

@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -227,6 +234,69 @@ TEST(TcpServer, StopClosesOpenConnectionsAndJoinsTheirThreads)
     EXPECT_EQ(server.connectionCount(), 0u);
     EXPECT_TRUE(client.closedByServer());
     EXPECT_THROW(Client{server.port()}, asio::system_error);  // nothing listens any more
+}
+
+// The process's CPU time, user and system, so far.
+std::chrono::microseconds cpuTime()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto of = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    return of(usage.ru_utime) + of(usage.ru_stime);
+}
+
+// A connection waiting while the process has no descriptor left cannot be
+// accepted: the accepting thread tries again only after a pause rather
+// than spinning on a core, and takes it once descriptors are back.
+TEST(TcpServer, OutOfDescriptorsTheAcceptWaitsWithoutSpinningAndThenServes)
+{
+    TcpServer server;
+    ASSERT_TRUE(server.start(localOptions(), echo)) << server.error();
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(client, 0);
+    timeval limit{10, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+
+    // The undefined-behaviour sanitizer's first check of a call on an error
+    // category needs descriptors of its own: it is made here, while there
+    // are some.
+    volatile bool warm = std::error_code(EMFILE, std::system_category()) == asio::error::operation_aborted;
+    (void)warm;
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    int highest = client;
+    for (int fd = 0; fd < 65536; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1)
+            highest = std::max(highest, fd);
+    rlimit low = before;
+    low.rlim_cur = static_cast<rlim_t>(highest + 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(client)) >= 0;)
+        fillers.push_back(fd);
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    // The accepting thread meets the connection and no descriptor for it.
+    const auto spent = cpuTime();
+    std::this_thread::sleep_for(500ms);
+    const auto used = cpuTime() - spent;
+
+    for (const int fd : fillers)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    ASSERT_TRUE(connected);
+    EXPECT_LT(used, 250ms) << "the accepting thread spun while no descriptor was left";
+    ASSERT_EQ(::send(client, "hi", 2, MSG_NOSIGNAL), 2);
+    char answer[2] = {};
+    EXPECT_EQ(::recv(client, answer, 2, MSG_WAITALL), 2);
+    EXPECT_EQ(std::string(answer, 2), "hi");
+    ::close(client);
 }
 
 TEST(TcpServer, StartRefusesWhatCannotBeListenedOn)
