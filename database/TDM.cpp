@@ -213,9 +213,7 @@ bool TDM::UsunUzytkownika(db::Query& q, int id) {
 TDM::WynikWynajmu TDM::SynchronizujWynajemMiejsc(bool rozpocznij) {
     WynikWynajmu wynik;
     WynajemMiejsc::Odbior odbior = wynajem_.Odbierz();
-    for (const ZmianaWynajmu& zmiana : odbior.zmiany)
-        if (ZastosujZmianeWynajmu(zmiana, pokolenieTabel_))
-            ++wynik.zmiany;
+    wynik.zmiany = ZastosujZmianyWynajmu(odbior.zmiany, pokolenieTabel_);
     wynik.brakMiejsca = odbior.brakMiejsca;
     if (!rozpocznij || wynajem_.WToku() || !MiejscaParkingowe)
         return wynik;

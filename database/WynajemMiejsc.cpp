@@ -15,6 +15,7 @@
 #include "core/Object_Uzytkownik.h"
 #include "core/Objects_globals.h"
 #include "core/Tekst.h"
+#include "core/TekstStaly.h"
 #include "core/UsunDoKosza.h"
 #include "core/ZapiszWyjatek.h"
 #include "database/TDM.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr const char* ZrodloChmury = "UnitDMCloud";
 constexpr std::chrono::milliseconds OdstepPartii{250};
 constexpr const char* ZrodloDM = "UnitDM";
+// The characters of Imie and Nazwisko, in the rentals' rows as in the
+// residents' own.
+constexpr std::size_t DlugoscNazwiska = 55;
 
 constexpr const char* WstawWynajem =
     "INSERT INTO miejsca_parkingowe_wynajem (Id, IdMiejscaParkingowego, Imie, Nazwisko, Adres, KodPocztowy, "
@@ -89,8 +93,10 @@ std::optional<int> ZapiszWynajmy(db::Connection& polaczenie, const std::vector<W
             db::Transaction wiersz(polaczenie);
             try {
                 q.param("IdMiejscaParkingowego") = w.idMiejsca;
-                q.param("Imie") = w.imie;
-                q.param("Nazwisko") = w.nazwisko;
+                // The cloud bounds no name: one longer than its column is
+                // cut to it, as every fixed-length text is.
+                q.param("Imie") = TekstStaly<DlugoscNazwiska>(w.imie).str();
+                q.param("Nazwisko") = TekstStaly<DlugoscNazwiska>(w.nazwisko).str();
                 q.param("DataOd") = w.dataOd;
                 q.param("DataDo") = w.dataDo;
                 q.param("idRentIdentifier") = w.idRentIdentifier;
@@ -115,32 +121,47 @@ std::optional<int> ZapiszWynajmy(db::Connection& polaczenie, const std::vector<W
     return zapisane;
 }
 
-bool ZastosujZmianeWynajmu(const ZmianaWynajmu& z, std::uint64_t pokolenieTabel) {
-    if (z.pokolenie != pokolenieTabel)
-        return false;
-    if (!Uzytkownicy || !Identyfikatory || !MiejscaParkingowe)
-        return true;
-    if (z.nowy && !Uzytkownicy->Znajdz(z.nowy->id)) {
-        const NowyWynajmujacy& n = *z.nowy;
-        Uzytkownicy->DodajRekord(n.id, n.idGrupy, n.imie, n.nazwisko, n.adres, n.kodPocztowy, n.miejscowosc, n.email, 1,
-                                 true, {})
-            ->Polacz();
-    }
-    if (!z.usuniete.empty())
-        UsunDoKosza(*Identyfikatory, z.usuniete);
-    for (const NowyIdentyfikatorWynajmu& d : z.dodane)
-        if (!Identyfikatory->Znajdz(d.id))
-            Identyfikatory
-                ->DodajRekord(d.id, d.idUzytkownika, 0, d.rodzaj, MaleLitery(d.numerSeryjny), 0, 0, d.dataUtworzenia,
-                              {}, {})
+int ZastosujZmianyWynajmu(const std::vector<ZmianaWynajmu>& zmiany, std::uint64_t pokolenieTabel) {
+    std::vector<const ZmianaWynajmu*> przyjete;
+    for (const ZmianaWynajmu& z : zmiany)
+        if (z.pokolenie == pokolenieTabel)
+            przyjete.push_back(&z);
+    const int liczba = static_cast<int>(przyjete.size());
+    if (przyjete.empty() || !Uzytkownicy || !Identyfikatory || !MiejscaParkingowe)
+        return liczba;
+    // A pass adds an identifier only once no row holds its serial, which a
+    // rental before it in the pass may just have freed: the identifiers
+    // leave before any comes, as they did change by change.
+    std::vector<int> usunieteIdentyfikatory, usunieciUzytkownicy;
+    for (const ZmianaWynajmu* z : przyjete) {
+        if (z->nowy && !Uzytkownicy->Znajdz(z->nowy->id)) {
+            const NowyWynajmujacy& n = *z->nowy;
+            Uzytkownicy
+                ->DodajRekord(n.id, n.idGrupy, n.imie, n.nazwisko, n.adres, n.kodPocztowy, n.miejscowosc, n.email, 1,
+                              true, {})
                 ->Polacz();
-    if (z.usunietyUzytkownik)
-        UsunDoKosza(*Uzytkownicy, z.usunietyUzytkownik);
-    if (auto* m = static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(z.idMiejsca))) {
-        m->IdUzytkownikaWynajmujacego = z.idWynajmujacego;
-        m->Polacz();
+        }
+        usunieteIdentyfikatory.insert(usunieteIdentyfikatory.end(), z->usuniete.begin(), z->usuniete.end());
+        if (z->usunietyUzytkownik)
+            usunieciUzytkownicy.push_back(z->usunietyUzytkownik);
     }
-    return true;
+    if (!usunieteIdentyfikatory.empty())
+        UsunDoKosza(*Identyfikatory, usunieteIdentyfikatory);
+    for (const ZmianaWynajmu* z : przyjete)
+        for (const NowyIdentyfikatorWynajmu& d : z->dodane)
+            if (!Identyfikatory->Znajdz(d.id))
+                Identyfikatory
+                    ->DodajRekord(d.id, d.idUzytkownika, 0, d.rodzaj, MaleLitery(d.numerSeryjny), 0, 0,
+                                  d.dataUtworzenia, {}, {})
+                    ->Polacz();
+    if (!usunieciUzytkownicy.empty())
+        UsunDoKosza(*Uzytkownicy, usunieciUzytkownicy);
+    for (const ZmianaWynajmu* z : przyjete)
+        if (auto* m = static_cast<Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(z->idMiejsca))) {
+            m->IdUzytkownikaWynajmujacego = z->idWynajmujacego;
+            m->Polacz();
+        }
+    return liczba;
 }
 
 // ---------------------------------------------------------------- the pass
@@ -184,9 +205,16 @@ bool WynajemMiejsc::Uruchom(const ParametryPolaczenia& parametry, std::vector<Mi
     }
     if (watek_.joinable())
         watek_.join();
-    watek_ = std::thread([this, parametry, miejsca = std::move(miejsca), pokolenie]() mutable {
-        Przebieg(std::move(parametry), std::move(miejsca), pokolenie);
-    });
+    try {
+        watek_ = std::thread([this, parametry, miejsca = std::move(miejsca), pokolenie]() mutable {
+            Przebieg(std::move(parametry), std::move(miejsca), pokolenie);
+        });
+    } catch (...) {
+        // No pass runs: a flag left set would hold every later pass off.
+        std::lock_guard b(blokada_);
+        biegnie_ = false;
+        throw;
+    }
     return true;
 }
 

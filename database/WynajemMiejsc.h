@@ -87,12 +87,16 @@ struct ZmianaWynajmu {
     std::vector<int> usuniete;
 };
 
-// Takes a committed change into the model (main thread). Each part is
-// skipped when the model already holds it, so a change that a reload read
-// from the tables already changes nothing. A change read from tables since
-// replaced (of a generation other than pokolenieTabel) is refused: its ids
-// name other rows now. False when refused.
-bool ZastosujZmianeWynajmu(const ZmianaWynajmu& zmiana, std::uint64_t pokolenieTabel);
+// Takes the committed changes a pass handed over together into the model
+// (main thread), oldest first. Each part is skipped when the model already
+// holds it, so a change that a reload read from the tables already changes
+// nothing. A change read from tables since replaced (of a generation other
+// than pokolenieTabel) is refused: its ids name other rows now. Each
+// deletion from the model walks the whole model to cut the links to what
+// leaves, so the batch's identifiers go in one walk and its renters in
+// another: rentals that end together cost the tick two walks, not two per
+// rental. The number of changes taken.
+int ZastosujZmianyWynajmu(const std::vector<ZmianaWynajmu>& zmiany, std::uint64_t pokolenieTabel);
 
 // The apply of the active rows, on a thread with a connection of its own,
 // one at a time: for each rented space its renter, identifiers and the

@@ -91,7 +91,7 @@ TFormMiejscaParkingowe::TFormMiejscaParkingowe(QWidget* owner) : QDialog(owner) 
     DrawGridMiejscaParkingowe = new ui::DrawGrid(GroupBoxMiejsca);
     DrawGridMiejscaParkingowe->setObjectName(QStringLiteral("DrawGridMiejscaParkingowe"));
     DrawGridMiejscaParkingowe->verticalHeader()->setDefaultSectionSize(18);
-    const auto przycisk = [this](QWidget* rodzic, const char* nazwa, const QString& tekst) {
+    const auto przycisk = [](QWidget* rodzic, const char* nazwa, const QString& tekst) {
         auto* p = new QPushButton(tekst, rodzic);
         p->setObjectName(QString::fromLatin1(nazwa));
         p->setAutoDefault(false);
@@ -133,11 +133,16 @@ TFormMiejscaParkingowe::TFormMiejscaParkingowe(QWidget* owner) : QDialog(owner) 
                    : QString();
     };
     // A rented space goes only when the rentals have let it go.
-    opis.odmowaElementu = [](const Object& e) {
-        return M(e).IdUzytkownikaWynajmujacego != 0
-                   ? QStringLiteral("Wybrane miejsce parkingowe jest wynajmowane. Takiego miejsca nie można usunąć.")
-                   : QString();
+    const QString wynajmowane =
+        QStringLiteral("Wybrane miejsce parkingowe jest wynajmowane. Takiego miejsca nie można usunąć.");
+    opis.odmowaElementu = [wynajmowane](const Object& e) {
+        return M(e).IdUzytkownikaWynajmujacego != 0 ? wynajmowane : QString();
     };
+    // The row too: a rentals pass goes on after the system stops, and the
+    // renters it commits then reach the model only at the next start.
+    opis.odwolania = {{"SELECT count(*) FROM miejsca_parkingowe WHERE IdMiejscaParkingowego=:Id "
+                       "AND IdUzytkownikaWynajmujacego <> 0",
+                       wynajmowane}};
     opis.tytulUsuwania = QStringLiteral("Usuwanie miejsca parkingowego");
     Lista = new ListaElementow(*DrawGridMiejscaParkingowe, std::move(opis));
     connect(ButtonDodaj, &QPushButton::clicked, this, &TFormMiejscaParkingowe::ButtonDodajClick);

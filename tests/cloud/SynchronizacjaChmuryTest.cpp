@@ -622,4 +622,14 @@ TEST_F(SynchronizacjaChmuryTest, ARentalsAnswerWithAnErrorChangesNothing) {
     EXPECT_EQ(scalar(annasRows), "1:1") << "the renter and her remote stay";
 }
 
+// A pass whose thread cannot be made leaves no pass marked as running:
+// otherwise no rentals pass would ever start again.
+TEST(WynajemMiejscStart, APassThatCannotStartLeavesNoneRunning) {
+    WynajemMiejsc wynajem;
+    failNextAllocation = true;
+    EXPECT_THROW(wynajem.Uruchom(ParametryPolaczenia{}, {}, 0), std::bad_alloc);
+    failNextAllocation = false;
+    EXPECT_FALSE(wynajem.WToku());
+}
+
 } // namespace

@@ -24,10 +24,12 @@
 
 #include "controllers/TFormCentralaKonfiguracja.h"
 #include "core/Object_Lokal.h"
+#include "database/TDM.h"
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
 #include "devices/PamiecCentrali.h"
 #include "tests/designer/DesignerFixture.h"
+#include "tests/support/ServerRelay.h"
 
 namespace {
 
@@ -354,6 +356,35 @@ TEST_F(CentralaKonfiguracjaTest, AFailedWriterLeavesItsRecordsAndTheNextWriterRu
     // The cameras' writer still ran.
     EXPECT_EQ(c->KameraSieciowaNowa[0], 99);
     EXPECT_EQ(scalar("SELECT KameraSieciowaNowa1 || ' ' || Adres FROM centrala_zarvo_gsm"), "99 41");
+}
+
+// The server goes away before a save: every flat then fails alike, and one
+// box says so for them all instead of one box per flat of the controller.
+TEST_F(CentralaKonfiguracjaTest, AServerGoneIsShownOnceForTheFlats) {
+    Centrala(1, Ext4, Domyslny(4, 1001));
+    for (int i = 1; i <= 12; ++i)
+        Lokal(100 + i, 1, i, 10 + i);
+    Otworz(0);
+    // Connections to the relay's port are refused, and the session the data
+    // module holds is ended, so its next statement looks for the server there.
+    ServerRelay relay(host(), port());
+    relay.setMode(ServerRelay::Mode::Refuse);
+    DM->FDConnection.setHost("127.0.0.1");
+    DM->FDConnection.setPort(relay.port());
+    exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+         "AND pid <> pg_backend_pid()");
+    forma->ButtonZapisz->click();
+    DM->FDConnection.setHost(host());
+    DM->FDConnection.setPort(port());
+
+    const auto lokali = std::count_if(dialogs.messages.begin(), dialogs.messages.end(), [](const auto& m) {
+        return m.text.startsWith("Nie udało się zapisać konfiguracji lokalu");
+    });
+    EXPECT_EQ(lokali, 1);
+    EXPECT_TRUE(std::all_of(dialogs.messages.begin(), dialogs.messages.end(),
+                            [](const auto& m) { return m.icon == ui::Icon::Error; }));
+    EXPECT_EQ(static_cast<const Object_Lokal*>(Lokale->Znajdz(101))->LokalCentralaZarvo, 11)
+        << "the record as the table";
 }
 
 TEST_F(CentralaKonfiguracjaTest, MapFilesRoundTripAndAShortFileReplacesOnlyItsBytes) {

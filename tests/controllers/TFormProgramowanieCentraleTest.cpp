@@ -36,11 +36,13 @@
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
 #include "devices/ProgramowanieCentral.h"
+#include "database/TDM.h"
 #include "platform/ui/DrawGrid.h"
 #include "tests/controllers/OknoProgramowaniaFixture.h"
 #include "tests/designer/DesignerFixture.h"
 #include "tests/support/ControllerEmulator.h"
 #include "tests/support/PtyPeer.h"
+#include "tests/support/ServerRelay.h"
 #include "tests/support/SettableClock.h"
 
 namespace {
@@ -310,6 +312,44 @@ TEST_F(ProgramowanieCentraleTest, AFlatTheDatabaseRefusesIsReportedAndTheRunGoes
     EXPECT_EQ(scalar("SELECT KodDomofonu FROM lokale WHERE IdLokalu = 40"), "1111");
     EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
     EXPECT_EQ(emulator.writes(0x4001).size(), 496u);
+}
+
+// With the server gone every flat of the write-back fails alike: one box
+// says so for the controller's flats, not one box per flat.
+TEST_F(ProgramowanieCentraleTest, AServerGoneIsShownOnceForTheFlatsOfAController) {
+    if (IsSkipped())
+        return;
+    Centrala(1, 0x4101, 1, 112);
+    for (int i = 1; i <= 12; ++i) {
+        exec("INSERT INTO lokale (IdLokalu, Lokal, IdCentralaZarvoGsm, Pin) VALUES (" + std::to_string(40 + i) +
+             ", '" + std::to_string(i) + "', 1, " + std::to_string(i) + ")");
+        Lokale->DodajRekord(40 + i, 0, std::to_string(i), 1, static_cast<std::uint16_t>(i), true, i, false, "", 0,
+                            false, false, 0);
+    }
+    Otworz();
+    forma->CBKonfiguracja->setChecked(true);
+    forma->CBTranspondery->setChecked(false);
+    forma->ButtonProgramuj->click();
+    // Once the configuration goes out, the server goes away: connections to
+    // the relay's port are refused, and the data module's session is ended,
+    // so its next statement looks for the server there.
+    ASSERT_TRUE(Pompuj([&] { return !emulator.writes(0x4101).empty(); }));
+    ServerRelay relay(host(), port());
+    relay.setMode(ServerRelay::Mode::Refuse);
+    DM->FDConnection.setHost("127.0.0.1");
+    DM->FDConnection.setPort(relay.port());
+    exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+         "AND pid <> pg_backend_pid()");
+    const bool doKonca = DoKonca();
+    DM->FDConnection.setHost(host());
+    DM->FDConnection.setPort(port());
+    ASSERT_TRUE(doKonca);
+    EXPECT_EQ(std::count_if(dialogs.messages.begin(), dialogs.messages.end(),
+                            [](const auto& m) {
+                                return m.text.startsWith("Nie udało się zapisać konfiguracji lokalu");
+                            }),
+              1) << forma->MemoStatus->toPlainText().toStdString();
+    EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
 }
 
 // Slots that cannot be read fail their controller like a refused write-back:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Mozg.h"
+#include "core/Object_Adres.h"
 #include "core/Object_Identyfikator.h"
 #include "core/Object_Miejsce_Parkingowe.h"
 #include "core/Object_Uzytkownik.h"
@@ -51,6 +52,15 @@ DataCzas Dni(int dni) {
 WierszWynajmu Wiersz(int miejsce, const std::string& imie, int idRent, const std::string& numer) {
     return {miejsce, imie, "Nowak", Dni(-1), Dni(1), idRent, numer, 1, Dni(-2)};
 }
+
+// Counts the walks over the model that hand every element's links to a
+// visitor, as a deletion's cut of the links does.
+int przejsciaModelu = 0;
+class SondaPrzejsc final : public Object {
+public:
+    explicit SondaPrzejsc(int id) : Object(id) {}
+    void DlaLinkow(Linki&) override { ++przejsciaModelu; }
+};
 
 class WynajemMiejscTest : public TestSchema {
 protected:
@@ -177,6 +187,116 @@ TEST_F(WynajemMiejscTest, RentersComeAndGoWithTheirIdentifiersAndASecondApplyCha
     EXPECT_EQ(Identyfikatory->ZnajdzNumer(1, "cc33"), nullptr);
     EXPECT_EQ(Miejsce(10)->UzytkownikWynajmujacy, nullptr);
     EXPECT_EQ(scalar("SELECT count(*) FROM miejsca_parkingowe_wynajem"), "4") << "rows no longer sent stay";
+}
+
+// Rentals that end together reach the model in batches; each deletion cuts
+// the links to what leaves with one walk over the whole model, so a batch
+// walks it once for its identifiers and once for its renters, not twice per
+// rental: on a large estate each walk costs the tick a slot of its own.
+TEST_F(WynajemMiejscTest, RentalsEndedTogetherWalkTheModelTwicePerBatch) {
+    constexpr int Najemcy = 20;
+    std::string sql;
+    for (int i = 0; i < Najemcy; ++i) {
+        const std::string m = std::to_string(20 + i), u = std::to_string(220 + i), id = std::to_string(320 + i);
+        sql += "INSERT INTO uzytkownicy (IdUzytkownika, IdGrupyUzytkownikow, Imie, Nazwisko, Rodzaj, Wynajmujacy) "
+               "VALUES (" + u + ", 5, 'N', 'N', 1, true);"
+               "INSERT INTO identyfikatory (IdIdentyfikatora, Rodzaj, NumerSeryjny, IdUzytkownika, IdLokalu, Licznik) "
+               "VALUES (" + id + ", 1, 'r" + id + "', " + u + ", 0, 0);"
+               "INSERT INTO miejsca_parkingowe (IdMiejscaParkingowego, IdAdresu, Nazwa, DoWynajecia, "
+               "IdUzytkownikaWynajmujacego, IdGrupyUzytkownikowWynajmujacy, IdParkingPlaceCloud) VALUES (" + m +
+               ", 1, 'P" + m + "', true, " + u + ", 5, " + std::to_string(1020 + i) + ");";
+    }
+    exec(sql);
+    OdczytajBaze();
+    ObiektyInicjalizuj();
+    auto* sonda = new SondaPrzejsc(999);
+    ASSERT_TRUE(Adresy->Dodaj(sonda));
+    przejsciaModelu = 0;
+
+    ASSERT_TRUE(DM->SynchronizujWynajemMiejsc(true).rozpoczety);
+    int partie = 0, zmiany = 0;
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            const TDM::WynikWynajmu w = DM->SynchronizujWynajemMiejsc(false);
+            partie += w.zmiany > 0;
+            zmiany += w.zmiany;
+        },
+        [] { return !DM->WynajemWToku(); }, 20s, 2ms));
+    const int przejscia = przejsciaModelu;
+    Adresy->Odlacz(sonda);
+    delete sonda;
+
+    EXPECT_EQ(zmiany, Najemcy + 1) << "space 12's rental ends too";
+    EXPECT_LE(przejscia, 2 * partie) << partie << " batches";
+    EXPECT_EQ(scalar("SELECT count(*) FROM uzytkownicy WHERE Wynajmujacy"), "0");
+    EXPECT_EQ(scalar("SELECT count(*) FROM identyfikatory"), "1");
+    for (int i = 0; i < Najemcy; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Uzytkownicy->Znajdz(220 + i), nullptr);
+        EXPECT_EQ(Identyfikatory->Znajdz(320 + i), nullptr);
+        EXPECT_EQ(Identyfikatory->ZnajdzNumer(1, "r" + std::to_string(320 + i)), nullptr);
+        EXPECT_EQ(Miejsce(20 + i)->IdUzytkownikaWynajmujacego, 0);
+        EXPECT_EQ(Miejsce(20 + i)->UzytkownikWynajmujacy, nullptr);
+    }
+    EXPECT_NE(Identyfikatory->ZnajdzNumer(1, "bb22"), nullptr);
+}
+
+// Within one batch a remote may pass from a renter whose rows no longer
+// name it to the renter of a later space; a change of older tables is
+// refused whatever it holds.
+TEST_F(WynajemMiejscTest, ABatchHandsARemoteOnAndRefusesAChangeOfOlderTables) {
+    ZmianaWynajmu oddaje;
+    oddaje.idMiejsca = 12;
+    oddaje.idWynajmujacego = 200;
+    oddaje.usuniete = {300};
+    ZmianaWynajmu bierze;
+    bierze.idMiejsca = 10;
+    bierze.idWynajmujacego = 500;
+    bierze.nowy = NowyWynajmujacy{500, 5, "Anna", "Nowak", "", "", "", ""};
+    bierze.dodane = {{600, 500, 1, "AA11", Dni(-2)}};
+    ZmianaWynajmu stara;
+    stara.pokolenie = 7;
+    stara.idMiejsca = 11;
+    stara.idWynajmujacego = 0;
+    stara.usunietyUzytkownik = 201;
+    stara.usuniete = {301};
+
+    EXPECT_EQ(ZastosujZmianyWynajmu({oddaje, bierze, stara}, 0), 2);
+    EXPECT_EQ(Identyfikatory->Znajdz(300), nullptr);
+    const Object_Identyfikator* aa = Identyfikatory->ZnajdzNumer(1, "aa11");
+    ASSERT_NE(aa, nullptr);
+    EXPECT_EQ(aa->Id(), 600);
+    ASSERT_NE(aa->Uzytkownik, nullptr);
+    EXPECT_EQ(aa->Uzytkownik->Id(), 500);
+    ASSERT_NE(Miejsce(10)->UzytkownikWynajmujacy, nullptr);
+    EXPECT_EQ(Miejsce(10)->UzytkownikWynajmujacy->Id(), 500);
+    EXPECT_NE(Uzytkownicy->Znajdz(201), nullptr) << "the change of older tables";
+    EXPECT_NE(Identyfikatory->Znajdz(301), nullptr);
+}
+
+// The cloud's names have no bound of their own: one longer than the
+// column is cut to its 55 characters, never inside a character, and the
+// renter still comes.
+TEST_F(WynajemMiejscTest, ANameLongerThanItsColumnIsCutAndTheRenterComes) {
+    std::string imie, nazwisko, imie55, nazwisko55;
+    for (int i = 0; i < 60; ++i) {
+        imie += "ż";
+        nazwisko += i % 2 ? "a" : "ł";
+        if (i == 54) {
+            imie55 = imie;
+            nazwisko55 = nazwisko;
+        }
+    }
+    WierszWynajmu wiersz = Wiersz(10, imie, 1, "CC33");
+    wiersz.nazwisko = nazwisko;
+    ASSERT_EQ(Pobierz({wiersz}), 1);
+    EXPECT_EQ(scalar("SELECT char_length(Imie) || '/' || char_length(Nazwisko) FROM miejsca_parkingowe_wynajem"),
+              "55/55");
+    Zastosuj();
+    ASSERT_NE(Miejsce(10)->UzytkownikWynajmujacy, nullptr);
+    EXPECT_EQ(Miejsce(10)->UzytkownikWynajmujacy->Imie.str(), imie55);
+    EXPECT_EQ(Miejsce(10)->UzytkownikWynajmujacy->Nazwisko.str(), nazwisko55);
+    EXPECT_NE(Identyfikatory->ZnajdzNumer(1, "cc33"), nullptr);
 }
 
 TEST_F(WynajemMiejscTest, ASpaceTheModelLacksIsReportedAndEndedRentalsWait) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include "core/Mozg.h"
 #include "core/Object_Brama.h"
@@ -12,15 +13,18 @@
 #include "core/Object_Uzytkownik.h"
 #include "core/Objects_globals.h"
 #include "database/OdczytajBaze.h"
+#include "database/TDM.h"
 #include "platform/ui/DrawGrid.h"
 #include "residents/UnitMiejscaParkingowe.h"
 #include "residents/UnitMiejsceParkingoweEdycja.h"
 #include "tests/designer/GridCell.h"
 #include "tests/residents/ResidentsFixture.h"
+#include "tests/support/PollUntil.h"
 
 namespace {
 
 namespace ui = platform::ui;
+using namespace std::chrono_literals;
 
 // Two gates, two groups, two addresses; Jan Nowak (5) rents P01 (1), which
 // Lis (6) occupies and the cloud knows; P02 (2) is free and the cloud does
@@ -292,6 +296,39 @@ TEST_F(MiejscaParkingoweTest, ARentedSpaceStaysAndAFreeOneGoesAlone) {
     EXPECT_EQ(MiejscaParkingowe->Znajdz(2), nullptr);
     EXPECT_EQ(MiejscaParkingowe->Rozmiar(), 1);
     EXPECT_EQ(Kosz->Ilosc(), trashed + 1);
+}
+
+// A rentals pass goes on after the system stops, and what it commits then
+// waits for the next start to reach the model: P02, rented in its table but
+// not yet in the model, stays, or its renter would keep the remote with no
+// space left whose rental could end.
+TEST_F(MiejscaParkingoweTest, ASpaceRentedInItsTableButNotYetInTheModelStays) {
+    exec("INSERT INTO miejsca_parkingowe_wynajem (IdMiejscaParkingowego, Imie, Nazwisko, DataOd, DataDo, "
+         "idRentIdentifier, IdentyfikatorRodzaj, IdentyfikatorNumerSeryjny, DataCzasAktualizacji) VALUES "
+         "(1, 'Jan', 'Nowak', NOW() - interval '1 day', NOW() + interval '1 day', 0, 0, '', NOW()), "
+         "(2, 'Ewa', 'Kos', NOW() - interval '1 day', NOW() + interval '1 day', 1, 1, 'ab12', NOW())");
+    ASSERT_TRUE(DM->SynchronizujWynajemMiejsc(true).rozpoczety);
+    const auto wynajete = [this] {
+        return scalarNow("SELECT IdUzytkownikaWynajmujacego FROM miejsca_parkingowe "
+                         "WHERE IdMiejscaParkingowego=2") != "0";
+    };
+    // Whatever happens, the pass is over and its changes taken before the
+    // fixture goes.
+    const auto koniec = qScopeGuard([] {
+        PollUntil([] { DM->SynchronizujWynajemMiejsc(false); }, [] { return !DM->WynajemWToku(); }, 20s, 2ms);
+    });
+    ASSERT_TRUE(PollUntil([] {}, wynajete, 20s, 2ms));
+    ASSERT_EQ(static_cast<const Object_Miejsce_Parkingowe*>(MiejscaParkingowe->Znajdz(2))->IdUzytkownikaWynajmujacego,
+              0);
+
+    window().DrawGridMiejscaParkingowe->setRow(RowOf(2));
+    dialogs.messageAnswers = {ui::Yes};
+    window().ButtonUsun->click();
+    ExpectMessages({{"Usuwanie miejsca parkingowego",
+                     "Wybrane miejsce parkingowe jest wynajmowane. Takiego miejsca nie można usunąć."}},
+                   ui::Icon::Warning);
+    EXPECT_EQ(Rows("miejsca_parkingowe"), 2);
+    EXPECT_NE(MiejscaParkingowe->Znajdz(2), nullptr);
 }
 
 TEST_F(MiejscaParkingoweTest, AddingAndDeletingWaitForTheSystemToStop) {
