@@ -20,6 +20,7 @@
 
 #include "core/Czas.h"
 #include "core/Komunikaty.h"
+#include "core/Mozg.h"
 #include "core/Object_Grupa_Zdarzen.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Zdarzenie.h"
@@ -113,7 +114,7 @@ struct TFormWizualizacja::Poziom {
 
 TFormWizualizacja::TFormWizualizacja(Uprawnienia wymagajUprawnien, QWidget* parent)
     : QWidget(parent), wymagajUprawnien_(std::move(wymagajUprawnien)), watek_(std::make_unique<platform::report::Worker>()),
-      wczytane_(std::make_unique<Wczytane>()) {
+      wczytane_(std::make_unique<Wczytane>()), pokolenieSceny_(PokolenieTabelDM()) {
     setObjectName(QStringLiteral("FormWizualizacja"));
     setWindowTitle(QStringLiteral("Wizualizacja 3D"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -309,17 +310,23 @@ void TFormWizualizacja::closeEvent(QCloseEvent* zdarzenie) {
 // ---------------------------------------------------------------- loading
 
 // The layers are read on a thread with a connection of its own, so the
-// tick goes on; a view closed meanwhile never hears of them.
+// tick goes on; a view closed meanwhile never hears of them. Layers read
+// from tables that a restore or an import has replaced since are not shown:
+// their button and event-kind ids may name other rows now (PrzeladujScene
+// reads the new tables).
 void TFormWizualizacja::WczytajScene() {
     WezlyZdarzen.clear();
     if (!DM)
         return;
     const db::Connection& wzor = DM->FDConnection;
+    const std::uint64_t pokolenie = PokolenieTabelDM();
+    pokolenieSceny_ = pokolenie;
     wczytywanie_ = true;
     const bool poszlo = watek_->start(
         this,
         [host = wzor.host(), port = wzor.port(), baza = wzor.database(), uzytkownik = wzor.user(),
-         haslo = wzor.password(), this](const platform::report::Worker::Stop& stop) -> std::function<void()> {
+         haslo = wzor.password(), pokolenie,
+         this](const platform::report::Worker::Stop& stop) -> std::function<void()> {
             auto wynik = std::make_shared<Wczytane>();
             try {
                 db::Connection polaczenie;
@@ -338,7 +345,11 @@ void TFormWizualizacja::WczytajScene() {
                 wynik->wszystkieWarstwy.clear();
                 wynik->blad = wyjatek.what();
             }
-            return [this, wynik] {
+            return [this, wynik, pokolenie] {
+                if (PokolenieTabelDM() != pokolenie) {
+                    wczytywanie_ = false;
+                    return;
+                }
                 PokazWarstwy(std::move(wynik->warstwy), std::move(wynik->wszystkieWarstwy));
                 if (!wynik->blad.empty())
                     ZglosBladWczytania(QString::fromStdString(wynik->blad));
@@ -347,6 +358,21 @@ void TFormWizualizacja::WczytajScene() {
         [this] { ZakonczWczytywanie(); });
     if (!poszlo)
         wczytywanie_ = false;
+}
+
+// The scene of tables that a restore or an import has replaced gives way to
+// the new tables' once the system runs on them: while it is stopped the
+// replacement may not be over, and a read then would take the old tables,
+// or none. Held tiles are let go as the tiles go.
+void TFormWizualizacja::PrzeladujScene() {
+    stos_.clear();
+    wczytane_->warstwy.clear();
+    wczytane_->wszystkieWarstwy.clear();
+    WezlyZdarzen.clear();
+    Scene.removeLayers();
+    OdswiezKafelkiISciezke();
+    OdswiezZdarzeniaTeraz();
+    WczytajScene();
 }
 
 // An empty scene must not pass for an estate with nothing designed. The box
@@ -441,6 +467,8 @@ void TFormWizualizacja::Rysuj3D() {
 }
 
 void TFormWizualizacja::TimerRefreshAnimationTimer() {
+    if (pokolenieSceny_ != PokolenieTabelDM() && MozgIsRunning() && !watek_->busy())
+        PrzeladujScene();
     if (!stos_.empty())
         ZbudujWezly();
     if (PierwszyTakt) {
@@ -572,7 +600,10 @@ void TFormWizualizacja::OdswiezSciezke() {
 
 // ---------------------------------------------------------------- tiles
 
+// A held tile of the lists taken anew goes from under the finger: the
+// release that comes later would find another tile or none in its place.
 void TFormWizualizacja::WypelnijPrzyciski() {
+    ZwolnijWKolumnach({Kolumna::Przyciski, Kolumna::Grupa});
     ListaPrzyciskow.clear();
     int wcisniety = 0;
     std::vector<int> idy;
@@ -615,6 +646,7 @@ void TFormWizualizacja::SprawdzPrzyciski() {
 }
 
 void TFormWizualizacja::PokazGrupe(int indeks) {
+    ZwolnijWKolumnach({Kolumna::Grupa});
     const int id = indeks >= 0 && indeks < static_cast<int>(ListaPrzyciskow.size())
                        ? ListaPrzyciskow[static_cast<std::size_t>(indeks)].IdPrzycisku
                        : 0;
@@ -790,22 +822,29 @@ bool TFormWizualizacja::KlawiszKafelkow(Kolumna kolumna, QEvent* zdarzenie) {
     return true;
 }
 
+void TFormWizualizacja::ZwolnijPrzycisk() {
+    ZwolnijWKolumnach({Kolumna::Przyciski, Kolumna::Grupa, Kolumna::Warstwy});
+}
+
 // Only lets go: nothing is laid out anew here, since the focus leaves a
 // grid while it is being hidden. Tiles of buttons that a reload or an edit
 // has replaced are forgotten unreleased, as the next look at the buttons
 // does.
-void TFormWizualizacja::ZwolnijPrzycisk() {
+void TFormWizualizacja::ZwolnijWKolumnach(std::initializer_list<Kolumna> kolumny) {
+    const auto dotyczy = [&](Kolumna kolumna) {
+        return std::find(kolumny.begin(), kolumny.end(), kolumna) != kolumny.end();
+    };
     const bool zmienione = PrzyciskiZmienione();
     const auto zwolnij = [&](Kolumna kolumna, int indeks) {
         if ((!zmienione || kolumna == Kolumna::Warstwy) && Kafelek(kolumna, indeks))
             Zwolnij(kolumna, indeks);
     };
-    if (WcisnietyWiersz >= 0 && WcisnietaKolumna >= 0) {
+    if (WcisnietyWiersz >= 0 && WcisnietaKolumna >= 0 && dotyczy(kolumnaWcisnieta_)) {
         const int indeks = Siatka(kolumnaWcisnieta_).IndeksKomorki(WcisnietyWiersz, WcisnietaKolumna);
         WcisnietyWiersz = WcisnietaKolumna = -1;
         zwolnij(kolumnaWcisnieta_, indeks);
     }
-    if (indeksKlawisza_ >= 0) {
+    if (indeksKlawisza_ >= 0 && dotyczy(kolumnaKlawisza_)) {
         const int indeks = std::exchange(indeksKlawisza_, -1);
         zwolnij(kolumnaKlawisza_, indeks);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -126,6 +127,7 @@ private:
     void CzytajUstawienia();
     void UstawMonitor();
     void WczytajScene();
+    void PrzeladujScene();
     void ZbudujWezly();
     void ZakonczWczytywanie();
     void ZglosBladWczytania(const QString& powod);
@@ -151,6 +153,8 @@ private:
     bool KlawiszKafelkow(Kolumna kolumna, QEvent* zdarzenie);
     SiatkaKafelkow& Siatka(Kolumna kolumna) const;
     Object_Przycisk* Kafelek(Kolumna kolumna, int indeks) const;
+    // ZwolnijPrzycisk for the tiles of these columns only.
+    void ZwolnijWKolumnach(std::initializer_list<Kolumna> kolumny);
     void Nacisnij(Kolumna kolumna, int indeks);
     void Zwolnij(Kolumna kolumna, int indeks);
 
@@ -164,6 +168,9 @@ private:
     Kolumna kolumnaKlawisza_ = Kolumna::Przyciski;
     std::unique_ptr<platform::report::Worker> watek_;
     std::unique_ptr<Wczytane> wczytane_;
+    // The generation of the tables the scene, or the read under way, comes
+    // from.
+    std::uint64_t pokolenieSceny_ = 0;
     std::vector<Poziom> stos_;
     QElapsedTimer zegarKlatek_;
     std::int64_t odstepKlatekNs_ = 0;

@@ -1,6 +1,9 @@
 // Tests that draw: under an Xvfb of their own, with Mesa's software OpenGL.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+#include <QTemporaryDir>
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -10,6 +13,8 @@
 #include "tests/support/XvfbServer.h"
 #include "visualisation/engine/screenshots/SampleScene.h"
 #include "visualisation/engine/EngineWidget.h"
+#include "visualisation/engine/DesignerSceneNodes.h"
+#include "visualisation/engine/IrrlichtSceneDesigner.h"
 #include "tests/support/BuildPaths.h"
 
 using visualisation::engine::EngineDevice;
@@ -102,6 +107,56 @@ TEST(EngineOnX, FrameMatchesTheReferencePicture) {
                 ++differing;
         }
     EXPECT_LT(differing, frame.width() * frame.height() / 100);
+}
+
+// A picture of one colour laid under the designer's plan as the designer
+// lays it: the frame shows the picture's own colour, whatever order of
+// channels the picture's format, the texture and the driver use.
+TEST(EngineOnX, ABackgroundPictureIsDrawnInItsOwnColours) {
+    keepMesaDriverLoaded();
+    XvfbServer::shared();
+    TestApplication();
+    IrrlichtSceneDesigner scene;
+    ASSERT_TRUE(scene.init(0, 64, 64, EngineDriver::OpenGL));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    struct Case {
+        const char* name;
+        QColor colour;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"red PNG", QColor(255, 0, 0), "PNG"},
+        {"green PNG", QColor(0, 255, 0), "PNG"},
+        {"blue PNG", QColor(0, 0, 255), "PNG"},
+        {"orange BMP", QColor(255, 128, 0), "BMP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(c.colour);
+        const QString file = folder.filePath(QStringLiteral("plan.") + QString::fromLatin1(c.format).toLower());
+        ASSERT_TRUE(picture.save(file, c.format));
+
+        auto background = visualisation::engine::DesignerPictureNode::create(scene, IrrlichtSceneDesigner::PictureId);
+        ASSERT_TRUE(background.loadTexture(file.toUtf8().constData()));
+        background.setVisible(true);
+        background.setSize(16, 16);
+        background.setOrigin(-8, -10, -8);
+
+        auto* driver = scene.engine()->driver();
+        driver->beginScene(true, true, irr::video::SColor(255, 255, 255, 255));
+        scene.sceneManager()->drawAll();
+        QRgb seen = 0;
+        glReadBuffer(GL_BACK);
+        glReadPixels(32, 32, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &seen);
+        driver->endScene();
+        EXPECT_NEAR(qRed(seen), c.colour.red(), 8);
+        EXPECT_NEAR(qGreen(seen), c.colour.green(), 8);
+        EXPECT_NEAR(qBlue(seen), c.colour.blue(), 8);
+        background.remove();
+    }
 }
 
 TEST(EngineOnX, DeviceInTheWidgetLeavesNoDescriptorOrConnectionBehind) {

@@ -38,6 +38,29 @@ int NodesWalkedPerFrame(irr::scene::ISceneNode* node) {
     return walked;
 }
 
+// A node hung among a layer's hidden buttons that counts the walks that
+// look at it: the engine's frame does not, so any look in a frame is one of
+// the scene's own walks going down a hidden node.
+class HiddenProbe : public irr::scene::ISceneNode {
+public:
+    HiddenProbe(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, int& looks)
+        : ISceneNode(parent, manager, 0), looks_(looks) {}
+    irr::s32 getID() const override {
+        ++looks_;
+        return ISceneNode::getID();
+    }
+    bool isVisible() const override {
+        ++looks_;
+        return ISceneNode::isVisible();
+    }
+    void render() override {}
+    const irr::core::aabbox3df& getBoundingBox() const override { return box_; }
+
+private:
+    int& looks_;
+    irr::core::aabbox3df box_{0, 0, 0, 0, 0, 0};
+};
+
 WarstwaWizualizacji Square(int id, float x, float z) {
     WarstwaWizualizacji l;
     l.IdObiekt = id;
@@ -52,6 +75,7 @@ WarstwaWizualizacji Square(int id, float x, float z) {
 struct FrameCost {
     int drawn = 0;
     int walked = 0;
+    int hiddenLooked = 0; // looks at the hidden nodes by the scene's own walks
 };
 
 // What one frame costs, in an estate of a top layer and ten buildings
@@ -60,6 +84,7 @@ struct FrameCost {
 // Hidden, they still serve the tiles and the alarms.
 FrameCost PerFrame(int allLayersButtons) {
     SettableClock clock;
+    int looks = 0;
     IrrlichtScene scene;
     EXPECT_TRUE(scene.init(0, 640, 480, EngineDriver::Null));
     auto* drawn = new DrawnBuildings;
@@ -78,6 +103,7 @@ FrameCost PerFrame(int allLayersButtons) {
         scene.createButtonNode(layer, IrrlichtScene::layerId(layer));
         Node* kind = scene.createEventKindNode(layer, IrrlichtScene::layerId(layer));
         EXPECT_EQ(IrrlichtScene::parentOf(kind), layer);
+        (new HiddenProbe(kind->getParent(), scene.engine()->device()->getSceneManager(), looks))->drop();
     }
     std::vector<int> buttons;
     scene.collectLayerButtons(layers[3], buttons);
@@ -91,9 +117,11 @@ FrameCost PerFrame(int allLayersButtons) {
     scene.renderFrame();
 
     drawn->count = 0;
+    looks = 0;
     scene.refreshHighlight();
     scene.renderFrame();
-    return {drawn->count, NodesWalkedPerFrame(scene.getSceneRoot())};
+    const int hiddenLooked = looks;
+    return {drawn->count, NodesWalkedPerFrame(scene.getSceneRoot()), hiddenLooked};
 }
 
 } // namespace
@@ -105,4 +133,5 @@ TEST(IrrlichtSceneFrame, HiddenButtonsAndEventKindsCostAFrameNothing) {
     EXPECT_EQ(without.drawn, 11);
     EXPECT_EQ(with.drawn, 11);
     EXPECT_EQ(with.walked, without.walked);
+    EXPECT_EQ(with.hiddenLooked, 0);
 }

@@ -242,6 +242,17 @@ IrrlichtScene::Node* IrrlichtScene::createEventKindNode(Node* parent, int eventK
     return node;
 }
 
+void IrrlichtScene::removeLayers() {
+    topLayer_ = currentLayer_ = nullptr;
+    captions_.clear();
+    if (!sceneManager_) return;
+    std::vector<Node*> layers;
+    const auto& children = getSceneRoot()->getChildren();
+    for (auto it = children.begin(); it != children.end(); ++it)
+        if (building(*it)) layers.push_back(*it);
+    for (Node* layer : layers) layer->remove();
+}
+
 bool IrrlichtScene::pickLayerAt(int x, int y) {
     if (!engine_ || !currentLayer_) return false;
     const irr::core::line3df ray = collisionManager_->getRayFromScreenCoordinates({x, y}, camera_->getCamera());

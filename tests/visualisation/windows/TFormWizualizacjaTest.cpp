@@ -9,12 +9,16 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 
 #include "core/Komunikaty.h"
+#include "core/Mozg.h"
 #include "core/Object_Grupa_Zdarzen.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Zdarzenie.h"
 #include "core/Objects_globals.h"
+#include "database/TDM.h"
+#include "database/WarstwyWizualizacji.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/RecordingWindow.h"
@@ -90,6 +94,7 @@ protected:
             Przyciski->Element(i)->Polacz();
     }
     void TearDown() override {
+        UstawPrzerweOdczytuWarstw({});
         delete view.data();
         for (auto* r : {alarm, fault, loose, early})
             if (r)
@@ -340,6 +345,65 @@ TEST_F(TFormWizualizacjaTest, ASpaceReleaseLetsGoOfTheTileItPressedAfterTheArrow
     EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 1);
 }
 
+// A tile held by the mouse or by Space that goes from its grid (the view
+// goes to another layer, another group opens) is let go as it goes: the
+// release that comes later finds another tile or none there, and the
+// button would stay held, its output on.
+TEST_F(TFormWizualizacjaTest, AHeldTileThatLeavesItsGridIsLetGo) {
+    const auto key = [&](QWidget& grid, QEvent::Type type, int code) {
+        QKeyEvent event(type, code, Qt::NoModifier, code == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(&grid, &event);
+    };
+    const auto spaceOn = [&](SiatkaKafelkow& grid, int index) {
+        grid.setFocus(Qt::OtherFocusReason);
+        grid.setCurrentIndex(grid.model()->index(index / grid.LiczbaKolumn(), index % grid.LiczbaKolumn()));
+        key(grid, QEvent::KeyPress, Qt::Key_Space);
+    };
+    const auto buttons = [&]() -> SiatkaKafelkow& { return *view->DrawGridPrzyciski; };
+    const auto group = [&]() -> SiatkaKafelkow& { return *view->DrawGridPrzyciskiGrupa; };
+    const auto escape = [&] { key(buttons(), QEvent::KeyPress, Qt::Key_Escape); };
+
+    struct Case {
+        const char* name;
+        int button;
+        std::function<void()> hold, replace, release;
+    };
+    const Case cases[] = {
+        {"the mouse's, the view gone to the whole estate", 7, [&] { PressTile(buttons(), 2); }, escape,
+         [&] { ReleaseTile(buttons(), 2); }},
+        {"Space's, the view gone to the whole estate", 7, [&] { spaceOn(buttons(), 2); }, escape,
+         [&] { key(buttons(), QEvent::KeyRelease, Qt::Key_Space); }},
+        {"Space's in the group, another button's group opened", 31, [&] { spaceOn(group(), 0); },
+         [&] { ClickTile(buttons(), 1); }, [&] { key(group(), QEvent::KeyRelease, Qt::Key_Space); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Button 3, pressed, shows its group (31, 32) on "Blok A"; a button
+        // an earlier case left held is let go.
+        for (int id : {7, 31})
+            if (Button(id).Wcisniety)
+                static_cast<Object_Przycisk*>(Przyciski->Znajdz(id))->Zwolnij();
+        if (!Button(3).Wcisniety)
+            static_cast<Object_Przycisk*>(Przyciski->Znajdz(3))->Nacisnij();
+        delete view.data();
+        Open();
+        ClickScene(50, 30, 50);
+        ASSERT_EQ(Layer(), 2);
+        ASSERT_EQ(Tiles(), (std::vector<int>{3, 5, 7}));
+        ASSERT_EQ(view->BiezacaGrupa, 3);
+        const int posted = window.count(WM_ODSWIEZ_PRZYCISKI);
+
+        c.hold();
+        ASSERT_TRUE(Button(c.button).Wcisniety);
+        c.replace();
+        EXPECT_FALSE(Button(c.button).Wcisniety) << "held after its tile went";
+        c.release();
+        EXPECT_FALSE(Button(c.button).Wcisniety);
+        // One release of the held tile (and the click's own, of the third).
+        EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + (c.button == 31 ? 2 : 1));
+    }
+}
+
 TEST_F(TFormWizualizacjaTest, TheAlarmOnlyTileSwitchesTheModeOnAndOffAndTheCloseTileAsksForRights) {
     TFormWizualizacja& v = Open();
     SiatkaKafelkow& commands = *v.DrawGridWarstwy;
@@ -454,6 +518,54 @@ TEST_F(TFormWizualizacjaTest, AViewClosedWhileItLoadsDropsTheLayers) {
     EXPECT_TRUE(view->close());
     EXPECT_TRUE(PumpUntil([&] { return Gone(); }));
     Pump(50);
+}
+
+// A restore or an import replaces the tables under the view: layers read
+// from the old tables are not shown (their button and event-kind ids may
+// name other rows by now), nor kept; while the system is stopped for the
+// replacement nothing is read, and once it runs on the new tables the view
+// shows theirs.
+TEST_F(TFormWizualizacjaTest, TheLayersOfReplacedTablesGiveWayToTheNewOnesOnceTheSystemRunsOnThem) {
+    const auto names = [&] { return view->Scene.currentLayerNames(); };
+    const auto layersOfKind = [&](int kind) {
+        std::vector<int> layers;
+        for (IrrlichtScene::Node* node : view->WezlyZdarzen)
+            if (IrrlichtScene::eventKindId(node) == kind)
+                layers.push_back(IrrlichtScene::layerId(IrrlichtScene::parentOf(node)));
+        return layers;
+    };
+
+    // Replaced while the reader reads the old tables.
+    PGconn* restore = connect();
+    UstawPrzerweOdczytuWarstw([restore] {
+        UstawPrzerweOdczytuWarstw({});
+        PQclear(PQexec(restore, "UPDATE obiekty SET Nazwa = 'Po przywróceniu' WHERE IdObiekt = 1"));
+    });
+    view = new TFormWizualizacja([] { return true; });
+    view->Pokaz();
+    ASSERT_TRUE(view->Wczytywanie());
+    DM->PrzedZastapieniemTabel();
+    EXPECT_TRUE(PumpUntil([&] { return !view->Wczytywanie(); }));
+    NextFrame();
+    NextFrame();
+    EXPECT_EQ(view->Scene.getTopLayer(), nullptr) << "the old tables' layers are shown";
+    ASSERT_TRUE(MozgStart());
+    EXPECT_TRUE(PumpUntil([&] { return names() == std::vector<std::string>{"Po przywróceniu"}; }))
+        << names().size();
+    EXPECT_EQ(layersOfKind(20), std::vector<int>{2});
+
+    // Replaced under the scene shown: kind 20 moves from "Blok A" to "Blok B".
+    MozgStop();
+    DM->PrzedZastapieniemTabel();
+    exec("UPDATE obiekty SET Nazwa = 'Po imporcie' WHERE IdObiekt = 1");
+    exec("UPDATE obiekty_rodzaje_zdarzen SET IdObiekt = 3 WHERE IdRodzajZdarzenia = 20");
+    NextFrame();
+    NextFrame();
+    EXPECT_EQ(names(), std::vector<std::string>{"Po przywróceniu"}) << "read while the system is stopped";
+    ASSERT_TRUE(MozgStart());
+    EXPECT_TRUE(PumpUntil([&] { return names() == std::vector<std::string>{"Po imporcie"}; }));
+    EXPECT_TRUE(PumpUntil([&] { return !view->Wczytywanie(); }));
+    EXPECT_EQ(layersOfKind(20), std::vector<int>{3});
 }
 
 // A refused statement is said once, with the server's reason, and the view
