@@ -1,6 +1,7 @@
 #include "devices/Object_Com.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "core/Czas.h"
@@ -58,6 +59,10 @@ public:
             port_.close();
             return false;
         }
+        // A line that takes no byte (a wedged adapter) fails the send within
+        // a millisecond: every controller on it tries in every tick, and a
+        // longer wait would hold the tick that long for each of them.
+        port_.setWriteWait(std::chrono::microseconds(200));
         return true;
     }
     void close() override { port_.close(); }

@@ -232,9 +232,17 @@ void ProgramowanieCentral::KrokKonfiguracji(Object_Zarvo_Centrala& c) {
     const bool roznicowe = opcje_.Roznicowe && !opcje_.Specjalne && !odczyt_;
     auto koniec = [&] {
         if (praca_ && !Nieudana(c) && (odczyt_ || !opcje_.Specjalne)) {
-            for (auto* zapis : {&uslugi_.ZapiszKonfiguracje, &uslugi_.ZapiszLokale, &uslugi_.ZapiszKamery})
+            // A hook may run the event loop (a refused flat's message box),
+            // where a load replaces the controllers: each hook gets the
+            // record of the id as it is then, and none once it is gone.
+            const int id = c.Id();
+            for (auto* zapis : {&uslugi_.ZapiszKonfiguracje, &uslugi_.ZapiszLokale, &uslugi_.ZapiszKamery}) {
+                Object_Zarvo_Centrala* biezaca = Centrala(id);
+                if (!biezaca)
+                    break;
                 if (*zapis)
-                    (*zapis)(c, mapa);
+                    (*zapis)(*biezaca, mapa);
+            }
         }
         fazaRozpoczeta_ = false;
         faza_ = opcje_.Transpondery ? Faza::Sloty : Faza::KoniecCentrali;

@@ -13,7 +13,19 @@ SkanowanieCentral::SkanowanieCentral(int com, int od, int doNumeru, std::functio
 
 SkanowanieCentral::~SkanowanieCentral() { Odlacz(); }
 
+// A load (a start reads the model afresh) replaced the controllers, and the
+// ports with them, since the probe was put on the tick.
+bool SkanowanieCentral::ModelWymieniony() const {
+    return naTaktach_ && (!Centrale || Centrale->Sonda() != sonda_.get());
+}
+
 void SkanowanieCentral::Odlacz() {
+    if (ModelWymieniony()) {
+        // The port went with the old model: nothing of it is touched.
+        sonda_->Port = nullptr;
+        otwartyPrzezSkan_ = portSkanu_ = false;
+    }
+    naTaktach_ = false;
     if (Centrale && Centrale->Sonda() == sonda_.get())
         Centrale->UstawSonde(nullptr);
     if (otwartyPrzezSkan_ && sonda_->Port)
@@ -51,10 +63,15 @@ bool SkanowanieCentral::Krok() {
         sonda_->Polacz();
         if (sonda_->Port && !sonda_->Port->Otwarty())
             otwartyPrzezSkan_ = sonda_->Port->Otworz();
-        if (Centrale)
+        if (Centrale) {
             Centrale->UstawSonde(sonda_.get());
+            naTaktach_ = true;
+        }
         numer_ = od_;
         startNumeru_ = start_;
+    } else if (ModelWymieniony()) {
+        // Its port is gone: the scan ends stopped.
+        praca_ = false;
     }
     Object_Zarvo_Centrala& s = *sonda_;
     while (praca_ && numer_ <= do_) {

@@ -48,6 +48,7 @@ private:
     // Off the tick, and the port closed when the scan opened it.
     void Odlacz();
     bool PortUzywany() const;
+    bool ModelWymieniony() const;
     void Log(const std::string& linia);
 
     int com_;
@@ -60,6 +61,8 @@ private:
     // one, and none should stay behind it (the diagnostics tree lists every
     // record as a controller network).
     bool portSkanu_ = false;
+    // The probe was put on the tick of the controllers' container.
+    bool naTaktach_ = false;
     bool rozpoczety_ = false;
     bool zakonczony_ = false;
     bool praca_ = true;

@@ -316,4 +316,46 @@ TEST(ObjectCom, RoundTripOverAPseudoTerminal) {
     EXPECT_EQ(peer.read(52, 5s), cat({first, second}));
 }
 
+// A line whose far end takes nothing (a wedged adapter; here a peer that
+// never reads) must not hold the tick: every controller on it tries its
+// send in every tick, and a send that waited for room would stop the tick
+// for as long, times the controllers. The line stays open and takes frames
+// again once it drains.
+TEST(ObjectCom, AWedgedLineFailsSendsWithoutHoldingTheTick) {
+    PtyPeer peer{8};
+    Object_Com port{8};
+    ASSERT_TRUE(port.Otworz());
+    const Bytes chunk(Object_Com::PojemnoscWysylki, 0x55);
+    int full = 0;
+    for (int i = 0; i < 100000 && full == 0; ++i)
+        if (!port.Wyslij(chunk))
+            full = i + 1;
+    ASSERT_NE(full, 0) << "the line never filled";
+
+    // One tick of ten controllers on the line, each of whose sends fails.
+    // The pseudo-terminal moves bytes on to its reader's side in the
+    // background, so a send may still find room until that side is full
+    // too: those are sent at once and do not count.
+    const Bytes frame = frameBytes(9, 0x0001);
+    int failed = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000 && failed < 10; ++i)
+        if (!port.Wyslij(frame))
+            ++failed;
+    const auto held = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(failed, 10) << "the line kept taking frames";
+    EXPECT_LT(held, 250ms) << "the tick was held for "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(held).count() << " ms";
+    EXPECT_TRUE(port.PortOtwarty());
+
+    peer.readAll(50ms);
+    bool sent = false;
+    for (int i = 0; i < 200 && !sent; ++i) {
+        sent = port.Wyslij(frame);
+        if (!sent)
+            peer.readAll(5ms);
+    }
+    EXPECT_TRUE(sent);
+}
+
 } // namespace

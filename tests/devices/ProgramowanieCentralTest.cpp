@@ -278,6 +278,42 @@ TEST_F(ProgramowanieCentralTest, EveryOtherAnswerLostStillProgramsEveryWord) {
     EXPECT_EQ(zapisy.size(), 3u);
 }
 
+// A write-back hook may run the event loop (a refused flat's message box),
+// where a load replaces the controllers: the hooks after it get the record
+// of the controller's id as it is now, and none when it is gone.
+TEST_F(ProgramowanieCentralTest, ControllersReplacedDuringTheWriteBack) {
+    for (const auto& przypadek : {std::pair{0x8101, true}, std::pair{0x8102, false}}) {
+        const int numer = przypadek.first;
+        const bool zostaje = przypadek.second;
+        SCOPED_TRACE(zostaje ? "replaced" : "removed");
+        Centrale->Usun(1);
+        zapisy.clear();
+        Dodaj(1, static_cast<std::uint16_t>(numer), 1, 112);
+        auto uslugi = Uslugi();
+        uslugi.ZapiszLokale = [&](Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface&) {
+            zapisy.push_back("lokale");
+            const int id = c.Id();
+            Centrale->Usun(id);
+            if (zostaje)
+                Centrale->Dodaj(id, "Klatka 1", line.com(), Desk, numer, 11, 0, false, {}, {}, {}, {}, {});
+        };
+        std::vector<bool> biezacy;
+        uslugi.ZapiszKamery = [&](Object_Zarvo_Centrala& c, const MapaPamieciCentraliInterface&) {
+            zapisy.push_back("kamery");
+            biezacy.push_back(&c == Centrale->Znajdz(1));
+        };
+        ProgramowanieCentral run({true, false, false, false}, uslugi);
+        Uruchom(run);
+        EXPECT_TRUE(run.Ukonczony());
+        if (zostaje) {
+            EXPECT_EQ(zapisy, (std::vector<std::string>{"konfiguracja", "lokale", "kamery"}));
+            EXPECT_EQ(biezacy, std::vector<bool>{true});
+        } else {
+            EXPECT_EQ(zapisy, (std::vector<std::string>{"konfiguracja", "lokale"}));
+        }
+    }
+}
+
 // The run on the database: what it wrote is what the controller holds, and
 // a refused part leaves its row and its record as they were.
 TEST_F(ZapisProgramowaniaTest, TheWriteBackStoresWhatWasProgrammed) {
@@ -477,6 +513,25 @@ TEST_F(ProgramowanieCentralTest, AScanLeavesItsPortToAControllerAddedMeanwhile) 
     ASSERT_TRUE(skan.Zakonczony());
     EXPECT_EQ(PortyCom->Znajdz(line.com()), port);
     EXPECT_EQ(c->Port, PortyCom->Znajdz(line.com()));
+}
+
+// A start reads the model afresh while the scan runs: the port and the
+// controllers the scan was given go with the old model. The scan ends
+// stopped, sending nothing more, and leaves the new model's ports alone.
+TEST_F(ProgramowanieCentralTest, AScanEndsWhenALoadReplacesTheModel) {
+    SkanowanieCentral skan(line.com(), 1, 9, [this](const std::string& l) { memo.push_back(l); });
+    ASSERT_TRUE(skan.Krok());
+    ASSERT_NE(PortyCom->Znajdz(line.com()), nullptr);
+    line.readAll(20ms);
+    WyczyscKontenery({NrCentrale, NrPortyCom});
+    for (int n = 0; n < 1000 && skan.Krok(); ++n) {
+        zegar.advance(1.0);
+        Centrale->Krok();
+    }
+    ASSERT_TRUE(skan.Zakonczony());
+    EXPECT_EQ(memo.back().substr(8), " Skanowanie przerwane");
+    EXPECT_EQ(PortyCom->Znajdz(line.com()), nullptr);
+    EXPECT_TRUE(line.readAll(20ms).empty()) << "nothing is sent after the load";
 }
 
 } // namespace
