@@ -2,6 +2,7 @@
 // a 1.0 SQL file, the schema upgrade, and the cloud's backup and restore
 // requests.
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
 
@@ -114,6 +115,15 @@ bool TFormMain::PrzywrocBazeZdalnie(QWidget* okno, const QString& sciezka) {
     // Somebody far away replaced the database: the log says who and with what.
     ZapiszWyjatek("database restore requested by the cloud from \"" + sciezka.toStdString() + '"', "UnitMain",
                   __LINE__);
+    // The request comes through the event loop, also through the loop of a
+    // box the porter has open over the running model and its tables: the
+    // restore and the start after it would replace both under the box. It
+    // is refused, and the cloud may ask again.
+    if (const QWidget* okienko = QApplication::activeModalWidget()) {
+        ZapiszWyjatek("cloud restore refused: the window \"" + okienko->windowTitle().toStdString() + "\" is open",
+                      "UnitMain", __LINE__);
+        return false;
+    }
     const bool dzialal = MozgIsRunning();
     if (!UruchomZatrzymajSystem(0)) {
         ZapiszWyjatek("cloud restore refused: the system was not stopped", "UnitMain", __LINE__);

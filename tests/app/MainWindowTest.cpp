@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -21,9 +22,11 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
+#include "app/Modalnie.h"
 #include "app/MonitorZdarzen.h"
 #include "app/OknaPortiera.h"
 #include "app/PolaczenieBazy.h"
@@ -993,6 +996,43 @@ TEST_F(DatabaseCommands, AFailedRemoteRestoreClosesItsWindowAndIsLogged) {
     EXPECT_TRUE(m.findChildren<TFormBackupRestore*>().isEmpty());
     const std::string log = ExceptionLog();
     EXPECT_NE(log.find("failed"), std::string::npos) << log;
+}
+
+// The cloud's restore reaches the main thread through the event loop, also
+// through the loop of a box the porter has open over the running model and
+// its tables (the parking spaces here): the restore and the start after it
+// would replace both under the box. It is refused while a box is open,
+// before the stop is asked for; once the box is closed it runs.
+TEST_F(DatabaseCommands, ARemoteRestoreIsRefusedWhileABoxIsOpen) {
+    TFormMain& m = *FormMain;
+    QString archiwum;
+    ASSERT_TRUE(m.KopiaBazyDoFolderu(&m, archiwum));
+    exec("CREATE TABLE znacznik (x integer)");
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+
+    dialogs.messages.clear();
+    dialogs.messageAnswers = {ui::Yes};
+    std::optional<bool> przywrocona;
+    UstawWykonawceModalnego([&](QDialog& okno) {
+        QTimer::singleShot(0, &okno, [&] {
+            przywrocona = m.PrzywrocBazeZdalnie(&m, archiwum);
+            okno.reject();
+        });
+        return okno.exec();
+    });
+    m.MenuMiejscaParkingoweClick();
+    UstawWykonawceModalnego(nullptr);
+    ASSERT_TRUE(przywrocona.has_value());
+    EXPECT_FALSE(*przywrocona);
+    EXPECT_TRUE(Marked()) << "the tables stay";
+    EXPECT_TRUE(MozgIsRunning());
+    EXPECT_TRUE(dialogs.messages.empty()) << "no stop asked for";
+    EXPECT_NE(ExceptionLog().find("cloud restore refused"), std::string::npos);
+
+    dialogs.messageAnswers = {ui::Yes};
+    EXPECT_TRUE(m.PrzywrocBazeZdalnie(&m, archiwum));
+    EXPECT_FALSE(Marked()) << "restored";
+    EXPECT_TRUE(MozgIsRunning());
 }
 
 // The cloud asks for a copy whose data breaks off half-way: the restore
