@@ -1,7 +1,12 @@
 #include "database/Import.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -195,10 +200,32 @@ bool CzytajLinieImportu(std::FILE* plik, std::span<char> bufor,
     }
 }
 
+PlikImportu OtworzPlikImportu(const std::string& sciezka) {
+    const int fd = ::open(sciezka.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat stan {};
+    int blad = 0;
+    if (::fstat(fd, &stan) != 0)
+        blad = errno;
+    else if (!S_ISREG(stan.st_mode))
+        blad = S_ISDIR(stan.st_mode) ? EISDIR : EINVAL;
+    else if (const int flagi = ::fcntl(fd, F_GETFL); flagi < 0 || ::fcntl(fd, F_SETFL, flagi & ~O_NONBLOCK) != 0)
+        blad = errno;
+    std::FILE* plik = blad == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!plik) {
+        if (blad == 0)
+            blad = errno;
+        ::close(fd);
+        errno = blad;
+    }
+    return PlikImportu(plik);
+}
+
 bool ImportujBaze(const std::string& sciezka) {
     // Opened before anything is dropped: a file that cannot be read changes
     // nothing.
-    const PlikImportu plik(std::fopen(sciezka.c_str(), "rb"));
+    const PlikImportu plik = OtworzPlikImportu(sciezka);
     if (!plik)
         return false;
     DM->PrzedZastapieniemTabel();

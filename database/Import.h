@@ -55,3 +55,9 @@ struct ZamknijPlik {
     void operator()(std::FILE* plik) const { std::fclose(plik); }
 };
 using PlikImportu = std::unique_ptr<std::FILE, ZamknijPlik>;
+
+// Opens a file an import reads, for reading: a regular file (or a link to
+// one) only. A named pipe, a device, a socket or a folder is refused
+// without being read or waited on (the open of a pipe would wait for a
+// writer); errno then says why (EISDIR for a folder, EINVAL otherwise).
+PlikImportu OtworzPlikImportu(const std::string& sciezka);

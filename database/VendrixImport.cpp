@@ -251,7 +251,7 @@ VendrixImport::VendrixImport() = default;
 VendrixImport::~VendrixImport() = default;
 
 bool VendrixImport::LoadFile(const std::string& path) {
-    const PlikImportu file(std::fopen(path.c_str(), "rb"));
+    const PlikImportu file = OtworzPlikImportu(path);
     if (!file) {
         Clear();
         error_ = path + ": " + std::strerror(errno);

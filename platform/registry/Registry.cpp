@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/service/Service.h"
+
 namespace platform::registry {
 
 namespace fs = std::filesystem;
@@ -242,7 +244,8 @@ bool Registry::writeString(std::string_view name, std::string_view value) {
         return false;
     if (runKeyOpen()) {
         std::error_code error;
-        fs::create_directories(autostartFolder(), error);
+        if (service::MakeFolders(autostartFolder()))
+            return false;
         const fs::path target = desktopFile(name);
         const fs::path temporary = target.string() + ".new";
         {
@@ -251,6 +254,13 @@ bool Registry::writeString(std::string_view name, std::string_view value) {
                 << "\nExec=" << EscapeDesktopString(value) << "\nX-GNOME-Autostart-enabled=true\n";
             if (!out.flush())
                 return false;
+        }
+        // Its Exec line runs at the next login: nobody else may write it,
+        // whatever the umask.
+        fs::permissions(temporary, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove, error);
+        if (error) {
+            fs::remove(temporary, error);
+            return false;
         }
         fs::rename(temporary, target, error);
         return !error;
@@ -306,7 +316,10 @@ bool Registry::flush() {
     const fs::path path = file();
     std::error_code error;
     if (!fs::exists(path.parent_path(), error)) {
-        fs::create_directories(path.parent_path(), error);
+        // 0755 at most whatever the umask: the machine's folder holds the
+        // database's password, which nobody else may replace.
+        if (service::MakeFolders(path.parent_path()))
+            return false;
         if (root_ == Root::CurrentUser)
             ::chmod(path.parent_path().c_str(), 0700);
     }

@@ -25,6 +25,8 @@ enum class Root { CurrentUser, LocalMachine };
 //   the desk can read what the installation wrote there; 0600 once it holds
 //   a password (a value whose name ends in "pass" or "password", such as
 //   the installer's "PSQL_pass").
+// Folders it makes are never writable by others, whatever the umask (the
+// user's own folder is 0700), and neither is an autostart file.
 // KANDOR_REGISTRY_DIR moves both, to <dir>/user and <dir>/machine, so tests
 // never touch the real files.
 //

@@ -19,6 +19,17 @@ constexpr std::size_t CsvChunk = 1 << 16;
 
 bool Stopped(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
+// The file in place of the earlier one, when all of it reached the disk.
+// QSaveFile's commit writes out the block it still holds but does not see
+// that write fail (a full disk), and would put a cut file in place.
+bool Commit(QSaveFile& file) {
+    if (!file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 // The author, subject and producer have no setter of their own in the PDF
 // writer: they go into the document's XMP metadata, with the title and the
 // creator again.
@@ -106,7 +117,7 @@ bool ExportPdf(const PreparedReport& report, const QString& path, const PdfInfo&
         file.cancelWriting();
         throw Cancelled();
     }
-    return file.commit();
+    return Commit(file);
 }
 
 bool ExportCsv(const PreparedReport& report, const QString& path, const std::atomic<bool>* cancel,
@@ -148,7 +159,7 @@ bool ExportCsv(const PreparedReport& report, const QString& path, const std::ato
             text.clear();
         }
     }
-    return file.commit();
+    return Commit(file);
 }
 
 } // namespace platform::report

@@ -66,10 +66,8 @@ std::optional<std::string> WriteText(const fs::path& path, const std::string& te
     return std::nullopt;
 }
 
-// Makes the folder and those above it that are missing, 0755 at most:
-// the umask may narrow that, never widen it, since what root starts is
-// read from there and nobody else may write it. Folders already there
-// stay as they are.
+} // namespace
+
 std::optional<std::string> MakeFolders(const fs::path& folder) {
     std::error_code error;
     if (fs::is_directory(folder, error))
@@ -85,6 +83,8 @@ std::optional<std::string> MakeFolders(const fs::path& folder) {
         return std::nullopt;
     return Reason(folder, made == EEXIST ? ENOTDIR : made);
 }
+
+namespace {
 
 QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());

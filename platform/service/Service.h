@@ -53,6 +53,12 @@ protected:
     std::string failure_;
 };
 
+// Makes the folder and those above it that are missing, 0755 at most:
+// the umask may narrow that, never widen it, since what root starts or
+// reads is kept there and nobody else may write it. Folders already there
+// stay as they are. On failure the reason.
+std::optional<std::string> MakeFolders(const std::filesystem::path& folder);
+
 std::string ServiceFileName(std::string_view name);
 // $KANDOR_REGISTRY_DIR/services; else, for root, /etc/kandor/services, and
 // for anyone else the user's own $XDG_CONFIG_HOME/kandor/services

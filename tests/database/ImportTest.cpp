@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "database/SkryptWersji1.h"
 #include "database/TDM.h"
 #include "tests/database/Catalogue.h"
+#include "tests/database/PotokBezPisarza.h"
 #include "tests/support/TestDataModule.h"
 
 #include <cstdio>
@@ -365,10 +367,14 @@ TEST_F(ImportTest, AFailedImportLeavesThePreviousDatabaseUntouched) {
         {"a word the command takes for a parameter", plik(dobre + "SELECT :a\r\n")},
         {"a folder instead of a file", katalog_.string()},
         {"no such file", (katalog_ / "brak.sql").string()},
+        // Its open would wait for a writer on the main thread.
+        {"a named pipe", (katalog_ / "potok.sql").string()},
     };
+    ASSERT_EQ(::mkfifo(cases[std::size(cases) - 1].sciezka.c_str(), 0600), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(ImportujBaze(c.sciezka));
+        EXPECT_TRUE(ZwracaBezPisarza(c.sciezka, [&] { EXPECT_FALSE(ImportujBaze(c.sciezka)); }))
+            << "returns without a writer";
         EXPECT_FALSE(DM->FDConnection.inTransaction());
         EXPECT_EQ(catalogueListing(connect()), przed);
         EXPECT_EQ(scalar("SELECT Major || '.' || Minor FROM wersja"), "9.3");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "database/VendrixImport.h"
+#include "tests/database/PotokBezPisarza.h"
 
 namespace {
 
@@ -285,6 +287,15 @@ TEST(VendrixImport, AFileThatCannotBeReadFails) {
     EXPECT_FALSE(reader.LoadFile("/nonexistent/vendrix.pdb"));
     EXPECT_NE(reader.Error().find("/nonexistent/vendrix.pdb"), std::string::npos);
     EXPECT_FALSE(reader.LoadFile(std::filesystem::temp_directory_path().string())) << "a folder opens but cannot be read";
+
+    // A named pipe is no dump: refused without waiting for a writer, which
+    // would hold the dialog busy for good.
+    const std::filesystem::path potok =
+        std::filesystem::temp_directory_path() / ("vendrix-" + std::to_string(::getpid()) + ".pdb");
+    ASSERT_EQ(::mkfifo(potok.c_str(), 0600), 0);
+    EXPECT_TRUE(ZwracaBezPisarza(potok.string(), [&] { EXPECT_FALSE(reader.LoadFile(potok.string())); }));
+    EXPECT_NE(reader.Error().find(potok.string()), std::string::npos) << reader.Error();
+    std::filesystem::remove(potok);
 }
 
 } // namespace

@@ -127,3 +127,40 @@ TEST(Registry, RunEntryIsAnAutostartFile) {
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(other.valueExists("ZARVO Kadnoro"));
 }
+
+// Under a umask of 0 (a service, a root shell) nothing the registry makes
+// may be writable by others: the machine's folder holds a file with the
+// database's password that another account could otherwise replace, and
+// an autostart file's Exec line runs at the next login.
+TEST(Registry, MadeFoldersAndFilesAreNeverWritableByOthersWhateverTheUmask) {
+    TemporaryRegistry temporary;
+    const mode_t saved = ::umask(0);
+    {
+        Registry machine(Root::LocalMachine);
+        ASSERT_TRUE(machine.openKey(kKey, true));
+        EXPECT_TRUE(machine.writeString("PSQL_pass", "tajne"));
+        Registry user(Root::CurrentUser);
+        ASSERT_TRUE(user.openKey(kKey, true));
+        EXPECT_TRUE(user.writeString("FacilityKey", "tajne"));
+        ASSERT_TRUE(user.openKey(RunKey, true));
+        EXPECT_TRUE(user.writeString("ZARVO Kadnoro", AutostartCommand("/usr/bin/kandor", "/as")));
+    }
+    ::umask(saved);
+    const struct {
+        std::filesystem::path path;
+        mode_t most; // the widest mode allowed
+    } cases[] = {
+        {temporary.folder(), 0755},
+        {temporary.folder() / "machine", 0755},
+        {temporary.folder() / "machine" / "registry.ini", 0600},
+        {temporary.folder() / "user", 0700},
+        {temporary.folder() / "user" / "registry.ini", 0600},
+        {temporary.folder() / "autostart", 0755},
+        {temporary.folder() / "autostart" / "ZARVO Kadnoro.desktop", 0644},
+    };
+    for (const auto& c : cases) {
+        struct stat info {};
+        ASSERT_EQ(::stat(c.path.c_str(), &info), 0) << c.path;
+        EXPECT_EQ(info.st_mode & 0777 & ~c.most, 0u) << c.path << " has mode " << std::oct << (info.st_mode & 0777);
+    }
+}

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -195,6 +200,58 @@ TEST(ReportExport, StoppedWorkLeavesTheFilesAsTheyWere) {
     EXPECT_THROW(ExportCsv(prepared, csv, &stop), Cancelled);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(ReadAll(csv), "poprzedni");
+}
+
+// A write the disk refuses part-way (here the file size limit, as a full
+// disk would) is no success, and a file of that name stays as it was. The
+// limit falls early, and one byte short of the whole file, in the last
+// block the writer holds back until it closes the file.
+TEST(ReportExport, AFailedWriteIsNoSuccessAndLeavesTheFilesAsTheyWere) {
+    TestApplication();
+    QTemporaryDir folder;
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i)
+        names.push_back("Otwarcie bramy wjazdowej numer " + std::to_string(i));
+    RowsDataset data = Names(std::move(names));
+    const PreparedReport prepared = Prepare(TwoColumns(), data, Now);
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> write;
+    } formats[] = {
+        {"pdf", [&](const QString& path) { return ExportPdf(prepared, path, {}); }},
+        {"csv", [&](const QString& path) { return ExportCsv(prepared, path); }},
+    };
+    for (const auto& format : formats) {
+        const QString whole = folder.filePath(QStringLiteral("cały.") + format.name);
+        ASSERT_TRUE(format.write(whole)) << format.name;
+        const auto size = static_cast<rlim_t>(QFileInfo(whole).size());
+        ASSERT_GT(size, 4096u) << format.name;
+        for (const rlim_t limit : {rlim_t{4096}, size - 1}) {
+            SCOPED_TRACE(std::string(format.name) + " limited to " + std::to_string(limit) + " of " +
+                         std::to_string(size) + " bytes");
+            const QString path = folder.filePath(QStringLiteral("raport.") + format.name);
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("poprzedni");
+            earlier.close();
+            rlimit saved{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+            struct sigaction ignore {}, savedSignal {};
+            ignore.sa_handler = SIG_IGN;
+            ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &savedSignal), 0);
+            rlimit small = saved;
+            small.rlim_cur = limit;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            const bool written = format.write(path);
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            ::sigaction(SIGXFSZ, &savedSignal, nullptr);
+            EXPECT_FALSE(written);
+            EXPECT_EQ(ReadAll(path), "poprzedni");
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left";
+            QFile::remove(path);
+        }
+        QFile::remove(whole);
+    }
 }
 
 // The work runs on a thread of its own and its result on the receiver's;
