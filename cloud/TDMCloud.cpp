@@ -59,6 +59,36 @@ std::optional<std::string> Tekst(const nlohmann::json& odpowiedz, const char* na
 
 const char* const BladZadania = "Wystapił błąd podczas przetwarzania żądania";
 
+// The service's answers nest a few levels. The library writes a member back
+// as text (an "error" that is no text, a bad number for the log) one call
+// per level: an answer nested deeper than this is refused unread, or a few
+// hundred kilobytes of brackets would overflow the calling thread's stack.
+constexpr int NajglebszaOdpowiedz = 100;
+
+bool ZaGleboka(std::string_view tekst) {
+    int glebokosc = 0;
+    bool wNapisie = false;
+    for (std::size_t i = 0; i < tekst.size(); ++i) {
+        const char c = tekst[i];
+        if (wNapisie) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                wNapisie = false;
+        } else if (c == '"') {
+            wNapisie = true;
+        } else if (c == '[' || c == '{') {
+            if (++glebokosc > NajglebszaOdpowiedz)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --glebokosc;
+        }
+    }
+    return false;
+}
+
+const std::string BladGlebokosci = "the answer nests deeper than " + std::to_string(NajglebszaOdpowiedz) + " levels";
+
 } // namespace
 
 TDMCloud::TDMCloud() : watekGlowny_(std::this_thread::get_id()) {}
@@ -219,6 +249,10 @@ TDMCloud::WynikIntegracji TDMCloud::CzytajIntegracje(long status, std::string_vi
         wynik.facilityKey = zKlucza.facilityKey;
         return wynik;
     }
+    if (ZaGleboka(body)) {
+        wynik.blad = "integration: " + BladGlebokosci;
+        return wynik;
+    }
     const auto odpowiedz = nlohmann::json::parse(body, nullptr, false);
     if (!odpowiedz.is_object()) {
         wynik.blad = "integration: the answer is not a JSON object";
@@ -278,8 +312,17 @@ void TDMCloud::LoginFromRegistry() {
 }
 
 std::optional<std::string> TDMCloud::CzytajToken(long status, std::string_view body, std::string& blad) {
-    if (status != 200 || body.empty())
+    // An error status is logged by the request itself.
+    if (status >= 400)
         return std::nullopt;
+    if (status != 200) {
+        blad = "login: HTTP " + std::to_string(status);
+        return std::nullopt;
+    }
+    if (body.empty()) {
+        blad = "login: the answer is empty";
+        return std::nullopt;
+    }
     const auto odpowiedz = nlohmann::json::parse(body, nullptr, false);
     if (!odpowiedz.is_object()) {
         blad = "login: the answer is not a JSON object";
@@ -578,6 +621,10 @@ std::optional<nlohmann::json> TDMCloud::CzytajOdpowiedz(std::string_view tekst, 
 
 std::optional<nlohmann::json> TDMCloud::CzytajOdpowiedzZBledem(std::string_view tekst, std::string& blad) {
     blad.clear();
+    if (ZaGleboka(tekst)) {
+        blad = BladGlebokosci;
+        return std::nullopt;
+    }
     auto odpowiedz = nlohmann::json::parse(tekst, nullptr, false);
     if (!odpowiedz.is_object()) {
         blad = "the answer is not a JSON object";

@@ -184,7 +184,8 @@ public:
     // no token came.
     bool Login(const std::string& id, const std::string& key, int port);
     // The token of a login answer; nothing when it carries none.
-    // blad says why an answer of status 200 was not understood.
+    // blad says why an answer below status 400 (an error status is logged
+    // by the request) gave none.
     static std::optional<std::string> CzytajToken(long status, std::string_view body, std::string& blad);
     std::string Token() const;
     // Main thread.
@@ -228,8 +229,9 @@ public:
                        const std::string& locality, const std::string& street, int idUserDevice) override;
 
     // The body of the service's answer: the JSON object, or nothing with
-    // the reason in blad (not a JSON object, or an "error" member that is
-    // neither null nor an empty text). The bytes come from the network.
+    // the reason in blad (not a JSON object, nested far deeper than any
+    // answer of the service, or an "error" member that is neither null nor
+    // an empty text). The bytes come from the network.
     static std::optional<nlohmann::json> CzytajOdpowiedz(std::string_view tekst, std::string& blad);
     // The same, handing back an object with an "error" text too.
     static std::optional<nlohmann::json> CzytajOdpowiedzZBledem(std::string_view tekst, std::string& blad);

@@ -28,7 +28,11 @@ const nlohmann::json* Czlon(const nlohmann::json& obiekt, const char* nazwa) {
 
 // The service sends its numbers as numbers or as their digits.
 int Liczba(const nlohmann::json& wartosc, const char* nazwa) {
-    if (wartosc.is_number_integer()) {
+    // An unsigned one above every signed value would read as a negative one.
+    if (wartosc.is_number_unsigned()) {
+        if (wartosc.get<std::uint64_t>() <= INT_MAX)
+            return static_cast<int>(wartosc.get<std::uint64_t>());
+    } else if (wartosc.is_number_integer()) {
         const auto n = wartosc.get<std::int64_t>();
         if (n >= INT_MIN && n <= INT_MAX)
             return static_cast<int>(n);
@@ -338,8 +342,12 @@ bool TDMCloud::GetBackup(int idFacilityBackupRegister, const std::string& facili
     std::optional<std::string> nazwa;
     if (!wyslane)
         blad = klient.LastError();
-    else if (klient.ResponseCode() >= 400)
+    // Only a success carries the copy: a redirect that was not followed, or
+    // an empty body, would have the system stopped to restore nothing.
+    else if (klient.ResponseCode() < 200 || klient.ResponseCode() > 299)
         blad = "HTTP " + std::to_string(klient.ResponseCode());
+    else if (std::filesystem::file_size(pobierany, bladSystemu) == 0 || bladSystemu)
+        blad = bladSystemu ? pobierany.string() + ": " + bladSystemu.message() : "the answer is empty";
     else if (const auto naglowek = klient.Client().responseHeader("Content-Disposition"); !naglowek)
         blad = "the answer has no Content-Disposition";
     else if (nazwa = NazwaPlikuKopii(*naglowek); !nazwa)

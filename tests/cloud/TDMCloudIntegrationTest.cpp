@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cloud/TDMCloud.h"
+#include "core/ZapiszWyjatek.h"
 #include "tests/support/FakeCloud.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -110,6 +113,38 @@ TEST_F(IntegrationTest, ARefusedConnectionIsShownAsAFailedRequest) {
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.komunikat.starts_with("Wystapił błąd podczas przetwarzania żądania\r\n")) << result.komunikat;
     EXPECT_GT(result.komunikat.size(), std::string("Wystapił błąd podczas przetwarzania żądania\r\n").size());
+}
+
+TEST_F(IntegrationTest, ALoginTheCloudRefusesOrNeverAnswersIsLogged) {
+    // Without a token every remote open of the session is refused: the log
+    // is where the installer learns why.
+    const auto log = [] {
+        std::ifstream in(FolderDokumentow() + "/kandor_exception.log", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* name;
+        FakeCloud::Answer answer;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"refused", {401, R"({"error":"bad key"})"}, "/facility/login: HTTP 401"},
+        {"an empty success", {200, ""}, "login: the answer is empty"},
+        {"garbage", {200, "<html>"}, "login: the answer is not a JSON object"},
+        {"a success of another kind", {204, ""}, "login: HTTP 204"},
+    };
+    cloud.SetCredentials(service.host(), "F1", "K1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.answer("/facility/login", c.answer);
+        EXPECT_FALSE(cloud.Login("F1", "K1", 443));
+        EXPECT_EQ(cloud.Token(), "");
+        EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+    }
+    service.stop();
+    const std::size_t before = log().size();
+    EXPECT_FALSE(cloud.Login("F1", "K1", 443));
+    EXPECT_NE(log().find("/facility/login: ", before), std::string::npos) << log();
 }
 
 TEST(CloudAnswers, LoginAndTokenCheckAnswersAreReadStrictly) {

@@ -179,6 +179,8 @@ TEST(TDMCloudTasks, TheTaskCheckAnswerIsReadMemberByMember) {
         {R"({"doRestore":{"idFacilityBackup":"abc"},"control":{"start":0},"updateRentParkingPlaces":1})", false, {},
          false, true, true, 1},
         {R"({"updateRentParkingPlaces":2})", false, {}, false, false, false, 0},
+        {R"({"doRestore":{"idFacilityBackup":18446744073709551615}})", false, {}, false, false, false, 1},
+        {R"({"doRestore":{"idFacilityBackup":2147483647}})", false, 2147483647, false, false, false, 0},
         {R"([1,2])", false, {}, false, false, false, 0},
     };
     for (const Case& c : cases) {
@@ -445,9 +447,8 @@ TEST_F(TDMCloudTasksTest, ADownloadedArchiveIsRestoredAndItsFolderRemoved) {
     EXPECT_NE(Log().find("doRestoreStatus asks for a restore of backup 3"), std::string::npos);
 }
 
-TEST_F(TDMCloudTasksTest, ADownloadWithoutItsNameLeavesStatusOneAndNothingOnDisk) {
+TEST_F(TDMCloudTasksTest, ADownloadThatIsNoCopyLeavesStatusOneAndNothingOnDisk) {
     service.answer("/facility/getBackupRegister", {200, R"({"idFacilityBackupRegister":5,"facilityBackupKey":"k"})"});
-    service.answer("/facility/getBackup", {200, "kopia", "application/octet-stream"});
     // A temporary folder of this test's own: other tests running beside it
     // make and remove download folders in the shared one.
     std::string own = (std::filesystem::temp_directory_path() / "kandor-test-XXXXXX").string();
@@ -469,16 +470,38 @@ TEST_F(TDMCloudTasksTest, ADownloadWithoutItsNameLeavesStatusOneAndNothingOnDisk
             n += e.path().filename().string().starts_with("kandor-kopia-");
         return n;
     };
-    const std::size_t before = folders();
-    AnswerTasks(R"({"doRestore":{"idFacilityBackup":3}})");
-    Poll();
-    ASSERT_TRUE(Until([&] { return !Requests("/facility/getBackup").empty(); }));
-    std::this_thread::sleep_for(300ms);
-    mainThread.runPending();
-    EXPECT_EQ(Values("/facility/doRestoreStatus", "restoreStatus"), (std::vector<std::string>{"1"}));
-    EXPECT_TRUE(window.calls.empty());
-    EXPECT_EQ(folders(), before);
-    EXPECT_NE(Log().find("the answer has no Content-Disposition"), std::string::npos);
+    const std::vector<std::pair<std::string, std::string>> named = {{"Content-Disposition", "attachment; filename=a"}};
+    struct Case {
+        const char* name;
+        FakeCloud::Answer answer;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no name", {200, "kopia", "application/octet-stream"}, "the answer has no Content-Disposition"},
+        // Restoring nothing would still stop the system.
+        {"an empty body", {200, "", "application/octet-stream", named}, "the answer is empty"},
+        {"a redirect not followed", {302, "kopia", "application/octet-stream", named}, "HTTP 302"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.answer("/facility/getBackup", c.answer);
+        window.calls.clear();
+        const std::size_t before = folders();
+        const std::size_t downloads = Requests("/facility/getBackup").size();
+        const std::size_t reports = Values("/facility/doRestoreStatus", "restoreStatus").size();
+        AnswerTasks(R"({"doRestore":{"idFacilityBackup":3}})");
+        Poll();
+        ASSERT_TRUE(Until([&] { return Requests("/facility/getBackup").size() > downloads; }));
+        std::this_thread::sleep_for(300ms);
+        mainThread.runPending();
+        WorkerDone();
+        const auto statuses = Values("/facility/doRestoreStatus", "restoreStatus");
+        EXPECT_EQ(std::vector<std::string>(statuses.begin() + static_cast<std::ptrdiff_t>(reports), statuses.end()),
+                  (std::vector<std::string>{"1"}));
+        EXPECT_TRUE(window.calls.empty());
+        EXPECT_EQ(folders(), before);
+        EXPECT_NE(Log().find(c.logged), std::string::npos);
+    }
 }
 
 // The restore stops the link and starts a new one; the new worker's task

@@ -81,6 +81,49 @@ TEST_F(TDMCloudTest, OnlyAJsonAnswerWithoutAnErrorTextIsSuccess) {
     }
 }
 
+TEST_F(TDMCloudTest, AnAnswerNestedFarDeeperThanAnyOfTheServicesIsRefusedWithoutCrashing) {
+    // A few hundred kilobytes of brackets, far below the answers' size limit:
+    // the error text is made from the member, and the nesting of a number
+    // that cannot be read goes into the log too.
+    const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"an error", R"({"error":)" + deep + "}"},
+        {"a task's number", R"({"doRestore":{"idFacilityBackup":)" + deep + "}}"},
+        {"a copy's key", R"({"facilityBackupKey":)" + deep + R"(,"idFacilityBackupRegister":1})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.answer(Path, {200, c.body, "application/json"});
+        EXPECT_FALSE(call());
+        std::string blad;
+        const auto odpowiedz = TDMCloud::CzytajOdpowiedz(c.body, blad);
+        EXPECT_FALSE(odpowiedz);
+        EXPECT_FALSE(blad.empty());
+        if (odpowiedz) {
+            // What the task check and the restore read of it, a bad
+            // member's text included.
+            TDMCloud::CzytajZadania(*odpowiedz);
+            try {
+                TDMCloud::CzytajWpisRejestru(*odpowiedz);
+            } catch (const std::exception&) {
+            }
+        }
+        EXPECT_FALSE(TDMCloud::CzytajIntegracje(200, c.body, {"F1", "K1"}).ok);
+    }
+    // Nesting an answer may have is read as before.
+    std::string blad;
+    EXPECT_TRUE(TDMCloud::CzytajOdpowiedzZBledem(R"({"error":{"code":[5]},"a":[{"b":[{}]}]})", blad));
+    EXPECT_EQ(blad, R"({"code":[5]})");
+    // Brackets inside a text, an escaped quote before them, nest nothing.
+    const std::string text = R"({"error":"\")" + std::string(300, '[') + R"("})";
+    EXPECT_TRUE(TDMCloud::CzytajOdpowiedzZBledem(text, blad));
+    EXPECT_EQ(blad, "\"" + std::string(300, '['));
+}
+
 TEST_F(TDMCloudTest, TheServiceMustProveWhoItIs) {
     TDMCloud trusting;
     trusting.SetCredentials(service.host(), "F1", "K1");
