@@ -35,6 +35,15 @@ bool sameName(std::string_view line, std::string_view name)
     });
 }
 
+bool startsSecure(std::string_view url)
+{
+    constexpr std::string_view scheme = "https://";
+    return url.size() >= scheme.size() &&
+           std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -120,6 +129,13 @@ std::size_t HttpRequest::onData(char* data, std::size_t size, std::size_t count,
     auto* request = static_cast<HttpRequest*>(self);
     const std::size_t bytes = size * count;
     if (request->responseFd_ >= 0) {
+        // Counted as delivered, whatever the framing: a chunked or
+        // length-less body is bounded as a declared one is.
+        if (bytes > request->responseFileLimit_ - request->responseFileBytes_) {
+            request->overLimit_ = true;
+            return 0;  // curl ends the transfer with a write error
+        }
+        request->responseFileBytes_ += bytes;
         for (std::size_t written = 0; written < bytes;) {
             const ssize_t n = ::write(request->responseFd_, data + written, bytes - written);
             if (n < 0 && errno == EINTR)
@@ -209,6 +225,7 @@ bool HttpRequest::perform(Method method, const std::string& url)
     error_.clear();
     osError_ = 0;
     overLimit_ = false;
+    responseFileBytes_ = 0;
     responseHeaders_.clear();
     idleExpired_ = false;
     movedBytes_ = 0;
@@ -260,7 +277,9 @@ bool HttpRequest::perform(Method method, const std::string& url)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never takes an https request to plain http, where its
+    // fields and headers would cross the network in clear.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, startsSecure(url) ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     // Time-outs run on threads: no SIGALRM for the resolver.
@@ -442,7 +461,8 @@ bool HttpRequest::perform(Method method, const std::string& url)
         return true;
     }
     if (overLimit_)
-        fail("answer larger than " + std::to_string(responseLimit_) + " bytes");
+        fail("answer larger than " + std::to_string(responseFile_.empty() ? responseLimit_ : responseFileLimit_) +
+             " bytes");
     else if (idleExpired_)
         fail("Timeout: no data moved for " + std::to_string(idleTimeout_.count()) + " ms");
     else if (code == CURLE_ABORTED_BY_CALLBACK)

@@ -46,7 +46,13 @@ struct MultipartPart {
 // The result of a request is true for every completed exchange, whatever the
 // HTTP status: callers read status() and accept what they expect. It is false
 // for socket, TLS and protocol failures, for a time-out, and for an answer
-// larger than the response limit; error() then says why.
+// larger than its limit (in memory or in a file); error() then says why.
+// A limit counts the body as it is handed over, whatever its framing
+// (length, chunks, or none); no decoding is asked for, so a body the server
+// compressed is kept, and counted, as it came.
+//
+// Redirects are followed, but an https request is never sent on to plain
+// http.
 class HttpRequest {
 public:
     using Duration = std::chrono::milliseconds;
@@ -56,6 +62,9 @@ public:
     // The cloud's answers are small JSON documents; anything near this size
     // is a fault or an attack, not an answer.
     static constexpr std::size_t defaultResponseLimit = 16u << 20;
+    // An answer written to a file is a database copy: the largest estate's
+    // stays far below this, and a peer sending more would fill the disk.
+    static constexpr std::uint64_t defaultResponseFileLimit = 16ull << 30;
 
     HttpRequest();
     ~HttpRequest();
@@ -79,10 +88,11 @@ public:
     void setAcceptSelfSigned(bool accept) { acceptSelfSigned_ = accept; }
 
     // Not empty: the next answers' bodies go into this file instead of
-    // memory, without the response limit. The file must not exist: it is
-    // created (owner-only) by the request and removed again when the
-    // request fails. Empty: back to memory.
+    // memory, under the file limit instead of the response limit. The file
+    // must not exist: it is created (owner-only) by the request and removed
+    // again when the request fails. Empty: back to memory.
     void setResponseFile(std::string path) { responseFile_ = std::move(path); }
+    void setResponseFileLimit(std::uint64_t bytes) { responseFileLimit_ = bytes; }
 
     // Form fields of a POST, sent URL-encoded in the order added; a name may
     // repeat. They stay for later POSTs until cleared.
@@ -145,6 +155,8 @@ private:
     std::chrono::steady_clock::time_point lastMove_;
     std::string responseFile_;
     int responseFd_ = -1;
+    std::uint64_t responseFileLimit_ = defaultResponseFileLimit;
+    std::uint64_t responseFileBytes_ = 0;
     std::vector<std::string> responseHeaders_;
     std::size_t responseLimit_ = defaultResponseLimit;
     std::string caFile_;

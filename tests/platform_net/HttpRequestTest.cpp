@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -203,6 +204,12 @@ private:
         server.Get("/cookie", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Cookie"), "text/plain");
         });
+        // Sends the client on to the address in "to", keeping its method
+        // and body.
+        server.Post("/redirect", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = 307;
+            res.set_header("Location", req.get_param_value("to"));
+        });
     }
 
     HttpsTestServer server_;
@@ -291,55 +298,151 @@ TEST_F(HttpRequestTest, FormFieldsGoUrlEncodedInOrderAndWinOverParts)
                                        "token=a%20b%26c&mail=x%40y.pl&token=za%C5%BC%C3%B3%C5%82%C4%87");
 }
 
-// The HTTPS peer's parser keeps no header of a part beyond its type, so the
-// parts are checked on the wire: a plain-HTTP peer that answers with the
-// request exactly as it came.
-class CapturePeer {
+// A plain-HTTP peer that writes its answers byte by byte, so a test chooses
+// how a body is framed, and counts the requests that reached it. The HTTPS
+// peer's parser keeps no header of a part beyond its type, so the multipart
+// tests read the parts on the wire from its echo:
+//   /redirect?to=URL  307 to URL
+//   /body/FORM/SIZE   SIZE bytes framed by FORM: "length" (Content-Length),
+//                     "chunked", "close" (no length, the end of the
+//                     connection ends the body), or "gzip" (with a length,
+//                     said to be compressed: the client, asking for no
+//                     coding, keeps and counts it as it came)
+//   anything else     the request exactly as it came
+class WirePeer {
 public:
-    CapturePeer()
+    WirePeer()
     {
         platform::net::TcpServer::Options options;
         options.bindAddress = "127.0.0.1";
-        started_ = server_.start(options, [](platform::net::Connection& connection) {
-            std::string request;
-            std::size_t headEnd;
-            while ((headEnd = request.find("\r\n\r\n")) == std::string::npos) {
-                auto got = connection.readSome(4096);
-                if (!got.ok())
-                    return;
-                request.append(got.bytes.begin(), got.bytes.end());
-            }
-            const std::string head = request.substr(0, headEnd);
-            const auto at = head.find("Content-Length: ");
-            const std::size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
-            const std::size_t total = headEnd + 4 + length;
-            if (request.size() < total) {
-                auto rest = connection.read(total - request.size());
-                if (!rest.ok())
-                    return;
-                request.append(rest.bytes.begin(), rest.bytes.end());
-            }
-            const std::string answer = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
-                                       std::to_string(request.size()) + "\r\n\r\n" + request;
-            connection.write({reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size()});
-        });
+        started_ = server_.start(options, [this](platform::net::Connection& connection) { serve(connection); });
     }
     bool ready() const { return started_; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.port()) + "/parts"; }
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
+    }
+    int arrivals() const { return arrivals_; }
+    static std::string body(std::size_t size)
+    {
+        std::string b(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            b[i] = static_cast<char>('a' + i % 26);
+        return b;
+    }
 
 private:
+    void serve(platform::net::Connection& connection)
+    {
+        std::string request;
+        std::size_t headEnd;
+        while ((headEnd = request.find("\r\n\r\n")) == std::string::npos) {
+            auto got = connection.readSome(4096);
+            if (!got.ok())
+                return;
+            request.append(got.bytes.begin(), got.bytes.end());
+        }
+        const std::string head = request.substr(0, headEnd);
+        const auto at = head.find("Content-Length: ");
+        const std::size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+        const std::size_t total = headEnd + 4 + length;
+        if (request.size() < total) {
+            auto rest = connection.read(total - request.size());
+            if (!rest.ok())
+                return;
+            request.append(rest.bytes.begin(), rest.bytes.end());
+        }
+        ++arrivals_;
+        const std::size_t pathStart = head.find(' ') + 1;
+        const std::string path = head.substr(pathStart, head.find(' ', pathStart) - pathStart);
+        std::string answer;
+        if (path.rfind("/redirect?to=", 0) == 0) {
+            answer = "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + path.substr(13) +
+                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        } else if (path.rfind("/body/", 0) == 0) {
+            const std::size_t slash = path.find('/', 6);
+            const std::string form = path.substr(6, slash - 6);
+            const std::string content = body(std::stoul(path.substr(slash + 1)));
+            answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+            if (form == "length" || form == "gzip") {
+                if (form == "gzip")
+                    answer += "Content-Encoding: gzip\r\n";
+                answer += "Content-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content;
+            } else if (form == "chunked") {
+                answer += "Transfer-Encoding: chunked\r\n\r\n";
+                for (std::size_t offset = 0; offset < content.size(); offset += 1000) {
+                    const std::string chunk = content.substr(offset, 1000);
+                    std::ostringstream size;
+                    size << std::hex << chunk.size();
+                    answer += size.str() + "\r\n" + chunk + "\r\n";
+                }
+                answer += "0\r\n\r\n";
+            } else {
+                answer += "\r\n" + content;
+            }
+        } else {
+            answer = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(request.size()) +
+                     "\r\n\r\n" + request;
+        }
+        connection.write({reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size()});
+    }
+
     platform::net::TcpServer server_;
+    std::atomic<int> arrivals_{0};
     bool started_ = false;
 };
 
+// Every framing of a body meets the limit of where it goes: a faulty or
+// hostile cloud can neither fill the memory nor the disk. A body over the
+// limit fails the request and leaves no file behind.
+TEST(HttpRequestLimits, EveryFramingOfABodyMeetsTheLimitOfWhereItGoes)
+{
+    WirePeer peer;
+    ASSERT_TRUE(peer.ready());
+    const auto folder = std::filesystem::temp_directory_path() / ("granice-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "plik";
+    constexpr std::size_t size = 40'000;
+    for (const char* form : {"length", "chunked", "close", "gzip"}) {
+        for (const bool toFile : {false, true}) {
+            for (const std::size_t limit : {size, size - 1}) {
+                SCOPED_TRACE(std::string(form) + (toFile ? ", into a file" : ", in memory") + ", limit " +
+                             std::to_string(limit));
+                HttpRequest request;
+                if (toFile) {
+                    request.setResponseFile(file.string());
+                    request.setResponseFileLimit(limit);
+                } else {
+                    request.setResponseLimit(limit);
+                }
+                const bool fits = limit >= size;
+                EXPECT_EQ(request.get(peer.url("/body/" + std::string(form) + "/" + std::to_string(size))), fits)
+                    << request.error();
+                EXPECT_TRUE(request.response().empty() || !toFile);
+                if (fits) {
+                    EXPECT_EQ(request.status(), 200);
+                    EXPECT_TRUE((toFile ? readAll(file) : request.responseText()) == WirePeer::body(size));
+                } else {
+                    EXPECT_NE(request.error().find("larger than " + std::to_string(limit)), std::string::npos)
+                        << request.error();
+                    EXPECT_TRUE(request.response().empty());
+                    EXPECT_FALSE(std::filesystem::exists(file));
+                }
+                std::filesystem::remove(file);
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(HttpRequestMultipart, PartsCarryTheirOwnHeadersInOrder)
 {
-    CapturePeer peer;
+    WirePeer peer;
     ASSERT_TRUE(peer.ready());
     HttpRequest request;
     request.addPart({"note", "first", "", "", {}});
     request.addPart({"photo", std::string("\x00\xff\x01", 3), "a.jpg", "image/jpeg", {"X-Part: 7"}});
-    ASSERT_TRUE(request.post(peer.url())) << request.error();
+    ASSERT_TRUE(request.post(peer.url("/parts"))) << request.error();
     const std::string wire = request.responseText();
     ASSERT_NE(wire.find("Content-Type: multipart/form-data; boundary="), std::string::npos) << wire;
     for (const char* expected :
@@ -601,6 +704,46 @@ TEST_F(HttpRequestTest, ADownloadGoesIntoANewFileWithoutTheMemoryLimit)
     std::filesystem::remove_all(folder);
 }
 
+// A redirect is followed, its fields resent on a 307, but an https request
+// is never sent on over plain http, where its fields (the facility's key
+// among them) would cross the network in clear.
+TEST_F(HttpRequestTest, ARedirectNeverTakesAnHttpsRequestToPlainHttp)
+{
+    WirePeer plain;
+    ASSERT_TRUE(plain.ready());
+    struct Case {
+        const char* name;
+        std::string url;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"https to https", peer_->url("/redirect?to=" + peer_->url("/raw")), true},
+        {"https to http", peer_->url("/redirect?to=" + plain.url("/echo")), false},
+        {"http to http", plain.url("/redirect?to=" + plain.url("/echo")), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = client();
+        request->addField("facilityKey", "sekret");
+        const int before = plain.arrivals();
+        const bool plainStart = c.url.rfind("http:", 0) == 0;
+        EXPECT_EQ(request->post(c.url), c.followed) << request->error();
+        if (c.followed) {
+            EXPECT_EQ(request->status(), 200);
+            EXPECT_NE(request->responseText().find("facilityKey=sekret"), std::string::npos)
+                << request->responseText();
+        } else {
+            // Refused at the redirect, not on the way to it.
+            EXPECT_EQ(request->status(), 307) << request->error();
+            EXPECT_FALSE(request->error().empty());
+            EXPECT_EQ(request->responseText().find("sekret"), std::string::npos);
+        }
+        // The plain peer saw only the requests that started there, and the
+        // one each was sent on to.
+        EXPECT_EQ(plain.arrivals() - before, plainStart ? 2 : 0);
+    }
+}
+
 TEST_F(HttpRequestTest, TheIdleLimitEndsAStalledTransferNotALongOne)
 {
     auto request = client();
@@ -614,7 +757,7 @@ TEST_F(HttpRequestTest, TheIdleLimitEndsAStalledTransferNotALongOne)
 
 TEST(HttpRequestMultipart, AFilePartIsReadFromDiskUnderItsName)
 {
-    CapturePeer peer;
+    WirePeer peer;
     ASSERT_TRUE(peer.ready());
     const auto file = std::filesystem::temp_directory_path() / ("czesc-" + std::to_string(::getpid()) + ".kobackup");
     std::ofstream(file, std::ios::binary) << std::string("PGDMP\0\1", 7);
@@ -623,12 +766,12 @@ TEST(HttpRequestMultipart, AFilePartIsReadFromDiskUnderItsName)
     part.name = "backup";
     part.filePath = file.string();
     request.addPart(part);
-    ASSERT_TRUE(request.post(peer.url())) << request.error();
+    ASSERT_TRUE(request.post(peer.url("/parts"))) << request.error();
     const std::string wire = request.responseText();
     EXPECT_NE(wire.find("name=\"backup\"; filename=\"" + file.filename().string() + "\""), std::string::npos) << wire;
     EXPECT_NE(wire.find(std::string("\r\n\r\nPGDMP\0\1\r\n", 11)), std::string::npos) << wire;
     std::filesystem::remove(file);
     HttpRequest missing;
     missing.addPart(part);
-    EXPECT_FALSE(missing.post(peer.url()));
+    EXPECT_FALSE(missing.post(peer.url("/parts")));
 }
