@@ -349,8 +349,10 @@ TEST_F(HttpsServerTest, AnOversizedHeadIsRefusedBeforeItGrows) {
     std::string manyLines = "GET / HTTP/1.1\r\n";
     for (int i = 0; i < 100; ++i)
         manyLines += "X-" + std::to_string(i) + ": 1\r\n";
+    // Four times the bound below: a server that kept the line would grow
+    // past it, whatever the heap's own growth while the test runs.
     std::string endless = "GET / HTTP/1.1\r\nX-Long: ";
-    endless += std::string(4 << 20, 'a');
+    endless += std::string(32 << 20, 'a');
     struct Case {
         const char* name;
         std::string bytes;
@@ -368,7 +370,7 @@ TEST_F(HttpsServerTest, AnOversizedHeadIsRefusedBeforeItGrows) {
         ASSERT_TRUE(raw.handshake(TLS1_3_VERSION));
         raw.send(k.bytes);
         EXPECT_EQ(raw.status(), 431);
-        EXPECT_LT(residentBytes(), before + 2 * 1024 * 1024);
+        EXPECT_LT(residentBytes(), before + 8 * 1024 * 1024);
     }
     EXPECT_EQ(handled, 0);
 }
