@@ -188,6 +188,35 @@ TEST_F(IrrlichtSceneTest, ALayersButtonsComeInChildOrderAndSkippedSubtreesAreLef
     EXPECT_TRUE(IrrlichtScene::isTranslucent(a));
 }
 
+// The view builds a scene as the tables give it, the estate's buttons hung
+// at every level, the root's too, and after a restore removes it all and
+// builds again: the root keeps only what the scene itself set up, so
+// nothing is left over from the old tables and nothing piles up per reload.
+TEST(IrrlichtSceneReload, RemovingTheLayersLeavesTheRootAsTheSceneSetItUp) {
+    TestApplication();
+    IrrlichtScene scene;
+    ASSERT_TRUE(scene.init(0, 640, 480, EngineDriver::Null));
+    Node* root = scene.getSceneRoot();
+    const irr::u32 ownNodes = root->getChildren().size();
+    for (int reload = 0; reload < 2; ++reload) {
+        SCOPED_TRACE(reload);
+        Node* top = scene.createLayerNode(root, Layer(1, 0, 0, 300, 1));
+        scene.setTopLayer(top);
+        for (int id : {5, 6}) {
+            scene.createButtonNode(root, id);
+            scene.createButtonNode(top, id);
+        }
+        scene.createEventKindNode(top, 8);
+        scene.layoutLayer(root);
+        scene.showWholeView();
+        scene.removeLayers();
+        EXPECT_EQ(root->getChildren().size(), ownNodes);
+        EXPECT_EQ(scene.getTopLayer(), nullptr);
+        EXPECT_EQ(scene.getCurrentLayer(), nullptr);
+        EXPECT_TRUE(scene.currentLayerNames().empty());
+    }
+}
+
 TEST(IrrlichtSceneWithoutDevice, EveryOperationIsSafe) {
     IrrlichtScene scene;
     EXPECT_FALSE(scene.renderFrame());
@@ -195,6 +224,7 @@ TEST(IrrlichtSceneWithoutDevice, EveryOperationIsSafe) {
     scene.refreshHighlight();
     scene.showWholeView();
     scene.goBack();
+    scene.removeLayers();
     EXPECT_FALSE(scene.pickLayerAt(1, 1));
     EXPECT_EQ(scene.getCurrentLayer(), nullptr);
 }

@@ -249,7 +249,7 @@ void IrrlichtScene::removeLayers() {
     std::vector<Node*> layers;
     const auto& children = getSceneRoot()->getChildren();
     for (auto it = children.begin(); it != children.end(); ++it)
-        if (building(*it)) layers.push_back(*it);
+        if (building(*it) || isAttachments(*it)) layers.push_back(*it);
     for (Node* layer : layers) layer->remove();
 }
 

@@ -61,8 +61,9 @@ public:
     Node* createLayerNode(Node* parent, const WarstwaWizualizacji& layer);
     Node* createButtonNode(Node* parent, int buttonId);
     Node* createEventKindNode(Node* parent, int eventKindId);
-    // Every layer's node leaves the scene, with its buttons and event kinds:
-    // a load may start again on the empty scene.
+    // Every layer's node leaves the scene, with its buttons and event kinds,
+    // and so do the buttons hung at the root: a load may start again on the
+    // empty scene.
     void removeLayers();
     void setTopLayer(Node* node) { topLayer_ = node; }
     Node* getTopLayer() const { return topLayer_; }
