@@ -92,21 +92,19 @@ std::string Prepared(std::string_view password) {
     }
     if (mapped.isEmpty())
         return raw;
-    bool rightToLeft = false;
-    for (const char32_t c : mapped) {
-        if (In(c, Prohibited) || NonCharacter(c) || UnassignedIn32(c))
-            return raw;
+    const auto forbidden = [](char32_t c) { return In(c, Prohibited) || NonCharacter(c) || UnassignedIn32(c); };
+    const auto rightToLeft = [](char32_t c) {
         const QChar::Direction direction = QChar::direction(c);
-        rightToLeft = rightToLeft || direction == QChar::DirR || direction == QChar::DirAL;
-    }
-    if (rightToLeft) {
-        const auto isRightToLeft = [](char32_t c) {
-            return QChar::direction(c) == QChar::DirR || QChar::direction(c) == QChar::DirAL;
-        };
-        if (std::any_of(mapped.begin(), mapped.end(), [](char32_t c) { return QChar::direction(c) == QChar::DirL; }) ||
-            !isRightToLeft(mapped.front()) || !isRightToLeft(mapped.back()))
-            return raw;
-    }
+        return direction == QChar::DirR || direction == QChar::DirAL;
+    };
+    const auto leftToRight = [](char32_t c) { return QChar::direction(c) == QChar::DirL; };
+    if (std::any_of(mapped.begin(), mapped.end(), forbidden))
+        return raw;
+    // Right-to-left text holds no left-to-right letter and starts and ends right-to-left.
+    if (std::any_of(mapped.begin(), mapped.end(), rightToLeft) &&
+        (std::any_of(mapped.begin(), mapped.end(), leftToRight) || !rightToLeft(mapped.front()) ||
+         !rightToLeft(mapped.back())))
+        return raw;
     return QString::fromUcs4(mapped.constData(), mapped.size()).normalized(QString::NormalizationForm_KC).toStdString();
 }
 

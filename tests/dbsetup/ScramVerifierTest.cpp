@@ -73,6 +73,8 @@ TEST(ScramVerifier, EveryPasswordIsPreparedAsTheServerPreparesIt) {
         {"a character unassigned in Unicode 3.2: forbidden", "\uFB01\U0001F600"},
         {"Hebrew after a Latin letter: forbidden", "\uFB01\u05D0"},
         {"Hebrew alone", "\u05D0\u05D1"},
+        {"Hebrew ending in a full-width digit: forbidden", "\u05D0\u05D1\uFF11"},
+        {"a full-width digit before Hebrew: forbidden", "\uFF11\u05D0\u05D1"},
         {"only what maps to nothing: forbidden", "\u00AD\u200D"},
     };
     for (const Case& c : cases) {

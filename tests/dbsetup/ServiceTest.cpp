@@ -93,6 +93,19 @@ private:
     ScopedVariable units_;
 };
 
+// Services as units of the stand-in systemd or, with no systemctl at all,
+// as records.
+struct ServiceBackend {
+    explicit ServiceBackend(bool systemd) {
+        if (systemd)
+            standIn.emplace();
+        else
+            noSystemd.emplace("KANDOR_SYSTEMCTL", "");
+    }
+    std::optional<StandInSystemd> standIn;
+    std::optional<ScopedVariable> noSystemd;
+};
+
 service::ServerService ServerIn(const std::string& folder) {
     return {"Kandoro Database", "postgres", folder + "/bin", folder + "/data", "12345", folder + "/logs.txt", folder};
 }
@@ -159,13 +172,8 @@ TEST(Services, NobodyElseMayWriteTheRecordTheUnitOrTheFoldersMadeForThem) {
             continue;
         SCOPED_TRACE(systemd ? "systemd" : "record");
         TemporaryRegistry registry;
-        std::optional<StandInSystemd> standIn;
-        std::optional<ScopedVariable> noSystemd;
-        if (systemd)
-            standIn.emplace();
-        else
-            noSystemd.emplace("KANDOR_SYSTEMCTL", "");
-        const fs::path written = systemd ? standIn->units() / "kandoro-database.service"
+        const ServiceBackend backend(systemd);
+        const fs::path written = systemd ? backend.standIn->units() / "kandoro-database.service"
                                          : service::ServiceRecordFolder() / "kandoro-database";
         struct Umask {
             mode_t saved = umask(0);
@@ -214,18 +222,13 @@ TEST(Services, ALineEndInAnyValueIsRefusedAndNothingIsWritten) {
             }
             for (const auto& [name, s] : cases) {
                 SCOPED_TRACE(std::string(systemd ? "systemd, " : "record, ") + name + (*end == '\n' ? " \\n" : " \\r"));
-                std::optional<StandInSystemd> standIn;
-                std::optional<ScopedVariable> noSystemd;
-                if (systemd)
-                    standIn.emplace();
-                else
-                    noSystemd.emplace("KANDOR_SYSTEMCTL", "");
+                const ServiceBackend backend(systemd);
                 EXPECT_FALSE(service::Services::Local()->add(s));
                 std::error_code error;
                 EXPECT_FALSE(fs::exists(service::ServiceRecordFolder() / "kandoro-database", error));
-                if (standIn) {
-                    EXPECT_TRUE(fs::is_empty(standIn->units()));
-                    EXPECT_EQ(standIn->calls(), std::vector<std::string>{});
+                if (backend.standIn) {
+                    EXPECT_TRUE(fs::is_empty(backend.standIn->units()));
+                    EXPECT_EQ(backend.standIn->calls(), std::vector<std::string>{});
                 }
             }
         }
