@@ -249,22 +249,19 @@ TDMCloud::WynikIntegracji TDMCloud::CzytajIntegracje(long status, std::string_vi
         wynik.facilityKey = zKlucza.facilityKey;
         return wynik;
     }
-    if (ZaGleboka(body)) {
-        wynik.blad = "integration: " + BladGlebokosci;
+    // Read as every answer of the service is; its error text is shown.
+    std::string blad;
+    const auto czytana = CzytajOdpowiedzZBledem(body, blad);
+    if (!czytana) {
+        wynik.blad = "integration: " + blad;
         return wynik;
     }
-    const auto odpowiedz = nlohmann::json::parse(body, nullptr, false);
-    if (!odpowiedz.is_object()) {
-        wynik.blad = "integration: the answer is not a JSON object";
+    if (!blad.empty()) {
+        wynik.komunikat = blad;
         return wynik;
     }
+    const nlohmann::json& odpowiedz = *czytana;
     if (odpowiedz.contains("error")) {
-        const auto& pole = odpowiedz["error"];
-        const std::string blad = pole.is_string() ? pole.get<std::string>() : pole.is_null() ? std::string() : pole.dump();
-        if (!blad.empty()) {
-            wynik.komunikat = blad;
-            return wynik;
-        }
         wynik.ok = true;
         wynik.idFacility = zKlucza.idFacility;
         wynik.facilityKey = zKlucza.facilityKey;

@@ -128,14 +128,15 @@ std::size_t HttpRequest::onData(char* data, std::size_t size, std::size_t count,
 {
     auto* request = static_cast<HttpRequest*>(self);
     const std::size_t bytes = size * count;
+    // Counted as delivered, whatever the framing: a chunked or length-less
+    // body is bounded as a declared one is, in a file as in memory.
+    const std::uint64_t limit = request->responseFd_ >= 0 ? request->responseFileLimit_ : request->responseLimit_;
+    if (bytes > limit - request->bodyBytes_) {
+        request->overLimit_ = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    request->bodyBytes_ += bytes;
     if (request->responseFd_ >= 0) {
-        // Counted as delivered, whatever the framing: a chunked or
-        // length-less body is bounded as a declared one is.
-        if (bytes > request->responseFileLimit_ - request->responseFileBytes_) {
-            request->overLimit_ = true;
-            return 0;  // curl ends the transfer with a write error
-        }
-        request->responseFileBytes_ += bytes;
         for (std::size_t written = 0; written < bytes;) {
             const ssize_t n = ::write(request->responseFd_, data + written, bytes - written);
             if (n < 0 && errno == EINTR)
@@ -145,10 +146,6 @@ std::size_t HttpRequest::onData(char* data, std::size_t size, std::size_t count,
             written += static_cast<std::size_t>(n);
         }
         return bytes;
-    }
-    if (request->response_.size() + bytes > request->responseLimit_) {
-        request->overLimit_ = true;
-        return 0;  // curl ends the transfer with a write error
     }
     request->response_.insert(request->response_.end(), data, data + bytes);
     return bytes;
@@ -225,7 +222,7 @@ bool HttpRequest::perform(Method method, const std::string& url)
     error_.clear();
     osError_ = 0;
     overLimit_ = false;
-    responseFileBytes_ = 0;
+    bodyBytes_ = 0;
     responseHeaders_.clear();
     idleExpired_ = false;
     movedBytes_ = 0;

@@ -156,7 +156,8 @@ private:
     std::string responseFile_;
     int responseFd_ = -1;
     std::uint64_t responseFileLimit_ = defaultResponseFileLimit;
-    std::uint64_t responseFileBytes_ = 0;
+    // The bytes of the body handed over so far, to memory or to the file.
+    std::uint64_t bodyBytes_ = 0;
     std::vector<std::string> responseHeaders_;
     std::size_t responseLimit_ = defaultResponseLimit;
     std::string caFile_;
