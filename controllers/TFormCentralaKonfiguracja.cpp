@@ -556,18 +556,10 @@ void TFormCentralaKonfiguracja::ZapiszLokale() {
     const MapaPamieciCentraliInterface* mapa = Mapa();
     if (!c || !mapa || !DM)
         return;
-    // With the server gone every flat fails alike: the first says so for
-    // all, where one box each would keep the operator clicking.
-    bool serwerOdszedl = false;
-    ::ZapiszLokale(DM->FDConnection, *c, *mapa,
-                   [this, &serwerOdszedl](const Object_Lokal& l, const platform::db::DbError& e) {
-                       if (e.hasKind(platform::db::DbError::ServerGone)) {
-                           if (serwerOdszedl)
-                               return;
-                           serwerOdszedl = true;
-                       }
-                       PokazBlad("Nie udało się zapisać konfiguracji lokalu " + l.Lokal.str(), e);
-                   });
+    // With the server gone the write-back ends at the first flat: one box.
+    ::ZapiszLokale(DM->FDConnection, *c, *mapa, [this](const Object_Lokal& l, const platform::db::DbError& e) {
+        PokazBlad("Nie udało się zapisać konfiguracji lokalu " + l.Lokal.str(), e);
+    });
 }
 
 void TFormCentralaKonfiguracja::ZapiszKamery() {

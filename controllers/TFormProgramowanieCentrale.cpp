@@ -30,7 +30,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 
 #include "controllers/TFormCentralaKonfiguracja.h"
 #include "core/Czas.h"
@@ -627,16 +626,9 @@ void TFormProgramowanieCentrale::RozpocznijPrace(bool odczyt) {
     const ProgramowanieCentral::Opcje opcje{CBKonfiguracja->isChecked(), CBTranspondery->isChecked(),
                                             CBProgramowanieRoznicowe->isChecked(),
                                             CBProgramowanieSpecjalne->isChecked()};
-    // With the server gone every flat of a controller's write-back fails
-    // alike: the first says so for all of that controller's flats, where one
-    // box each would keep the operator clicking.
-    auto odszedlDlaCentrali = std::make_shared<int>(0);
-    auto bladLokalu = [this, odszedlDlaCentrali](const Object_Lokal& lokal, const platform::db::DbError& e) {
-        if (e.hasKind(platform::db::DbError::ServerGone)) {
-            if (*odszedlDlaCentrali == lokal.IdCentralaZarvoGsm)
-                return;
-            *odszedlDlaCentrali = lokal.IdCentralaZarvoGsm;
-        }
+    // With the server gone a controller's write-back ends at its first flat:
+    // one box for the controller.
+    auto bladLokalu = [this](const Object_Lokal& lokal, const platform::db::DbError& e) {
         ui::MessageBox(this, QStringLiteral("Konfiguracja centrali"),
                        QString::fromStdString(TekstBledu("Nie udało się zapisać konfiguracji lokalu " + lokal.Lokal.str(), e)),
                        ui::Icon::Error);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <map>
+#include <unordered_map>
 
 #include "core/Object_Identyfikator.h"
 #include "core/Object_Miejsce_Parkingowe.h"
@@ -147,13 +148,21 @@ int ZastosujZmianyWynajmu(const std::vector<ZmianaWynajmu>& zmiany, std::uint64_
     }
     if (!usunieteIdentyfikatory.empty())
         UsunDoKosza(*Identyfikatory, usunieteIdentyfikatory);
-    for (const ZmianaWynajmu* z : przyjete)
-        for (const NowyIdentyfikatorWynajmu& d : z->dodane)
-            if (!Identyfikatory->Znajdz(d.id))
+    // An identifier a later change of the batch deletes (a rental begun and
+    // ended before the batch was taken) does not come at all.
+    std::unordered_map<int, std::size_t> ostatnieUsuniecie;
+    for (std::size_t i = 0; i < przyjete.size(); ++i)
+        for (const int id : przyjete[i]->usuniete)
+            ostatnieUsuniecie[id] = i;
+    for (std::size_t i = 0; i < przyjete.size(); ++i)
+        for (const NowyIdentyfikatorWynajmu& d : przyjete[i]->dodane) {
+            const auto u = ostatnieUsuniecie.find(d.id);
+            if ((u == ostatnieUsuniecie.end() || u->second <= i) && !Identyfikatory->Znajdz(d.id))
                 Identyfikatory
                     ->DodajRekord(d.id, d.idUzytkownika, 0, d.rodzaj, MaleLitery(d.numerSeryjny), 0, 0,
                                   d.dataUtworzenia, {}, {})
                     ->Polacz();
+        }
     if (!usunieciUzytkownicy.empty())
         UsunDoKosza(*Uzytkownicy, usunieciUzytkownicy);
     for (const ZmianaWynajmu* z : przyjete)

@@ -141,6 +141,10 @@ void ZapiszLokale(db::Connection& polaczenie, const Object_Zarvo_Centrala& c, co
         } catch (const db::DbError& e) {
             if (const Object_Lokal* l = lokal(w); l && bladLokalu)
                 bladLokalu(*l, e);
+            // With the server gone the flats after it would each fail
+            // alike, after an attempt of their own to reach it.
+            if (e.hasKind(db::DbError::ServerGone))
+                return;
             continue;
         }
         ustaw(w);

@@ -28,7 +28,7 @@ void ZapiszKonfiguracje(platform::db::Connection& polaczenie, Object_Zarvo_Centr
 // (a layout without the notification flag keeps the flat's own), all in one
 // statement; when the server refuses it, each flat in its own transaction:
 // a refused one goes to bladLokalu and keeps its record, and the next
-// follows.
+// follows, unless the server is gone: then the flats after it are not tried.
 void ZapiszLokale(platform::db::Connection& polaczenie, const Object_Zarvo_Centrala& centrala,
                   const MapaPamieciCentraliInterface& mapa,
                   const std::function<void(const Object_Lokal&, const platform::db::DbError&)>& bladLokalu);

@@ -24,12 +24,10 @@
 
 #include "controllers/TFormCentralaKonfiguracja.h"
 #include "core/Object_Lokal.h"
-#include "database/TDM.h"
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
 #include "devices/PamiecCentrali.h"
 #include "tests/designer/DesignerFixture.h"
-#include "tests/support/ServerRelay.h"
 
 namespace {
 
@@ -365,17 +363,10 @@ TEST_F(CentralaKonfiguracjaTest, AServerGoneIsShownOnceForTheFlats) {
     for (int i = 1; i <= 12; ++i)
         Lokal(100 + i, 1, i, 10 + i);
     Otworz(0);
-    // Connections to the relay's port are refused, and the session the data
-    // module holds is ended, so its next statement looks for the server there.
-    ServerRelay relay(host(), port());
-    relay.setMode(ServerRelay::Mode::Refuse);
-    DM->FDConnection.setHost("127.0.0.1");
-    DM->FDConnection.setPort(relay.port());
-    exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
-         "AND pid <> pg_backend_pid()");
-    forma->ButtonZapisz->click();
-    DM->FDConnection.setHost(host());
-    DM->FDConnection.setPort(port());
+    {
+        const ServerGone odszedl(*this);
+        forma->ButtonZapisz->click();
+    }
 
     const auto lokali = std::count_if(dialogs.messages.begin(), dialogs.messages.end(), [](const auto& m) {
         return m.text.startsWith("Nie udało się zapisać konfiguracji lokalu");

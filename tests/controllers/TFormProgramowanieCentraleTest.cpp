@@ -42,7 +42,6 @@
 #include "tests/designer/DesignerFixture.h"
 #include "tests/support/ControllerEmulator.h"
 #include "tests/support/PtyPeer.h"
-#include "tests/support/ServerRelay.h"
 #include "tests/support/SettableClock.h"
 
 namespace {
@@ -330,19 +329,13 @@ TEST_F(ProgramowanieCentraleTest, AServerGoneIsShownOnceForTheFlatsOfAController
     forma->CBKonfiguracja->setChecked(true);
     forma->CBTranspondery->setChecked(false);
     forma->ButtonProgramuj->click();
-    // Once the configuration goes out, the server goes away: connections to
-    // the relay's port are refused, and the data module's session is ended,
-    // so its next statement looks for the server there.
+    // Once the configuration goes out, the server goes away.
     ASSERT_TRUE(Pompuj([&] { return !emulator.writes(0x4101).empty(); }));
-    ServerRelay relay(host(), port());
-    relay.setMode(ServerRelay::Mode::Refuse);
-    DM->FDConnection.setHost("127.0.0.1");
-    DM->FDConnection.setPort(relay.port());
-    exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
-         "AND pid <> pg_backend_pid()");
-    const bool doKonca = DoKonca();
-    DM->FDConnection.setHost(host());
-    DM->FDConnection.setPort(port());
+    bool doKonca = false;
+    {
+        const ServerGone odszedl(*this);
+        doKonca = DoKonca();
+    }
     ASSERT_TRUE(doKonca);
     EXPECT_EQ(std::count_if(dialogs.messages.begin(), dialogs.messages.end(),
                             [](const auto& m) {

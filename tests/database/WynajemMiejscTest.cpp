@@ -274,6 +274,28 @@ TEST_F(WynajemMiejscTest, ABatchHandsARemoteOnAndRefusesAChangeOfOlderTables) {
     EXPECT_NE(Identyfikatory->Znajdz(301), nullptr);
 }
 
+// A rental that began and ended before the changes were taken (the system
+// stopped meanwhile) leaves nothing of it behind: its remote goes too,
+// also when the model read it from no table.
+TEST_F(WynajemMiejscTest, ARentalBegunAndEndedInOneBatchLeavesNoRemote) {
+    ZmianaWynajmu bierze;
+    bierze.idMiejsca = 10;
+    bierze.idWynajmujacego = 500;
+    bierze.nowy = NowyWynajmujacy{500, 5, "Anna", "Nowak", "", "", "", ""};
+    bierze.dodane = {{600, 500, 1, "EE55", Dni(-2)}};
+    ZmianaWynajmu oddaje;
+    oddaje.idMiejsca = 10;
+    oddaje.idWynajmujacego = 0;
+    oddaje.usunietyUzytkownik = 500;
+    oddaje.usuniete = {600};
+
+    EXPECT_EQ(ZastosujZmianyWynajmu({bierze, oddaje}, 0), 2);
+    EXPECT_EQ(Identyfikatory->Znajdz(600), nullptr);
+    EXPECT_EQ(Identyfikatory->ZnajdzNumer(1, "ee55"), nullptr);
+    EXPECT_EQ(Uzytkownicy->Znajdz(500), nullptr);
+    EXPECT_EQ(Miejsce(10)->IdUzytkownikaWynajmujacego, 0);
+}
+
 // The cloud's names have no bound of their own: one longer than the
 // column is cut to its 55 characters, never inside a character, and the
 // renter still comes.

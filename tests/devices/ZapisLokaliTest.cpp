@@ -182,6 +182,38 @@ TEST_F(ZapisLokaliTest, RecordsReplacedDuringTheReportOfARefusedFlat) {
     }
 }
 
+// With the server gone every flat would fail alike, each after its own
+// attempt to reach the server: the first failure is reported and the flats
+// after it are not tried; every record keeps what it held.
+TEST_F(ZapisLokaliTest, AServerGoneEndsTheWriteBackAtTheFirstFlat) {
+    if (IsSkipped())
+        return;
+    constexpr int N = 12;
+    DodajLokale(N);
+    const Object_Zarvo_Centrala* c = DodajCentrale();
+    KonfiguracjaPamieciCentrali obraz(4, 18, 0xA001);
+    WypelnijObraz(*obraz.Mapa, N);
+
+    std::vector<std::string> wierszePrzed;
+    for (int f = 1; f <= N; ++f)
+        wierszePrzed.push_back(WWierszu(f));
+    std::vector<std::string> bledy;
+    {
+        const ServerGone odszedl(*this);
+        ZapiszLokale(DM->FDConnection, *c, *obraz.Mapa, [&](const Object_Lokal& l, const platform::db::DbError& e) {
+            EXPECT_TRUE(e.hasKind(platform::db::DbError::ServerGone)) << e.what();
+            bledy.push_back(l.Lokal.str());
+        });
+    }
+
+    EXPECT_EQ(bledy, std::vector<std::string>{"1"});
+    for (int f = 1; f <= N; ++f) {
+        SCOPED_TRACE("flat " + std::to_string(f));
+        EXPECT_EQ(WRekordzie(*static_cast<Object_Lokal*>(Lokale->Znajdz(f))), "0 0 f f t");
+        EXPECT_EQ(WWierszu(f), wierszePrzed[static_cast<std::size_t>(f - 1)]);
+    }
+}
+
 // Across a network every round trip holds the main thread for its latency:
 // a controller's flats take a few, not one or three per flat.
 TEST_F(ZapisLokaliTest, FullControllerTakesAFewRoundTrips) {

@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/TDM.h"
+#include "tests/support/ServerRelay.h"
 
 void TestDataModule::SetUp() {
     TestDatabase::SetUp();
@@ -84,4 +85,18 @@ std::string TestSchema::sourceDatabase() {
     if (!failure.empty())
         ADD_FAILURE() << failure;
     return built;
+}
+
+ServerGone::ServerGone(TestDataModule& fixture)
+    : fixture_(fixture), relay_(std::make_unique<ServerRelay>(fixture.host(), fixture.port())) {
+    relay_->setMode(ServerRelay::Mode::Refuse);
+    DM->FDConnection.setHost("127.0.0.1");
+    DM->FDConnection.setPort(relay_->port());
+    fixture_.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                  "AND pid <> pg_backend_pid()");
+}
+
+ServerGone::~ServerGone() {
+    DM->FDConnection.setHost(fixture_.host());
+    DM->FDConnection.setPort(fixture_.port());
 }

@@ -1,5 +1,9 @@
 #pragma once
+#include <memory>
+
 #include "tests/support/TestDatabase.h"
+
+class ServerRelay;
 
 // A fresh database with the data module DM connected to it; with the schema
 // built when the test asks for it.
@@ -25,6 +29,21 @@ protected:
 private:
     PGconn* side();
     PGconn* side_ = nullptr;
+};
+
+// DM's server gone for the object's life: the sessions of the fixture's
+// database are ended, and DM's next connection goes to a relay on
+// 127.0.0.1 that refuses it. DM is pointed back at the server at the end.
+class ServerGone {
+public:
+    explicit ServerGone(TestDataModule& fixture);
+    ~ServerGone();
+    ServerGone(const ServerGone&) = delete;
+    ServerGone& operator=(const ServerGone&) = delete;
+
+private:
+    TestDataModule& fixture_;
+    std::unique_ptr<ServerRelay> relay_;
 };
 
 // A fresh database with the schema built and DM connected. The schema is
