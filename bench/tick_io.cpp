@@ -1,7 +1,8 @@
 // The tick's board steps (readers, inputs, outputs) at a full bus: 4,096
 // boards with 6 inputs, 6 outputs and a reader each, against a plain loop
-// over the same fields of an image snapshot, and the floor of merely
-// visiting every element they step. The per-iteration time is also reported
+// over the same fields of an image snapshot; the same steps when every
+// board changes in every tick, and the floor of merely visiting every
+// element they step. The per-iteration time is also reported
 // as a share of the 10 ms tick.
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,27 @@ void BM_KrokiKart_SkanujISteruj(benchmark::State& state) {
         static_cast<double>(state.iterations()) * 1e-4, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_KrokiKart_SkanujISteruj)->Unit(benchmark::kMicrosecond);
+
+// The worst case of the same steps: every board's inputs and acknowledged
+// outputs change in every tick, so every element is visited. The changes
+// are made outside the timed part, as the bus's thread makes them.
+void BM_KrokiKart_KazdaKartaZmienia(benchmark::State& state) {
+    PelnaMagistrala model;
+    auto* magistrala = static_cast<Object_Magistrala*>(Magistrale->Znajdz(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int adres = 0; adres < Karty_; ++adres)
+            magistrala->ZmienWpis(adres, [](WpisKarty& wpis) {
+                wpis.Wejscia ^= 0x3F;
+                wpis.WyjsciaPotwierdzone ^= 0x3F;
+            });
+        state.ResumeTiming();
+        Czytniki->Skanuj();
+        Wejscia->Skanuj();
+        Wyjscia->Krok();
+    }
+}
+BENCHMARK(BM_KrokiKart_KazdaKartaZmienia)->Unit(benchmark::kMicrosecond);
 
 // The floor under the steps: one field of every element they walk and of
 // its board, nothing else. The steps cannot be faster than this while each

@@ -1,6 +1,7 @@
 #include "core/Object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <future>
@@ -16,7 +17,15 @@ std::recursive_mutex& SekcjaKrytyczna() {
     return sekcja;
 }
 
+// Containers are made on the load thread as well as the main thread.
+std::atomic<std::uint64_t> kontenery{0};
+
 } // namespace
+
+// Each container counts its changes from a start of its own, so a container
+// made where a freed one lived never repeats a count that an index kept
+// beside the freed one recorded.
+Objects::Objects() : zmiany_(kontenery.fetch_add(1, std::memory_order_relaxed) << 32) {}
 
 void Object::RozlaczLinki() {
     struct Rozlacz final : Linki {

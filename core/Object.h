@@ -98,7 +98,7 @@ private:
 // and a map from id to element for lookups.
 class Objects {
 public:
-    Objects() = default;
+    Objects();
     virtual ~Objects();
     Objects(const Objects&) = delete;
     Objects& operator=(const Objects&) = delete;

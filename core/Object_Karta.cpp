@@ -1,16 +1,25 @@
 #include "core/Object_Karta.h"
 
+#include <atomic>
+
 #include "core/Objects_globals.h"
 
 namespace {
 
-
 // A board without a bus sorts as COM 0.
 int Com(const Object_Karta& k) { return k.Magistrala ? k.Magistrala->Com : 0; }
 
+std::atomic<std::uint64_t> polaczeniaKart{0};
+
 } // namespace
 
-void Object_Karta::Polacz() { Magistrala = Polaczony<Object_Magistrala>(Magistrale, IdMagistrali); }
+std::uint64_t PolaczeniaKart() { return polaczeniaKart.load(std::memory_order_relaxed); }
+void NowePolaczenieKart() { polaczeniaKart.fetch_add(1, std::memory_order_relaxed); }
+
+void Object_Karta::Polacz() {
+    Magistrala = Polaczony<Object_Magistrala>(Magistrale, IdMagistrali);
+    NowePolaczenieKart();
+}
 
 void Object_Karta::DlaLinkow(Linki& linki) { linki(Magistrala); }
 

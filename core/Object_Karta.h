@@ -17,6 +17,9 @@ public:
     int IdRodzajKarty = 0; // 1 I/O board with remote reader, 2 plate reader, 3 temporary code
     int IdMagistrali = 0;
     int Adres = 0;
+    // An output of the board was requested on or off since the output step
+    // last visited the board's outputs.
+    bool WyjsciaZmienione = false;
     Object_Magistrala* Magistrala = nullptr;
 
     void Polacz() override;
@@ -41,6 +44,13 @@ public:
 
     TekstStaly<40> Nazwa;
 };
+
+// Grows whenever a board, an input or an output is linked again: a load, or
+// a designer's edit, which may move a pin to another board or number or a
+// board to another bus or address. The board steps rebuild their indexes
+// when it moves.
+std::uint64_t PolaczeniaKart();
+void NowePolaczenieKart();
 
 class Objects_Karty : public Objects {
 public:

@@ -138,6 +138,9 @@ public:
         return NumerWZakresie(n) && (migawka_[adres].WyjsciaPotwierdzone & Bit(n));
     }
     bool KodWMigawce(int adres) const { return migawka_[adres].Kod; }
+    // The whole byte, for a step that first asks whether a board changed.
+    int WejsciaWMigawce(int adres) const { return migawka_[adres].Wejscia; }
+    int PotwierdzoneWMigawce(int adres) const { return migawka_[adres].WyjsciaPotwierdzone; }
     void ZadajWyjscie(int adres, int n, bool wlaczone) {
         if (!NumerWZakresie(n))
             return;

@@ -1,10 +1,9 @@
 #pragma once
 #include <string_view>
 
+#include "core/IndeksKart.h"
 #include "core/Object.h"
 #include "core/TekstStaly.h"
-
-class Object_Karta;
 
 // An input of a board, following the board's reported input byte.
 class Object_Wejscie : public Object {
@@ -39,6 +38,12 @@ public:
 
     Object_Wejscie* DodajRekord(int id, int idKarty, int wejscie, std::string_view nazwa);
 
-    // Tick step: each input reads its bit from its board's image entry.
+    // Tick step: each input takes its bit from its board's image entry,
+    // board by board in the order of each board's first input. A board whose
+    // entry kept its inputs' bits since the last scan is passed over, unless
+    // one of its inputs changed then and must lose its mark.
     void Skanuj();
+
+private:
+    IndeksKart<Object_Wejscie> indeks_;
 };

@@ -3,11 +3,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/IndeksKart.h"
 #include "core/Object.h"
 #include "core/TekstStaly.h"
-
-class Object_Karta;
-class Object_Magistrala;
 
 // A relay output of a board or an output of a controller. The logic only
 // requests it on or off; the output step turns requests into the board's
@@ -38,10 +36,13 @@ public:
     void Polacz() override;
     void DlaLinkow(Linki& linki) override;
 
-    // Also restarts the pulse pattern of an output already on.
+    // Also restarts the pulse pattern of an output already on. Both mark
+    // the board, whose outputs the output step then visits.
     void Wlacz();
-    void Wylacz() { Zadany = false; }
+    void Wylacz();
     bool Wlaczone() const { return Zadany; }
+    // With both times above 0 an output on goes on and off with the clock.
+    bool Pulsuje() const { return ImpulsCzasAktywny > 0 && ImpulsCzasNieaktywny > 0; }
     // The board's acknowledged bit; false without a board or bus.
     bool StanKarty() const;
     void ObliczPoziom();
@@ -59,10 +60,17 @@ public:
     Object_Wyjscie* DodajRekord(int id, int idKarty, int idCentralaZarvoGsm, int wyjscie, std::string_view nazwa,
                                 std::uint32_t impulsCzasAktywny, std::uint32_t impulsCzasNieaktywny);
 
-    // Tick step: drives every output's board bit or controller.
+    // Tick step: drives every output's board bit or controller. A board is
+    // visited when its acknowledged bits changed, one of its outputs was
+    // requested on or off, or one of them pulses; a controller's output in
+    // every step.
     void Krok();
 
 private:
+    void KrokWyjscia(Object_Wyjscie& w, std::uint32_t teraz, std::uint64_t przebieg);
+
+    IndeksKart<Object_Wyjscie> indeks_;
+    std::vector<Object_Wyjscie*> wyjsciaCentral_;
     // The buses whose wanted bits the step gathered, to be written back at
     // its end; kept between steps only so that a step allocates nothing.
     std::vector<Object_Magistrala*> magistraleKroku_;

@@ -12,6 +12,7 @@
 #include "core/Objects_globals.h"
 #include "core/Uslugi.h"
 #include "tests/support/ModelSupport.h"
+#include "tests/support/RecordingHardware.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SettableClock.h"
 
@@ -177,69 +178,41 @@ TEST_F(WyjsciaTest, PulsePatternFollowsTheTickCount) {
 
 // A controller as far as core knows one: an element of the controllers'
 // container, which the device layer fills in the program.
-Objects* centraleTestowe = nullptr;
-
-class RejestracjaCentral {
-public:
-    RejestracjaCentral() {
-        UstawFabrykeKontenera(NrCentrale, FabrykaDla<Objects, centraleTestowe>());
-    }
-    ~RejestracjaCentral() { UstawFabrykeKontenera(NrCentrale, {}); }
-};
-
-class SprzetZapisujacy : public SprzetMozgu {
-public:
-    SprzetZapisujacy() { UstawSprzetMozgu(this); }
-    ~SprzetZapisujacy() override { UstawSprzetMozgu(nullptr); }
-    bool PrzygotujCentrale() override { return true; }
-    bool PrzygotujSim() override { return true; }
-    void KrokCentrali() override {}
-    void KrokModemow() override {}
-    void OtworzWyjscieCentrali(Object* centrala, int wyjscie) override {
-        otwarcia.push_back({centrala->Id(), wyjscie});
-    }
-    struct Otwarcie {
-        int centrala, wyjscie;
-        bool operator==(const Otwarcie&) const = default;
-    };
-    std::vector<Otwarcie> otwarcia;
-};
-
 class WyjsciaCentraliTest : public ::testing::Test {
 protected:
-    RejestracjaCentral rejestracja;
+    TestControllers rejestracja;
     GlobalModel model;
-    SprzetZapisujacy sprzet;
+    RecordingHardware sprzet;
 };
 
 TEST_F(WyjsciaCentraliTest, OnlyARisingRequestSeenByTheStepOpensTheControllerOutput) {
-    centraleTestowe->Nowy(40);
+    testControllers->Nowy(40);
     auto* w = Wyjscia->DodajRekord(1, 0, 40, 2, "furtka", 0, 0);
     ObiektyInicjalizuj();
     ASSERT_NE(w->Centrala, nullptr);
-    using O = SprzetZapisujacy::Otwarcie;
+    using O = RecordingHardware::Open;
 
     // Requested and released before the step: nothing.
     w->Wlacz();
     w->Wylacz();
     Wyjscia->Krok();
-    EXPECT_TRUE(sprzet.otwarcia.empty());
+    EXPECT_TRUE(sprzet.opens.empty());
 
     // Requested for several ticks, renewed, then released: one command.
     w->Wlacz();
     Wyjscia->Krok();
     w->Wlacz();
     Wyjscia->Krok();
-    EXPECT_EQ(sprzet.otwarcia, (std::vector<O>{{40, 2}}));
+    EXPECT_EQ(sprzet.opens, (std::vector<O>{{40, 2}}));
     EXPECT_TRUE(w->StanRzeczywisty);
     w->Wylacz();
     Wyjscia->Krok();
     EXPECT_FALSE(w->StanRzeczywisty);
-    EXPECT_EQ(sprzet.otwarcia.size(), 1u);
+    EXPECT_EQ(sprzet.opens.size(), 1u);
 
     w->Wlacz();
     Wyjscia->Krok();
-    EXPECT_EQ(sprzet.otwarcia, (std::vector<O>{{40, 2}, {40, 2}}));
+    EXPECT_EQ(sprzet.opens, (std::vector<O>{{40, 2}, {40, 2}}));
 }
 
 } // namespace
