@@ -2,14 +2,20 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -217,11 +223,33 @@ QStringList TFormBackupRestore::ArgumentyPolaczenia() const {
             QStringLiteral("--no-password")};
 }
 
+// pg_dump opens its file before it even logs in, and a backup often goes
+// to the name of an earlier one. So it writes beside the file, and the copy
+// takes the name only once it is whole: a backup that fails (a refused
+// login, a full disk, a server gone half-way) leaves the earlier copy as it
+// was, and no part of itself.
 void TFormBackupRestore::Kopia() {
+    const QFileInfo docelowy(plik_);
+    czesciowy_ = docelowy.dir().filePath(
+        QStringLiteral(".%1.%2.czesc")
+            .arg(docelowy.fileName())
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     QStringList argumenty = ArgumentyPolaczenia();
     argumenty << QStringLiteral("--format") << QStringLiteral("custom") << QStringLiteral("--blobs")
-              << QStringLiteral("--verbose") << QStringLiteral("--file") << plik_;
-    UruchomProces(Narzedzie(QStringLiteral("pg_dump")), argumenty, true, [this](int wynik) { Zakoncz(wynik); });
+              << QStringLiteral("--verbose") << QStringLiteral("--file") << czesciowy_;
+    UruchomProces(Narzedzie(QStringLiteral("pg_dump")), argumenty, true, [this](int wynik) { KoniecKopii(wynik); });
+}
+
+void TFormBackupRestore::KoniecKopii(int wynik) {
+    // rename() replaces an earlier copy in one step; QFile::rename would not.
+    if (wynik == 0 && ::rename(QFile::encodeName(czesciowy_).constData(), QFile::encodeName(plik_).constData()) != 0) {
+        DodajDoMemo(QStringLiteral("Nie można zapisać kopii jako %1: %2")
+                        .arg(plik_, QString::fromLocal8Bit(std::strerror(errno))));
+        wynik = 1;
+    }
+    if (wynik != 0)
+        QFile::remove(czesciowy_);
+    Zakoncz(wynik);
 }
 
 // Before anything is dropped, the restore makes sure it drops what the

@@ -71,6 +71,7 @@ private:
     bool Przygotuj(const QString& plik, bool cichy, Operacja operacja);
     void TimerTimer();
     void Kopia();
+    void KoniecKopii(int wynik);
     void Przywracanie();
     void PrzywracanieSprawdzArchiwum();
     void PrzywracanieUruchom();
@@ -93,6 +94,8 @@ private:
     QString uzytkownik_, haslo_, baza_, serwer_;
     unsigned port_ = 0;
     QString plik_;
+    // Where pg_dump writes the copy until it is whole.
+    QString czesciowy_;
     QString folderNarzedzi_;
     Operacja operacja_ = Operacja::Kopia;
     bool cichy_ = false;

@@ -110,7 +110,9 @@ TEST(BackupRestoreTool, LinesSplitAcrossWritesArriveWholeAndTheTickGoesOn) {
                      "[ -e " + file + " ] || printf 'nie doczekał taktów\\n'\n"
                      "printf 'ia\\r\\ndruga\\n'\n"
                      "printf 'haslo=%s\\n' \"$PGPASSWORD\"\n"
-                     "printf 'bez konca'\n"));
+                     "printf 'bez konca'\n"
+                     // Its copy, as pg_dump writes one, to the file after --file.
+                     "for a in \"$@\"; do f=\"$a\"; done; : > \"$f\"\n"));
     const auto before = PasswordInOurEnvironment();
     TFormBackupRestore form;
     form.UstawParametryBazy("kandor", "vemtis", "kandor", "127.0.0.1", 12345);
@@ -123,7 +125,7 @@ TEST(BackupRestoreTool, LinesSplitAcrossWritesArriveWholeAndTheTickGoesOn) {
             QFile(ticked).open(QIODevice::WriteOnly);
     });
     tick.start(10);
-    ASSERT_TRUE(form.RozpocznijKopie("/tmp/nie-powstanie.kobackup", true));
+    ASSERT_TRUE(form.RozpocznijKopie(signal.filePath("kopia.kobackup"), true));
     ASSERT_TRUE(WaitUntilFinished(form));
 
     EXPECT_EQ(form.Wynik(), 0);
@@ -211,6 +213,53 @@ TEST_F(BackupRestoreTest, WrongPasswordFailsTheBackupAndSaysSo) {
     EXPECT_TRUE(form.isVisible()) << "the log stays until the operator closes it";
     form.ButtonClose->click();
     EXPECT_FALSE(form.isVisible());
+}
+
+// A backup often goes to the name of an earlier one: one that fails, at
+// the login or half-way, leaves that copy as it was and no part of its own.
+TEST_F(BackupRestoreTest, AFailedBackupLeavesTheCopyItWouldReplaceAndNoPartOfItself) {
+    exec("CREATE TABLE dane_testu (x integer)");
+    const QString file = files.filePath("kopia.kobackup");
+    {
+        TFormBackupRestore form;
+        Configure(form, password());
+        ASSERT_TRUE(form.WykonajKopie(file, true)) << form.Memo->toPlainText().toStdString();
+    }
+    QFile good(file);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray earlier = good.readAll();
+    good.close();
+    ASSERT_FALSE(earlier.isEmpty());
+
+    struct Case {
+        const char* name;
+        std::string password;
+        const char* tool; // a stand-in pg_dump that writes part of a copy and fails; null for the real one
+    };
+    const Case cases[] = {
+        {"the login refused", "zle-haslo", nullptr},
+        {"broken off half-way", password(), "for a in \"$@\"; do f=\"$a\"; done; printf czesc > \"$f\"; exit 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<StandIn> tool;
+        TFormBackupRestore form;
+        Configure(form, c.password);
+        if (c.tool) {
+            tool.emplace("pg_dump", c.tool);
+            form.UstawFolderNarzedzi(tool->path());
+        }
+        EXPECT_FALSE(form.WykonajKopie(file, true));
+        ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(good.readAll() == earlier) << "the earlier copy changed";
+        good.close();
+        EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "kopia.kobackup");
+
+        const QString fresh = files.filePath("nowa.kobackup");
+        EXPECT_FALSE(form.WykonajKopie(fresh, true));
+        EXPECT_FALSE(QFile::exists(fresh));
+        EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "kopia.kobackup");
+    }
 }
 
 TEST_F(BackupRestoreTest, RestoreRefusesBeforeDroppingAnything) {
