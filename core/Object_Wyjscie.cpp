@@ -1,5 +1,7 @@
 #include "core/Object_Wyjscie.h"
 
+#include <unordered_set>
+
 #include "core/Czas.h"
 #include "core/Komunikaty.h"
 #include "core/Object_Karta.h"
@@ -74,13 +76,20 @@ void Objects_Wyjscia::Krok() {
     const std::uint32_t teraz = Czas::TickMs();
     const std::uint64_t przebieg = Object_Magistrala::NowyPrzebieg();
     if (!indeks_.Aktualny(*this)) {
-        // A controller's output goes by the list, whatever board it names.
+        // A controller's output goes by the list, whatever board it names;
+        // so does every output of a board that a controller's output also
+        // drives, so that a pin two of them share takes the later one's bit.
+        std::unordered_set<const Object_Karta*> kartyCentral;
+        for (int i = 0; i < Rozmiar(); ++i)
+            if (auto* w = static_cast<Object_Wyjscie*>(Element(i)); w->Centrala && w->Karta)
+                kartyCentral.insert(w->Karta);
+        const auto zListy = [&](const Object_Wyjscie& w) { return w.Centrala || kartyCentral.contains(w.Karta); };
         wyjsciaCentral_.clear();
         for (int i = 0; i < Rozmiar(); ++i)
-            if (auto* w = static_cast<Object_Wyjscie*>(Element(i)); w->Centrala)
+            if (auto* w = static_cast<Object_Wyjscie*>(Element(i)); zListy(*w))
                 wyjsciaCentral_.push_back(w);
-        indeks_.Zbuduj(*this, [](const Object_Wyjscie& w) {
-            return !w.Centrala && w.Karta && w.Karta->MagistralaObrazu();
+        indeks_.Zbuduj(*this, [&](const Object_Wyjscie& w) {
+            return !zListy(w) && w.Karta && w.Karta->MagistralaObrazu();
         });
     }
     magistraleKroku_.clear();

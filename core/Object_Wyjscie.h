@@ -62,8 +62,9 @@ public:
 
     // Tick step: drives every output's board bit or controller. A board is
     // visited when its acknowledged bits changed, one of its outputs was
-    // requested on or off, or one of them pulses; a controller's output in
-    // every step.
+    // requested on or off, or one of them pulses; a controller's output, and
+    // every output of a board a controller's output also drives, in every
+    // step.
     void Krok();
 
 private:

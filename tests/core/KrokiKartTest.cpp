@@ -700,4 +700,34 @@ TEST_F(KrokiKartTest, BoardStepsFollowTheImageTheRequestsAndEveryEditOverALongRu
         EXPECT_GE(licznik[co], 3) << co;
 }
 
+// An output may name a board and a controller both (the tables' unique key
+// lets it share a pin with a board's own output; only the designers keep the
+// two apart now). It drives the pin as well, and the pin's wanted bit is
+// that of whichever of the two outputs comes later in the container, in the
+// ticks with a request as in the quiet ones between them.
+TEST_F(KrokiKartTest, APinSharedWithAControllersOutputFollowsTheLaterOutput) {
+    Magistrale->Dodaj(IdMagistral, 3, 2, 19200, "M1");
+    testControllers->Nowy(IdCentral);
+    Karty->DodajRekord(IdKart, 1, IdMagistral, 3, "karta");
+    Object_Wyjscie* obie = Wyjscia->DodajRekord(IdWyjsc, IdKart, IdCentral, 1, "obie", 0, 0);
+    Object_Wyjscie* karty = Wyjscia->DodajRekord(IdWyjsc + 1, IdKart, 0, 1, "karta", 0, 0);
+    ObiektyInicjalizuj();
+    PodlaczMagistrale();
+    ASSERT_TRUE(obie->Karta && obie->Centrala);
+    const auto* m = static_cast<const Object_Magistrala*>(Magistrale->Znajdz(IdMagistral));
+    const auto zadany = [&] { return Bit(m->Wpis(3).WyjsciaZadane, 1); };
+
+    karty->Wlacz();
+    for (int tik = 0; tik < 3; ++tik) {
+        Wyjscia->Krok();
+        EXPECT_TRUE(zadany()) << "tik " << tik;
+    }
+    karty->Wylacz();
+    obie->Wlacz();
+    for (int tik = 0; tik < 3; ++tik) {
+        Wyjscia->Krok();
+        EXPECT_FALSE(zadany()) << "tik " << tik;
+    }
+}
+
 } // namespace
