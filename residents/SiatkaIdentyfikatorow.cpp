@@ -10,6 +10,7 @@
 #include "core/Object_Rodzaj_Identyfikatora.h"
 #include "core/Objects_globals.h"
 #include "core/Schowek.h"
+#include "core/Tekst.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawGrid.h"
 #include "residents/OdczytKodow.h"
@@ -114,8 +115,30 @@ void WytnijZaznaczoneIdentyfikatory(ui::DrawGrid& siatka, Objects_Identyfikatory
 bool WklejIdentyfikatory(ui::DrawGrid& siatka, Objects_Identyfikatory& lista) {
     if (!Schowek || Schowek->Rozmiar() == 0)
         return false;
+    const int pierwszy = lista.Rozmiar();
     WklejZeSchowka(lista);
+    // An entry the model does not hold by id is stored as a new row: one
+    // whose code was read in since it was cut, into the list or the model,
+    // would be a second identifier of that code.
+    bool powtorzony = false;
+    for (int i = lista.Rozmiar() - 1; i >= pierwszy; --i) {
+        const auto& wpis = I(*lista.Element(i));
+        if (Identyfikatory && Identyfikatory->Znajdz(wpis.Id()))
+            continue;
+        const std::string kod = MaleLitery(wpis.NumerSeryjny().str());
+        bool jest = Identyfikatory && Identyfikatory->ZnajdzNumer(wpis.Rodzaj(), kod);
+        for (int j = 0; !jest && j < i; ++j)
+            jest = I(*lista.Element(j)).Rodzaj() == wpis.Rodzaj() &&
+                   MaleLitery(I(*lista.Element(j)).NumerSeryjny().str()) == kod;
+        if (jest) {
+            lista.UsunNaPozycji(i);
+            powtorzony = true;
+        }
+    }
     OdswiezIdentyfikatory(siatka, lista, lista.Rozmiar());
+    if (powtorzony)
+        ui::MessageBox(siatka.window(), QStringLiteral("Wklejanie identyfikatorów"), IdentyfikatorIstnieje(),
+                       ui::Icon::Warning);
     return true;
 }
 

@@ -42,7 +42,9 @@ void UsunZaznaczoneIdentyfikatory(platform::ui::DrawGrid& siatka, Objects_Identy
 // "Wytnij": the entries of the selected rows move to the clipboard.
 void WytnijZaznaczoneIdentyfikatory(platform::ui::DrawGrid& siatka, Objects_Identyfikatory& lista);
 // "Wklej": the clipboard's entries move to the end of the list and the last
-// row is selected. False when the clipboard was empty.
+// row is selected. An entry the model does not hold by id, whose code (the
+// same kind, in any letter case) the model or the list holds already, is
+// dropped, and the operator told once. False when the clipboard was empty.
 bool WklejIdentyfikatory(platform::ui::DrawGrid& siatka, Objects_Identyfikatory& lista);
 // The message of a code read in that is stored already.
 QString IdentyfikatorIstnieje();

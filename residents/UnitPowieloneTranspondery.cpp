@@ -7,13 +7,18 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/Object_Identyfikator.h"
 #include "core/Object_Lokal.h"
 #include "core/Object_Rodzaj_Identyfikatora.h"
 #include "core/Object_Uzytkownik.h"
+#include "core/Object_Uzytkownik_Lokal.h"
 #include "core/Objects_globals.h"
+#include "database/OdczytajBaze.h"
+#include "database/TDM.h"
 #include "designer/KolumnyListy.h"
+#include "devices/MigawkaEnkoderow.h"
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/RysowanieSiatki.h"
 #include "residents/SiatkaIdentyfikatorow.h"
@@ -107,7 +112,11 @@ void TFormPowieloneTranspondery::Pokaz(const std::vector<Object_Identyfikator*>&
     for (const Object_Identyfikator* identyfikator : lista)
         wpisy_.push_back({identyfikator->Id(), identyfikator->NumerSeryjny().str()});
     Odswiez();
+    zmienionoUrzadzenia_ = false;
     wykonaj(*this);
+    if (zmienionoUrzadzenia_ && DM->OdswiezUrzadzeniaUzytkownikow() && OdczytajUrzadzeniaUzytkownikow())
+        OpublikujMigawkeEnkoderow();
+    zmienionoUrzadzenia_ = false;
 }
 
 Object_Identyfikator* TFormPowieloneTranspondery::Identyfikator(int wiersz) const {
@@ -121,6 +130,9 @@ void TFormPowieloneTranspondery::DrawGridTransponderyDblClick(int wiersz) {
     if (!identyfikator)
         return;
     const Wpis wpis = wpisy_[wiersz - 1];
+    // The flat's dialog writes its residents at once, also when it is then
+    // cancelled.
+    const std::uint64_t linki = UzytkownicyLokale ? UzytkownicyLokale->Zmiany() : 0;
     bool zapisano = false;
     if (const Object* uzytkownik = identyfikator->Uzytkownik) {
         if (FormUzytkownicyEdycja)
@@ -129,6 +141,8 @@ void TFormPowieloneTranspondery::DrawGridTransponderyDblClick(int wiersz) {
         if (FormLokaleEdycja)
             zapisano = FormLokaleEdycja->Edytuj(lokal->Id(), wpis.id);
     }
+    if (zapisano || (UzytkownicyLokale ? UzytkownicyLokale->Zmiany() : 0) != linki)
+        zmienionoUrzadzenia_ = true;
     if (!zapisano)
         return;
     // The dialog ran the event loop and may have stored anything: the rows

@@ -25,7 +25,9 @@ public:
     explicit TFormPowieloneTranspondery(QWidget* owner = nullptr);
 
     // The list as the search ordered it, shown modally (through wykonaj,
-    // the opener's modal runner).
+    // the opener's modal runner). When an owner's dialog stored anything or
+    // changed a flat's residents, the residents' devices are rebuilt and
+    // published once the window has closed, as the residents window does.
     void Pokaz(const std::vector<Object_Identyfikator*>& lista,
                const std::function<int(QDialog&)>& wykonaj = &TFormPowieloneTranspondery::Wykonaj);
 
@@ -50,4 +52,5 @@ private:
     void Odswiez();
 
     std::vector<Wpis> wpisy_;
+    bool zmienionoUrzadzenia_ = false;
 };

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "core/Mozg.h"
@@ -374,7 +375,13 @@ bool TFormUzytkownicyGrupy::EdytujElement(Zakladka zakladka, int idIdentyfikator
         return false;
     const int id = element->Id();
     const Opis& opis = OpisZakladki(zakladka);
-    if (!opis.edytuj(id, idIdentyfikatora))
+    // The flat's dialog writes its residents at once: a dialog cancelled
+    // after that has changed whose phones open the flat all the same.
+    const std::uint64_t linki = UzytkownicyLokale ? UzytkownicyLokale->Zmiany() : 0;
+    const bool zapisany = opis.edytuj(id, idIdentyfikatora);
+    if (opis.powiazania && (UzytkownicyLokale ? UzytkownicyLokale->Zmiany() : 0) != linki)
+        ZmienionoPowiazania = true;
+    if (!zapisany)
         return false;
     if (opis.liczniki) {
         Przelicz();

@@ -9,6 +9,7 @@
 #include "core/Object_Identyfikator.h"
 #include "core/Objects_globals.h"
 #include "core/Schowek.h"
+#include "core/Tekst.h"
 #include "database/OdczytajBaze.h"
 #include "platform/ui/DrawGrid.h"
 #include "residents/IdentyfikatoryUzytkownika.h"
@@ -318,4 +319,70 @@ TEST_F(MagazynTest, ARefusedSaveStoresNothingAndSaysSo) {
     EXPECT_TRUE(dialogs.messages[1].text.startsWith("Zapis do bazy danych nie powiódł się:"))
         << dialogs.messages[1].text.toStdString();
     EXPECT_EQ(dialogs.messages[1].icon, platform::ui::Icon::Error);
+}
+
+// The identifiers have no unique key, and a paste stores what it brings
+// that the model does not hold by id as a new row: an entry left on the
+// clipboard whose code was read in since, into the list or into the model,
+// would become a second identifier of that code.
+TEST_F(MagazynTest, APastedCodeReadInSinceIsDroppedWithTheEnrolmentsMessage) {
+    MozgStart();
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* readAgain; // as the reader gives it this time
+        bool storedBeforePaste;
+    };
+    const Case cases[] = {
+        {"read into the list before the paste", "n1", "N1", false},
+        {"stored from an earlier use of the store", "n2", "n2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        TFormUzytkownicyEdycja resident;
+        IdentyfikatoryUzytkownika& box = *resident.GroupBoxCzujniki;
+        capture.reads = {ScriptedCapture::Read{1, c.code}, std::nullopt};
+        Play(resident,
+             {[&] {
+                 box.ButtonDodaj->click();
+                 const Object* read = box.ListaIdentyfikatorow.ZnajdzNumer(1, c.code);
+                 ASSERT_NE(read, nullptr);
+                 const int row = box.ListaIdentyfikatorow.IndeksId(read->Id()) + 1;
+                 box.DrawGridIdentyfikatory->selectRows(row, row);
+                 box.ButtonWytnij->click();
+                 resident.ButtonCancel->click();
+             }},
+             [&] { return resident.Edytuj(5); });
+        ASSERT_EQ(Schowek->Rozmiar(), 1);
+        capture.reads = {ScriptedCapture::Read{1, c.readAgain}, std::nullopt};
+        if (c.storedBeforePaste)
+            Show({[&] {
+                ChooseKind("Pilot");
+                store().ButtonDodaj->click();
+                store().ButtonOk->click();
+            }});
+        Show({[&] {
+            if (!c.storedBeforePaste) {
+                ChooseKind("Pilot");
+                store().ButtonDodaj->click();
+            }
+            const std::size_t before = Listed().size();
+            store().ButtonWklej->click();
+            EXPECT_EQ(Listed().size(), before) << "the pasted entry dropped";
+            store().ButtonOk->click();
+        }});
+        EXPECT_EQ(Schowek->Rozmiar(), 0);
+        EXPECT_EQ(scalar(std::string("SELECT count(*) FROM identyfikatory WHERE lower(NumerSeryjny) = '") + c.code +
+                         "'"),
+                  "1");
+        int inModel = 0;
+        for (int i = 0; i < Identyfikatory->Rozmiar(); ++i)
+            inModel += MaleLitery(static_cast<const Object_Identyfikator&>(*Identyfikatory->Element(i))
+                                      .NumerSeryjny()
+                                      .str()) == c.code;
+        EXPECT_EQ(inModel, 1);
+        ExpectMessages({{"Wklejanie identyfikatorów", "Wprowadzony identyfikator już istnieje."}},
+                       platform::ui::Icon::Warning);
+    }
 }

@@ -13,6 +13,7 @@
 #include "residents/UnitLokaleEdycja.h"
 #include "residents/UnitPowieloneTranspondery.h"
 #include "residents/UnitUzytkownicyEdycja.h"
+#include "residents/UnitWyborUzytkownikow.h"
 #include "tests/designer/GridCell.h"
 #include "tests/residents/ResidentsFixture.h"
 
@@ -168,4 +169,39 @@ TEST_F(PowieloneTest, ARowWhoseIdentifierWentPaintsSafely) {
         EXPECT_EQ(CellText(grid, 1, row), "a1234");
         window.DrawGridTransponderyDblClick(row);
     });
+}
+
+// The owners' dialogs change whose phones open which keypads (a resident's
+// e-mail, a flat's residents, the latter written at once whatever closes
+// the flat's dialog): closing the window brings the devices in line, as
+// closing the residents window does.
+TEST_F(PowieloneTest, ClosingRebuildsTheDevicesAfterAnOwnersDialogChangedThem) {
+    const auto toggleJan = [&] {
+        PlayIn<TFormWyborUzytkownikow>(flats, [&] { flats.ButtonUzytkownicyZmien->click(); },
+                                       {[&](TFormWyborUzytkownikow& c) {
+                                           ClickCell(*c.DrawGrid, 1, c.Lista().IndeksId(5) + 1);
+                                           c.ButtonOk->click();
+                                       }});
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        bool rebuilt;
+    } cases[] = {
+        {"a resident's dialog cancelled", [&] { Open(users, Row(200), {[&] { users.ButtonCancel->click(); }}); },
+         false},
+        {"a resident saved", [&] { Open(users, Row(200), {[&] { users.ButtonOk->click(); }}); }, true},
+        {"a flat's residents changed and its dialog cancelled",
+         [&] { Open(flats, Row(203), {[&] { toggleJan(), flats.ButtonCancel->click(); }}); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("INSERT INTO uzytkownicy_urzadzenia (IdUzytkownika, IdLokalu, Email, IdZarvoKlawiatury, Rodzaj, Istnieje) "
+             "VALUES (99, 99, 'stare@example.pl', 0, 1, 1)");
+        Show(c.act);
+        EXPECT_EQ(scalar("SELECT count(*) FROM uzytkownicy_urzadzenia WHERE IdUzytkownika = 99"),
+                  c.rebuilt ? "0" : "1");
+        exec("DELETE FROM uzytkownicy_urzadzenia WHERE IdUzytkownika = 99");
+    }
+    EXPECT_EQ(scalar("SELECT string_agg(IdUzytkownika::text, ',') FROM uzytkownicy_lokale WHERE IdLokalu = 10"), "5");
 }

@@ -34,6 +34,7 @@
 #include "residents/UnitUzytkownicyGrupy.h"
 #include "residents/UnitWyborUzytkownikow.h"
 #include "residents/IdentyfikatoryUzytkownika.h"
+#include "tests/designer/GridCell.h"
 #include "tests/residents/OsiedleFixture.h"
 #include "tests/residents/ScriptedCapture.h"
 
@@ -429,6 +430,25 @@ TEST_F(UzytkownicyGrupyTest, ClosingRebuildsTheDevicesOnlyAfterAnAddAnEditOrAFla
          },
          true},
         {"a flat deleted", [&](Okno& w) { Select(Okno::ZakladkaLokali, 7), w.Usun(Okno::ZakladkaLokali); }, true},
+        // "Zmień" writes the flat's residents at once, whatever closes the
+        // flat's dialog after it: Jan leaves flat 12.
+        {"a flat's residents changed and its dialog cancelled",
+         [&](Okno& w) {
+             Select(Okno::ZakladkaLokali, 12);
+             Play(*FormLokaleEdycja,
+                  {[&] {
+                      PlayIn<TFormWyborUzytkownikow>(
+                          *FormLokaleEdycja, [&] { FormLokaleEdycja->ButtonUzytkownicyZmien->click(); },
+                          {[&](TFormWyborUzytkownikow& c) {
+                              ClickCell(*c.DrawGrid, 1, c.Lista().IndeksId(5) + 1);
+                              c.ButtonOk->click();
+                          }});
+                      FormLokaleEdycja->ButtonCancel->click();
+                  }},
+                  [&] { return w.Edytuj(Okno::ZakladkaLokali), 0; });
+             EXPECT_EQ(Rows("uzytkownicy_lokale WHERE IdLokalu = 12"), 1);
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
