@@ -88,7 +88,10 @@ bool OdpowiedzSprawna(std::string_view tekst) {
     return status != odpowiedz.end() && status->is_string() && status->get<std::string>() == "ok";
 }
 
-bool SprawdzStanEnkodera(StanEnkodera& stan, std::uint32_t ipv4, std::uint16_t portIn) {
+namespace {
+
+// The state's own request object, made at its first check.
+THttpRequest& ZapytanieStanu(StanEnkodera& stan) {
     if (!stan.Zapytanie) {
         stan.Zapytanie = std::make_unique<THttpRequest>();
         // The encoders have only their own self-signed certificates.
@@ -98,6 +101,13 @@ bool SprawdzStanEnkodera(StanEnkodera& stan, std::uint32_t ipv4, std::uint16_t p
         // A health answer is a few bytes of JSON.
         stan.Zapytanie->Client().setResponseLimit(64 * 1024);
     }
+    return *stan.Zapytanie;
+}
+
+} // namespace
+
+bool SprawdzStanEnkodera(StanEnkodera& stan, std::uint32_t ipv4, std::uint16_t portIn) {
+    ZapytanieStanu(stan);
     const std::string adres = AdresSprawdzenia(ipv4, portIn, stan.PobierzToken());
     const auto poczatek = std::chrono::steady_clock::now();
     bool sprawny = false;
@@ -138,6 +148,10 @@ struct NadzorZdrowia {
     std::atomic<bool> wstrzymany{false};
     std::atomic<unsigned> cykle{0};
     bool niesprawny = false; // under the objects lock
+    // The state whose check the health thread runs, so that the end cancels
+    // its request instead of waiting for an encoder that does not answer.
+    std::mutex biezacyStraz;
+    StanEnkodera* biezacy = nullptr;
 
     void Uruchom() {
         std::lock_guard blokada(straz);
@@ -169,6 +183,11 @@ Objects_Enkodery::~Objects_Enkodery() {
         if (--n.kontenery == 0) {
             n.koniec = true;
             koniec = std::move(n.watek);
+            // The last container goes with the program: its end (on the
+            // main thread) waits for no encoder's answer.
+            std::lock_guard blokadaBiezacego(n.biezacyStraz);
+            if (n.biezacy)
+                n.biezacy->Zapytanie->Client().cancel();
         }
     }
     if (koniec.joinable())
@@ -248,10 +267,21 @@ bool Objects_Enkodery::WatekDziala() {
 bool Objects_Enkodery::CyklSprawdzania() {
     const std::shared_ptr<const MigawkaEnkoderow> migawka = MigawkaEnkoderowTeraz();
     bool niesprawny = false;
+    NadzorZdrowia& n = Nadzor();
     for (const EnkoderMigawki& e : migawka->Enkodery) {
-        if (Nadzor().koniec)
-            break;
-        if (!SprawdzStanEnkodera(*e.Stan, e.IPv4, e.PortIn))
+        {
+            std::lock_guard blokada(n.biezacyStraz);
+            if (n.koniec)
+                break;
+            ZapytanieStanu(*e.Stan);
+            n.biezacy = e.Stan.get();
+        }
+        const bool sprawny = SprawdzStanEnkodera(*e.Stan, e.IPv4, e.PortIn);
+        {
+            std::lock_guard blokada(n.biezacyStraz);
+            n.biezacy = nullptr;
+        }
+        if (!sprawny)
             niesprawny = true;
     }
     UstawNiesprawny(niesprawny);

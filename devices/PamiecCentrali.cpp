@@ -1,8 +1,16 @@
 #include "devices/PamiecCentrali.h"
 
-#include <algorithm>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "database/Import.h"
 #include "devices/KonfiguracjaPamieciCentrali.h"
 
 namespace pamiec {
@@ -107,35 +115,68 @@ bool MapaPamieciCentraliInterface::KameryInne(const std::array<std::uint16_t, pa
     return false;
 }
 
+// The image goes to a new file beside the chosen one, which takes the
+// chosen name only once all of it was written: a save the disk refuses
+// part-way leaves the earlier file as it was, and a named pipe under that
+// name is replaced instead of waited on for a reader.
 bool MapaPamieciCentraliInterface::ZapiszPlik(const std::filesystem::path& plik) const {
-    std::ofstream out(plik, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(obraz_.data()), static_cast<std::streamsize>(obraz_.size()));
-    out.close();
-    return !out.fail();
+    namespace fs = std::filesystem;
+    std::error_code blad;
+    // A link keeps naming the file it named: the copy goes beside that file.
+    fs::path cel = plik;
+    if (fs::is_symlink(plik, blad))
+        if (const fs::path wskazany = fs::canonical(plik, blad); !blad)
+            cel = wskazany;
+    static std::atomic<unsigned> licznik{0};
+    const std::string tymczasowy =
+        cel.string() + ".zapis-" + std::to_string(::getpid()) + "-" + std::to_string(++licznik);
+    const int fd = ::open(tymczasowy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    // An earlier file keeps its permissions.
+    struct stat stary {};
+    if (::stat(cel.c_str(), &stary) == 0 && S_ISREG(stary.st_mode))
+        ::fchmod(fd, stary.st_mode & 0777);
+    bool caly = true;
+    for (std::size_t zapisane = 0; caly && zapisane < obraz_.size();) {
+        const ssize_t n = ::write(fd, obraz_.data() + zapisane, obraz_.size() - zapisane);
+        if (n > 0)
+            zapisane += static_cast<std::size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            caly = false;
+    }
+    if (::close(fd) != 0)
+        caly = false;
+    if (caly && ::rename(tymczasowy.c_str(), cel.c_str()) == 0)
+        return true;
+    ::unlink(tymczasowy.c_str());
+    return false;
 }
 
+// The operator picks the file: only a regular one is read. A named pipe's
+// open would wait for a writer, and a device would pass its bytes for the
+// image's.
 bool MapaPamieciCentraliInterface::WczytajPlik(const std::filesystem::path& plik) {
-    std::ifstream in(plik, std::ios::binary);
+    const PlikImportu in = OtworzPlikImportu(plik.string());
     if (!in)
         return false;
     // One byte more than the image, to tell a longer file from an exact one.
     std::vector<std::uint8_t> bufor(obraz_.size() + 1);
-    in.read(reinterpret_cast<char*>(bufor.data()), static_cast<std::streamsize>(bufor.size()));
-    if (in.bad() || static_cast<std::size_t>(in.gcount()) != obraz_.size())
+    const std::size_t wczytane = std::fread(bufor.data(), 1, bufor.size(), in.get());
+    if (std::ferror(in.get()) || wczytane != obraz_.size())
         return false;
     std::copy_n(bufor.begin(), obraz_.size(), obraz_.begin());
     return true;
 }
 
 std::optional<std::size_t> MapaPamieciCentraliInterface::WczytajPoczatekPliku(const std::filesystem::path& plik) {
-    std::ifstream in(plik, std::ios::binary);
+    const PlikImportu in = OtworzPlikImportu(plik.string());
     if (!in)
         return std::nullopt;
     std::vector<std::uint8_t> bufor(obraz_.size());
-    in.read(reinterpret_cast<char*>(bufor.data()), static_cast<std::streamsize>(bufor.size()));
-    if (in.bad())
+    const std::size_t wczytane = std::fread(bufor.data(), 1, bufor.size(), in.get());
+    if (std::ferror(in.get()))
         return std::nullopt;
-    const auto wczytane = static_cast<std::size_t>(in.gcount());
     std::copy_n(bufor.begin(), wczytane, obraz_.begin());
     return wczytane;
 }

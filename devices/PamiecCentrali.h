@@ -75,13 +75,15 @@ public:
     std::uint8_t* Bajty(std::size_t offset) { return Wskaznik(offset); }
     const std::uint8_t* Bajty(std::size_t offset) const { return Wskaznik(offset); }
 
-    // The ".map" file is the raw image. A file of any other size is refused
-    // and leaves the image as it was.
+    // The ".map" file is the raw image. A file of any other size, or what is
+    // no regular file (a named pipe, a device, a folder), is refused and
+    // leaves the image as it was. A save that fails leaves the earlier file
+    // of that name as it was.
     bool ZapiszPlik(const std::filesystem::path& plik) const;
     bool WczytajPlik(const std::filesystem::path& plik);
     // The editor's load: up to a whole image from the file's beginning,
     // replacing only the bytes it holds; how many, or nullopt when the file
-    // could not be opened or read.
+    // could not be opened or read, or is no regular file.
     std::optional<std::size_t> WczytajPoczatekPliku(const std::filesystem::path& plik);
 
     // Defaults: the header as a new controller gets it, then the flats, then

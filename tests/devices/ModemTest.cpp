@@ -324,4 +324,39 @@ TEST_F(ModemTest, ALineSplitAcrossReadsIsKept) {
     EXPECT_TRUE(TickUntil([&] { return !modem->Polaczenie(); }));
 }
 
+// A modem line that takes no byte (a wedged adapter, a modem that stopped
+// reading) must not hold the tick: its tick tries the pending line's rest
+// every time, and a write that waited for room would stop the tick that
+// long. Nothing of the line is lost or sent twice: once the line drains,
+// the rest follows where it stopped.
+TEST(ObjectSimModem, AWedgedLineHoldsNoTickAndLosesNothingOfTheLine) {
+    PtyPeer peer{23};
+    Object_Sim_Modem modem(1);
+    modem.ComGsm = static_cast<std::uint8_t>(peer.com());
+    ASSERT_TRUE(modem.Otworz());
+    // Far more than the line's queues hold, so the line fills with it.
+    const std::string linia(256 * 1024, 'A');
+    ASSERT_TRUE(modem.WyslijLinie(linia));
+    // Fill the line until a tick finds it taking nothing more.
+    for (int i = 0; i < 1000; ++i)
+        modem.Krok();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i)
+        modem.Krok();
+    const auto held = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(held, 250ms) << "twenty ticks were held for "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(held).count() << " ms";
+    EXPECT_FALSE(modem.WyslijLinie("AT")) << "the long line is still pending";
+
+    std::string przyszlo;
+    for (int i = 0; i < 100000 && przyszlo.size() < linia.size() + 2; ++i) {
+        const auto bajty = peer.readAll(1ms);
+        przyszlo.append(bajty.begin(), bajty.end());
+        modem.Krok();
+    }
+    EXPECT_EQ(przyszlo.size(), linia.size() + 2);
+    EXPECT_EQ(przyszlo, linia + "\r\n");
+    EXPECT_TRUE(modem.WyslijLinie("AT")) << "the line went whole";
+}
+
 } // namespace

@@ -1,22 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "devices/KonfiguracjaPamieciCentrali.h"
 #include "devices/PamiecCentrali.h"
+#include "tests/database/PotokBezPisarza.h"
 
 namespace {
 
@@ -454,6 +465,115 @@ TEST_F(PamiecCentraliPlik, MapFileOfAnotherSizeIsRefused) {
     EXPECT_FALSE(mapa.WczytajPlik(folder_ / "brak.map"));
     EXPECT_FALSE(mapa.ZapiszPlik(folder_ / "brak" / "x.map"));
     EXPECT_EQ(obraz(mapa), przed);
+}
+
+Bytes zawartosc(const std::filesystem::path& plik) {
+    std::ifstream in(plik, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs zapis, which opens the named pipe potok for writing, and says whether
+// it returned without anyone reading the pipe. After a generous cap a reader
+// comes and takes all until the writer closes, so a writer waiting in its
+// open returns and the test fails instead of hanging.
+template <class Zapis>
+bool ZwracaBezCzytelnika(const std::string& potok, Zapis zapis) {
+    std::mutex blokada;
+    std::condition_variable zmiana;
+    bool wrocilo = false;
+    bool pomogl = false;
+    std::thread straz([&] {
+        std::unique_lock lock(blokada);
+        if (zmiana.wait_for(lock, std::chrono::seconds(30), [&] { return wrocilo; }))
+            return;
+        pomogl = true;
+        lock.unlock();
+        const int fd = ::open(potok.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        char bufor[4096];
+        for (bool koniec = false; !koniec;) {
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 100);
+            const ssize_t n = ::read(fd, bufor, sizeof bufor);
+            koniec = n == 0 || (n < 0 && errno != EAGAIN);
+            const std::lock_guard po(blokada);
+            koniec = koniec || wrocilo;
+        }
+        ::close(fd);
+    });
+    zapis();
+    {
+        const std::lock_guard lock(blokada);
+        wrocilo = true;
+    }
+    zmiana.notify_one();
+    straz.join();
+    return !pomogl;
+}
+
+// The operator picks the file: what is no regular file is refused without
+// being read or waited on (the open of a named pipe waits for a writer, on
+// the main thread), and the image stays as it was.
+TEST_F(PamiecCentraliPlik, WhatIsNoRegularFileIsNotReadAndChangesNothing) {
+    MapaPamieciCentraliStd mapa(1);
+    mapa.UstawDomyslne(1, 17);
+    const Bytes przed = obraz(mapa);
+    const auto potok = folder_ / "potok.map";
+    ASSERT_EQ(::mkfifo(potok.c_str(), 0600), 0);
+    const struct {
+        const char* nazwa;
+        std::filesystem::path plik;
+    } cases[] = {
+        {"a named pipe", potok},
+        {"a folder", folder_},
+        {"a device", "/dev/zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nazwa);
+        EXPECT_TRUE(ZwracaBezPisarza(c.plik, [&] { EXPECT_FALSE(mapa.WczytajPlik(c.plik)); }))
+            << "the whole load returns without a writer";
+        EXPECT_TRUE(ZwracaBezPisarza(c.plik, [&] { EXPECT_EQ(mapa.WczytajPoczatekPliku(c.plik), std::nullopt); }))
+            << "the editor's load returns without a writer";
+        EXPECT_EQ(obraz(mapa), przed);
+    }
+}
+
+// A save the disk refuses part-way (here the file size limit, as a full
+// disk would) is no success, and the earlier file of that name stays as it
+// was; a named pipe in its place is not waited on.
+TEST_F(PamiecCentraliPlik, ASaveThatFailsLeavesTheEarlierFileAndWaitsOnNothing) {
+    MapaPamieciCentraliExt mapa(4, 18);
+    mapa.UstawDomyslne(4, 4321);
+    const auto plik = folder_ / "centrala.map";
+    const Bytes wczesniej{'p', 'o', 'p', 'r', 'z', 'e', 'd', 'n', 'i'};
+    for (const rlim_t limit : {rlim_t{4096}, rlim_t{Mapa::RozmiarObrazu() - 1}}) {
+        SCOPED_TRACE("limited to " + std::to_string(limit) + " bytes");
+        std::ofstream(plik, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(wczesniej.data()), static_cast<std::streamsize>(wczesniej.size()));
+        rlimit zapamietany{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &zapamietany), 0);
+        struct sigaction pomin {}, zapamietanySygnal {};
+        pomin.sa_handler = SIG_IGN;
+        ASSERT_EQ(::sigaction(SIGXFSZ, &pomin, &zapamietanySygnal), 0);
+        rlimit maly = zapamietany;
+        maly.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &maly), 0);
+        const bool zapisany = mapa.ZapiszPlik(plik);
+        ::setrlimit(RLIMIT_FSIZE, &zapamietany);
+        ::sigaction(SIGXFSZ, &zapamietanySygnal, nullptr);
+        EXPECT_FALSE(zapisany);
+        EXPECT_EQ(zawartosc(plik), wczesniej);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1)
+            << "no part of the save is left beside it";
+    }
+
+    const auto potok = folder_ / "potok.map";
+    ASSERT_EQ(::mkfifo(potok.c_str(), 0600), 0);
+    const bool bezCzytelnika = ZwracaBezCzytelnika(potok, [&] { EXPECT_TRUE(mapa.ZapiszPlik(potok)); });
+    EXPECT_TRUE(bezCzytelnika) << "returns without a reader";
+    if (bezCzytelnika && std::filesystem::is_regular_file(potok))
+        EXPECT_EQ(zawartosc(potok), obraz(mapa));
 }
 
 } // namespace
