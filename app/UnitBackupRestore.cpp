@@ -123,7 +123,16 @@ TFormBackupRestore::TFormBackupRestore(QWidget* parent) : QDialog(parent) {
     connect(Timer, &QTimer::timeout, this, &TFormBackupRestore::TimerTimer);
 }
 
-TFormBackupRestore::~TFormBackupRestore() = default;
+// A backup cut off by the window's end (the program closing while a
+// scheduled one runs) leaves no part of itself either: its tool goes first,
+// so nothing writes the part after it is removed.
+TFormBackupRestore::~TFormBackupRestore() {
+    if (trwa_ && operacja_ == Operacja::Kopia && !czesciowy_.isEmpty()) {
+        delete proces_;
+        proces_ = nullptr;
+        QFile::remove(czesciowy_);
+    }
+}
 
 void TFormBackupRestore::UstawParametryBazy(const QString& uzytkownik, const QString& haslo, const QString& baza,
                                             const QString& serwer, unsigned port) {

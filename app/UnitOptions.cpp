@@ -375,27 +375,36 @@ void TFormOptions::ButtonOkClick() {
         return;
     }
 
+    // A write the file or the folder refuses (a full disk) is a failed save:
+    // the window stays open and says where, as the folder checks do.
     Registry& rejestr = *rejestr_;
+    QString niezapisane;
+    const auto sprawdz = [&](bool zapisane, const std::filesystem::path& gdzie) {
+        if (!zapisane && niezapisane.isEmpty())
+            niezapisane = QString::fromStdString(gdzie.string());
+    };
     if (rejestr.openKey(platform::registry::RunKey, true)) {
         if (CheckBoxAutoStart->isChecked())
-            rejestr.writeString(WpisAutostartu,
-                                platform::registry::AutostartCommand(SciezkaProgramu().toStdString(), "/as"));
+            sprawdz(rejestr.writeString(WpisAutostartu, platform::registry::AutostartCommand(
+                                                            SciezkaProgramu().toStdString(), "/as")),
+                    Registry::autostartFolder());
         else if (rejestr.valueExists(WpisAutostartu))
-            rejestr.deleteValue(WpisAutostartu);
+            sprawdz(rejestr.deleteValue(WpisAutostartu), Registry::autostartFolder());
         rejestr.closeKey();
     }
 
     if (rejestr.openKey(ui::KluczUstawien, true)) {
+        const auto zapisz = [&](bool zapisane) { sprawdz(zapisane, rejestr.file()); };
         const auto liczba = [&](const char* nazwa, const QString& tekst, int zamiast) {
-            rejestr.writeInteger(nazwa, Liczba(tekst, zamiast));
+            zapisz(rejestr.writeInteger(nazwa, Liczba(tekst, zamiast)));
         };
-        rejestr.writeInteger("SystemAutostart", CheckBoxSystemAutostart->isChecked() ? 1 : 0);
-        rejestr.writeString("FolderKopiiBezpieczenstwa", folder.toStdString());
-        rejestr.writeInteger("DniKopiiBezpieczenstwa", maska);
-        rejestr.writeString("GodzinaKopiiBezpieczenstwa",
-                            (EditKopiaGodzina->text() + ':' + EditKopiaMinuty->text()).toStdString());
+        zapisz(rejestr.writeInteger("SystemAutostart", CheckBoxSystemAutostart->isChecked() ? 1 : 0));
+        zapisz(rejestr.writeString("FolderKopiiBezpieczenstwa", folder.toStdString()));
+        zapisz(rejestr.writeInteger("DniKopiiBezpieczenstwa", maska));
+        zapisz(rejestr.writeString("GodzinaKopiiBezpieczenstwa",
+                                   (EditKopiaGodzina->text() + ':' + EditKopiaMinuty->text()).toStdString()));
         liczba("WizualizacjaMonitor", EditWizualizacjaMonitor->text(), 1);
-        rejestr.writeInteger("UsuwajZdarzenia", CheckBoxUsuwanieZdarzen->isChecked() ? 1 : 0);
+        zapisz(rejestr.writeInteger("UsuwajZdarzenia", CheckBoxUsuwanieZdarzen->isChecked() ? 1 : 0));
         liczba("UsuwajZdarzeniaDni", EditUsuwanieZdarzenDni->text(), 0);
         liczba("PrzyciskiSzerokosc", EditPrzyciskiSzerokosc->text(), 0);
         liczba("PrzyciskiWysokosc", EditPrzyciskiWysokosc->text(), 40);
@@ -403,15 +412,21 @@ void TFormOptions::ButtonOkClick() {
                BtnPrzyciskiWielkoscCzcionki->font().pointSize());
         liczba("ZdarzeniaWielkoscCzcionki", BtnWielkoscCzcionkiZdarzen->text(),
                BtnWielkoscCzcionkiZdarzen->font().pointSize());
-        rejestr.writeInteger("ZdarzeniaMalejaco", CheckBoxZdarzeniaMalejaco->isChecked() ? 1 : 0);
-        rejestr.writeString("CloudAddress", EditCloudAddress->text().toStdString());
+        zapisz(rejestr.writeInteger("ZdarzeniaMalejaco", CheckBoxZdarzeniaMalejaco->isChecked() ? 1 : 0));
+        zapisz(rejestr.writeString("CloudAddress", EditCloudAddress->text().toStdString()));
         if (FormMain)
             FormMain->UstawPoswiadczeniaChmury(*this);
         liczba("FacilityPort", EditFacilityPort->text(), 443);
         liczba("EncoderPort", EditEncoderPort->text(), 5400);
-        rejestr.writeString("CertFile", EditCertFile->text().toStdString());
-        rejestr.writeString("KeyFile", EditKeyFile->text().toStdString());
+        zapisz(rejestr.writeString("CertFile", EditCertFile->text().toStdString()));
+        zapisz(rejestr.writeString("KeyFile", EditKeyFile->text().toStdString()));
         rejestr.closeKey();
+    }
+    if (!niezapisane.isEmpty()) {
+        ZapiszWyjatek("the options could not be saved in " + niezapisane.toStdString(), "UnitOptions", __LINE__);
+        ui::MessageBox(this, QStringLiteral("Opcje"),
+                       QStringLiteral("Nie udało się zapisać ustawień w %1.").arg(niezapisane), ui::Icon::Error);
+        return;
     }
     accept();
 }
@@ -521,13 +536,27 @@ void TFormOptions::ButtonCloudConnectClick() {
     Registry& rejestr = *rejestr_;
     if (!rejestr.openKey(ui::KluczUstawien, true))
         return;
-    rejestr.writeString("FacilityId", wynik.idFacility);
-    rejestr.writeString("FacilityKey", wynik.facilityKey);
+    const bool zapisane = rejestr.writeString("FacilityId", wynik.idFacility) &&
+                          rejestr.writeString("FacilityKey", wynik.facilityKey);
     rejestr.closeKey();
     EditFacilityId->setText(QString::fromStdString(wynik.idFacility));
     if (FormMain)
         FormMain->FacilityKey = QString::fromStdString(wynik.facilityKey);
     DMCloud->SetCredentials(adres, wynik.idFacility, wynik.facilityKey);
+    // The link works for this run either way; without the stored key the
+    // next start has none, so the operator must hear of it now.
+    if (!zapisane) {
+        ZapiszWyjatek("facility " + wynik.idFacility + ": its id and key could not be saved in " +
+                          rejestr.file().string(),
+                      "UnitOptions", __LINE__);
+        ui::MessageBox(this, QStringLiteral("Integracja"),
+                       QStringLiteral("Integracja z obiektem %1 działa do końca tej sesji, ale nie udało się zapisać "
+                                      "jej w %2.")
+                           .arg(QString::fromStdString(wynik.idFacility),
+                                QString::fromStdString(rejestr.file().string())),
+                       ui::Icon::Error);
+        return;
+    }
     ui::MessageBox(this, QStringLiteral("Integracja"), QStringLiteral("Integracja zakończona sukcesem."),
                    ui::Icon::Information);
 }

@@ -9,9 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "platform/service/Service.h"
 
@@ -132,6 +134,28 @@ std::optional<std::string> ReadExec(const fs::path& file) {
             return UnescapeDesktopString(std::string_view(line).substr(5));
     }
     return std::nullopt;
+}
+
+// Whether the file holds every value of settings, read through a name of
+// its own: QSettings keeps what it read of a file by the file's name, and
+// would answer from that rather than from the file. Nothing when the file
+// cannot be given that name (a file system without links).
+std::optional<bool> WrittenWhole(const fs::path& path, const QSettings& settings) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path alias = path.string() + "." + std::to_string(::getpid()) + "." +
+                           std::to_string(counter.fetch_add(1)) + ".check";
+    if (::link(path.c_str(), alias.c_str()) != 0)
+        return std::nullopt;
+    bool whole = false;
+    {
+        QSettings written(QString::fromStdString(alias.string()), QSettings::IniFormat);
+        const QStringList keys = settings.allKeys();
+        whole = written.status() == QSettings::NoError && written.allKeys().size() == keys.size();
+        for (qsizetype i = 0; whole && i < keys.size(); ++i)
+            whole = written.value(keys[i]) == settings.value(keys[i]);
+    }
+    ::unlink(alias.c_str());
+    return whole;
 }
 
 } // namespace
@@ -331,9 +355,29 @@ bool Registry::flush() {
         ::close(fd);
     if (mode == 0600)
         ::chmod(path.c_str(), mode);
+
+    // QSettings replaces the file through a temporary one, but a write that
+    // fails only when its buffer is flushed (a full disk, a file-size limit)
+    // still takes the file's name, cut short, and reports no error. The
+    // earlier file keeps a second name until what was written has been read
+    // back, and takes its name again when that differs. One save at a time
+    // in this process: the second name is shared.
+    static std::mutex saving;
+    const std::lock_guard lock(saving);
+    const fs::path kept = path.string() + ".old";
+    ::unlink(kept.c_str());
+    const bool hadFile = ::link(path.c_str(), kept.c_str()) == 0;
     settings_->sync();
+    bool saved = settings_->status() == QSettings::NoError;
+    if (saved && !WrittenWhole(path, *settings_).value_or(true)) {
+        saved = false;
+        if (hadFile && ::rename(kept.c_str(), path.c_str()) == 0)
+            settings_->sync(); // reads back what the file holds now
+    }
+    if (hadFile)
+        ::unlink(kept.c_str());
     ::chmod(path.c_str(), mode);
-    return settings_->status() == QSettings::NoError;
+    return saved;
 }
 
 std::string AutostartCommand(std::string_view program, std::string_view arguments) {

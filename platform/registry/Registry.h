@@ -75,7 +75,8 @@ public:
 private:
     bool runKeyOpen() const;
     std::filesystem::path desktopFile(std::string_view name) const;
-    // Writes what changed to the file and keeps its mode.
+    // Writes what changed to the file and keeps its mode; false, with the
+    // earlier file as it was, when the file could not be written whole.
     bool flush();
 
     Root root_;

@@ -262,6 +262,28 @@ TEST_F(BackupRestoreTest, AFailedBackupLeavesTheCopyItWouldReplaceAndNoPartOfIts
     }
 }
 
+// The program may end while a scheduled backup runs: its window goes with
+// the tool, and the part written so far goes too.
+TEST_F(BackupRestoreTest, ABackupCutOffByItsWindowsEndLeavesNoPartOfItself) {
+    StandIn tool("pg_dump", "for a in \"$@\"; do f=\"$a\"; done; printf czesc > \"$f\"; exec sleep 60\n");
+    auto form = std::make_unique<TFormBackupRestore>();
+    Configure(*form, password());
+    form->UstawFolderNarzedzi(tool.path());
+    ASSERT_TRUE(form->RozpocznijKopie(files.filePath("kopia.kobackup"), true));
+    QElapsedTimer timer;
+    timer.start();
+    const auto written = [&] { return !QDir(files.path()).entryList(QDir::Files | QDir::Hidden).isEmpty(); };
+    while (!written() && timer.elapsed() < 60000) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ASSERT_TRUE(written()) << "the stand-in never wrote";
+    ASSERT_TRUE(form->Trwa());
+    form.reset();
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "");
+}
+
 TEST_F(BackupRestoreTest, RestoreRefusesBeforeDroppingAnything) {
     const QString good = files.filePath("dobra.kobackup");
     {

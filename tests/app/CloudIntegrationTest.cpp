@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,21 @@ TEST_F(CloudIntegrationTest, ASuccessStoresTheFacilityAndMakesTheLinkReady) {
     EXPECT_EQ(dialogs.messages[0].caption, "Integracja");
     EXPECT_EQ(dialogs.messages[0].text, "Integracja zakończona sukcesem.");
     EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Information);
+}
+
+// The cloud hands the facility's key out once: an integration whose id and
+// key the settings' file refused to keep would be gone at the next start,
+// so it is not reported as a success. The link still works for this run.
+TEST_F(CloudIntegrationTest, AnIntegrationTheSettingsCannotKeepIsNotASuccess) {
+    std::filesystem::create_directories(Registry().file()); // where the file must go
+    service.answer("/facility/integration", {200, R"({"idFacility":"F9","facilityKey":"K9"})"});
+    form.ButtonCloudConnect->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Integracja");
+    EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Error);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("F9")) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(form.EditFacilityId->text(), "F9");
+    EXPECT_TRUE(cloud.IsReady());
 }
 
 TEST_F(CloudIntegrationTest, AFailureShowsTheCloudsReasonAndStoresNothing) {

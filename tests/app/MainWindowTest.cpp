@@ -623,6 +623,30 @@ TEST_F(ScheduledBackup, TheBackupGoesToTheRunningCloudLink) {
     EXPECT_EQ(upload.parts.at(2).data.substr(0, 5), "PGDMP");
 }
 
+// The copy a failed backup leaves under its name is an earlier one: it is
+// not sent as the day's backup. The next good backup shows the queue was
+// worked through, since uploads go in their order.
+TEST_F(ScheduledBackup, AFailedBackupSendsNothingToTheCloud) {
+    CloudLink link;
+    link.cloud.Start();
+    QFile earlier(QDir(folder.path()).filePath("kopia-2026-12-09 23-59-30.kobackup"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("wczesniejsza");
+    earlier.close();
+    const QString password = FormOptions->EditDbPassword->text();
+    FormOptions->EditDbPassword->setText("zle-haslo");
+    now = kWednesday;
+    Tick();
+    ASSERT_TRUE(BackupEnded());
+    FormOptions->EditDbPassword->setText(password);
+    now = kWednesday.addDays(7);
+    Tick();
+    ASSERT_TRUE(BackupEnded());
+    ASSERT_TRUE(PumpUntil([&] { return link.Uploads() >= 1; }));
+    const auto uploads = link.service.requests("/facility/sendBackup");
+    EXPECT_EQ(uploads[0].parts.at(2).fileName, "kopia-2026-12-16 23-59-30.kobackup");
+}
+
 TEST_F(ScheduledBackup, AFailedBackupDeletesNoEvent) {
     FormOptions->EditUsuwanieZdarzenDni->setText("30");
     FormOptions->EditFolderKopiiBezpieczenstwa->setText(folder.path() + "/nie-ma-takiego-folderu");

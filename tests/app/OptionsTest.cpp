@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <fstream>
 #include <functional>
 
 #include "app/UnitOptions.h"
@@ -312,4 +313,43 @@ TEST_F(OptionsTest, ScheduleSendReportsTheMissingCloudLink) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "Błąd integracji");
     EXPECT_EQ(dialogs.messages[0].text, "Nie udało się zaktualizować harmonogramu kopii w chmurze.");
+}
+
+// A save the settings' file or the autostart folder refuses (a full disk,
+// a broken folder) is not a saved one: the window stays open and says so,
+// so the operator does not leave believing the backup schedule is kept.
+TEST_F(OptionsTest, ASaveTheRegistryRefusesKeepsTheWindowOpenAndSaysSo) {
+    const struct {
+        const char* name;
+        bool autostart;
+        std::filesystem::path (*block)(); // what stands where a file must go
+    } cases[] = {
+        {"settings file", false, [] { return Registry().file(); }},
+        {"autostart entry", true, [] { return Registry::autostartFolder(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryRegistry own;
+        dialogs.messages.clear();
+        const auto blocked = c.block();
+        if (c.autostart) {
+            std::filesystem::create_directories(blocked.parent_path());
+            std::ofstream(blocked) << "not a folder";
+        } else {
+            std::filesystem::create_directories(blocked);
+        }
+        TFormOptions form;
+        form.EditFolderKopiiBezpieczenstwa->setText("/srv/kopie");
+        form.CheckBoxDz[0]->setChecked(true);
+        form.CheckBoxAutoStart->setChecked(c.autostart);
+        form.show();
+        form.ButtonOk->click();
+        EXPECT_TRUE(form.isVisible()) << "the window stays open";
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Error);
+        const auto named = c.autostart ? Registry::autostartFolder() : Registry().file();
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromStdString(named.string())))
+            << dialogs.messages[0].text.toStdString();
+    }
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -163,4 +168,65 @@ TEST(Registry, MadeFoldersAndFilesAreNeverWritableByOthersWhateverTheUmask) {
         ASSERT_EQ(::stat(c.path.c_str(), &info), 0) << c.path;
         EXPECT_EQ(info.st_mode & 0777 & ~c.most, 0u) << c.path << " has mode " << std::oct << (info.st_mode & 0777);
     }
+}
+
+// A save cut short (a full disk, a file-size limit) must leave the earlier
+// file whole and say so: the machine's file holds the database's password,
+// and a desk that reads back half a file cannot log in. The write runs in a
+// child under a file-size limit smaller than the file, with SIGXFSZ ignored
+// so the write fails as it would on a full disk.
+TEST(Registry, SaveThatCannotBeWrittenWholeKeepsTheEarlierFileAndFails) {
+    TemporaryRegistry temporary;
+    const std::string padding(4096, 'x');
+    std::filesystem::path path;
+    {
+        Registry machine(Root::LocalMachine);
+        ASSERT_TRUE(machine.openKey(kKey, true));
+        ASSERT_TRUE(machine.writeString("PSQL_pass", "tajne"));
+        ASSERT_TRUE(machine.writeString("Opis", padding));
+        ASSERT_TRUE(machine.writeString("Zapas", padding));
+        path = machine.file();
+    }
+    const std::string before = ReadFile(path);
+    struct stat beforeInfo {};
+    ASSERT_EQ(::stat(path.c_str(), &beforeInfo), 0);
+
+    const struct {
+        const char* name;
+        bool (*change)(Registry&);
+    } cases[] = {
+        {"a new value", [](Registry& r) { return r.writeString("Nowa", std::string(8192, 'y')); }},
+        {"a changed value", [](Registry& r) { return r.writeString("Opis", std::string(8192, 'z')); }},
+        {"a deleted value", [](Registry& r) { return r.deleteValue("Zapas"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1024, 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            Registry machine(Root::LocalMachine);
+            if (!machine.openKey(kKey, false))
+                ::_exit(3);
+            ::_exit(c.change(machine) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "a save the disk refused is reported as a failure";
+        EXPECT_EQ(ReadFile(path), before) << "the earlier file stays whole";
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error))
+            EXPECT_EQ(entry.path().filename(), "registry.ini") << "no part of the failed save is left";
+    }
+    Registry machine(Root::LocalMachine);
+    ASSERT_TRUE(machine.openKey(kKey, false));
+    EXPECT_EQ(machine.readString("PSQL_pass"), "tajne");
+    EXPECT_EQ(machine.readString("Opis"), padding);
+    EXPECT_EQ(machine.readString("Zapas"), padding);
 }
