@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <string>
 
@@ -124,8 +125,16 @@ void PisarzBazy::NoweTabele() {
     noweTabele_ = true;
 }
 
+void PisarzBazy::PrzedZastapieniemTabel(Oidy oidy) {
+    std::lock_guard lock(mutex_);
+    oidyPokolen_[pokolenie_] = std::move(oidy);
+    ++pokolenie_;
+}
+
 // The log is written after the lock is let go: the tick hands over here.
 void PisarzBazy::Dolacz(Wpis wpis) {
+    if (wzor_)
+        UstawPolaczenie(*wzor_);
     if (!watku_ || *watku_ != ustawienia_)
         Uruchom();
     const bool polecenie = wpis.rodzaj == Wpis::Rodzaj::Polecenie;
@@ -136,6 +145,7 @@ void PisarzBazy::Dolacz(Wpis wpis) {
         if (CzekaBezBlokady() >= Pojemnosc) {
             pierwszyOdrzucony = odrzucone_++ == 0;
         } else {
+            wpis.pokolenie = pokolenie_;
             tor.kolejka.push_back(std::move(wpis));
             tor.jest.notify_one();
             return;
@@ -568,7 +578,9 @@ void PisarzBazy::NoweTabeleWatku() {
         std::lock_guard lock(mutex_);
         if (!std::exchange(noweTabele_, false))
             return;
+        pokolenieNowych_ = pokolenie_;
     }
+    przeniesione_.clear();
     for (int t = 0; t < 2; ++t) {
         zapas_[t].clear();
         najwyzszy_[t] = 0;
@@ -607,6 +619,8 @@ void PisarzBazy::Numeruj() {
             wpis.numer = zapas_[t][uzyte++];
             najwyzszy_[t] = std::max(najwyzszy_[t], wpis.numer);
             wpis.id->store(wpis.numer);
+            if (wpis.pokolenie < pokolenieNowych_)
+                przeniesione_.insert(wpis.id);
         }
         zapas_[t].erase(zapas_[t].begin(), zapas_[t].begin() + static_cast<std::ptrdiff_t>(uzyte));
     }
@@ -686,11 +700,11 @@ std::string PisarzBazy::Tekst(const Wpis& wpis) {
         if (id <= 0)
             return {};
         return "UPDATE zdarzenia SET DataCzasZakonczenie=" + Literal(wpis.koniec) +
-               " WHERE IdZdarzenia=" + std::to_string(id);
+               " WHERE IdZdarzenia=" + std::to_string(id) + Straz(wpis, Tabele[0].nazwa);
     }
     case Wpis::Rodzaj::Zmiana: {
-        const std::string warunek =
-            " WHERE " + std::string(wpis.zmiana.klucz) + '=' + std::to_string(wpis.zmiana.id);
+        const std::string warunek = " WHERE " + std::string(wpis.zmiana.klucz) + '=' +
+                                    std::to_string(wpis.zmiana.id) + Straz(wpis, wpis.zmiana.tabela);
         if (wpis.zmiana.usun)
             return "DELETE FROM " + std::string(wpis.zmiana.tabela) + warunek;
         std::string zmiany;
@@ -705,6 +719,25 @@ std::string PisarzBazy::Tekst(const Wpis& wpis) {
         return wpis.sql;
     }
     return {};
+}
+
+// The row's table as the replacement found it, by its oid: a table it
+// replaced holds no row of that oid, so the write finds nothing, also when
+// it waited on the replacement's locks and then read the new table. A
+// replacement that failed left the table, and the write lands.
+std::string PisarzBazy::Straz(const Wpis& wpis, std::string_view tabela) {
+    if (wpis.rodzaj == Wpis::Rodzaj::Koniec && przeniesione_.contains(wpis.id))
+        return {};
+    std::string nazwa(tabela);
+    std::transform(nazwa.begin(), nazwa.end(), nazwa.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::lock_guard lock(mutex_);
+    if (wpis.pokolenie == pokolenie_)
+        return {};
+    const auto oidy = oidyPokolen_.find(wpis.pokolenie);
+    if (oidy == oidyPokolen_.end())
+        return {};
+    const auto oid = oidy->second.find(nazwa);
+    return oid == oidy->second.end() ? std::string() : " AND tableoid=" + oid->second;
 }
 
 void PisarzBazy::Odrzucony(const Wpis& wpis, const std::exception& blad) {

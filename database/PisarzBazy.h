@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -56,6 +58,11 @@ public:
     // writer follows; the writer starts, or moves to them, at the next
     // write. Main thread.
     void UstawPolaczenie(const platform::db::Connection& wzor);
+    // The connection whose settings every hand-over takes as they are then,
+    // a statement handed over before any row too: without them the
+    // writer's sessions would go wherever libpq's defaults lead. It outlives
+    // the writer. Main thread.
+    void SledzPolaczenie(const platform::db::Connection& wzor) { wzor_ = &wzor; }
 
     void Zapisz(WierszZdarzenia wiersz, const IdWiersza& id);
     void Zakoncz(const IdWiersza& id, DataCzas koniec);
@@ -72,6 +79,13 @@ public:
     // the old sequences are forgotten before the next row is numbered. Main
     // thread.
     void NoweTabele();
+    // Every command that replaces tables calls it before it touches them,
+    // with the tables' oids as they stand then (none when they could not be
+    // read). A closing or a change handed over before it reaches its row
+    // only in the table it was meant for: in a table the command replaced,
+    // the same id may name another row. Main thread.
+    using Oidy = std::map<std::string, std::string, std::less<>>;
+    void PrzedZastapieniemTabel(Oidy oidy);
 
     // Waits until everything handed over so far is written or refused, up to
     // czas; true when it is.
@@ -97,6 +111,8 @@ private:
         std::chrono::milliseconds limit{0};
         std::string_view zrodlo;
         int linia = 0;
+        // The replacements of the tables before it was handed over.
+        std::uint64_t pokolenie = 0;
         // The id reserved for a row, kept across attempts.
         std::int32_t numer = 0;
         // Sent under that id at least once: a key found taken may be its own.
@@ -171,6 +187,9 @@ private:
     void Rezerwuj(int tabela, std::size_t potrzeba);
     std::vector<std::int32_t> Zarezerwuj(bool centrali, std::size_t ile);
     std::string Tekst(const Wpis& wpis);
+    // The condition that keeps a closing or a change handed over before a
+    // replacement to its own table; empty when nothing is to be kept.
+    std::string Straz(const Wpis& wpis, std::string_view tabela);
     std::string Literal(const platform::db::Value& wartosc);
     void Odrzucony(const Wpis& wpis, const std::exception& blad);
     void Nieobecny(const std::exception& blad);
@@ -181,6 +200,7 @@ private:
     std::size_t CzekaBezBlokady() const;
 
     // Main thread.
+    const platform::db::Connection* wzor_ = nullptr;
     Ustawienia ustawienia_;
     std::optional<Ustawienia> watku_; // those the running threads have
 
@@ -191,6 +211,8 @@ private:
     std::size_t odrzucone_ = 0; // dropped since the queue last ran empty
     bool stop_ = false;
     bool noweTabele_ = false;
+    std::uint64_t pokolenie_ = 0;             // replacements begun
+    std::map<std::uint64_t, Oidy> oidyPokolen_; // the tables' oids as each replacement began
     std::atomic<bool> nieodpowiada_{false};
     int przerwanie_ = -1; // eventfd that ends the connections' waits
 
@@ -203,4 +225,8 @@ private:
     std::chrono::steady_clock::time_point ponowienie_; // when they are tried again
     std::chrono::milliseconds odstepWstrzymanych_{0};
     bool ponowione_ = false; // the batch under way tries them again
+    // Rows handed over before a replacement and numbered after it ended:
+    // they are in the new tables, and so is what closes them.
+    std::set<IdWiersza> przeniesione_;
+    std::uint64_t pokolenieNowych_ = 0; // the replacements the rows' numbers follow
 };

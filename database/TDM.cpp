@@ -34,6 +34,7 @@ TDM::TDM() {
     FDConnection.setConnectTimeout(CzasPolaczenia);
     FDConnection.setStatementTimeout(CzasPolecenia);
     FDConnection.setServerAway(&Pisarz.SerwerNieodpowiada());
+    Pisarz.SledzPolaczenie(FDConnection);
     UstawDaneModelu(this);
 }
 
@@ -228,9 +229,33 @@ TDM::WynikWynajmu TDM::SynchronizujWynajemMiejsc(bool rozpocznij) {
     return wynik;
 }
 
+namespace {
+
+// The tables as they stand, by their oids; none without a session or an
+// answer.
+PisarzBazy::Oidy OidyTabel(db::Connection& polaczenie) {
+    PisarzBazy::Oidy oidy;
+    if (!polaczenie.connected())
+        return oidy;
+    try {
+        db::Query q(polaczenie);
+        q.setSql("SELECT relname::text, oid::text FROM pg_class WHERE relnamespace = 'public'::regnamespace AND "
+                 "relkind = 'r'");
+        q.open();
+        for (; !q.eof(); q.next())
+            oidy.emplace(q.field(0).asString(), q.field(1).asString());
+    } catch (const std::exception&) {
+        oidy.clear();
+    }
+    return oidy;
+}
+
+} // namespace
+
 void TDM::PrzedZastapieniemTabel() {
     wynajem_.Zakoncz();
     ++pokolenieTabel_;
+    Pisarz.PrzedZastapieniemTabel(OidyTabel(FDConnection));
 }
 
 namespace {

@@ -95,18 +95,11 @@ public:
 
     // What the tick and the devices write goes through the writer, which
     // follows this connection's settings and never makes the tick wait.
-    void ZapiszZdarzenie(WierszZdarzenia wiersz, const IdWiersza& id) override {
-        Pisarz.UstawPolaczenie(FDConnection);
-        Pisarz.Zapisz(std::move(wiersz), id);
-    }
-    void ZakonczZdarzenie(const IdWiersza& id, DataCzas koniec) override {
-        Pisarz.UstawPolaczenie(FDConnection);
-        Pisarz.Zakoncz(id, koniec);
-    }
-    void ZapiszZmiane(ZmianaWiersza zmiana) override {
-        Pisarz.UstawPolaczenie(FDConnection);
-        Pisarz.Zmien(std::move(zmiana));
-    }
+    void ZapiszZdarzenie(WierszZdarzenia wiersz, const IdWiersza& id) override { Pisarz.Zapisz(std::move(wiersz), id); }
+    void ZakonczZdarzenie(const IdWiersza& id, DataCzas koniec) override { Pisarz.Zakoncz(id, koniec); }
+    void ZapiszZmiane(ZmianaWiersza zmiana) override { Pisarz.Zmien(std::move(zmiana)); }
+    // Follows FDConnection's settings; FDConnection, declared first,
+    // outlives it.
     PisarzBazy Pisarz;
 
     // Serialises the two parking-rental operations of the cloud link; held
@@ -170,8 +163,9 @@ public:
     // that replace the data, a restore) calls this before it touches them:
     // the rentals' pass over the old tables ends, what it had not handed
     // over is dropped, and a change of the old tables' generation is
-    // refused, since the old ids name other rows in the new tables. Main
-    // thread.
+    // refused, since the old ids name other rows in the new tables; the
+    // writer's closings and changes handed over before land only in the
+    // tables they were meant for. Main thread.
     void PrzedZastapieniemTabel();
     // Grows with every replacement: work computed from the tables carries
     // the generation it began with and is dropped when it changed. Main

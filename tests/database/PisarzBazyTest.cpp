@@ -1,6 +1,7 @@
 // The writer thread against a real server that misbehaves in the ways a
 // desk meets: tables replaced under it, a login refused, a database gone
-// for a while, a statement that outlives its limit, a long deletion.
+// for a while, a statement that outlives its limit, a long deletion, a
+// server gone silent when the desk closes.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "database/TDM.h"
 #include "database/Wersje.h"
 #include "platform/db/DateTime.h"
+#include "tests/support/ServerRelay.h"
 #include "tests/support/TestDataModule.h"
 
 namespace {
@@ -153,6 +156,77 @@ TEST_F(PisarzBazyTest, ARowWhoseKeyIsTakenIsWrittenUnderAFreshId) {
     }
 }
 
+// A closing and a change still waiting for their rows when an import
+// replaces the tables (another session held the rows) keep to the table
+// they were meant for: an import that went through leaves its own rows of
+// the same ids as the file had them, and one that failed leaves the old
+// tables, where the writes land.
+TEST_F(PisarzBazyTest, WritesHandedOverBeforeAnImportKeepToTheirOwnTable) {
+    struct Case {
+        const char* name;
+        const char* koniecPliku; // the file's last line
+        bool zaimportowane;
+        std::string wiersze; // id:kind:end time of every row after
+    };
+    const Case cases[] = {
+        {"the import went through", "", true, "1:7:- 2:7:- 3:7:- 4:7:-"},
+        {"the import failed", "INSERT INTO zdarzenia (IdZdarzenia, Nieznana) VALUES (5, 1);", false,
+         "1:1:2026-12-01 08:00:02 2:9:- 3:3:-"},
+    };
+    const std::filesystem::path plik = std::filesystem::path(std::getenv("HOME")) / "import.sql";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        czas_ = *platform::db::parseDateTime("2026-12-01 08:00:00");
+        exec("TRUNCATE zdarzenia");
+        exec("SELECT setval(pg_get_serial_sequence('zdarzenia', 'idzdarzenia'), 1, false)");
+        DM->Pisarz.NoweTabele();
+        const IdWiersza pierwsze = Zdarzenie(1);
+        Zdarzenie(2);
+        ASSERT_TRUE(DM->Pisarz.Oproznij(30s));
+        ASSERT_EQ(pierwsze->load(), 1);
+        PGconn* inna = connect();
+        ASSERT_TRUE(Wykonaj(inna, "BEGIN"));
+        ASSERT_TRUE(Wykonaj(inna, "SELECT 1 FROM zdarzenia WHERE IdZdarzenia IN (1, 2) FOR UPDATE"));
+        DM->ZakonczZdarzenie(pierwsze, czas_);
+        DM->ZapiszZmiane({"zdarzenia", "IdZdarzenia", 2, {{"IdRodzajZdarzeniaWbudowane", 9}}, "PisarzBazyTest", 15});
+        Zdarzenie(3);
+        ASSERT_TRUE(CzekajAz([&] { return scalarNow("SELECT count(*) FROM zdarzenia") == "3"; }, 10s))
+            << "the writes to the held rows were set aside and the row after them written";
+        {
+            std::ofstream zapis(plik, std::ios::binary);
+            zapis << "INSERT INTO wersja (IDWersja, Major, Minor) VALUES (1, 1, 0);\n";
+            for (int i = 1; i <= 4; ++i)
+                zapis << "INSERT INTO zdarzenia (IdZdarzenia, IdRodzajZdarzeniaWbudowane, DataCzasWystapienie) "
+                         "VALUES (" << i << ", 7, '2020-01-01');\n";
+            zapis << c.koniecPliku << "\n";
+        }
+        // The import's drops wait for the session that holds the rows, and
+        // the next attempt at the writes set aside waits behind them, for
+        // whatever tables they leave. The import runs beside the test's
+        // thread, which lets the rows go once it waits and meanwhile uses
+        // only sessions of its own.
+        bool zaimportowane = !c.zaimportowane;
+        std::thread import([&] { zaimportowane = ImportujBaze(plik.string()); });
+        const bool czekal = CzekajAz(
+            [&] {
+                return scalarNow("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                 "wait_event_type = 'Lock' AND query ILIKE '%DROP%'") != "0";
+            },
+            20s);
+        EXPECT_TRUE(Wykonaj(inna, "ROLLBACK"));
+        import.join();
+        ASSERT_TRUE(czekal) << "the import never waited for the held row";
+        ASSERT_EQ(zaimportowane, c.zaimportowane);
+        if (zaimportowane)
+            ASSERT_TRUE(AktualizujStrukture(KrokWersji()));
+        EXPECT_TRUE(DM->Pisarz.Oproznij(30s));
+        EXPECT_EQ(scalarNow("SELECT string_agg(IdZdarzenia || ':' || IdRodzajZdarzeniaWbudowane || ':' || "
+                            "coalesce(to_char(DataCzasZakonczenie, 'YYYY-MM-DD HH24:MI:SS'), '-'), ' ' ORDER BY "
+                            "IdZdarzenia) FROM zdarzenia"),
+                  c.wiersze);
+    }
+}
+
 // The role the desk logs in with is refused for a while: the rows wait, the
 // status says the server is away, and one log entry tells of it.
 TEST_F(PisarzBazyTest, ARefusedLoginKeepsTheRowsUntilItIsAcceptedAgain) {
@@ -219,6 +293,71 @@ TEST_F(PisarzBazyTest, AStatementOverItsLimitIsRefusedAndTheRowsGoOn) {
     EXPECT_TRUE(CzekajAz([&] { return scalarNow("SELECT count(*) FROM zdarzenia") == "1"; }, 3s));
     EXPECT_TRUE(DM->Pisarz.Oproznij(5s));
     EXPECT_NE(Log().find("statement timeout"), std::string::npos) << Log();
+}
+
+// The deletion of old events can be the first thing handed to the writer
+// (a scheduled backup while the system has not been started since the
+// program began). It runs on the desk's own database: a session opened with
+// no settings would take libpq's defaults from the environment, here
+// pointed at the same server's maintenance database.
+TEST_F(PisarzBazyTest, AStatementHandedOverBeforeAnyEventRunsOnTheDesksDatabase) {
+    exec("INSERT INTO zdarzenia (IdRodzajZdarzeniaWbudowane, DataCzasWystapienie) VALUES (7, '2020-01-01')");
+    struct Zmienna {
+        const char* nazwa;
+        std::string wartosc;
+        std::optional<std::string> byla = {};
+    };
+    Zmienna domyslne[] = {{"PGHOST", host()},         {"PGPORT", std::to_string(port())},
+                          {"PGUSER", user()},         {"PGPASSWORD", password()},
+                          {"PGDATABASE", "postgres"}};
+    for (Zmienna& z : domyslne) {
+        if (const char* byla = std::getenv(z.nazwa))
+            z.byla = byla;
+        setenv(z.nazwa, z.wartosc.c_str(), 1);
+    }
+    DM->Pisarz.Wykonaj("DELETE FROM zdarzenia WHERE dataczaswystapienie<=CURRENT_DATE-30", 10min, "PisarzBazyTest",
+                       11);
+    const bool zrobione = DM->Pisarz.Oproznij(30s);
+    for (const Zmienna& z : domyslne) {
+        if (z.byla)
+            setenv(z.nazwa, z.byla->c_str(), 1);
+        else
+            unsetenv(z.nazwa);
+    }
+    EXPECT_TRUE(zrobione);
+    EXPECT_EQ(scalarNow("SELECT count(*) FROM zdarzenia"), "0");
+    EXPECT_EQ(Log().find("zdarzenia\" does not exist"), std::string::npos) << Log();
+}
+
+// The desk closes while the server has gone silent (its host vanished
+// without closing the sockets): the stop gives what waits its grace, then
+// ends the sessions' waits, however long their own limits, and logs how
+// many writes were lost.
+TEST_F(PisarzBazyTest, TheStopEndsTheWaitsOnASilentServerAndCountsWhatIsLost) {
+    ServerRelay relay(host(), port());
+    DM->FDConnection.close();
+    DM->FDConnection.setHost("127.0.0.1");
+    DM->FDConnection.setPort(relay.port());
+    DM->FDConnection.open();
+    Zdarzenie(1);
+    DM->Pisarz.Wykonaj("SELECT 1", 1min, "PisarzBazyTest", 13);
+    ASSERT_TRUE(DM->Pisarz.Oproznij(30s)) << "both sessions open";
+
+    relay.setMode(ServerRelay::Mode::Silent);
+    DM->Pisarz.Wykonaj("DELETE FROM zdarzenia WHERE dataczaswystapienie<=CURRENT_DATE-30", 1min, "PisarzBazyTest",
+                       14);
+    Zdarzenie(2);
+    Zdarzenie(3);
+    // The rows' batch has outlived its limit and the writer has found no
+    // server since; the deletion still waits inside its minute.
+    ASSERT_TRUE(CzekajAz([] { return DM->Pisarz.SerwerNieodpowiada().load(); }, 30s));
+    const auto poczatek = Clock::now();
+    DM->Pisarz.Zatrzymaj(500ms);
+    EXPECT_LT(Clock::now() - poczatek, 3s) << "a wait on the silent server held the stop";
+    EXPECT_EQ(DM->Pisarz.Czeka(), 3u);
+    EXPECT_NE(Log().find("the database did not answer before the writer stopped: 3 writes were not written"),
+              std::string::npos)
+        << Log();
 }
 
 // The deletion of old events waits on a row another session holds; the
