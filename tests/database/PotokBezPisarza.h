@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-// Runs wywolanie, which opens the named pipe potok, and says whether it
-// returned without anyone writing to the pipe. An open that waits for a
-// writer would hang the test: after a generous cap a writer comes and goes,
-// so the call returns (reading an empty file) and the test fails instead.
-template <class Wywolanie>
-bool ZwracaBezPisarza(const std::string& potok, Wywolanie wywolanie) {
+// Runs wywolanie and says whether it returned by itself. After a generous
+// cap pomoc runs beside it and meets the other end of what the call waits
+// on, so a call that waits returns and the test fails instead of hanging;
+// the function pomoc is given tells whether the call has returned since.
+template <class Wywolanie, class Pomoc>
+bool ZwracaSam(Wywolanie wywolanie, Pomoc pomoc) {
     std::mutex blokada;
     std::condition_variable zmiana;
     bool wrocilo = false;
@@ -24,10 +24,10 @@ bool ZwracaBezPisarza(const std::string& potok, Wywolanie wywolanie) {
             return;
         pomogl = true;
         lock.unlock();
-        // Meets the reader waiting in its open; closing ends its file.
-        const int fd = ::open(potok.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
+        pomoc([&] {
+            const std::lock_guard po(blokada);
+            return wrocilo;
+        });
     });
     wywolanie();
     {
@@ -37,4 +37,16 @@ bool ZwracaBezPisarza(const std::string& potok, Wywolanie wywolanie) {
     zmiana.notify_one();
     straz.join();
     return !pomogl;
+}
+
+// Runs wywolanie, which opens the named pipe potok, and says whether it
+// returned without anyone writing to the pipe: a writer that comes after
+// the cap and goes ends the file of a reader waiting in its open.
+template <class Wywolanie>
+bool ZwracaBezPisarza(const std::string& potok, Wywolanie wywolanie) {
+    return ZwracaSam(wywolanie, [&](auto) {
+        const int fd = ::open(potok.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    });
 }

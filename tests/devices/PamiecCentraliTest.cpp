@@ -478,16 +478,7 @@ Bytes zawartosc(const std::filesystem::path& plik) {
 // open returns and the test fails instead of hanging.
 template <class Zapis>
 bool ZwracaBezCzytelnika(const std::string& potok, Zapis zapis) {
-    std::mutex blokada;
-    std::condition_variable zmiana;
-    bool wrocilo = false;
-    bool pomogl = false;
-    std::thread straz([&] {
-        std::unique_lock lock(blokada);
-        if (zmiana.wait_for(lock, std::chrono::seconds(30), [&] { return wrocilo; }))
-            return;
-        pomogl = true;
-        lock.unlock();
+    return ZwracaSam(zapis, [&](auto wrocilo) {
         const int fd = ::open(potok.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return;
@@ -496,20 +487,10 @@ bool ZwracaBezCzytelnika(const std::string& potok, Zapis zapis) {
             pollfd p{fd, POLLIN, 0};
             ::poll(&p, 1, 100);
             const ssize_t n = ::read(fd, bufor, sizeof bufor);
-            koniec = n == 0 || (n < 0 && errno != EAGAIN);
-            const std::lock_guard po(blokada);
-            koniec = koniec || wrocilo;
+            koniec = n == 0 || (n < 0 && errno != EAGAIN) || wrocilo();
         }
         ::close(fd);
     });
-    zapis();
-    {
-        const std::lock_guard lock(blokada);
-        wrocilo = true;
-    }
-    zmiana.notify_one();
-    straz.join();
-    return !pomogl;
 }
 
 // The operator picks the file: what is no regular file is refused without
