@@ -594,8 +594,11 @@ std::optional<nlohmann::json> TDMCloud::Wyslij(THttpRequest& klient, const std::
 
 std::optional<nlohmann::json> TDMCloud::Odpowiedz(THttpRequest& klient, const std::string& url, bool wyslane,
                                                   std::string* bladOdpowiedzi) {
-    if (!wyslane || klient.ResponseCode() >= 400) {
-        ZapiszWyjatek(url + ": " + (wyslane ? "HTTP " + std::to_string(klient.ResponseCode()) : klient.LastError()),
+    // Only a success is an answer: a redirect left unfollowed (one that
+    // names no place, or would leave https) carries no word of the cloud's.
+    const long status = klient.ResponseCode();
+    if (!wyslane || status < 200 || status >= 300) {
+        ZapiszWyjatek(url + ": " + (wyslane ? "HTTP " + std::to_string(status) : klient.LastError()),
                       "UnitDMCloud", __LINE__);
         return std::nullopt;
     }

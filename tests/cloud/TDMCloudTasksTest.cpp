@@ -398,6 +398,20 @@ TEST_F(TDMCloudTasksTest, AFailedUploadEndsAtStatusTwoAndAMissingBackupAtOne) {
     }
 }
 
+// Only a successful status says the copy arrived: a redirect that goes
+// nowhere is no answer, whatever its body.
+TEST_F(TDMCloudTasksTest, AnUploadAnsweredWithoutSuccessFails) {
+    const std::filesystem::path file = home.path() / "maly.kobackup";
+    std::ofstream(file) << "kopia";
+    for (const int status : {302, 399, 500}) {
+        SCOPED_TRACE(status);
+        service.answer("/facility/sendBackup", {status, "{}"});
+        EXPECT_FALSE(cloud.SendBackup(file.string()));
+    }
+    service.answer("/facility/sendBackup", {200, "{}"});
+    EXPECT_TRUE(cloud.SendBackup(file.string()));
+}
+
 TEST_F(TDMCloudTasksTest, ADownloadedArchiveIsRestoredAndItsFolderRemoved) {
     const std::filesystem::path archive = MakeArchive();
     const std::string bytes = ReadFile(archive);
