@@ -95,6 +95,20 @@ void BM_KrokiKart_KazdaKartaZmienia(benchmark::State& state) {
 }
 BENCHMARK(BM_KrokiKart_KazdaKartaZmienia)->Unit(benchmark::kMicrosecond);
 
+// The first tick after a designer's edit: every link counts as changed, so
+// the steps rebuild their indexes of the elements by board and visit every
+// element once, as the old steps did in every tick.
+void BM_KrokiKart_PoEdycji(benchmark::State& state) {
+    PelnaMagistrala model;
+    for (auto _ : state) {
+        NowePolaczenieKart();
+        Czytniki->Skanuj();
+        Wejscia->Skanuj();
+        Wyjscia->Krok();
+    }
+}
+BENCHMARK(BM_KrokiKart_PoEdycji)->Unit(benchmark::kMicrosecond);
+
 // The floor under the steps: one field of every element they walk and of
 // its board, nothing else. The steps cannot be faster than this while each
 // pin is an element of its own.

@@ -39,25 +39,30 @@ public:
     void Zbuduj(const Objects& kontener, WGrupie&& wGrupie) {
         stan_ = Stan(kontener);
         grupy.clear();
-        elementy.clear();
+        // Each element's group, counted first and placed after: the first
+        // tick after an edit of a large estate builds it.
         std::unordered_map<const Object_Karta*, int> grupaKarty;
-        std::vector<std::vector<Element*>> elementyGrup;
+        std::vector<std::pair<Element*, int>> wGrupach;
+        wGrupach.reserve(static_cast<std::size_t>(kontener.Rozmiar()));
         for (int i = 0; i < kontener.Rozmiar(); ++i) {
             auto* element = static_cast<Element*>(kontener.Element(i));
             if (!wGrupie(*element))
                 continue;
             const auto [it, nowa] = grupaKarty.try_emplace(element->Karta, static_cast<int>(grupy.size()));
-            if (nowa) {
+            if (nowa)
                 grupy.push_back({element->Karta, 0, 0, -1, true});
-                elementyGrup.emplace_back();
-            }
-            elementyGrup[it->second].push_back(element);
+            ++grupy[it->second].ilosc;
+            wGrupach.emplace_back(element, it->second);
         }
+        std::vector<int> miejsce(grupy.size());
+        int pierwszy = 0;
         for (std::size_t g = 0; g < grupy.size(); ++g) {
-            grupy[g].pierwszy = static_cast<int>(elementy.size());
-            grupy[g].ilosc = static_cast<int>(elementyGrup[g].size());
-            elementy.insert(elementy.end(), elementyGrup[g].begin(), elementyGrup[g].end());
+            grupy[g].pierwszy = miejsce[g] = pierwszy;
+            pierwszy += grupy[g].ilosc;
         }
+        elementy.resize(wGrupach.size());
+        for (const auto& [element, g] : wGrupach)
+            elementy[miejsce[g]++] = element;
     }
 
     std::vector<Grupa> grupy;
