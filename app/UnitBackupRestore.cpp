@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -238,7 +240,12 @@ QStringList TFormBackupRestore::ArgumentyPolaczenia() const {
 // login, a full disk, a server gone half-way) leaves the earlier copy as it
 // was, and no part of itself.
 void TFormBackupRestore::Kopia() {
-    const QFileInfo docelowy(plik_);
+    // A name that links to a copy elsewhere keeps linking to it: the copy
+    // goes beside the file it names.
+    const QFileInfo nazwa(plik_);
+    const QString wskazany = nazwa.isSymLink() ? nazwa.canonicalFilePath() : QString();
+    cel_ = wskazany.isEmpty() ? plik_ : wskazany;
+    const QFileInfo docelowy(cel_);
     czesciowy_ = docelowy.dir().filePath(
         QStringLiteral(".%1.%2.czesc")
             .arg(docelowy.fileName())
@@ -250,8 +257,13 @@ void TFormBackupRestore::Kopia() {
 }
 
 void TFormBackupRestore::KoniecKopii(int wynik) {
+    const QByteArray czesc = QFile::encodeName(czesciowy_), cel = QFile::encodeName(cel_);
+    // An earlier copy keeps its mode: one kept private stays private.
+    struct stat stary {};
+    if (wynik == 0 && ::stat(cel.constData(), &stary) == 0 && S_ISREG(stary.st_mode))
+        ::chmod(czesc.constData(), stary.st_mode & 0777);
     // rename() replaces an earlier copy in one step; QFile::rename would not.
-    if (wynik == 0 && ::rename(QFile::encodeName(czesciowy_).constData(), QFile::encodeName(plik_).constData()) != 0) {
+    if (wynik == 0 && ::rename(czesc.constData(), cel.constData()) != 0) {
         DodajDoMemo(QStringLiteral("Nie można zapisać kopii jako %1: %2")
                         .arg(plik_, QString::fromLocal8Bit(std::strerror(errno))));
         wynik = 1;

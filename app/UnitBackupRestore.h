@@ -94,8 +94,9 @@ private:
     QString uzytkownik_, haslo_, baza_, serwer_;
     unsigned port_ = 0;
     QString plik_;
-    // Where pg_dump writes the copy until it is whole.
-    QString czesciowy_;
+    // Where pg_dump writes the copy until it is whole, and the file it then
+    // replaces (the one plik_ names, through any link).
+    QString czesciowy_, cel_;
     QString folderNarzedzi_;
     Operacja operacja_ = Operacja::Kopia;
     bool cichy_ = false;

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -259,6 +260,47 @@ TEST_F(BackupRestoreTest, AFailedBackupLeavesTheCopyItWouldReplaceAndNoPartOfIts
         EXPECT_FALSE(form.WykonajKopie(fresh, true));
         EXPECT_FALSE(QFile::exists(fresh));
         EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "kopia.kobackup");
+    }
+}
+
+// A copy that replaces an earlier one takes its place as the earlier one
+// stood: a copy kept private stays private, and a name that links to a copy
+// elsewhere keeps linking to it, which now holds the new copy.
+TEST_F(BackupRestoreTest, ABackupOverAnEarlierCopyKeepsItsModeAndItsLink) {
+    const QString elsewhere = files.filePath("gdzie-indziej");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString linked = elsewhere + "/kopia.kobackup";
+    struct Case {
+        const char* name;
+        QString file;      // the name the backup is given
+        QString copy;      // the file that holds the copy
+        QFile::Permissions mode;
+    };
+    const Case cases[] = {
+        {"a private copy", files.filePath("prywatna.kobackup"), files.filePath("prywatna.kobackup"),
+         QFile::ReadOwner | QFile::WriteOwner},
+        {"a link to a copy elsewhere", files.filePath("lacze.kobackup"), linked,
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup},
+    };
+    ASSERT_TRUE(QFile::link(linked, cases[1].file));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile earlier(c.copy);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("stara");
+        earlier.close();
+        ASSERT_TRUE(earlier.setPermissions(c.mode));
+
+        TFormBackupRestore form;
+        Configure(form, password());
+        ASSERT_TRUE(form.WykonajKopie(c.file, true)) << form.Memo->toPlainText().toStdString();
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(earlier.readAll().startsWith("PGDMP")) << "the copy holds the new backup";
+        earlier.close();
+        const QFile::Permissions others = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        EXPECT_EQ(QFileInfo(c.copy).permissions() & ~others, c.mode) << "the copy keeps its mode";
+        if (c.file != c.copy)
+            EXPECT_EQ(QFileInfo(c.file).symLinkTarget().toStdString(), c.copy.toStdString()) << "the name still links";
     }
 }
 
