@@ -10,7 +10,6 @@
 #include "core/Object_Rodzaj_Identyfikatora.h"
 #include "core/Objects_globals.h"
 #include "core/Schowek.h"
-#include "core/Tekst.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawGrid.h"
 #include "residents/OdczytKodow.h"
@@ -125,12 +124,10 @@ bool WklejIdentyfikatory(ui::DrawGrid& siatka, Objects_Identyfikatory& lista) {
         const auto& wpis = I(*lista.Element(i));
         if (Identyfikatory && Identyfikatory->Znajdz(wpis.Id()))
             continue;
-        const std::string kod = MaleLitery(wpis.NumerSeryjny().str());
-        bool jest = Identyfikatory && Identyfikatory->ZnajdzNumer(wpis.Rodzaj(), kod);
-        for (int j = 0; !jest && j < i; ++j)
-            jest = I(*lista.Element(j)).Rodzaj() == wpis.Rodzaj() &&
-                   MaleLitery(I(*lista.Element(j)).NumerSeryjny().str()) == kod;
-        if (jest) {
+        // The list finds the first of a code in its order, in any letter case.
+        const Object_Identyfikator* pierwszyTaki = lista.ZnajdzNumer(wpis.Rodzaj(), wpis.NumerSeryjny());
+        if ((pierwszyTaki && pierwszyTaki != &wpis) ||
+            (Identyfikatory && Identyfikatory->ZnajdzNumer(wpis.Rodzaj(), wpis.NumerSeryjny()))) {
             lista.UsunNaPozycji(i);
             powtorzony = true;
         }

@@ -53,6 +53,17 @@ WierszWynajmu Wiersz(int miejsce, const std::string& imie, int idRent, const std
     return {miejsce, imie, "Nowak", Dni(-1), Dni(1), idRent, numer, 1, Dni(-2)};
 }
 
+// Anna Nowak (500), not yet in the model, takes space 10 with the remote 600
+// of the code kod.
+ZmianaWynajmu AnnaBierzeMiejsce10(const std::string& kod) {
+    ZmianaWynajmu bierze;
+    bierze.idMiejsca = 10;
+    bierze.idWynajmujacego = 500;
+    bierze.nowy = NowyWynajmujacy{500, 5, "Anna", "Nowak", "", "", "", ""};
+    bierze.dodane = {{600, 500, 1, kod, Dni(-2)}};
+    return bierze;
+}
+
 // Counts the walks over the model that hand every element's links to a
 // visitor, as a deletion's cut of the links does.
 int przejsciaModelu = 0;
@@ -249,11 +260,7 @@ TEST_F(WynajemMiejscTest, ABatchHandsARemoteOnAndRefusesAChangeOfOlderTables) {
     oddaje.idMiejsca = 12;
     oddaje.idWynajmujacego = 200;
     oddaje.usuniete = {300};
-    ZmianaWynajmu bierze;
-    bierze.idMiejsca = 10;
-    bierze.idWynajmujacego = 500;
-    bierze.nowy = NowyWynajmujacy{500, 5, "Anna", "Nowak", "", "", "", ""};
-    bierze.dodane = {{600, 500, 1, "AA11", Dni(-2)}};
+    const ZmianaWynajmu bierze = AnnaBierzeMiejsce10("AA11");
     ZmianaWynajmu stara;
     stara.pokolenie = 7;
     stara.idMiejsca = 11;
@@ -278,11 +285,7 @@ TEST_F(WynajemMiejscTest, ABatchHandsARemoteOnAndRefusesAChangeOfOlderTables) {
 // stopped meanwhile) leaves nothing of it behind: its remote goes too,
 // also when the model read it from no table.
 TEST_F(WynajemMiejscTest, ARentalBegunAndEndedInOneBatchLeavesNoRemote) {
-    ZmianaWynajmu bierze;
-    bierze.idMiejsca = 10;
-    bierze.idWynajmujacego = 500;
-    bierze.nowy = NowyWynajmujacy{500, 5, "Anna", "Nowak", "", "", "", ""};
-    bierze.dodane = {{600, 500, 1, "EE55", Dni(-2)}};
+    const ZmianaWynajmu bierze = AnnaBierzeMiejsce10("EE55");
     ZmianaWynajmu oddaje;
     oddaje.idMiejsca = 10;
     oddaje.idWynajmujacego = 0;

@@ -1,11 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,6 +10,7 @@
 #include "devices/Urzadzenia.h"
 #include "tests/support/FakeCloud.h"
 #include "tests/support/ModelSupport.h"
+#include "tests/support/SlowHttpsPeer.h"
 
 namespace {
 
@@ -140,25 +135,12 @@ TEST_F(EnkoderyTest, TheHealthThreadChecksAtOnceUnlessPaused) {
 // way instead of waiting out its time-out for an encoder that took the
 // connection and says nothing.
 TEST_F(EnkoderyTest, TheLastContainersEndWaitsForNoSilentEncoder) {
-    const int sluchacz = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(sluchacz, 0);
-    sockaddr_in adres{};
-    adres.sin_family = AF_INET;
-    adres.sin_addr.s_addr = htonl(Localhost);
-    socklen_t dlugosc = sizeof adres;
-    ASSERT_EQ(::bind(sluchacz, reinterpret_cast<sockaddr*>(&adres), sizeof adres), 0);
-    ASSERT_EQ(::listen(sluchacz, 4), 0);
-    ASSERT_EQ(::getsockname(sluchacz, reinterpret_cast<sockaddr*>(&adres), &dlugosc), 0);
-    dodaj(1, ntohs(adres.sin_port));
+    SlowHttpsPeer milczacy("/api/healthcheck", SlowHttpsPeer::Pace::Silent);
+    ASSERT_TRUE(milczacy.ready()) << "HTTPS peer did not start (openssl, port)";
+    const std::string host = milczacy.host();
+    dodaj(1, static_cast<std::uint16_t>(std::stoi(host.substr(host.rfind(':') + 1))));
     Enkodery->Wznow();
-
-    pollfd p{sluchacz, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 30'000), 1) << "the health thread never connected";
-    const int polaczenie = ::accept4(sluchacz, nullptr, nullptr, SOCK_CLOEXEC);
-    ASSERT_GE(polaczenie, 0);
-    // Its handshake's first message: the check is under way.
-    pollfd q{polaczenie, POLLIN, 0};
-    ASSERT_EQ(::poll(&q, 1, 30'000), 1) << "the health thread sent nothing";
+    ASSERT_TRUE(milczacy.waitUntilUnderWay(std::chrono::seconds(30))) << "the health thread asked nothing";
 
     const auto start = std::chrono::steady_clock::now();
     ObiektyUsun();
@@ -166,8 +148,6 @@ TEST_F(EnkoderyTest, TheLastContainersEndWaitsForNoSilentEncoder) {
     EXPECT_LT(trwalo, std::chrono::milliseconds(250))
         << "the end waited " << std::chrono::duration_cast<std::chrono::milliseconds>(trwalo).count() << " ms";
     EXPECT_FALSE(Objects_Enkodery::WatekDziala());
-    ::close(polaczenie);
-    ::close(sluchacz);
 }
 
 TEST_F(EnkoderyTest, LookupsAndOrder) {

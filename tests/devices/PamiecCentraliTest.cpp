@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@
 #include "devices/KonfiguracjaPamieciCentrali.h"
 #include "devices/PamiecCentrali.h"
 #include "tests/database/PotokBezPisarza.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -532,17 +532,12 @@ TEST_F(PamiecCentraliPlik, ASaveThatFailsLeavesTheEarlierFileAndWaitsOnNothing) 
         SCOPED_TRACE("limited to " + std::to_string(limit) + " bytes");
         std::ofstream(plik, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(wczesniej.data()), static_cast<std::streamsize>(wczesniej.size()));
-        rlimit zapamietany{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &zapamietany), 0);
-        struct sigaction pomin {}, zapamietanySygnal {};
-        pomin.sa_handler = SIG_IGN;
-        ASSERT_EQ(::sigaction(SIGXFSZ, &pomin, &zapamietanySygnal), 0);
-        rlimit maly = zapamietany;
-        maly.rlim_cur = limit;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &maly), 0);
-        const bool zapisany = mapa.ZapiszPlik(plik);
-        ::setrlimit(RLIMIT_FSIZE, &zapamietany);
-        ::sigaction(SIGXFSZ, &zapamietanySygnal, nullptr);
+        bool zapisany = false;
+        {
+            const FileSizeLimit maly(limit);
+            ASSERT_TRUE(maly.active());
+            zapisany = mapa.ZapiszPlik(plik);
+        }
         EXPECT_FALSE(zapisany);
         EXPECT_EQ(zawartosc(plik), wczesniej);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1)

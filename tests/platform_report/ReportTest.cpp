@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -21,6 +20,7 @@
 #include "platform/report/Export.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Worker.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/QtTestApplication.h"
 
@@ -234,17 +234,12 @@ TEST(ReportExport, AFailedWriteIsNoSuccessAndLeavesTheFilesAsTheyWere) {
             ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
             earlier.write("poprzedni");
             earlier.close();
-            rlimit saved{};
-            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-            struct sigaction ignore {}, savedSignal {};
-            ignore.sa_handler = SIG_IGN;
-            ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &savedSignal), 0);
-            rlimit small = saved;
-            small.rlim_cur = limit;
-            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-            const bool written = format.write(path);
-            ::setrlimit(RLIMIT_FSIZE, &saved);
-            ::sigaction(SIGXFSZ, &savedSignal, nullptr);
+            bool written = false;
+            {
+                const FileSizeLimit small(limit);
+                ASSERT_TRUE(small.active());
+                written = format.write(path);
+            }
             EXPECT_FALSE(written);
             EXPECT_EQ(ReadAll(path), "poprzedni");
             EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left";

@@ -331,11 +331,13 @@ TEST_F(MagazynTest, APastedCodeReadInSinceIsDroppedWithTheEnrolmentsMessage) {
         const char* name;
         const char* code;
         const char* readAgain; // as the reader gives it this time
-        bool storedBeforePaste;
+        enum { IntoTheList, ByTheStore, ByTheResident } since;
     };
     const Case cases[] = {
-        {"read into the list before the paste", "n1", "N1", false},
-        {"stored from an earlier use of the store", "n2", "n2", true},
+        {"read into the list before the paste", "n1", "N1", Case::IntoTheList},
+        {"stored from an earlier use of the store", "n2", "n2", Case::ByTheStore},
+        // Held by the model, not by the store's list.
+        {"stored for the resident again", "n3", "N3", Case::ByTheResident},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,14 +358,23 @@ TEST_F(MagazynTest, APastedCodeReadInSinceIsDroppedWithTheEnrolmentsMessage) {
              [&] { return resident.Edytuj(5); });
         ASSERT_EQ(Schowek->Rozmiar(), 1);
         capture.reads = {ScriptedCapture::Read{1, c.readAgain}, std::nullopt};
-        if (c.storedBeforePaste)
+        if (c.since == Case::ByTheResident) {
+            TFormUzytkownicyEdycja again;
+            Play(again,
+                 {[&] {
+                     again.GroupBoxCzujniki->ButtonDodaj->click();
+                     again.ButtonOk->click();
+                 }},
+                 [&] { return again.Edytuj(5); });
+        }
+        if (c.since == Case::ByTheStore)
             Show({[&] {
                 ChooseKind("Pilot");
                 store().ButtonDodaj->click();
                 store().ButtonOk->click();
             }});
         Show({[&] {
-            if (!c.storedBeforePaste) {
+            if (c.since == Case::IntoTheList) {
                 ChooseKind("Pilot");
                 store().ButtonDodaj->click();
             }
