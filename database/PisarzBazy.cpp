@@ -721,10 +721,10 @@ std::string PisarzBazy::Tekst(const Wpis& wpis) {
     return {};
 }
 
-// The row's table as the replacement found it, by its oid: a table it
-// replaced holds no row of that oid, so the write finds nothing, also when
-// it waited on the replacement's locks and then read the new table. A
-// replacement that failed left the table, and the write lands.
+// The row's table as the replacement found it, by the file that held its
+// rows: a table it replaced or emptied has another, so the write finds
+// nothing, also when it waited on the replacement's locks and then read the
+// new rows. A replacement that failed left the file, and the write lands.
 std::string PisarzBazy::Straz(const Wpis& wpis, std::string_view tabela) {
     if (wpis.rodzaj == Wpis::Rodzaj::Koniec && przeniesione_.contains(wpis.id))
         return {};
@@ -737,7 +737,7 @@ std::string PisarzBazy::Straz(const Wpis& wpis, std::string_view tabela) {
     if (oidy == oidyPokolen_.end())
         return {};
     const auto oid = oidy->second.find(nazwa);
-    return oid == oidy->second.end() ? std::string() : " AND tableoid=" + oid->second;
+    return oid == oidy->second.end() ? std::string() : " AND pg_relation_filenode(tableoid)=" + oid->second;
 }
 
 void PisarzBazy::Odrzucony(const Wpis& wpis, const std::exception& blad) {

@@ -80,10 +80,11 @@ public:
     // thread.
     void NoweTabele();
     // Every command that replaces tables calls it before it touches them,
-    // with the tables' oids as they stand then (none when they could not be
-    // read). A closing or a change handed over before it reaches its row
-    // only in the table it was meant for: in a table the command replaced,
-    // the same id may name another row. Main thread.
+    // with the files of the tables' rows as they stand then, by the tables'
+    // names (none when they could not be read). A closing or a change handed
+    // over before it reaches its row only in the table it was meant for: in
+    // a table the command replaced or emptied, the same id may name another
+    // row. Main thread.
     using Oidy = std::map<std::string, std::string, std::less<>>;
     void PrzedZastapieniemTabel(Oidy oidy);
 
@@ -212,7 +213,7 @@ private:
     bool stop_ = false;
     bool noweTabele_ = false;
     std::uint64_t pokolenie_ = 0;             // replacements begun
-    std::map<std::uint64_t, Oidy> oidyPokolen_; // the tables' oids as each replacement began
+    std::map<std::uint64_t, Oidy> oidyPokolen_; // the tables' files as each replacement began
     std::atomic<bool> nieodpowiada_{false};
     int przerwanie_ = -1; // eventfd that ends the connections' waits
 

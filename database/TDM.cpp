@@ -231,16 +231,17 @@ TDM::WynikWynajmu TDM::SynchronizujWynajemMiejsc(bool rozpocznij) {
 
 namespace {
 
-// The tables as they stand, by their oids; none without a session or an
-// answer.
+// The tables as they stand, by the files that hold their rows: a table
+// dropped and made anew, and one emptied (which keeps its oid), each gets
+// a new one. None without a session or an answer.
 PisarzBazy::Oidy OidyTabel(db::Connection& polaczenie) {
     PisarzBazy::Oidy oidy;
     if (!polaczenie.connected())
         return oidy;
     try {
         db::Query q(polaczenie);
-        q.setSql("SELECT relname::text, oid::text FROM pg_class WHERE relnamespace = 'public'::regnamespace AND "
-                 "relkind = 'r'");
+        q.setSql("SELECT relname::text, pg_relation_filenode(oid)::text FROM pg_class WHERE "
+                 "relnamespace = 'public'::regnamespace AND relkind = 'r'");
         q.open();
         for (; !q.eof(); q.next())
             oidy.emplace(q.field(0).asString(), q.field(1).asString());

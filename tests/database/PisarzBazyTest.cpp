@@ -227,6 +227,41 @@ TEST_F(PisarzBazyTest, WritesHandedOverBeforeAnImportKeepToTheirOwnTable) {
     }
 }
 
+// The residents' import that does not merge empties its tables and fills
+// them anew, so the tables keep their oids: a change handed over before it
+// still reaches only the row it was meant for, never the new row of the same
+// id, and lands when the emptying is undone.
+TEST_F(PisarzBazyTest, AChangeHandedOverBeforeItsTableIsEmptiedKeepsToItsOwnRow) {
+    const struct {
+        const char* name;
+        const char* koniec; // how the emptying session ends
+        const char* rodzaj; // the row's kind after
+    } cases[] = {{"the emptying went through", "COMMIT", "7"}, {"the emptying was undone", "ROLLBACK", "9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("TRUNCATE zdarzenia");
+        const IdWiersza wiersz = Zdarzenie(1);
+        ASSERT_TRUE(DM->Pisarz.Oproznij(30s));
+        const std::string id = std::to_string(wiersz->load());
+        PGconn* inna = connect();
+        ASSERT_TRUE(Wykonaj(inna, "BEGIN"));
+        ASSERT_TRUE(Wykonaj(inna, "SELECT 1 FROM zdarzenia WHERE IdZdarzenia = " + id + " FOR UPDATE"));
+        DM->ZapiszZmiane(
+            {"zdarzenia", "IdZdarzenia", wiersz->load(), {{"IdRodzajZdarzeniaWbudowane", 9}}, "PisarzBazyTest", 16});
+        Zdarzenie(2);
+        ASSERT_TRUE(CzekajAz([&] { return scalarNow("SELECT count(*) FROM zdarzenia") == "2"; }, 10s))
+            << "the change to the held row was set aside and the row after it written";
+        DM->PrzedZastapieniemTabel();
+        ASSERT_TRUE(Wykonaj(inna, "TRUNCATE zdarzenia"));
+        ASSERT_TRUE(Wykonaj(inna, "INSERT INTO zdarzenia (IdZdarzenia, IdRodzajZdarzeniaWbudowane, "
+                                  "DataCzasWystapienie) VALUES (" +
+                                      id + ", 7, '2020-01-01')"));
+        ASSERT_TRUE(Wykonaj(inna, c.koniec));
+        EXPECT_TRUE(DM->Pisarz.Oproznij(30s));
+        EXPECT_EQ(scalarNow("SELECT IdRodzajZdarzeniaWbudowane FROM zdarzenia WHERE IdZdarzenia = " + id), c.rodzaj);
+    }
+}
+
 // The role the desk logs in with is refused for a while: the rows wait, the
 // status says the server is away, and one log entry tells of it.
 TEST_F(PisarzBazyTest, ARefusedLoginKeepsTheRowsUntilItIsAcceptedAgain) {
