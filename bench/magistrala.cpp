@@ -5,7 +5,10 @@
 // line's pace itself: it answers only when the frame would have arrived, and
 // sends each reply byte a byte's time after the one before. The ratio is what
 // the poll loop's own costs (frame building, drain, reply deadline, image,
-// sweep over the empty addresses) leave of the line.
+// sweep over the empty addresses) and the pseudo-terminal's delivery of the
+// bytes between two threads leave of the line. The rows of the bare loop
+// measure the second alone: the same board polled by a loop that does nothing
+// else, which no poll loop can outrun on the same machine.
 //
 // Measured twice in one run: on an idle machine, and with every core kept
 // busy by a spinning thread of ordinary priority, as a desk PC running other
@@ -24,6 +27,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +45,7 @@
 #include "core/Object_Magistrala.h"
 #include "devices/PetlaMagistrali.h"
 #include "devices/RamkaMagistrali.h"
+#include "platform/serial/PollPriority.h"
 #include "tests/support/ThreadIds.h"
 
 namespace {
@@ -113,6 +118,8 @@ public:
     }
 
     std::uint64_t answers() const { return answers_; }
+    // The name the desk opens the line by.
+    const std::string& port() const { return link_; }
 
 private:
     void run() {
@@ -196,6 +203,33 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Waits until the board has answered count polls, or until the warm-up ends.
+void AwaitAnswers(const PacedBoard& board, std::uint64_t count, steady_clock::time_point warmUpEnd) {
+    while (board.answers() < count && steady_clock::now() < warmUpEnd)
+        std::this_thread::sleep_for(1ms);
+}
+
+// The board's answers per second over the benchmark's iterations of one
+// second each, with every core kept busy meanwhile when loaded.
+double AnswersPerSecond(benchmark::State& state, const PacedBoard& board, bool loaded,
+                        steady_clock::time_point warmUpEnd) {
+    const CpuHogs hogs(loaded);
+    AwaitAnswers(board, 20, warmUpEnd);
+    std::uint64_t exchanges = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto before = board.answers();
+        const auto start = steady_clock::now();
+        std::this_thread::sleep_for(1s);
+        const auto after = board.answers();
+        const double elapsed = duration<double>(steady_clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        exchanges += after - before;
+        seconds += elapsed;
+    }
+    return seconds > 0 ? exchanges / seconds : 0;
+}
+
 // The poll thread's priority for the rows that set it, in place of what the
 // thread took for itself: the raised nice value of a "nice -10" line in
 // limits.d, or the lowest real-time level of an "rtprio 1" line.
@@ -228,41 +262,82 @@ void ExchangesOverLineLimit(benchmark::State& state, bool loaded, std::optional<
     std::vector<int> started;
     std::ranges::set_difference(threadIds(), before, std::back_inserter(started));
     const auto warmUp = steady_clock::now() + 5s;
-    while (board.answers() < 10 && steady_clock::now() < warmUp)
-        std::this_thread::sleep_for(1ms);
+    AwaitAnswers(board, 10, warmUp);
     // By now the poll thread has taken its own priority, which this replaces.
     if (priority && (started.size() != 1 || !Give(started.front(), *priority))) {
         magistrala.Zamknij(false);
         state.SkipWithError("the poll thread's priority cannot be set");
         return;
     }
-    const CpuHogs hogs(loaded);
-    while (board.answers() < 20 && steady_clock::now() < warmUp)
-        std::this_thread::sleep_for(1ms);
-
-    std::uint64_t exchanges = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto before = board.answers();
-        const auto start = steady_clock::now();
-        std::this_thread::sleep_for(1s);
-        const auto after = board.answers();
-        const double elapsed = duration<double>(steady_clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        exchanges += after - before;
-        seconds += elapsed;
-    }
+    const double perSecond = AnswersPerSecond(state, board, loaded, warmUp);
     const bool answered = magistrala.Status(Address) == StatusOk && magistrala.StanWejscia(Address, 1);
     magistrala.Zamknij(false);
     if (!answered) {
         state.SkipWithError("the board's answers did not reach the image");
         return;
     }
-    const double perSecond = exchanges / seconds;
     state.counters["exchanges_per_s"] = perSecond;
     state.counters["line_limit_per_s"] = LineLimit;
     state.counters["ratio"] = perSecond / LineLimit;
 }
+
+// The floor the pseudo-terminal itself sets. The same board is polled by a
+// bare loop that only writes the frame and waits for the reply's last byte,
+// at the poll thread's own priority, with none of the desk's work between two
+// exchanges. What it leaves of the line is what the platform's delivery of
+// bytes between two sleeping threads allows; the desk's rows above are read
+// against it.
+void BareLoopOverLineLimit(benchmark::State& state, bool loaded) {
+    PacedBoard board;
+    KeepOffTheBoardsCore();
+    const int fd = ::open(board.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios line{};
+    if (fd < 0 || ::tcgetattr(fd, &line) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        state.SkipWithError("the pseudo-terminal did not open");
+        return;
+    }
+    ::cfmakeraw(&line);
+    ::tcsetattr(fd, TCSANOW, &line);
+    std::atomic<bool> stop{false};
+    std::thread loop([&] {
+        platform::serial::raisePollThreadPriority();
+        const auto frame = bus::encodePollFrame(Address, 1, std::nullopt);
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (::write(fd, frame.bytes().data(), frame.bytes().size()) < 0)
+                return;
+            std::uint8_t byte = 0x40;
+            while (byte >= 0x40 && !stop.load(std::memory_order_relaxed)) {
+                if (::read(fd, &byte, 1) == 1)
+                    continue;
+                byte = 0x40;
+                pollfd p{fd, POLLIN, 0};
+                ::poll(&p, 1, 20);
+            }
+        }
+    });
+    const auto warmUp = steady_clock::now() + 5s;
+    AwaitAnswers(board, 10, warmUp);
+    const double perSecond = AnswersPerSecond(state, board, loaded, warmUp);
+    stop = true;
+    loop.join();
+    ::close(fd);
+    if (perSecond == 0) {
+        state.SkipWithError("the board did not answer the bare loop");
+        return;
+    }
+    state.counters["ratio"] = perSecond / LineLimit;
+}
+BENCHMARK_CAPTURE(BareLoopOverLineLimit, idle, false)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BareLoopOverLineLimit, every_core_busy, true)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(ExchangesOverLineLimit, idle, false)
     ->UseManualTime()
     ->Iterations(3)
