@@ -1,6 +1,7 @@
 #include "database/Import.h"
 
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "database/Sekwencje.h"
 #include "database/SkryptWersji1.h"
 #include "database/TDM.h"
+#include "platform/db/Query.h"
 #include "platform/db/SqlTokens.h"
 
 namespace {
@@ -66,7 +69,8 @@ void Wycofaj() {
 // The first two words of each statement of a line, in capitals; a token that
 // is not a word (a literal, a quoted name, a bracket) counts as an empty
 // word. The server reads quotes as forEachSqlToken does because the import
-// keeps standard_conforming_strings by skipping SET lines.
+// keeps standard_conforming_strings: it skips SET lines and fails at a line
+// that changes the setting otherwise.
 using Poczatek = std::array<std::string, 2>;
 
 std::vector<Poczatek> PoczatkiPolecen(std::string_view sql) {
@@ -135,21 +139,84 @@ bool WykonajLinie(std::string_view bajty) {
     return WykonajSql(linia.tekst, true) && DM->FDConnection.inTransaction();
 }
 
+// --- The session's settings ----------------------------------------------
+
+// A line can change a setting of the desk's session where no SET shows: by
+// set_config, an UPDATE of pg_settings, a function of the file's own. The
+// settings the server reports after every statement decide how it reads the
+// lines after it: their bytes (sent as UTF-8), their quotes (the check above
+// reads them as standard strings) and their dates. A change of one fails the
+// import at the line that made it, before another line runs; the rollback
+// takes the change back with everything else.
+constexpr const char* kUstawieniaZglaszane[] = {"client_encoding", "standard_conforming_strings", "DateStyle"};
+using Zglaszane = std::array<std::string, std::size(kUstawieniaZglaszane)>;
+
+Zglaszane UstawieniaZglaszane() {
+    Zglaszane wynik;
+    PGconn* sesja = DM->FDConnection.native();
+    for (std::size_t i = 0; i < wynik.size(); ++i)
+        if (const char* wartosc = sesja ? PQparameterStatus(sesja, kUstawieniaZglaszane[i]) : nullptr)
+            wynik[i] = wartosc;
+    return wynik;
+}
+
+// Every setting and the role the statements run as, which the desk's session
+// would keep after the commit (a search path, the output of binary columns):
+// compared once the lines have run and again before the commit. Settings a
+// library loaded meanwhile brings (plpgsql's) are new, not changed.
+using Ustawienia = std::map<std::string, std::string>;
+
+Ustawienia WszystkieUstawienia() {
+    Ustawienia wynik;
+    db::Query zapytanie(DM->FDConnection);
+    zapytanie.setSql("SELECT name, setting FROM pg_settings "
+                     "UNION ALL SELECT ' current_user', CAST(current_user AS text) "
+                     "UNION ALL SELECT ' session_user', CAST(session_user AS text)");
+    zapytanie.open();
+    for (; !zapytanie.eof(); zapytanie.next())
+        wynik.emplace(zapytanie.field("name").asString(), zapytanie.field("setting").asString());
+    zapytanie.close();
+    return wynik;
+}
+
+bool TeSameUstawienia(const Ustawienia& przed) {
+    const Ustawienia teraz = WszystkieUstawienia();
+    for (const auto& [nazwa, wartosc] : przed) {
+        const auto znalezione = teraz.find(nazwa);
+        if (znalezione == teraz.end() || znalezione->second != wartosc) {
+            ZapiszWyjatek("Import: a line of the file changed the session's setting " + nazwa, "Import", __LINE__);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Importuj(std::FILE* plik) {
     if (!DM->FDConnection.connected())
         DM->FDConnection.open();
     const std::unique_ptr<char[]> bufor(new char[ImportRozmiarBufora]);
     if (!WykonajSql("BEGIN"))
         return false;
+    const Ustawienia ustawienia = WszystkieUstawienia();
+    const Zglaszane zglaszane = UstawieniaZglaszane();
+    const auto linia = [&](std::string_view bajty) {
+        if (!WykonajLinie(bajty))
+            return false;
+        if (UstawieniaZglaszane() == zglaszane)
+            return true;
+        ZapiszWyjatek("Import: a line of the file changed the session's encoding, string escaping or date style",
+                      "Import", __LINE__);
+        return false;
+    };
     // In the import's transaction, so that a failed import leaves every
     // table as it was.
     UsunTabele(DM->FDConnection);
     if (!WykonajWszystkie(SkryptWersji1) || !WykonajWszystkie(kPrzedLiniami) ||
-        !CzytajLinieImportu(plik, {bufor.get(), ImportRozmiarBufora}, WykonajLinie) ||
+        !CzytajLinieImportu(plik, {bufor.get(), ImportRozmiarBufora}, linia) || !TeSameUstawienia(ustawienia) ||
         !WykonajWszystkie(kPoLiniach))
         return false;
     UstawSekwencje(DM->FDConnection);
-    return WykonajSql("COMMIT");
+    return TeSameUstawienia(ustawienia) && WykonajSql("COMMIT");
 }
 
 } // namespace

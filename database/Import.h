@@ -16,8 +16,9 @@
 // All of it is one transaction: on any failure (the file missing or
 // unreadable, a line longer than ImportMaksDlugoscLinii bytes or holding a
 // NUL byte, a statement the server refuses, a line that mixes a statement
-// skipped below with others) it is rolled back, the previous database is
-// left as it was, and the result is false.
+// skipped below with others, a line that changes a setting of the session
+// in another way) it is rolled back, the previous database and the session's
+// settings are left as they were, and the result is false.
 //
 // The file is Windows-1250 text, one statement per line, lines ending in LF
 // or CR LF; a last line without LF runs too. Lines that are empty, hold only

@@ -369,26 +369,34 @@ VendrixImport::Column VendrixImport::ColumnOf(State table, std::string_view name
     return Column::Skipped;
 }
 
-// COPY [schema.]table (column, ...) FROM stdin; opens a block of rows of
-// one of the three tables. Any other header leaves its rows to be skipped
-// as statements.
+// COPY [schema.]table [(column, ...)] FROM stdin; opens a block of rows. Of
+// one of the three tables with its column list, they are read; of any other
+// they are passed over up to the block's end, so that no row is taken for a
+// statement (a text that reads as a change of encoding or as another
+// header). Any other COPY opens no block.
 void VendrixImport::ParseCopyHeader(std::string_view rest) {
     Words words(rest);
     const std::optional<std::string> name = words.QualifiedName();
-    const State table = name ? TableOf(*name) : State::Outside;
-    if (table == State::Outside || !words.Take('('))
+    if (!name)
         return;
+    State table = TableOf(*name);
     std::vector<Column> columns;
-    do {
-        const std::optional<std::string> column = words.Identifier();
-        if (!column)
+    if (words.Take('(')) {
+        do {
+            const std::optional<std::string> column = words.Identifier();
+            if (!column)
+                return;
+            columns.push_back(ColumnOf(table, *column));
+        } while (words.Take(','));
+        if (!words.Take(')'))
             return;
-        columns.push_back(ColumnOf(table, *column));
-    } while (words.Take(','));
-    if (!words.Take(')') || !words.TakeKeyword("FROM") || !words.TakeKeyword("stdin") || !words.Take(';'))
+    } else {
+        table = State::Outside;
+    }
+    if (!words.TakeKeyword("FROM") || !words.TakeKeyword("stdin") || !words.Take(';'))
         return;
     columns_ = std::move(columns);
-    state_ = table;
+    state_ = table == State::Outside ? State::Other : table;
 }
 
 // One row of the block in COPY's text form: fields separated by tabs, "\N"
@@ -399,6 +407,8 @@ bool VendrixImport::ParseRow(std::string_view line) {
         state_ = State::Outside;
         return true;
     }
+    if (state_ == State::Other)
+        return true;
     for (std::size_t index = 0, start = 0;; ++index) {
         const std::size_t tab = std::min(line.find('\t', start), line.size());
         const std::string_view text = line.substr(start, tab - start);
@@ -466,6 +476,7 @@ void VendrixImport::EndRow() {
         groups.push_back(std::exchange(group_, {}));
         break;
     case State::Outside:
+    case State::Other:
         break;
     }
 }

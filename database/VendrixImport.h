@@ -44,8 +44,9 @@ struct USER_GROUP {
 
 // Reads the COPY blocks of the tables identyfikatory, uzytkownicy and
 // grupy_uz_abon (plain, schema-qualified or quoted names) into the three
-// lists, in file order; every other line is skipped. Texts are read in the
-// dump's client_encoding (UTF-8 when it sets none).
+// lists, in file order; every other line is skipped, the rows of other
+// tables' blocks as data, whatever statement they read like. Texts are read
+// in the dump's client_encoding (UTF-8 when it sets none).
 //
 // The file is outside input: a load fails, and says why in Error(), when
 // the file cannot be opened or read, a line is longer than the limit, or a
@@ -69,7 +70,8 @@ public:
     std::vector<USER_GROUP> groups;
 
 private:
-    enum class State { Outside, Identifiers, Users, Groups };
+    // Other: in the rows of a table not taken, passed over up to their end.
+    enum class State { Outside, Identifiers, Users, Groups, Other };
     // What a field of the current block's header goes into.
     enum class Column : std::uint8_t {
         Skipped,

@@ -17,7 +17,17 @@ bool Pilot(const IDENTIFIER& identyfikator) {
     return identyfikator.kind == 1 || identyfikator.kind == 5;
 }
 
+// The new id of each old one; 0 for an old id two rows of the dump share (a
+// key the dump repeats, or two numbers beyond 32 bits that the reader holds
+// at the range's end): what refers to it cannot tell which row is meant, and
+// is linked to none, as to a row not imported.
 using NoweId = std::unordered_map<std::int32_t, int>;
+
+void Zapamietaj(NoweId& noweId, std::int32_t stare, int nowe) {
+    const auto [it, nowy] = noweId.emplace(stare, nowe);
+    if (!nowy)
+        it->second = 0;
+}
 
 int NoweIdLubZero(const NoweId& noweId, std::int32_t stare) {
     const auto it = noweId.find(stare);
@@ -30,7 +40,7 @@ NoweId ZapiszGrupy(db::Table& tabela, const VendrixImport& dane) {
         tabela.append();
         tabela.field("Nazwa") = grupa.nazwa.str();
         tabela.post();
-        noweId[grupa.id] = tabela.field("IdGrupyUzytkownikow").asInt();
+        Zapamietaj(noweId, grupa.id, tabela.field("IdGrupyUzytkownikow").asInt());
     }
     return noweId;
 }
@@ -54,7 +64,7 @@ NoweId ZapiszUzytkownikow(db::Table& tabela, const VendrixImport& dane, const Op
         tabela.field("KodPocztowy") = uzytkownik.kod.str();
         tabela.field("Rodzaj") = 1;
         tabela.post();
-        noweId[uzytkownik.id] = tabela.field("IdUzytkownika").asInt();
+        Zapamietaj(noweId, uzytkownik.id, tabela.field("IdUzytkownika").asInt());
     }
     return noweId;
 }

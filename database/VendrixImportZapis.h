@@ -20,7 +20,8 @@ struct OpcjeImportuVendrix {
 // new group's id, 0 when their group was not in the dump; the remote
 // controls (kinds 1 and 5 of the other system, the others are not the
 // desk's) as kind 1 with their new user's id, 0 when that user was not
-// imported. Another import of the same dump adds the rows again. Any error
+// imported. An old id two groups or two users share links to none of them
+// (0 as above). Another import of the same dump adds the rows again. Any error
 // rolls everything back and passes to the caller.
 void ZapiszImportVendrix(platform::db::Connection& polaczenie, const VendrixImport& dane,
                          const OpcjeImportuVendrix& opcje);

@@ -142,6 +142,33 @@ TEST_F(ImportVendrixTest, ALongAddressIsCutToItsColumn) {
     EXPECT_EQ(scalar("SELECT count(*) FROM uzytkownicy"), "2");
 }
 
+// The reader holds a number beyond 32 bits at the range's end, so two users
+// (or groups) of such ids, like two of a key the dump repeats, share one id:
+// a remote control or a user that refers to it cannot tell which is meant,
+// and is linked to none, as to one not imported, never to the last of them.
+TEST_F(ImportVendrixTest, AnIdTwoRowsShareLinksToNeither) {
+    const std::string dump = "COPY grupy_uz_abon (id_grupy_ab, nazwa) FROM stdin;\n"
+                             "5000000000\tAbonenci\n"
+                             "5000000001\tGoście\n"
+                             "8\tStali\n"
+                             "8\tInni\n"
+                             "\\.\n"
+                             "COPY uzytkownicy (id_uzytkownika, id_grupy, nazwa, imie) FROM stdin;\n"
+                             "3000000000\t5000000000\tK-1\tJan\n"
+                             "3000000001\t8\tK-2\tEwa\n"
+                             "20\t1\tK-3\tOla\n"
+                             "20\t1\tK-4\tIza\n"
+                             "\\.\n"
+                             "COPY identyfikatory (id_rodzaj_urzadzenia, nr_seryjny, id_uzytkownika) FROM stdin;\n"
+                             "1\tAA\t3000000000\n"
+                             "1\tBB\t3000000001\n"
+                             "1\tCC\t20\n"
+                             "\\.\n";
+    EXPECT_EQ(Import(Write(dump)), QDialog::Accepted);
+    EXPECT_EQ(Users(), "K-1,Jan,,,,1,0 | K-2,Ewa,,,,1,0 | K-3,Ola,,,,1,0 | K-4,Iza,,,,1,0");
+    EXPECT_EQ(Identifiers(), "aa,1,-1,0,0,t | bb,1,-1,0,0,t | cc,1,-1,0,0,t");
+}
+
 TEST_F(ImportVendrixTest, OptionsChooseWhatIsWritten) {
     struct Case {
         std::string_view name;

@@ -10,6 +10,7 @@
 #include "database/SkryptBazy.h"
 #include "database/SkryptWersji1.h"
 #include "database/TDM.h"
+#include "platform/db/Query.h"
 #include "tests/database/Catalogue.h"
 #include "tests/database/PotokBezPisarza.h"
 #include "tests/support/TestDataModule.h"
@@ -390,6 +391,67 @@ TEST_F(ImportTest, AFailedImportLeavesThePreviousDatabaseUntouched) {
     std::stringstream tekst;
     tekst << log.rdbuf();
     EXPECT_NE(tekst.str().find("Import : "), std::string::npos) << tekst.str();
+}
+
+// The desk's session settings, as its own connection has them.
+std::string UstawieniaDM() {
+    platform::db::Query q(DM->FDConnection);
+    q.setSql("SELECT current_setting('client_encoding') || ' ' || current_setting('standard_conforming_strings') || "
+             "' ' || current_setting('bytea_output') || ' ' || current_setting('DateStyle') AS u");
+    q.open();
+    const std::string u = q.field("u").asString();
+    q.close();
+    return u;
+}
+
+// A line can change the session's settings through a function where no SET
+// shows. A file's client encoding would garble the lines after it and every
+// text the desk exchanges after the import; its string escaping would let a
+// line the check reads as one statement commit the half-done import on the
+// server; binary columns and dates would read otherwise after the import.
+TEST_F(ImportTest, AFileThatChangesTheSessionsSettingsFailsAndLeavesThemAsTheyWere) {
+    createSchema();
+    exec("INSERT INTO tagi (Nazwa) VALUES ('znacznik')");
+    const std::vector<std::string> przed = catalogueListing(connect());
+    const std::string ustawienia = UstawieniaDM();
+    ASSERT_EQ(ustawienia, "UTF8 on hex ISO, MDY");
+    const std::string dobre = "INSERT INTO uzytkownicy (IdUzytkownika, Nazwa) VALUES (1, 'Łukasz')";
+
+    struct Case {
+        std::string name;
+        std::vector<std::string> linie;
+    };
+    const Case cases[] = {
+        {"the client encoding", {"SELECT set_config('client_encoding', 'LATIN2', false);", dobre}},
+        {"the client encoding through pg_settings",
+         {dobre, "UPDATE pg_settings SET setting = 'LATIN2' WHERE name = 'client_encoding'"}},
+        {"string escaping, then a commit the check reads as text",
+         {dobre, "SELECT set_config('standard_conforming_strings', 'off', false)",
+          "INSERT INTO tagi (IdTag, Nazwa) VALUES (5, 'a\\''); COMMIT; BEGIN; --'", "INSERT INTO karty VALUES ("}},
+        {"the output of binary columns", {dobre, "SELECT set_config('bytea_output', 'escape', false)"}},
+        {"the date style", {"SELECT set_config('DateStyle', 'SQL, DMY', false)", dobre}},
+        {"a function the file leaves to the import's own statements after its lines",
+         {dobre,
+          "CREATE FUNCTION zmiana() RETURNS event_trigger LANGUAGE plpgsql AS "
+          "$$BEGIN PERFORM set_config('bytea_output', 'escape', false); END$$",
+          "CREATE EVENT TRIGGER po_zmianie ON ddl_command_end EXECUTE FUNCTION zmiana()"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case from a new session and database, whatever the one before left.
+        DM->FDConnection.close();
+        createSchema();
+        exec("INSERT INTO tagi (Nazwa) VALUES ('znacznik')");
+        EXPECT_FALSE(ImportujBaze(plik(Cp1250(c.linie))));
+        EXPECT_FALSE(DM->FDConnection.inTransaction());
+        EXPECT_EQ(UstawieniaDM(), ustawienia);
+        EXPECT_EQ(catalogueListing(connect()), przed);
+        EXPECT_EQ(scalar("SELECT Major || '.' || Minor FROM wersja"), "9.3");
+        EXPECT_EQ(scalar("SELECT string_agg(Nazwa, ',') FROM tagi"), "znacznik");
+        EXPECT_EQ(scalar("SELECT string_agg(Nazwa, ',') FROM administratorzy"), "tusko");
+    }
+    EXPECT_TRUE(ImportujBaze(plik(Cp1250({dobre}))));
+    EXPECT_EQ(scalar("SELECT string_agg(Nazwa, ',') FROM administratorzy"), "Łukasz");
 }
 
 } // namespace

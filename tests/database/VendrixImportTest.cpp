@@ -178,6 +178,33 @@ TEST(VendrixImport, WhichHeadersOpenABlock) {
     }
 }
 
+// The rows of a table the reader does not take are data, however they read:
+// a text that looks like a statement neither changes the encoding of the
+// texts after it nor opens a block of another table.
+TEST(VendrixImport, RowsOfOtherTablesAreNeverReadAsStatements) {
+    struct Case {
+        std::string_view name, header, row;
+    };
+    const Case cases[] = {
+        {"a change of encoding", "COPY public.notatki (tresc) FROM stdin;", "SET client_encoding = 'LATIN2';"},
+        {"an encoding the reader does not take", "COPY notatki (tresc) FROM stdin;", "SET client_encoding = 'SJIS';"},
+        {"a header of a table taken", "COPY notatki (tresc) FROM stdin;",
+         "COPY grupy_uz_abon (id_grupy_ab, nazwa) FROM stdin;\n7\tObca"},
+        {"a header without a column list", "COPY notatki FROM stdin;", "SET client_encoding = 'LATIN2';"},
+        {"a header in other capitals", "copy \"Notatki\" ( tresc ) from STDIN ;", "SET client_encoding = 'LATIN2';"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VendrixImport reader;
+        EXPECT_TRUE(Load(reader, std::string(c.header) + "\n" + std::string(c.row) + "\n\\.\n" + Groups("1\tŁódź\n")))
+            << reader.Error();
+        std::vector<std::string> grupy;
+        for (const USER_GROUP& g : reader.groups)
+            grupy.push_back(std::to_string(g.id) + " " + g.nazwa.str());
+        EXPECT_EQ(grupy, std::vector<std::string>{"1 Łódź"});
+    }
+}
+
 TEST(VendrixImport, UsersWithAMissingColumnAndTextsCutToTheirLengths) {
     VendrixImport reader;
     ASSERT_TRUE(Load(reader, "COPY uzytkownicy (id_uzytkownika, nazwa, imie, nazwisko, adres, kod, miejscowosc, "
