@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "core/ZapiszWyjatek.h"
@@ -294,6 +295,11 @@ bool PisarzBazy::RundaWierszy() {
                 // batch's transaction: each alone, to find it.
                 Wycofaj();
                 ZapiszPojedynczo();
+            } catch (const std::exception&) {
+                // The writer itself failed on a write: the same, so that
+                // only that one is refused.
+                Wycofaj();
+                ZapiszPojedynczo();
             }
         }
     } catch (const db::DbError& e) {
@@ -301,6 +307,12 @@ bool PisarzBazy::RundaWierszy() {
         // An interrupted wait is the stop, not an outage.
         if (BrakSesji(e) && !Zatrzymany())
             Nieobecny(e);
+        return false;
+    } catch (const std::exception& e) {
+        // Nothing may leave the thread: that would end the program. The
+        // batch is tried again later.
+        Wycofaj();
+        ZapiszWyjatek(e, Zrodlo, __LINE__);
         return false;
     }
     Obecny();
@@ -318,6 +330,8 @@ bool PisarzBazy::RundaPolecenia() {
     } catch (const db::DbError& e) {
         if (Przejsciowy(e))
             return false;
+        Odrzucony(wpis, e);
+    } catch (const std::exception& e) {
         Odrzucony(wpis, e);
     }
     Zrobione(polecenia_);
@@ -411,6 +425,10 @@ void PisarzBazy::ZapiszPojedynczo() {
                         continue;
                     }
                 }
+                Odrzucony(wpis, e);
+            } catch (const std::exception& e) {
+                // Refused here rather than by the server; the others go on.
+                Wycofaj();
                 Odrzucony(wpis, e);
             }
             ++zapisane;
@@ -559,10 +577,12 @@ PisarzBazy::Klucz PisarzBazy::KluczZajety(Wpis& wpis) {
                       " is held by another row: written under a new id",
                   ZrodloZdarzen, wpis.linia);
     // The block it came from is behind the sequence. Numbered again in the
-    // next round should the reservation fail.
+    // next round should the reservation fail; meanwhile its closing has no
+    // row, the other row least of all.
     zapas_[t].clear();
     wpis.numer = 0;
     wpis.wyslany = false;
+    wpis.id->store(0);
     Rezerwuj(t, 1);
     wpis.numer = zapas_[t].front();
     zapas_[t].erase(zapas_[t].begin());
@@ -580,7 +600,8 @@ void PisarzBazy::NoweTabeleWatku() {
             return;
         pokolenieNowych_ = pokolenie_;
     }
-    przeniesione_.clear();
+    // A row whose element and writes are gone will be closed no more.
+    std::erase_if(przeniesione_, [](const auto& wiersz) { return wiersz.first.use_count() == 1; });
     for (int t = 0; t < 2; ++t) {
         zapas_[t].clear();
         najwyzszy_[t] = 0;
@@ -602,27 +623,43 @@ void PisarzBazy::Numeruj() {
             return wpis.rodzaj == Wpis::Rodzaj::Wiersz && wpis.numer == 0 && NumerTabeli(wpis.wiersz.tabela) == t;
         };
         const auto potrzeba = static_cast<std::size_t>(std::count_if(partia.begin(), partia.end(), nowy));
+        // The ids reserved before the refusal still number the first rows;
+        // the rest are refused.
+        std::optional<std::string> odmowa;
         try {
             Rezerwuj(t, potrzeba);
         } catch (const db::DbError& e) {
             if (Przejsciowy(e) || e.hasKind(db::DbError::CommandAborted))
                 throw;
-            ZapiszWyjatek(e, ZrodloZdarzen, std::find_if(partia.begin(), partia.end(), nowy)->linia);
-            std::erase_if(partia, nowy);
-            PoliczWToku();
-            continue;
+            odmowa = e.what();
+        } catch (const std::exception& e) {
+            odmowa = e.what();
         }
         std::size_t uzyte = 0;
-        for (Wpis& wpis : partia) {
-            if (!nowy(wpis))
+        bool odmowaZapisana = false;
+        for (auto it = partia.begin(); it != partia.end();) {
+            Wpis& wpis = *it;
+            if (!nowy(wpis)) {
+                ++it;
                 continue;
+            }
+            if (uzyte == zapas_[t].size()) {
+                if (!std::exchange(odmowaZapisana, true))
+                    ZapiszWyjatek(odmowa.value_or("no ids could be reserved"), ZrodloZdarzen, wpis.linia);
+                wpis.id->store(0);
+                it = partia.erase(it);
+                continue;
+            }
             wpis.numer = zapas_[t][uzyte++];
             najwyzszy_[t] = std::max(najwyzszy_[t], wpis.numer);
             wpis.id->store(wpis.numer);
             if (wpis.pokolenie < pokolenieNowych_)
-                przeniesione_.insert(wpis.id);
+                przeniesione_.insert_or_assign(wpis.id, pokolenieNowych_);
+            ++it;
         }
         zapas_[t].erase(zapas_[t].begin(), zapas_[t].begin() + static_cast<std::ptrdiff_t>(uzyte));
+        if (odmowaZapisana)
+            PoliczWToku();
     }
 }
 
@@ -631,37 +668,51 @@ void PisarzBazy::Rezerwuj(int t, std::size_t potrzeba) {
         return;
     wiersze_.polaczenie->execute(UstawBlokade);
     while (potrzeba > zapas_[t].size()) {
-        std::vector<std::int32_t> nowe = Zarezerwuj(t == 1, std::max(potrzeba - zapas_[t].size(), Rezerwa));
+        bool pozaZakresem = false;
+        std::vector<std::int32_t> nowe =
+            Zarezerwuj(t == 1, std::max(potrzeba - zapas_[t].size(), Rezerwa), pozaZakresem);
+        zapas_[t].insert(zapas_[t].end(), nowe.begin(), nowe.end());
+        // The server refuses such an id in the column as well (22003).
+        if (pozaZakresem && potrzeba > zapas_[t].size())
+            throw db::DbError("22003", std::string("the sequence of ") + Tabele[t].nazwa +
+                                           " hands out numbers beyond the 32-bit ids of " + Tabele[t].nazwa +
+                                           ": the event row is not written");
         if (nowe.empty())
             throw db::DbError("55000", std::string("no ids could be reserved for ") + Tabele[t].nazwa);
-        zapas_[t].insert(zapas_[t].end(), nowe.begin(), nowe.end());
     }
 }
 
 // A server that crashed may hand out again numbers it had given before
 // they were safely logged. Numbers this writer has used are never taken
 // twice: a sequence found behind them is moved past them first.
-std::vector<std::int32_t> PisarzBazy::Zarezerwuj(bool centrali, std::size_t ile) {
+std::vector<std::int32_t> PisarzBazy::Zarezerwuj(bool centrali, std::size_t ile, bool& pozaZakresem) {
     const Tabela& t = Tabele[centrali ? 1 : 0];
     const std::string sekwencja =
         std::string("pg_get_serial_sequence('") + t.nazwa + "', '" + t.kolumnaSekwencji + "')";
     const std::int32_t najwyzszy = najwyzszy_[centrali ? 1 : 0];
     db::Connection& polaczenie = *wiersze_.polaczenie;
-    std::vector<std::int32_t> numery;
+    // A sequence restored as a 64-bit one may hand out numbers no id holds.
+    std::vector<std::int64_t> numery;
     for (int proba = 0; proba < 2; ++proba) {
         db::Query q(polaczenie);
         q.setSql("SELECT nextval(" + sekwencja + ") FROM generate_series(1, " + std::to_string(ile) + ")");
         q.open();
         numery.clear();
         for (; !q.eof(); q.next())
-            numery.push_back(q.field(0).asInt());
+            numery.push_back(q.field(0).asInt64());
         if (numery.empty() || numery.front() > najwyzszy)
             break;
         polaczenie.execute("SELECT setval(" + sekwencja + ", GREATEST(" + std::to_string(najwyzszy) +
                            ", pg_sequence_last_value(" + sekwencja + ")))");
     }
-    std::erase_if(numery, [&](std::int32_t numer) { return numer <= najwyzszy; });
-    return numery;
+    std::vector<std::int32_t> wynik;
+    for (const std::int64_t numer : numery) {
+        if (numer > std::numeric_limits<std::int32_t>::max())
+            pozaZakresem = true;
+        else if (numer > najwyzszy)
+            wynik.push_back(static_cast<std::int32_t>(numer));
+    }
+    return wynik;
 }
 
 // Without a session there is nothing to quote with: the write waits for one.
@@ -726,14 +777,17 @@ std::string PisarzBazy::Tekst(const Wpis& wpis) {
 // nothing, also when it waited on the replacement's locks and then read the
 // new rows. A replacement that failed left the file, and the write lands.
 std::string PisarzBazy::Straz(const Wpis& wpis, std::string_view tabela) {
-    if (wpis.rodzaj == Wpis::Rodzaj::Koniec && przeniesione_.contains(wpis.id))
-        return {};
+    // The tables the write was meant for: those its row went to.
+    std::uint64_t pokolenie = wpis.pokolenie;
+    if (wpis.rodzaj == Wpis::Rodzaj::Koniec)
+        if (const auto przeniesiony = przeniesione_.find(wpis.id); przeniesiony != przeniesione_.end())
+            pokolenie = przeniesiony->second;
     std::string nazwa(tabela);
     std::transform(nazwa.begin(), nazwa.end(), nazwa.begin(), [](unsigned char c) { return std::tolower(c); });
     std::lock_guard lock(mutex_);
-    if (wpis.pokolenie == pokolenie_)
+    if (pokolenie == pokolenie_)
         return {};
-    const auto oidy = oidyPokolen_.find(wpis.pokolenie);
+    const auto oidy = oidyPokolen_.find(pokolenie);
     if (oidy == oidyPokolen_.end())
         return {};
     const auto oid = oidy->second.find(nazwa);
@@ -741,6 +795,10 @@ std::string PisarzBazy::Straz(const Wpis& wpis, std::string_view tabela) {
 }
 
 void PisarzBazy::Odrzucony(const Wpis& wpis, const std::exception& blad) {
+    // A refused row keeps no id: the one it was last sent under may be
+    // another row's, which its closing would change.
+    if (wpis.rodzaj == Wpis::Rodzaj::Wiersz && wpis.id)
+        wpis.id->store(0);
     const bool zdarzenie = wpis.rodzaj == Wpis::Rodzaj::Wiersz || wpis.rodzaj == Wpis::Rodzaj::Koniec;
     ZapiszWyjatek(blad, zdarzenie ? ZrodloZdarzen : wpis.zrodlo, wpis.linia);
 }

@@ -29,7 +29,9 @@
 // Rows wait in a bounded queue while the server is away or refuses the
 // writer's login, and are written with their own times when it takes them
 // again. Several writes go to the server in one transaction. A row carries
-// an id reserved from its table's sequence before it is first sent. A batch
+// an id reserved from its table's sequence before it is first sent; a row
+// whose sequence hands out only numbers beyond the 32-bit ids is refused
+// and logged, as the server refuses such an id in the column. A batch
 // whose COMMIT answer was lost with the connection is sent again as it was:
 // a row whose key is already there is skipped only when the stored row is
 // the one sent; a key another row holds is logged and the row written under
@@ -186,7 +188,9 @@ private:
     void NoweTabeleWatku();
     void Numeruj();
     void Rezerwuj(int tabela, std::size_t potrzeba);
-    std::vector<std::int32_t> Zarezerwuj(bool centrali, std::size_t ile);
+    // The ids that fit a 32-bit id; pozaZakresem is set when the sequence
+    // handed out numbers beyond them.
+    std::vector<std::int32_t> Zarezerwuj(bool centrali, std::size_t ile, bool& pozaZakresem);
     std::string Tekst(const Wpis& wpis);
     // The condition that keeps a closing or a change handed over before a
     // replacement to its own table; empty when nothing is to be kept.
@@ -226,8 +230,10 @@ private:
     std::chrono::steady_clock::time_point ponowienie_; // when they are tried again
     std::chrono::milliseconds odstepWstrzymanych_{0};
     bool ponowione_ = false; // the batch under way tries them again
-    // Rows handed over before a replacement and numbered after it ended:
-    // they are in the new tables, and so is what closes them.
-    std::set<IdWiersza> przeniesione_;
+    // Rows handed over before a replacement and numbered after it ended,
+    // with the replacements begun when they were numbered: they are in the
+    // tables of that generation, and so is what closes them, also after a
+    // later replacement. Kept while anyone else holds the row's id.
+    std::map<IdWiersza, std::uint64_t> przeniesione_;
     std::uint64_t pokolenieNowych_ = 0; // the replacements the rows' numbers follow
 };

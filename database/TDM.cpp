@@ -233,12 +233,14 @@ namespace {
 
 // The tables as they stand, by the files that hold their rows: a table
 // dropped and made anew, and one emptied (which keeps its oid), each gets
-// a new one. None without a session or an answer.
+// a new one. None without a server or an answer. The new database's command
+// begins with the connection closed and opens it at once: without the files
+// the writer could not tell the new tables from the old.
 PisarzBazy::Oidy OidyTabel(db::Connection& polaczenie) {
     PisarzBazy::Oidy oidy;
-    if (!polaczenie.connected())
-        return oidy;
     try {
+        if (!polaczenie.connected())
+            polaczenie.open();
         db::Query q(polaczenie);
         q.setSql("SELECT relname::text, pg_relation_filenode(oid)::text FROM pg_class WHERE "
                  "relnamespace = 'public'::regnamespace AND relkind = 'r'");

@@ -156,6 +156,71 @@ TEST_F(PisarzBazyTest, ARowWhoseKeyIsTakenIsWrittenUnderAFreshId) {
     }
 }
 
+// A row that meets a key another row holds at its fresh ids as well is
+// refused, and keeps no id: its closing changes none of the rows that hold
+// the ids it was sent under.
+TEST_F(PisarzBazyTest, ARowRefusedForTakenKeysLeavesItsClosingNoRow) {
+    exec("INSERT INTO zdarzenia (IdZdarzenia, IdRodzajZdarzeniaWbudowane, DataCzasWystapienie) "
+         "SELECT i, 7, '2020-01-01' FROM generate_series(1, 2000) AS i");
+    const IdWiersza wiersz = Zdarzenie(1);
+    DM->ZakonczZdarzenie(wiersz, czas_);
+    ASSERT_TRUE(DM->Pisarz.Oproznij(30s));
+    EXPECT_EQ(wiersz->load(), 0);
+    EXPECT_EQ(scalarNow("SELECT count(*) || ' ' || count(DataCzasZakonczenie) FROM zdarzenia"), "2000 0");
+    EXPECT_EQ(Wystapienia(Log(), "is held by another row"), 3u) << Log();
+}
+
+// A dump of a server older than typed sequences restores them as 64-bit,
+// and one may stand past what the 32-bit ids hold. The ids it still hands
+// out that fit are used; a row it has none for is refused and logged, as the
+// server refuses such an id in the column, and the writer goes on with the
+// rows, closings and changes after it.
+TEST_F(PisarzBazyTest, ASequencePastTheIdsRangeRefusesOnlyTheRowsItCannotNumber) {
+    exec("INSERT INTO identyfikatory (IdIdentyfikatora, LicznikUzycia) VALUES (1, 0)");
+    const std::string sekwencja = "pg_get_serial_sequence('zdarzenia', 'idzdarzenia')";
+    exec("SELECT setval(" + sekwencja + ", 2147483645)");
+    exec("DO $$ BEGIN EXECUTE format('ALTER SEQUENCE %s AS bigint', " + sekwencja + "); END $$");
+    const IdWiersza pierwsze = Zdarzenie(1);
+    const IdWiersza drugie = Zdarzenie(2);
+    const IdWiersza trzecie = Zdarzenie(3);
+    DM->ZakonczZdarzenie(drugie, czas_);
+    DM->ZakonczZdarzenie(trzecie, czas_);
+    Zdarzenie(4, TabelaZdarzen::ZdarzeniaCentrali);
+    DM->ZapiszZmiane({"identyfikatory", "IdIdentyfikatora", 1, {{"LicznikUzycia", 5}}, "PisarzBazyTest", 17});
+    ASSERT_TRUE(DM->Pisarz.Oproznij(30s));
+    const IdWiersza potem = Zdarzenie(5);
+    Zdarzenie(6, TabelaZdarzen::ZdarzeniaCentrali);
+    ASSERT_TRUE(DM->Pisarz.Oproznij(30s));
+
+    // id:kind:the year it ended
+    const auto wiersze = [&] {
+        return scalarNow("SELECT string_agg(IdZdarzenia || ':' || IdRodzajZdarzeniaWbudowane || ':' || "
+                         "coalesce(to_char(DataCzasZakonczenie, 'YYYY'), '-'), ' ' ORDER BY IdZdarzenia) "
+                         "FROM zdarzenia");
+    };
+    EXPECT_EQ(wiersze(), "2147483646:1:- 2147483647:2:2026");
+    EXPECT_EQ(pierwsze->load(), 2147483646);
+    EXPECT_EQ(drugie->load(), 2147483647);
+    EXPECT_EQ(trzecie->load(), 0) << "a row refused keeps no id";
+    EXPECT_EQ(potem->load(), 0);
+    EXPECT_EQ(Rodzaje("zdarzenia_centrali"), "4 6");
+    EXPECT_EQ(scalarNow("SELECT LicznikUzycia FROM identyfikatory WHERE IdIdentyfikatora = 1"), "5");
+    EXPECT_EQ(Wystapienia(Log(), "\r\nObject_Zdarzenia : 1\r\n"), 2u) << Log();
+    EXPECT_NE(Log().find("beyond the 32-bit ids of zdarzenia"), std::string::npos) << Log();
+
+    // Restored so, with the last id that fits held by a row of the archive:
+    // the fresh id the writer looks for is not there either. The row is
+    // refused, and its closing changes no other row.
+    exec("SELECT setval(" + sekwencja + ", 2147483646)");
+    DM->Pisarz.NoweTabele();
+    const IdWiersza zajete = Zdarzenie(8);
+    DM->ZakonczZdarzenie(zajete, *platform::db::parseDateTime("2030-01-01 08:00:00"));
+    ASSERT_TRUE(DM->Pisarz.Oproznij(30s));
+    EXPECT_EQ(wiersze(), "2147483646:1:- 2147483647:2:2026");
+    EXPECT_EQ(zajete->load(), 0);
+    EXPECT_FALSE(DM->Pisarz.SerwerNieodpowiada().load());
+}
+
 // A closing and a change still waiting for their rows when an import
 // replaces the tables (another session held the rows) keep to the table
 // they were meant for: an import that went through leaves its own rows of
@@ -230,13 +295,18 @@ TEST_F(PisarzBazyTest, WritesHandedOverBeforeAnImportKeepToTheirOwnTable) {
 // The residents' import that does not merge empties its tables and fills
 // them anew, so the tables keep their oids: a change handed over before it
 // still reaches only the row it was meant for, never the new row of the same
-// id, and lands when the emptying is undone.
+// id, and lands when the emptying is undone. The new database's command
+// begins with the desk's connection closed; the tables' files are read all
+// the same.
 TEST_F(PisarzBazyTest, AChangeHandedOverBeforeItsTableIsEmptiedKeepsToItsOwnRow) {
     const struct {
         const char* name;
         const char* koniec; // how the emptying session ends
         const char* rodzaj; // the row's kind after
-    } cases[] = {{"the emptying went through", "COMMIT", "7"}, {"the emptying was undone", "ROLLBACK", "9"}};
+        bool zamkniete;     // the desk's connection closed as the command begins
+    } cases[] = {{"the emptying went through", "COMMIT", "7", false},
+                 {"the emptying was undone", "ROLLBACK", "9", false},
+                 {"the emptying went through, begun with the connection closed", "COMMIT", "7", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         exec("TRUNCATE zdarzenia");
@@ -251,6 +321,8 @@ TEST_F(PisarzBazyTest, AChangeHandedOverBeforeItsTableIsEmptiedKeepsToItsOwnRow)
         Zdarzenie(2);
         ASSERT_TRUE(CzekajAz([&] { return scalarNow("SELECT count(*) FROM zdarzenia") == "2"; }, 10s))
             << "the change to the held row was set aside and the row after it written";
+        if (c.zamkniete)
+            DM->FDConnection.close();
         DM->PrzedZastapieniemTabel();
         ASSERT_TRUE(Wykonaj(inna, "TRUNCATE zdarzenia"));
         ASSERT_TRUE(Wykonaj(inna, "INSERT INTO zdarzenia (IdZdarzenia, IdRodzajZdarzeniaWbudowane, "
@@ -259,6 +331,81 @@ TEST_F(PisarzBazyTest, AChangeHandedOverBeforeItsTableIsEmptiedKeepsToItsOwnRow)
         ASSERT_TRUE(Wykonaj(inna, c.koniec));
         EXPECT_TRUE(DM->Pisarz.Oproznij(30s));
         EXPECT_EQ(scalarNow("SELECT IdRodzajZdarzeniaWbudowane FROM zdarzenia WHERE IdZdarzenia = " + id), c.rodzaj);
+    }
+}
+
+// A row handed over before a replacement of the tables and written only
+// after it is in the new tables, and its closing follows it there. That
+// closing, still waiting (the server short of resources) when the tables are
+// replaced a second time, keeps to the tables that hold the row: a
+// replacement that went through has another row of that id, which it leaves
+// alone also when it is tried before the writer hears of the new tables; one
+// that failed leaves the row, which it closes.
+TEST_F(PisarzBazyTest, AClosingOfARowWrittenAfterAReplacementKeepsToTheTablesThatHoldIt) {
+    const struct {
+        const char* name;
+        const char* koniec;      // how the second replacement ends
+        bool noweTabeleNajpierw; // the writer hears of it before the closing is tried again
+        const char* wiersz;      // the row of that id after: its kind and whether it is closed
+    } cases[] = {
+        {"the second replacement went through", "COMMIT", false, "7:false"},
+        {"the second replacement failed", "ROLLBACK", true, "1:true"},
+    };
+    // Writes of the kind named in wstrzymaj are answered "short of
+    // resources", which the writer tries again later; proby counts them.
+    exec("CREATE SEQUENCE proby");
+    exec("CREATE TABLE wstrzymaj (op text)");
+    exec("CREATE FUNCTION wstrzymaj() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+         "IF EXISTS (SELECT 1 FROM wstrzymaj WHERE op = TG_OP) THEN PERFORM nextval('proby'); "
+         "RAISE EXCEPTION 'busy' USING ERRCODE = '53000'; END IF; RETURN NEW; END $$");
+    exec("CREATE TRIGGER wstrzymaj BEFORE INSERT OR UPDATE ON zdarzenia FOR EACH ROW EXECUTE FUNCTION wstrzymaj()");
+    const auto proby = [&] {
+        return std::stoll(scalarNow("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM proby"));
+    };
+    const auto kolejnaProba = [&] {
+        const long long bylo = proby();
+        return CzekajAz([&] { return proby() > bylo; }, 15s);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("INSERT INTO wstrzymaj VALUES ('INSERT'), ('UPDATE')");
+        const IdWiersza wiersz = Zdarzenie(1);
+        ASSERT_TRUE(kolejnaProba()) << "the row was never tried";
+        DM->ZakonczZdarzenie(wiersz, czas_); // behind the row, in a batch of its own
+
+        DM->PrzedZastapieniemTabel();
+        exec("TRUNCATE zdarzenia");
+        DM->Pisarz.NoweTabele();
+        // The second attempt began after the writer was told.
+        ASSERT_TRUE(kolejnaProba() && kolejnaProba());
+        exec("DELETE FROM wstrzymaj WHERE op = 'INSERT'");
+        ASSERT_TRUE(CzekajAz([&] { return scalarNow("SELECT count(*) FROM zdarzenia") == "1"; }, 15s));
+        ASSERT_TRUE(kolejnaProba()) << "the closing was never tried";
+        const std::string id = std::to_string(wiersz->load());
+        ASSERT_EQ(scalarNow("SELECT IdZdarzenia FROM zdarzenia"), id);
+
+        DM->PrzedZastapieniemTabel();
+        PGconn* inna = connect();
+        ASSERT_TRUE(Wykonaj(inna, "BEGIN"));
+        ASSERT_TRUE(Wykonaj(inna, "TRUNCATE zdarzenia"));
+        ASSERT_TRUE(Wykonaj(inna, "INSERT INTO zdarzenia (IdZdarzenia, IdRodzajZdarzeniaWbudowane, "
+                                  "DataCzasWystapienie) VALUES (" +
+                                      id + ", 7, '2020-01-01')"));
+        ASSERT_TRUE(Wykonaj(inna, c.koniec));
+        if (c.noweTabeleNajpierw) {
+            DM->Pisarz.NoweTabele();
+            // Told once the closing was tried twice (the first may have
+            // begun before), or found nothing to wait for.
+            const long long bylo = proby();
+            ASSERT_TRUE(CzekajAz([&] { return proby() >= bylo + 2 || DM->Pisarz.Czeka() == 0; }, 20s));
+        }
+        exec("DELETE FROM wstrzymaj");
+        EXPECT_TRUE(DM->Pisarz.Oproznij(30s));
+        DM->Pisarz.NoweTabele(); // where the command had not told it yet
+        EXPECT_EQ(scalarNow("SELECT IdRodzajZdarzeniaWbudowane || ':' || (DataCzasZakonczenie IS NOT NULL) FROM "
+                            "zdarzenia WHERE IdZdarzenia = " +
+                            id),
+                  c.wiersz);
     }
 }
 
