@@ -167,7 +167,8 @@ public:
     static bool AdresWZakresie(int adres) { return adres >= 0 && adres < LiczbaAdresowMagistrali; }
     // The highest board address the bus polls: a version 2 bus the whole
     // image, any other the first 128.
-    int NajwyzszyAdres() const { return Wersja == 2 ? LiczbaAdresowMagistrali - 1 : 127; }
+    int NajwyzszyAdres() const { return NajwyzszyAdres(Wersja); }
+    static int NajwyzszyAdres(int wersja) { return wersja == 2 ? LiczbaAdresowMagistrali - 1 : 127; }
 
 private:
     void KopiujObraz(std::uint64_t przebieg);

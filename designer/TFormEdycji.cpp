@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -36,9 +37,12 @@ TFormEdycji::TFormEdycji(QWidget* parent) : QDialog(parent) {
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// Only an opening fills and selects: the window system's own show, when the
+// dialog comes back from being minimised, must keep what the operator chose.
 void TFormEdycji::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TFormEdycji::keyPressEvent(QKeyEvent* event) {

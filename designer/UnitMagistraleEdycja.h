@@ -21,7 +21,13 @@ public:
 private:
     int Com() const;
     int Predkosc() const;
+    // The failed check's message when a board of the edited bus has an
+    // address the chosen version does not poll; empty when none has.
+    QString KartaPozaZakresem() const;
     void Wczytaj(const Object_Magistrala& magistrala);
+
+    // The bus edited; 0 while one is added.
+    int idMagistrali_ = 0;
 };
 
 extern TFormMagistraleEdycja* FormMagistraleEdycja;

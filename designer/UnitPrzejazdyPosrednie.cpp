@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QShowEvent>
 
 #include "core/Object_Neuron.h"
 #include "core/Object_Przejazd.h"
@@ -108,8 +109,10 @@ bool TFormPrzejazdyPosrednie::Edytuj(Object_Przejazd_Posredni& posredni) {
     return true;
 }
 
+// The candidates are taken at an opening, as the combo box is filled.
 void TFormPrzejazdyPosrednie::showEvent(QShowEvent* event) {
-    WczytajKandydatow();
+    if (!event->spontaneous())
+        WczytajKandydatow();
     TFormEdycji::showEvent(event);
 }
 

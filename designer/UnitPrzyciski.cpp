@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/Komunikaty.h"
 #include "core/Object_Przycisk.h"
@@ -149,6 +150,7 @@ void TFormPrzyciski::Przeladuj() {
     DrawGridPrzyciski->verticalHeader()->setDefaultSectionSize(std::max(WysokoscPrzycisku, 1));
     OczyscStos();
     Zapomnij();
+    idKlawisza_ = -1;
     Grupa = 0;
     kafelki_.clear();
     PokazPoziom(0);
@@ -217,10 +219,13 @@ int TFormPrzyciski::IndeksKomorki(int wiersz, int kolumna) const {
 Object_Przycisk* TFormPrzyciski::Kafelek(int indeks) const {
     if (indeks < 0 || indeks >= LiczbaKafelkow())
         return nullptr;
-    const int id = kafelki_[static_cast<std::size_t>(indeks)];
+    return Przycisk(kafelki_[static_cast<std::size_t>(indeks)]);
+}
+
+Object_Przycisk* TFormPrzyciski::Przycisk(int id) const {
     if (id == wstecz_->Id())
         return wstecz_.get();
-    return Przyciski ? static_cast<Object_Przycisk*>(Przyciski->Znajdz(id)) : nullptr;
+    return Przyciski && id > 0 ? static_cast<Object_Przycisk*>(Przyciski->Znajdz(id)) : nullptr;
 }
 
 bool TFormPrzyciski::PrzyciskiZmienione() const {
@@ -239,6 +244,7 @@ void TFormPrzyciski::SprawdzPrzyciski() {
         return;
     OczyscStos();
     Zapomnij();
+    idKlawisza_ = -1;
     kafelki_.clear();
     if (!PokazPoziom(Grupa)) {
         Grupa = 0;
@@ -292,9 +298,13 @@ void TFormPrzyciski::Zwolnij(Object_Przycisk& przycisk) {
     DrawGridPrzyciski->viewport()->update();
 }
 
+// The tile held with the mouse and the one held with Space alike: their
+// releases would go to whatever has the focus now.
 void TFormPrzyciski::ZwolnijPrzycisk() {
     SprawdzPrzyciski();
     if (Object_Przycisk* przycisk = Zapamietany())
+        Zwolnij(*przycisk);
+    if (Object_Przycisk* przycisk = Przycisk(std::exchange(idKlawisza_, -1)))
         Zwolnij(*przycisk);
     Zapomnij();
 }
@@ -396,16 +406,21 @@ bool TFormPrzyciski::Klawisz(QEvent* zdarzenie) {
             Wroc();
         return true;
     }
+    // The release lets go of the button the press took, wherever the
+    // arrows have moved the current cell since, as a mouse release does.
+    if (typ == QEvent::KeyRelease) {
+        if (Object_Przycisk* przycisk = Przycisk(std::exchange(idKlawisza_, -1))) {
+            Zwolnij(*przycisk);
+            Nawiguj(*przycisk);
+        }
+        return true;
+    }
     const QModelIndex biezacy = DrawGridPrzyciski->currentIndex();
     Object_Przycisk* przycisk = Kafelek(IndeksKomorki(biezacy.row(), biezacy.column()));
     if (!przycisk)
         return true;
-    if (typ == QEvent::KeyPress) {
-        przycisk->Nacisnij();
-        DrawGridPrzyciski->viewport()->update();
-    } else {
-        Zwolnij(*przycisk);
-        Nawiguj(*przycisk);
-    }
+    idKlawisza_ = przycisk->Id();
+    przycisk->Nacisnij();
+    DrawGridPrzyciski->viewport()->update();
     return true;
 }

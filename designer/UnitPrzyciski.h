@@ -85,6 +85,9 @@ private:
     void Zapamietaj(int wiersz, int kolumna);
     void Zapomnij() { Zapamietaj(-1, -1); }
     Object_Przycisk* Zapamietany() const;
+    // The button of a tile, by id (the "Wstecz" tile's is 0); null when it
+    // is gone.
+    Object_Przycisk* Przycisk(int id) const;
     void Zwolnij(Object_Przycisk& przycisk);
     void Nawiguj(const Object_Przycisk& przycisk);
     void Wroc();
@@ -98,6 +101,10 @@ private:
     Model* model_ = nullptr;
     std::unique_ptr<Object_Przycisk> wstecz_;
     std::vector<int> kafelki_; // ids; the "Wstecz" tile's is 0
+    // The button Space pressed, by id, until the key's release or a loss of
+    // the focus lets it go; -1: none. Not the current cell's: the arrows
+    // may move that while the key is held.
+    int idKlawisza_ = -1;
     const Objects* kontener_ = nullptr;
     std::uint64_t zmiany_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
+#include <set>
+
 #include "core/Object_Gfx_Symbol.h"
 #include "core/Object_Grupa_Zdarzen.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
@@ -115,10 +117,7 @@ TFormRodzajZdarzeniaEdycja::TFormRodzajZdarzeniaEdycja(QWidget* parent) : TFormE
          QStringLiteral("Należy podać czas trwania zdarzenia lub zaznaczyć opcję \"nie przerywaj zdarzenia\".")},
         // A kind without end hands over to nothing, whatever its disabled
         // follow-up still shows.
-        {[this] {
-             return CheckBoxTrwaZawsze->isChecked() || IdRodzajZdarzenia == 0 ||
-                    Wybrany(WyborKolejnego) != IdRodzajZdarzenia;
-         },
+        {[this] { return CheckBoxTrwaZawsze->isChecked() || KolejneNieWraca(); },
          QStringLiteral("Zdarzenie nie może wywoływać samego siebie. Należy wybrać inne zdarzenie do wywołania.")},
         {[this] { return TagiZTekstu(EditTagi->text()).has_value(); },
          QStringLiteral("Maksymalna długość każdego z tagów zdarzenia to 40 znaków.")},
@@ -167,6 +166,22 @@ Object_Rodzaj_Zdarzenia* TFormRodzajZdarzeniaEdycja::Dodaj() {
 }
 
 bool TFormRodzajZdarzeniaEdycja::Edytuj(int idRodzajZdarzenia) { return Edycja.Edytuj(idRodzajZdarzenia); }
+
+// A kind its follow-ups lead back to would be activated again by its own
+// chain while it is still on: the source's release would leave it on, and it
+// would open no event again until the next start. Only a kind that runs out
+// hands over. A new kind has no kind handing over to it yet; a cycle stored
+// among the other kinds ends the walk without blaming this one.
+bool TFormRodzajZdarzeniaEdycja::KolejneNieWraca() const {
+    std::set<int> odwiedzone;
+    for (int id = Wybrany(WyborKolejnego); IdRodzajZdarzenia != 0 && id != 0 && odwiedzone.insert(id).second;) {
+        if (id == IdRodzajZdarzenia)
+            return false;
+        const auto* rodzaj = Polaczony<Object_Rodzaj_Zdarzenia>(RodzajeZdarzen, id);
+        id = rodzaj && rodzaj->CzasTrwania > 0 ? rodzaj->IdRodzajZdarzeniaKolejne : 0;
+    }
+    return true;
+}
 
 void TFormRodzajZdarzeniaEdycja::CheckBoxTrwaZawszeClick() {
     const bool ograniczone = !CheckBoxTrwaZawsze->isChecked();

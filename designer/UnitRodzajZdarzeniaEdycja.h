@@ -39,6 +39,9 @@ public:
     void CheckBoxTrwaZawszeClick();
 
 private:
+    // The chosen follow-up and its follow-ups do not come back to the kind
+    // edited.
+    bool KolejneNieWraca() const;
     void Wczytaj(const Object_Rodzaj_Zdarzenia& rodzaj);
     void Zapisz(Object_Rodzaj_Zdarzenia& rodzaj);
 };

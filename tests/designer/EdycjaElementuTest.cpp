@@ -231,6 +231,29 @@ TEST_F(EdycjaElementuTest, AddStartsFromTheEditedElementExceptWhatItResets) {
     EXPECT_EQ(Row(next->Id()), "12,1,7000,C");
 }
 
+// The window system shows a dialog again when it comes back from being
+// minimised (with the whole desk, say): that is no new opening, so what the
+// operator chose stays, and OK stores it rather than the start values.
+TEST_F(EdycjaElementuTest, ADialogRestoredFromMinimisedKeepsTheOperatorsChoices) {
+    TFormProbaEdycja& f = *form_;
+    Object_Proba* p = Play(f,
+                           {[&] {
+                                Choose(f.ComboBoxIdKarty, 2);      // K2
+                                Choose(f.ComboBoxIdMagistrali, 1); // M2
+                                f.EditNazwa->setText("A");
+                                f.setWindowState(Qt::WindowMinimized);
+                                f.setWindowState(Qt::WindowNoState);
+                            },
+                            [&] {
+                                EXPECT_EQ(f.ComboBoxIdKarty->currentIndex(), 2);
+                                EXPECT_EQ(f.ComboBoxIdMagistrali->currentIndex(), 1);
+                                f.ButtonOk->click();
+                            }},
+                           [&] { return f.Dodaj(); });
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Row(p->Id()), "12,2,0,A");
+}
+
 TEST_F(EdycjaElementuTest, CancelAndEscapeWriteNothing) {
     TFormProbaEdycja& f = *form_;
     const std::vector<std::pair<const char*, std::function<void()>>> ways = {

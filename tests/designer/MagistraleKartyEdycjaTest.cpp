@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "core/Object_Karta.h"
 #include "core/Object_Magistrala.h"
@@ -182,6 +183,72 @@ TEST_F(MagistraleEdycjaTest, EditingABusDeletedMeanwhileTellsTheOperator) {
     EXPECT_TRUE(dialogs.messages[0].text.contains("usunięty"));
     EXPECT_EQ(m->Com, 6);
     EXPECT_EQ(Rows("magistrale"), 0);
+}
+
+// The boards' address limit from the bus's side: a version that polls fewer
+// addresses than a board of the bus has would leave that board stored but
+// never served after the next start.
+TEST_F(MagistraleEdycjaTest, AVersionThatWouldLeaveABoardUnpolledIsRefused) {
+    const auto bus = [&](const char* com, const char* name) {
+        return Add([&] {
+            form.EditCom->setText(com);
+            Choose(form.ComboBoxWersjaMagistrali, 1);
+            form.EditNazwa->setText(name);
+        });
+    };
+    Object_Magistrala* m = bus("20", "Duża");
+    Object_Magistrala* n = bus("21", "Pusta");
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(n, nullptr);
+    for (const auto& [id, adres, nazwa] : {std::tuple{1, 100, "K100"}, std::tuple{2, 200, "K200"}}) {
+        exec("INSERT INTO karty (IdKarty, IdRodzajKarty, IdMagistrali, Adres, Nazwa) VALUES (" + std::to_string(id) +
+             ", 1, " + std::to_string(m->Id()) + ", " + std::to_string(adres) + ", '" + nazwa + "')");
+        Karty->DodajRekord(id, 1, m->Id(), adres, nazwa)->Polacz();
+    }
+    const QString refusal =
+        "Karta „K200” ma adres 200, a magistrala obsługująca 128 kart obsługuje adresy od 0 do 127.";
+    struct Case {
+        const char* name;
+        Object_Magistrala* bus;
+        int version; // the combo box's position; -1: none chosen
+        bool refused;
+    };
+    const Case cases[] = {
+        {"128 cards under a board at 200", m, 0, true},
+        {"no version under a board at 200", m, -1, true},
+        {"128 cards on a bus without boards", n, 0, false},
+        {"4096 cards keep every board", m, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        const int id = c.bus->Id();
+        const std::string row = Row(id);
+        std::vector<std::function<void()>> steps{[&] {
+            Choose(form.ComboBoxWersjaMagistrali, c.version);
+            form.ButtonOk->click();
+        }};
+        if (c.refused)
+            steps.push_back([&] { form.reject(); });
+        EXPECT_EQ(Play(form, steps, [&] { return form.Edytuj(id); }), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(Messages(), std::vector<QString>{refusal});
+            ExpectErrorBoxes();
+            EXPECT_EQ(Row(id), row);
+            EXPECT_EQ(c.bus->Wersja, 2);
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_EQ(c.bus->Wersja, c.version + 1);
+        }
+    }
+
+    // A new bus has no boards, whichever bus was edited before.
+    Object_Magistrala* small = Add([&] {
+        form.EditCom->setText("22");
+        Choose(form.ComboBoxWersjaMagistrali, 0);
+    });
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->Wersja, 1);
 }
 
 // Two adapters with a board at address 5 each: the old one answers a version

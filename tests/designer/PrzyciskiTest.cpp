@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QTableView>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,67 @@ TEST_F(PrzyciskiTest, LosingTheWindowReleasesTheHeldTile) {
     EXPECT_EQ(Refreshes(), 2);
     panel.ZwolnijPrzycisk();
     EXPECT_EQ(Refreshes(), 2) << "nothing held any more";
+}
+
+// Space lets go of the tile it pressed, however the key's release comes:
+// after the arrows moved the current cell (the release must not land on
+// the tile moved to, here group A, nor leave B held), or never, because
+// the grid or the window lost the focus first (the release goes elsewhere).
+TEST_F(PrzyciskiTest, ATileHeldWithSpaceIsLetGoWhereverTheCurrentCellOrTheFocusWent) {
+    struct Case {
+        const char* name;
+        std::function<void(TFormPrzyciski&)> meanwhile;
+        bool keyReleased;
+    };
+    const Case cases[] = {
+        {"the arrow moved up to A",
+         [](TFormPrzyciski& panel) {
+             Key(panel, QEvent::KeyPress, Qt::Key_Up);
+             Key(panel, QEvent::KeyRelease, Qt::Key_Up);
+             ASSERT_EQ(panel.DrawGridPrzyciski->currentIndex().row(), 0) << "the arrow did not move";
+         },
+         true},
+        {"the grid lost the focus",
+         [](TFormPrzyciski& panel) {
+             QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+             QApplication::sendEvent(panel.DrawGridPrzyciski, &out);
+         },
+         false},
+        {"the window was deactivated",
+         [](TFormPrzyciski& panel) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(&panel, &deactivate);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int id : {A, B})
+            Button(id)->Zwolnij(true); // whatever a case before left held
+        TFormPrzyciski panel;
+        panel.resize(200, 400);
+        panel.show();
+        QApplication::processEvents();
+        panel.DrawGridPrzyciski->setCurrentIndex(panel.DrawGridPrzyciski->model()->index(1, 0));
+        const int refreshes = Refreshes();
+
+        Key(panel, QEvent::KeyPress, Qt::Key_Space);
+        ASSERT_TRUE(Button(B)->Wcisniety);
+        c.meanwhile(panel);
+        if (c.keyReleased)
+            Key(panel, QEvent::KeyRelease, Qt::Key_Space);
+        EXPECT_FALSE(Button(B)->Wcisniety) << "the tile Space pressed stays held";
+        EXPECT_FALSE(Button(A)->Wcisniety);
+        EXPECT_EQ(panel.Grupa, 0) << "the release landed on group A";
+        EXPECT_EQ(Refreshes(), refreshes + 1) << "one release, of the held tile";
+
+        // Let go once: a stray release or another loss of the focus lets go
+        // of nothing more.
+        panel.ZwolnijPrzycisk();
+        Key(panel, QEvent::KeyRelease, Qt::Key_Space);
+        EXPECT_EQ(Refreshes(), refreshes + 1);
+        EXPECT_EQ(panel.Grupa, 0);
+    }
 }
 
 TEST_F(PrzyciskiTest, AReloadLeavesNoTileOrLevelOfAButtonThatIsGone) {

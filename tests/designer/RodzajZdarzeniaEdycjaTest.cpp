@@ -194,6 +194,62 @@ TEST_F(RodzajZdarzeniaEdycjaTest, NoKindFollowsItselfAndAKindWithoutEndStoresNoD
          [&] { return form.Dodaj(); });
 }
 
+// A kind whose follow-ups lead back to it holds itself on: the chain's
+// activation outlives the source's release, so the kind never opens an event
+// again until the next start. A cycle stored among other kinds ends the walk
+// without blaming the kind edited.
+TEST_F(RodzajZdarzeniaEdycjaTest, NoKindFollowsItselfThroughOtherKindsEither) {
+    // 7 of 10 seconds hands over to 6 (which hands over to 5); 8 and 9 hand
+    // over to each other, and 10, without end, names 5, as a database
+    // written elsewhere may hold them.
+    exec("INSERT INTO rodzaj_zdarzenia (IdRodzajZdarzenia, Nazwa, Grupa, Symbol, Kolor, CzasTrwania, "
+         "IdRodzajZdarzeniaKolejne, Dzwiek) VALUES (7, 'Dym', 1, 1, 0, 10, 6, ''), (8, 'A', 1, 1, 0, 10, 9, ''), "
+         "(9, 'B', 1, 1, 0, 10, 8, ''), (10, 'Cisza', 1, 1, 0, 0, 5, '')");
+    RodzajeZdarzen->DodajRekord(7, "Dym", 1, 1, 0, 10, 6, "")->Polacz();
+    RodzajeZdarzen->DodajRekord(8, "A", 1, 1, 0, 10, 9, "")->Polacz();
+    RodzajeZdarzen->DodajRekord(9, "B", 1, 1, 0, 10, 8, "")->Polacz();
+    RodzajeZdarzen->DodajRekord(10, "Cisza", 1, 1, 0, 0, 5, "")->Polacz();
+    const QString refusal =
+        "Zdarzenie nie może wywoływać samego siebie. Należy wybrać inne zdarzenie do wywołania.";
+    struct Case {
+        const char* name;
+        int kind;
+        int followUp;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"5 through 6", 5, 6, true},
+        {"5 through 7 and 6", 5, 7, true},
+        {"7 into the cycle of 8 and 9", 7, 8, false},
+        {"5 into the cycle of 8 and 9", 5, 8, false},
+        {"5 to 10, which never runs out to hand over", 5, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        const std::string row = Row(c.kind);
+        const int before = Rodzaj(c.kind)->IdRodzajZdarzeniaKolejne;
+        std::vector<std::function<void()>> steps{[&] {
+            form.CheckBoxTrwaZawsze->setChecked(false);
+            form.EditCzasTrwania->setText("10");
+            Choose(form.ComboBoxRodzajZdarzeniaKolejne, RodzajeZdarzen->IndeksId(c.followUp) + 1);
+            form.ButtonOk->click();
+        }};
+        if (c.refused)
+            steps.push_back([&] { form.reject(); });
+        const bool stored = Play(form, steps, [&] { return form.Edytuj(c.kind); });
+        EXPECT_EQ(stored, !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(Messages(), std::vector<QString>{refusal});
+            EXPECT_EQ(Row(c.kind), row);
+            EXPECT_EQ(Rodzaj(c.kind)->IdRodzajZdarzeniaKolejne, before);
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_EQ(Rodzaj(c.kind)->Kolejne, Rodzaj(c.followUp));
+        }
+    }
+}
+
 TEST_F(RodzajZdarzeniaEdycjaTest, TagsAreSharedBetweenKindsAndAClearedFieldDropsOnlyTheLinks) {
     ASSERT_TRUE(Play(form,
                      {[&] {
