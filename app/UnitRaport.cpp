@@ -178,9 +178,12 @@ QWidget* TFormRaport::StronaZawartosci() {
 }
 
 void TFormRaport::FormCreate() {
+    // The day's first and last moments: where summer time begins at
+    // midnight, that day has no 00:00, and a picker given one keeps what it
+    // held before.
     const QDate dzis = QDate::currentDate();
-    DateTimePickerOd->setDateTime(QDateTime(dzis, QTime(0, 0)));
-    DateTimePickerDo->setDateTime(QDateTime(dzis, QTime(23, 59, 59, 999)));
+    DateTimePickerOd->setDateTime(dzis.startOfDay());
+    DateTimePickerDo->setDateTime(dzis.endOfDay());
     ui::PrzywrocPozycjeOkna(*this, true);
 
     CheckListBoxRodzajeZdarzen->DodajElementy<Object_Rodzaj_Zdarzenia>(RodzajeZdarzen);

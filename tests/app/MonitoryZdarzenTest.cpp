@@ -485,3 +485,38 @@ TEST_F(MonitorReloadTest, ActiveEventsWindowOutlivesAReload) {
     EXPECT_TRUE(window.Rodzaje().empty()) << "the new load's kinds are not held on";
     window.grab();
 }
+
+// A start replaces the run's event logs with empty ones and frees the old
+// events while the log windows still count their rows: until their refresh
+// they paint and offer nothing of the freed events, and afterwards the new
+// log's.
+TEST_F(MonitorReloadTest, LogWindowsOutliveAReload) {
+    OdczytajBaze();
+    auto* kind = static_cast<Object_Rodzaj_Zdarzenia*>(RodzajeZdarzen->Znajdz(1));
+    for (int id = 1; id <= 3; ++id) {
+        LogEvent(Zdarzenia, id, 0, kind)->IdUzytkownika = 7;
+        LogEvent(ZdarzeniaCentrali, id, 15)->IdUzytkownika = 7;
+    }
+    TFormZdarzenia events;
+    TFormZdarzeniaCentrali controller([] { return 1; });
+    for (MonitorZdarzen* window : {static_cast<MonitorZdarzen*>(&events), static_cast<MonitorZdarzen*>(&controller)}) {
+        window->resize(600, 300);
+        window->show();
+        window->grab();
+        ASSERT_EQ(window->DrawGridZdazrenia->rowCount(), 4);
+    }
+
+    OdczytajBaze();
+    for (MonitorZdarzen* window : {static_cast<MonitorZdarzen*>(&events), static_cast<MonitorZdarzen*>(&controller)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->grab();
+        window->DrawGridZdazrenia->setRow(3);
+        EXPECT_EQ(window->ZdarzenieWiersza(3), nullptr);
+        EXPECT_EQ(window->ZnajdzUzytkownikaClick(), 0);
+    }
+    Object_Zdarzenie* first = LogEvent(Zdarzenia, 1, 10);
+    events.Odswiez();
+    EXPECT_EQ(events.DrawGridZdazrenia->rowCount(), 2);
+    EXPECT_EQ(events.ZdarzenieWiersza(1), first);
+    events.grab();
+}

@@ -18,11 +18,16 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdlib>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ListaZaznaczen.h"
@@ -278,6 +283,45 @@ TEST_F(EventReportTest, OpensWithEveryFilterTickedAndNoColumn) {
     EXPECT_EQ(fresh.CheckListBoxZarvoKlawiatury->Zaznaczone(1), (std::vector<int>{1, 2}));
 }
 
+// The machine's zone for the object's life, as a POSIX TZ rule.
+class LocalZone {
+public:
+    explicit LocalZone(const std::string& rule) {
+        if (const char* before = std::getenv("TZ"))
+            before_ = before;
+        setenv("TZ", rule.c_str(), 1);
+        tzset();
+    }
+    ~LocalZone() {
+        if (before_)
+            setenv("TZ", before_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
+
+// Where summer time begins at midnight (as in Santiago or Havana), the day
+// it begins has no 00:00. The range still opens on that day, at its first
+// minute, and closes at its end.
+TEST_F(EventReportTest, TheRangeIsTodayWhenSummerTimeBeginsAtMidnight) {
+    const QDate today = QDate::currentDate();
+    const int day = today.dayOfYear() - 1; // counted from 0, 29 February included
+    const LocalZone zone("AAA3BBB," + std::to_string(day) + "/0," + std::to_string((day + 10) % 365) + "/0");
+    ASSERT_EQ(today.startOfDay().time(), QTime(1, 0)) << "the zone has no midnight today";
+    TFormRaport fresh(QStringLiteral("jan"));
+    const auto shown = [](const QDateTimeEdit* picker) {
+        return picker->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+    };
+    EXPECT_EQ(shown(fresh.DateTimePickerOd), today.toString(Qt::ISODate).toStdString() + " 01:00:00.000");
+    EXPECT_EQ(shown(fresh.DateTimePickerDo), today.toString(Qt::ISODate).toStdString() + " 23:59:59.999");
+}
+
 // Blank lines leave the memo; the others stay as typed.
 TEST_F(EventReportTest, BlankLinesLeaveTheMemoOfIdentifiers) {
     form->MemoIdentyfikatory->setPlainText("AB 12\n\n  \n 1234 \nab12CD\n");
@@ -438,6 +482,46 @@ TEST_F(EventReportTest, ClosingTheWindowStopsTheReport) {
     while (scalarNow(sessions) != before && waited.elapsed() < 30000)
         QThread::msleep(20);
     EXPECT_EQ(scalarNow(sessions), before);
+}
+
+// The server holds the report's statement (another session locks the
+// events' table): closing the window ends the statement's wait on this side
+// at once, and the window goes while the lock is still held. A watchdog lets
+// the lock go after a minute, so a close that waited for the statement fails
+// the test instead of hanging it.
+TEST_F(EventReportTest, ClosingTheWindowEndsAStatementTheServerHolds) {
+    PGconn* locker = connect();
+    PQclear(PQexec(locker, "BEGIN"));
+    PGresult* locked = PQexec(locker, "LOCK TABLE zdarzenia IN ACCESS EXCLUSIVE MODE");
+    ASSERT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK) << PQerrorMessage(locker);
+    PQclear(locked);
+
+    form->ButtonRaportClick();
+    const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                "wait_event_type = 'Lock'";
+    QElapsedTimer waited;
+    waited.start();
+    while (scalarNow(waiting) != "1" && waited.elapsed() < 30000)
+        QThread::msleep(20);
+    ASSERT_EQ(scalarNow(waiting), "1") << "the report's statement waits for the lock";
+
+    std::mutex mutex;
+    std::condition_variable closed;
+    bool done = false;
+    bool letGoFirst = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        letGoFirst = !closed.wait_for(lock, std::chrono::minutes(1), [&] { return done; });
+        PQclear(PQexec(locker, "COMMIT"));
+    });
+    form.reset();
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_FALSE(letGoFirst) << "the window waited for the statement the server held";
+        done = true;
+    }
+    closed.notify_one();
+    watchdog.join();
 }
 
 TEST_F(EventReportTest, PlacementIsRestoredAndSaved) {

@@ -1,17 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +28,7 @@
 #include "platform/report/Dataset.h"
 #include "platform/report/Export.h"
 #include "platform/report/Layout.h"
+#include "platform/report/Printer.h"
 #include "platform/report/Worker.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PdfText.h"
@@ -326,4 +336,72 @@ TEST(ReportWorker, WorkThatThrowsHandsBackItsFailure) {
         application.processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(failed);
     EXPECT_FALSE(worker.busy());
+}
+
+// The print server takes the connection and never answers (a socket that
+// listens and accepts nothing), as a print server on a host that hung does:
+// asking it for the default printer held the main thread, and the logic
+// tick with it, for as long as the server kept the connection. The question
+// keeps the events turning meanwhile: a 10 ms timer goes on, and after 20
+// of its turns it takes the server away, which ends the question. Were the
+// main thread held, only a watchdog would take the server away, after a
+// minute, so the fault fails the test instead of hanging it. No other test
+// of this program asks for the current printer, so this is the first
+// question.
+TEST(ReportPrinter, ASilentPrintServerHoldsNoTick) {
+    QCoreApplication& application = TestApplication();
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 16), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(ntohs(address.sin_port)));
+
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool open = true;
+    const auto takeAway = [&] {
+        const std::lock_guard lock(mutex);
+        if (open)
+            ::close(server); // the connections it holds are reset
+        open = false;
+    };
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++ticks == 20)
+            takeAway();
+    });
+    tick.start(10);
+    bool done = false;
+    bool byWatchdog = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (answered.wait_for(lock, std::chrono::minutes(1), [&] { return done; }))
+            return;
+        byWatchdog = open;
+        lock.unlock();
+        takeAway();
+    });
+
+    const QPrinter& printer = CurrentPrinter();
+    tick.stop();
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    answered.notify_one();
+    watchdog.join();
+    takeAway();
+    qunsetenv("CUPS_SERVER");
+    application.processEvents();
+
+    EXPECT_FALSE(byWatchdog) << "the tick stood still while the print server was asked (" << ticks << " turns)";
+    EXPECT_TRUE(printer.printerName().isEmpty());
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4) << "without a printer, A4";
+    EXPECT_EQ(&CurrentPrinter(), &printer) << "asked once";
 }
