@@ -300,6 +300,20 @@ private:
     private:
         TFormMain& okno_;
     };
+    // Refuses starts while it lives. A restore's or an import's window, or
+    // a designer over the stopped configuration, turns the event loop, where
+    // the cloud may ask for a start: the start would read tables being
+    // replaced, or replace the model under the window.
+    class WstrzymanieStartu {
+    public:
+        explicit WstrzymanieStartu(TFormMain& okno) : okno_(okno) { ++okno_.startWstrzymany_; }
+        ~WstrzymanieStartu() { --okno_.startWstrzymany_; }
+        WstrzymanieStartu(const WstrzymanieStartu&) = delete;
+        WstrzymanieStartu& operator=(const WstrzymanieStartu&) = delete;
+
+    private:
+        TFormMain& okno_;
+    };
     // False, with the operator told, when nobody is logged in.
     bool ZalogowanyDoKonfiguracji();
     // The residents window over the tables open, the rentals waiting while
@@ -349,6 +363,7 @@ private:
     int czasTaktow_ = 0;
     int czasWynajmu_ = 0;
     int wynajemWstrzymany_ = 0;
+    int startWstrzymany_ = 0;
     int sekunda_ = 0;
     bool bazaNieodpowiada_ = false;
     int minuta_ = 0;

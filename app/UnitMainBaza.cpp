@@ -100,6 +100,7 @@ void TFormMain::MenuBazaPrzywrocClick() {
     if (!plik || !ZatrzymajPrzedZmianaBazy())
         return;
     {
+        const WstrzymanieStartu wstrzymanieStartu(*this);
         auto przywracanie = std::make_unique<TFormBackupRestore>(this);
         UstawParametryKopii(*przywracanie);
         przywracanie->PrzywrocKopie(*plik, false);
@@ -130,36 +131,47 @@ bool TFormMain::PrzywrocBazeZdalnie(QWidget* okno, const QString& sciezka) {
         return false;
     }
     {
-        auto przywracanie = std::make_unique<TFormBackupRestore>(okno);
-        UstawParametryKopii(*przywracanie);
-        if (!przywracanie->PrzywrocKopie(sciezka, true)) {
-            ZapiszWyjatek("cloud restore from \"" + sciezka.toStdString() + "\" failed", "UnitMain", __LINE__);
+        const WstrzymanieStartu wstrzymanieStartu(*this);
+        {
+            auto przywracanie = std::make_unique<TFormBackupRestore>(okno);
+            UstawParametryKopii(*przywracanie);
+            if (!przywracanie->PrzywrocKopie(sciezka, true)) {
+                ZapiszWyjatek("cloud restore from \"" + sciezka.toStdString() + "\" failed", "UnitMain", __LINE__);
+                return false;
+            }
+        }
+        WersjaBazy = KrokWersji();
+        if (!BazaZnana())
+            return false;
+        AktualizujBaze(okno, true, true);
+        WersjaBazy = KrokWersji();
+        if (BazaRozpoznana() && !BazaAktualna()) {
+            MenuAktualizacjaBazy->setEnabled(true);
             return false;
         }
-    }
-    WersjaBazy = KrokWersji();
-    if (!BazaZnana())
-        return false;
-    AktualizujBaze(okno, true, true);
-    WersjaBazy = KrokWersji();
-    if (BazaRozpoznana() && !BazaAktualna()) {
-        MenuAktualizacjaBazy->setEnabled(true);
-        return false;
     }
     return !dzialal || UruchomZatrzymajSystem(1);
 }
 
 void TFormMain::MenuBazaNowaClick() {
     const QString tytul = QStringLiteral("Tworzenie nowej bazy");
-    if (MozgIsRunning()) {
+    const auto pracuje = [this] {
+        if (!MozgIsRunning())
+            return false;
         ui::MessageBox(this, QStringLiteral("System pracuje"),
                        QStringLiteral("System musi zostać zatrzymany, aby utworzyć nową bazę."), ui::Icon::Warning);
+        return true;
+    };
+    if (pracuje())
         return;
-    }
     if (ui::MessageBox(this, tytul,
                        QStringLiteral("Aktualna baza zostanie bezpowrotnie usunięta. Czy na pweno chcesz utworzyć "
                                       "nową bazę?"),
                        ui::Icon::Question, ui::Yes | ui::No, ui::Yes) != ui::Yes)
+        return;
+    // The question's box ran the event loop, where the cloud may have
+    // started the system: its tables are not dropped under it.
+    if (pracuje())
         return;
     if (ZamknijPolaczenie() && UtworzBaze()) {
         WersjaBazy = KrokWersji();

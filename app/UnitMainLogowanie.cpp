@@ -76,7 +76,14 @@ bool TFormMain::WymagajUprawnien() {
     const int id = IdAdministratora;
     const int rodzaj = RodzajAdministratora;
     IdAdministratora = 0;
-    MenuLoginClick();
+    try {
+        MenuLoginClick();
+    } catch (...) {
+        // A check the server could not answer logs nobody out.
+        IdAdministratora = id;
+        RodzajAdministratora = rodzaj;
+        throw;
+    }
     if (IdAdministratora != 0)
         return true;
     IdAdministratora = id;
@@ -95,7 +102,10 @@ void TFormMain::ZalogujWyloguj() {
                     DodajDomyslnegoAdministratora();
                     tabela.open();
                 }
-                if (tabela.locate("Nazwa", db::Value(nazwa))) {
+                // The table cuts what it looks for to the column's 40
+                // characters: a longer name must not find the account
+                // whose name is its beginning.
+                if (tabela.locate("Nazwa", db::Value(nazwa)) && tabela.field("Nazwa").asString() == nazwa) {
                     const std::string skrot = SkrotHasla(FormLogowanie->EditHaslo->text().toStdString());
                     FormLogowanie->EditHaslo->clear();
                     if (skrot == tabela.field("Haslo").asString()) {

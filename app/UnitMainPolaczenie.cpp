@@ -162,6 +162,10 @@ void TFormMain::TimerConnectTimer() {
     }
     if (DM->FDConnection.connected()) {
         MenuLogin->setEnabled(true);
+        // Before the checks, which a server gone meanwhile makes throw:
+        // without the timer a system started later would never tick. Until
+        // the system runs, a tick does nothing.
+        TimerMozg->start();
         QCoreApplication::processEvents();
         if (info)
             info->Pokaz(QStringLiteral("Przygotowuje bazę danych..."));
@@ -186,7 +190,6 @@ void TFormMain::TimerConnectTimer() {
             UruchomSerwerEnkoderow();
             Probkuj("NasłuchiwanieEnkoderow");
         }
-        TimerMozg->start();
     }
     if (info)
         info->Zamknij();

@@ -79,11 +79,13 @@ bool TFormMain::PrzygotujKonfiguracje() {
     }
     if (!MozgIsRunning())
         return true;
+    // A stop, not a toggle: the question's box runs the event loop, where the
+    // cloud may stop the system before the answer.
     if (ui::MessageBox(this, QStringLiteral("Praca systemu"),
                        QStringLiteral("Nie można konfigurować systemu podaczs pracy.\nCzy zatrzymać system i przejść "
                                       "do konfiguracji?"),
                        ui::Icon::Question, ui::Yes | ui::No, ui::No) != ui::Yes ||
-        !UruchomZatrzymajSystem(255))
+        !UruchomZatrzymajSystem(0))
         return false;
     WyczyscKontenery({NrRodzajeZdarzen, NrZdarzenia});
     return true;
@@ -113,6 +115,8 @@ void TFormMain::PolecenieProjektowania(const std::function<std::unique_ptr<QDial
     const OtwarteNaChwile otwarte(tabele, OtwarteNaChwile::ZWierszami);
     const std::unique_ptr<QDialog> okno = utworz();
     klepsydra.Zwolnij();
+    // A start would load a new model under the window's edits.
+    const WstrzymanieStartu wstrzymanieStartu(*this);
     WykonajModalnie(*okno);
 }
 
@@ -179,6 +183,7 @@ void TFormMain::MenuUzytkownicyGrupyClick() {
     const OtwarteNaChwile bezWierszy(identyfikatory);
     TFormUzytkownicyGrupy okno(this);
     klepsydra.Zwolnij();
+    const WstrzymanieStartu wstrzymanieStartu(*this);
     PokazMieszkancow(okno);
 }
 
@@ -217,7 +222,9 @@ void TFormMain::MenuProgramowanieCentraleClick() {
                            QStringLiteral("Należy uruchomić system, aby zaprogramować Centrale ZARVO.\nCzy uruchomić teraz?"),
                            ui::Icon::Warning, ui::Yes | ui::No, ui::Yes) != ui::Yes)
             return;
-        UruchomZatrzymajSystem(255);
+        // A start, not a toggle: the question's box ran the event loop, where
+        // the cloud may have started the system already.
+        UruchomZatrzymajSystem(1);
         if (!MozgIsRunning())
             return;
     }
@@ -247,6 +254,7 @@ void TFormMain::MenuMagazynIdentyfikatorowClick() {
     WczytajPrzyZamknietymPolaczeniu();
     TFormMagazynIdentyfikatorow okno(this);
     const WstrzymanieWynajmu wstrzymanie(*this);
+    const WstrzymanieStartu wstrzymanieStartu(*this);
     okno.Pokaz(WykonajModalnie);
 }
 
@@ -266,6 +274,7 @@ void TFormMain::MenuMiejscaParkingoweClick() {
     okno->setParent(this, okno->windowFlags());
     const Wskazany wskazany(OknoMiejscaParkingowe, podglad);
     klepsydra.Zwolnij();
+    const WstrzymanieStartu wstrzymanieStartu(*this);
     WykonajModalnie(static_cast<QDialog&>(*okno));
     SprawdzMiejscaDoSynchronizacji();
 }
@@ -313,6 +322,8 @@ void TFormMain::MenuPowieloneTransponderyClick() {
     } else {
         TFormPowieloneTranspondery okno(this);
         const WstrzymanieWynajmu wstrzymanie(*this);
+        // The list points into the model a start would load anew.
+        const WstrzymanieStartu wstrzymanieStartu(*this);
         okno.Pokaz(lista, WykonajModalnie);
     }
     PoliczPrzypisaniaPoWyszukaniu();
@@ -335,10 +346,12 @@ void TFormMain::MenuRaportZmianClick() {
 }
 
 // The import replaces the residents' tables under the running logic: the
-// stop is offered first, and the next start reads the model afresh.
+// stop is offered first, and the next start reads the model afresh. Its
+// window turns the event loop, so the cloud's starts wait until it closes.
 void TFormMain::MenuImportAdminClick() {
     if (!ZatrzymajPrzedZmianaBazy())
         return;
+    const WstrzymanieStartu wstrzymanieStartu(*this);
     TFormImportAdmin okno(this);
     WykonajModalnie(okno);
 }

@@ -73,7 +73,14 @@ bool TFormMain::UruchomZatrzymajSystem(int tryb) {
         if (ui::MessageBox(this, QStringLiteral("Zatrzymanie systemu"), QStringLiteral("Czy chcesz zatrzymać system?"),
                            ui::Icon::Question, ui::Yes | ui::No, ui::Yes) != ui::Yes)
             return false;
-        Zatrzymaj();
+        // The login and the question ran the event loop, and with it maybe
+        // a stop the cloud asked for: a second stop would log it twice.
+        if (MozgIsRunning())
+            Zatrzymaj();
+    } else if (startWstrzymany_ > 0) {
+        ZapiszWyjatek("system start refused: a window that replaces the tables or edits the configuration is open",
+                      "UnitMain", __LINE__);
+        return false;
     } else if (!Uruchom()) {
         return false;
     }

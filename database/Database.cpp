@@ -78,43 +78,64 @@ void UsunTabele(db::Connection& polaczenie) {
 
 namespace {
 
+// The drops, the schema and its default rows in one transaction: a build
+// that cannot be finished leaves every table as it was.
 bool ZbudujSchemat() {
     if (!WykonajSql("BEGIN"))
         return false;
+    UsunTabele(DM->FDConnection);
     for (const char* polecenie : SkryptBazy)
         if (!WykonajSql(polecenie))
             return false;
-    if (!WykonajSql("COMMIT"))
-        return false;
     DodajDomyslnegoAdministratora();
-    return DodajDomyslneGrupyZdarzen();
+    if (!DodajDomyslneGrupyZdarzen())
+        return false;
+    return WykonajSql("COMMIT");
+}
+
+void WycofajTransakcje() {
+    try {
+        if (DM->FDConnection.inTransaction())
+            DM->FDConnection.execute("ROLLBACK");
+    } catch (const std::exception&) {
+        // The session was lost, and the transaction with it.
+    }
 }
 
 } // namespace
 
 bool UtworzBaze() {
     DM->PrzedZastapieniemTabel();
-    OtworzPolaczenie();
-    platform::db::StatementTimeoutScope czas(DM->FDConnection, TDM::CzasDlugiejPracy);
+    bool utworzona = false;
     try {
-        UsunTabele(DM->FDConnection);
-    } catch (const db::DbError&) {
-        return false;
+        OtworzPolaczenie();
+        platform::db::StatementTimeoutScope czas(DM->FDConnection, TDM::CzasDlugiejPracy);
+        utworzona = ZbudujSchemat();
+    } catch (const std::exception&) {
+        // A drop or a default row the server refused, or no server at all.
     }
-    // The event tables are new ones, whatever else went wrong after the drop.
-    const bool utworzona = ZbudujSchemat();
+    if (!utworzona)
+        WycofajTransakcje();
+    // Even a failed COMMIT may have replaced the event tables.
     DM->Pisarz.NoweTabele();
     return utworzona;
 }
 
 void DodajDomyslnegoAdministratora() {
     db::Table& tabela = DM->TableAdministratorzy;
-    tabela.open();
-    tabela.append();
-    tabela.field("Nazwa") = DomyslnyAdministratorNazwa;
-    tabela.field("Haslo") = SkrotHasla(DomyslnyAdministratorHaslo);
-    tabela.field("Rodzaj") = DomyslnyAdministratorRodzaj;
-    tabela.post();
+    try {
+        tabela.open();
+        tabela.append();
+        tabela.field("Nazwa") = DomyslnyAdministratorNazwa;
+        tabela.field("Haslo") = SkrotHasla(DomyslnyAdministratorHaslo);
+        tabela.field("Rodzaj") = DomyslnyAdministratorRodzaj;
+        tabela.post();
+    } catch (...) {
+        // A row left appending would be posted again by the table's next
+        // user, and an open table would not be read again.
+        tabela.close();
+        throw;
+    }
     tabela.close();
 }
 

@@ -22,8 +22,11 @@ std::string TekstSql(std::string_view tekst, bool wstawianie);
 // transaction the caller has open, the drops are a savepoint of it, so the
 // caller's commit or rollback decides.
 void UsunTabele(platform::db::Connection& polaczenie);
-// Builds the schema at step 42 in the connected database, after dropping
-// every table, with the default account and event groups.
+// Builds the schema at step 42 in the data module's database, opening the
+// connection when it is closed: every table is dropped and the schema made
+// with the default account and event groups, all in one transaction, so
+// that false (a refusal, a lost or missing server) leaves every table as it
+// was.
 bool UtworzBaze();
 void DodajDomyslnegoAdministratora();
 bool DodajDomyslneGrupyZdarzen();

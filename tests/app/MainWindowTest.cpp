@@ -21,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -74,6 +75,7 @@
 #include "tests/support/PtyPeer.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ServerRelay.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TemporaryRegistry.h"
 #include "tests/support/TestDataModule.h"
@@ -353,6 +355,23 @@ TEST_F(MainWindowOnDatabase, WymagajUprawnienPassesAnyLoginInItsDialog) {
     EXPECT_EQ(m.RodzajAdministratora, TFormMain::Portier);
 }
 
+// A login whose check the server cannot answer leaves whoever was logged in
+// as they were: the porter stays the porter, and nobody is let in.
+TEST_F(MainWindowOnDatabase, ALoginTheServerCannotAnswerLeavesTheLoggedInOperator) {
+    AddOperator("tusko2", "t", TFormMain::Administrator);
+    TFormMain& m = *FormMain;
+    m.IdAdministratora = 7;
+    m.RodzajAdministratora = TFormMain::Portier;
+    m.UstawMenuWgRoli();
+    const ServerGone gone(*this);
+    logins.logins = {ScriptedLogins::Login{"tusko2", "t"}};
+    EXPECT_FALSE(m.close()) << "closing needs a login the server could not check";
+    EXPECT_EQ(logins.shown, std::vector<std::string>{"FormLogowanie"});
+    EXPECT_EQ(m.IdAdministratora, 7);
+    EXPECT_EQ(m.RodzajAdministratora, TFormMain::Portier);
+    EXPECT_EQ(m.MenuLogin->text(), "Wyloguj");
+}
+
 TEST_F(MainWindowOnDatabase, LoginChecksNameAndPasswordExactly) {
     exec("DELETE FROM administratorzy");
     TFormMain& m = *FormMain;
@@ -378,6 +397,53 @@ TEST_F(MainWindowOnDatabase, LoginChecksNameAndPasswordExactly) {
     EXPECT_EQ(m.IdAdministratora, 0);
     EXPECT_FALSE(m.MenuAdministratorzy->isEnabled());
     EXPECT_EQ(m.MenuLogin->text(), "Logowanie");
+}
+
+// The name is compared whole: the column holds 40 characters, and a longer
+// name that begins with an account's is not that account's.
+TEST_F(MainWindowOnDatabase, ALoginNameMustBeTheAccountsWholeName) {
+    const std::string forty(40, 'n');
+    AddOperator(forty, "p", TFormMain::Portier);
+    AddOperator("ala", "p", TFormMain::Portier);
+    TFormMain& m = *FormMain;
+    struct Case {
+        const char* name;
+        std::string login;
+        bool in;
+    };
+    const Case cases[] = {
+        {"longer than the column", forty + "x", false},
+        {"a NUL after the name", std::string("ala") + '\0', false},
+        {"a blank after the name", "ala ", false},
+        {"the longest name", forty, true},
+        {"a short name", "ala", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.IdAdministratora = 0;
+        m.RodzajAdministratora = 0;
+        logins.logins = {ScriptedLogins::Login{c.login, "p"}};
+        m.ZalogujWyloguj();
+        EXPECT_EQ(m.IdAdministratora != 0, c.in);
+        EXPECT_EQ(m.RodzajAdministratora, c.in ? TFormMain::Portier : 0);
+    }
+}
+
+// The default account the server refuses leaves no row half-added in the
+// accounts table: the next login adds it once.
+TEST_F(MainWindowOnDatabase, ARefusedDefaultAccountIsAddedOnceAtTheNextLogin) {
+    exec("DELETE FROM administratorzy");
+    exec("ALTER TABLE administratorzy ADD CONSTRAINT bez_domyslnego CHECK (Nazwa <> 'tusko')");
+    TFormMain& m = *FormMain;
+    m.MenuLogin->setEnabled(true); // as once the database answered
+    logins.logins = {ScriptedLogins::Login{"tusko", "tusko"}};
+    m.MenuLogin->trigger();
+    EXPECT_EQ(m.IdAdministratora, 0);
+    exec("ALTER TABLE administratorzy DROP CONSTRAINT bez_domyslnego");
+    logins.logins = {ScriptedLogins::Login{"tusko", "tusko"}};
+    m.MenuLogin->trigger();
+    EXPECT_EQ(m.RodzajAdministratora, TFormMain::Administrator);
+    EXPECT_EQ(scalar("SELECT count(*) FROM administratorzy"), "1");
 }
 
 TEST_F(MainWindowOnDatabase, WithoutTheAccountsTableOnlyAMissingOrUnknownSchemaLetsEveryoneIn) {
@@ -498,6 +564,28 @@ TEST_F(MainWindowOnDatabase, StartAndStopLogTheirEventsAndStoppingNeedsALoginAnd
     dialogs.messages.clear();
     EXPECT_TRUE(m.UruchomZatrzymajSystem(0)) << "already stopped";
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The stop question's box lets the event loop run, and with it a stop the
+// cloud asks for: the operator's Yes then finds the system stopped already
+// and stops nothing a second time.
+TEST_F(MainWindowOnDatabase, AStopThatCameDuringTheStopQuestionIsNotMadeAgain) {
+    TFormMain& m = *FormMain;
+    m.IdAdministratora = 1;
+    m.RodzajAdministratora = TFormMain::Administrator;
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    bool zdalny = false;
+    {
+        DialogsWithAnInterlude pytania(QStringLiteral("Czy chcesz zatrzymać system?"),
+                                       [&] { zdalny = m.UruchomZatrzymajSystem(0); });
+        pytania.messageAnswers = {ui::Yes, ui::Yes};
+        EXPECT_TRUE(m.UruchomZatrzymajSystem(255));
+    }
+    platform::ui::SetDialogAnswerer(&dialogs);
+    EXPECT_TRUE(zdalny);
+    EXPECT_FALSE(MozgIsRunning());
+    EXPECT_EQ(Events(28), 1) << "one stop, one event";
+    EXPECT_EQ(m.Panel2->text(), "Zatrzymany");
 }
 
 TEST_F(MainWindowOnDatabase, StartAndStopAreRefusedDuringProgrammingOrOnAnOldSchema) {
@@ -759,6 +847,39 @@ TEST_F(MainWindowOnDatabase, ClosingAsksForALoginAndAYesButNotAtTheSessionsEnd) 
     EXPECT_EQ(Events(28), 0);
 }
 
+// Starts and stops while the server comes and goes at its address: a start
+// it cannot serve leaves the system stopped, a stop goes through, and its
+// event is written once the server is back.
+TEST_F(MainWindowOnDatabase, StartsAndStopsWhileTheServerComesAndGoes) {
+    ServerRelay relay(host(), port());
+    DM->FDConnection.close();
+    DM->FDConnection.setHost("127.0.0.1");
+    DM->FDConnection.setPort(relay.port());
+    DM->FDConnection.open();
+    TFormMain& m = *FormMain;
+    m.IdAdministratora = 1;
+    m.RodzajAdministratora = TFormMain::Administrator;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        relay.setMode(ServerRelay::Mode::Refuse);
+        EXPECT_FALSE(m.UruchomZatrzymajSystem(1));
+        EXPECT_FALSE(MozgIsRunning());
+        relay.setMode(ServerRelay::Mode::Forward);
+        // The data module tries its session again a moment after a failure.
+        ASSERT_TRUE(PumpUntil([&] { return m.UruchomZatrzymajSystem(1); }));
+        relay.setMode(ServerRelay::Mode::Refuse);
+        dialogs.messageAnswers = {ui::Yes};
+        EXPECT_TRUE(m.UruchomZatrzymajSystem(0));
+        EXPECT_FALSE(MozgIsRunning());
+        relay.setMode(ServerRelay::Mode::Forward);
+        EXPECT_EQ(Events(27), round);
+        EXPECT_EQ(Events(28), round);
+    }
+    DM->FDConnection.close();
+    DM->FDConnection.setHost(host());
+    DM->FDConnection.setPort(port());
+}
+
 TEST_F(MainWindowOnDatabase, AConfigurationThatCannotBeReadLeavesTheSystemStopped) {
     exec("DROP TABLE bramy");
     EXPECT_FALSE(FormMain->UruchomZatrzymajSystem(1));
@@ -815,6 +936,17 @@ TEST_F(MainWindowOnDatabase, AnUnknownOrOldSchemaStopsTheStartUpButNotTheTimer) 
     }
 }
 
+// The first connection's checks may meet a server that has just gone: the
+// logic timer runs all the same, so a system started later ticks.
+TEST_F(MainWindowOnDatabase, AVersionCheckTheServerCannotAnswerLeavesTheLogicTimerRunning) {
+    {
+        const ServerGone gone(*this);
+        FormMain->TimerConnect->start();
+        ASSERT_TRUE(PumpUntil([&] { return !FormMain->TimerConnect->isActive(); }));
+    }
+    EXPECT_TRUE(FormMain->TimerMozg->isActive());
+}
+
 TEST(StatusWindow, ShowsTheCountersAndEveryThreadWithItsNameOrNone) {
     TestApplication();
     TemporaryHome home;
@@ -869,6 +1001,15 @@ protected:
         for (const auto& m : dialogs.messages)
             texts.push_back(m.text.toStdString());
         return texts;
+    }
+    // The operator closes each backup window once its tool has ended.
+    void CloseBackupWindowsWhenDone(QTimer& closer) {
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            for (auto* okno : FormMain->findChildren<TFormBackupRestore*>())
+                if (okno->isVisible() && !okno->Trwa() && okno->Wynik() != 1)
+                    okno->ButtonClose->click();
+        });
+        closer.start(20);
     }
 
     QTemporaryDir folder;
@@ -937,6 +1078,66 @@ TEST_F(DatabaseCommands, ANewDatabaseIsRefusedWhileRunningAndAfterANo) {
     EXPECT_EQ(Texts().back(), "Nowa baza została utworzona.");
     EXPECT_FALSE(Marked());
     EXPECT_EQ(WersjaBazy, KrokAktualny);
+}
+
+// The question's box lets the event loop run, and with it a start the cloud
+// asks for: the tables are then not dropped under the running system.
+TEST_F(DatabaseCommands, ANewDatabaseIsRefusedWhenTheSystemStartedDuringItsQuestion) {
+    TFormMain& m = *FormMain;
+    exec("CREATE TABLE znacznik (x integer)");
+    {
+        DialogsWithAnInterlude pytania(
+            QStringLiteral("Aktualna baza zostanie bezpowrotnie usunięta. Czy na pweno chcesz utworzyć nową bazę?"),
+            [&] { ASSERT_TRUE(m.UruchomZatrzymajSystem(1)); });
+        pytania.messageAnswers = {ui::Yes};
+        m.MenuBazaNowa->trigger();
+        ASSERT_FALSE(pytania.messages.empty());
+        EXPECT_EQ(pytania.messages.back().caption.toStdString(), "System pracuje");
+    }
+    platform::ui::SetDialogAnswerer(&dialogs);
+    EXPECT_TRUE(MozgIsRunning());
+    EXPECT_TRUE(Marked());
+    EXPECT_TRUE(DM->FDConnection.connected());
+}
+
+// "Nowa baza" drops the tables and builds the schema as one change: when the
+// build cannot be finished, or the server is away, the operator is told and
+// the database is as it was.
+TEST_F(DatabaseCommands, ANewDatabaseThatCannotBeBuiltLeavesTheDatabaseAsItWas) {
+    TFormMain& m = *FormMain;
+    exec("CREATE TABLE znacznik (x integer)");
+    exec("INSERT INTO znacznik VALUES (1)");
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ServerGone>()> prepare;
+    };
+    const Case cases[] = {
+        {"a view in the way of the last table",
+         [&] {
+             // A view that depends on no table outlives the drops, and
+             // the schema's table of its name cannot be made.
+             exec("DROP TABLE uzytkownicy_lokale");
+             exec("CREATE VIEW uzytkownicy_lokale AS SELECT 1 AS x");
+             return std::unique_ptr<ServerGone>();
+         }},
+        {"the server away", [&] { return std::make_unique<ServerGone>(*this); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        dialogs.messageAnswers = {ui::Yes};
+        {
+            const auto gone = c.prepare();
+            m.MenuBazaNowa->trigger();
+        }
+        EXPECT_EQ(Texts().back(), "Tworzenie nowej bazy danych nie powiodło się.");
+        EXPECT_TRUE(Marked()) << "the old tables stay";
+        EXPECT_EQ(scalar("SELECT count(*) FROM znacznik"), "1");
+        if (!DM->FDConnection.connected())
+            DM->FDConnection.open();
+        EXPECT_EQ(KrokWersji(), KrokAktualny);
+        EXPECT_EQ(WersjaBazy, KrokAktualny);
+    }
 }
 
 TEST_F(DatabaseCommands, RestoreAndImportWhileRunningOfferTheStopAndARefusalChangesNothing) {
@@ -1143,18 +1344,33 @@ TEST_F(DatabaseCommands, TheMenusBackUpToTheChosenFileAndRestoreItWithTheirWindo
     EXPECT_TRUE(dialogs.messages.empty()) << "both succeeded";
 }
 
+// The restore's window runs the event loop while its tool replaces the
+// tables: a start the cloud asks for meanwhile is refused, and the system
+// is not left running on tables replaced under it.
+TEST_F(DatabaseCommands, AStartAskedForDuringARestoreIsRefused) {
+    TFormMain& m = *FormMain;
+    QTimer closer;
+    CloseBackupWindowsWhenDone(closer);
+    QString archiwum;
+    ASSERT_TRUE(m.KopiaBazyDoFolderu(&m, archiwum));
+    exec("CREATE TABLE znacznik (x integer)");
+    std::optional<bool> zdalny;
+    QTimer::singleShot(0, [&] { zdalny = m.UruchomZatrzymajSystem(1); });
+    dialogs.fileAnswers = {archiwum};
+    m.MenuBazaPrzywrocClick();
+    ASSERT_TRUE(zdalny.has_value()) << "the start came during the restore";
+    EXPECT_FALSE(*zdalny);
+    EXPECT_FALSE(MozgIsRunning());
+    EXPECT_FALSE(Marked()) << "restored";
+    EXPECT_EQ(Events(27), 0);
+}
 
 TEST_F(DatabaseCommands, AReadyCloudLinkAsksWhetherToSendTheMenusBackup) {
     TFormMain& m = *FormMain;
     CloudLink link;
     link.cloud.Start();
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (auto* okno : m.findChildren<TFormBackupRestore*>())
-            if (okno->isVisible() && !okno->Trwa() && okno->Wynik() != 1)
-                okno->ButtonClose->click();
-    });
-    closer.start(20);
+    CloseBackupWindowsWhenDone(closer);
     struct Case {
         const char* file;
         bool ready;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -531,6 +532,79 @@ TEST_F(MenuCommands, TheAdminImportWhileRunningStopsFirstAndTheNextStartServesIt
     const Object_Identyfikator* nowy = Identyfikatory->ZnajdzNumer(2, "bb");
     ASSERT_NE(nowy, nullptr);
     EXPECT_EQ(nowy->IdLokalu, 5);
+}
+
+// The question before a command that needs the system stopped, or running,
+// lets the event loop run, and with it the cloud's stop or start: the
+// operator's Yes then asks for the state the command needs, and does not
+// turn the system back the other way.
+TEST_F(MenuCommands, TheStateACommandNeedsHoldsWhenTheCloudChangedItDuringItsQuestion) {
+    TFormMain& m = *FormMain;
+    LogIn(TFormMain::Administrator);
+
+    ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+    Record({});
+    {
+        DialogsWithAnInterlude pytania(
+            QStringLiteral("Nie można konfigurować systemu podaczs pracy.\nCzy zatrzymać system i przejść do "
+                           "konfiguracji?"),
+            [&] { ASSERT_TRUE(m.UruchomZatrzymajSystem(0)); });
+        pytania.messageAnswers = {ui::Yes, ui::Yes};
+        m.MenuProjektowanieSystemu->trigger();
+    }
+    platform::ui::SetDialogAnswerer(&dialogs);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown[0].running) << "the designer over a stopped system";
+    EXPECT_FALSE(MozgIsRunning());
+
+    {
+        DialogsWithAnInterlude pytania(
+            QStringLiteral("Należy uruchomić system, aby zaprogramować Centrale ZARVO.\nCzy uruchomić teraz?"),
+            [&] { ASSERT_TRUE(m.UruchomZatrzymajSystem(1)); });
+        pytania.messageAnswers = {ui::Yes};
+        m.MenuProgramowanieCentrale->trigger();
+    }
+    platform::ui::SetDialogAnswerer(&dialogs);
+    EXPECT_TRUE(MozgIsRunning());
+    EXPECT_NE(FormProgramowanieCentrale, nullptr) << "the programming window over a running system";
+    delete FormProgramowanieCentrale;
+    EXPECT_EQ(FormProgramowanieCentrale, nullptr);
+}
+
+// A window that replaces the tables, or works on the stopped model, turns
+// the event loop: a start the cloud asks for meanwhile, which would load a
+// new model under the window, is refused, and one after the window is
+// closed runs.
+TEST_F(MenuCommands, AStartAskedForWhileAConfigurationWindowIsOpenIsRefused) {
+    LogIn(TFormMain::Administrator);
+    TFormMain& m = *FormMain;
+    const struct {
+        const char* name;
+        QAction* command;
+    } cases[] = {
+        {"ADMIN import", m.MenuImportAdmin},
+        {"system designer", m.MenuProjektowanieSystemu},
+        {"gates and passages", m.MenuPrzejazdy},
+        {"visualisation designer", m.MenuProjektowanieWizualizacji},
+        {"residents", m.MenuUzytkownicyGrupy},
+        {"identifiers store", m.MenuMagazynIdentyfikatorow},
+        {"parking spaces", m.MenuMiejscaParkingowe},
+        {"duplicate transponders", m.MenuPowieloneTranspondery},
+    };
+    // Two transponders of one code, so that the duplicates' window opens.
+    exec("INSERT INTO identyfikatory (Rodzaj, NumerSeryjny) VALUES (2, '1abcd'), (2, '2abcd')");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<bool> zdalny;
+        Record({}, [&](QDialog&) { zdalny = m.UruchomZatrzymajSystem(1); });
+        c.command->trigger();
+        ASSERT_TRUE(zdalny.has_value());
+        EXPECT_FALSE(*zdalny);
+        EXPECT_FALSE(MozgIsRunning());
+        ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+        dialogs.messageAnswers = {ui::Yes};
+        ASSERT_TRUE(m.UruchomZatrzymajSystem(0));
+    }
 }
 
 // The device manager of the desk is the folder of the COM links.
