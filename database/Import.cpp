@@ -43,6 +43,13 @@ constexpr const char* kPoLiniach[] = {
     "ALTER TABLE administratorzy RENAME COLUMN IdUzytkownika TO IdAdministratora",
     "ALTER TABLE tmp_uzytkowny RENAME TO uzytkownicy",
 };
+// What the file's lines leave for the commit to run, run before the last
+// look at the settings: deferred triggers, and the cursors kept past the
+// commit, whose queries the commit would run to their end.
+constexpr const char* kPrzedZatwierdzeniem[] = {
+    "SET CONSTRAINTS ALL IMMEDIATE",
+    "CLOSE ALL",
+};
 
 bool WykonajWszystkie(const auto& polecenia) {
     for (const char* polecenie : polecenia)
@@ -216,7 +223,7 @@ bool Importuj(std::FILE* plik) {
         !WykonajWszystkie(kPoLiniach))
         return false;
     UstawSekwencje(DM->FDConnection);
-    return TeSameUstawienia(ustawienia) && WykonajSql("COMMIT");
+    return WykonajWszystkie(kPrzedZatwierdzeniem) && TeSameUstawienia(ustawienia) && WykonajSql("COMMIT");
 }
 
 } // namespace

@@ -409,6 +409,8 @@ std::string UstawieniaDM() {
 // text the desk exchanges after the import; its string escaping would let a
 // line the check reads as one statement commit the half-done import on the
 // server; binary columns and dates would read otherwise after the import.
+// What the file leaves to run at the commit (a deferred trigger, a cursor
+// kept past it) runs, or is closed, before the settings are looked at.
 TEST_F(ImportTest, AFileThatChangesTheSessionsSettingsFailsAndLeavesThemAsTheyWere) {
     createSchema();
     exec("INSERT INTO tagi (Nazwa) VALUES ('znacznik')");
@@ -435,6 +437,13 @@ TEST_F(ImportTest, AFileThatChangesTheSessionsSettingsFailsAndLeavesThemAsTheyWe
           "CREATE FUNCTION zmiana() RETURNS event_trigger LANGUAGE plpgsql AS "
           "$$BEGIN PERFORM set_config('bytea_output', 'escape', false); END$$",
           "CREATE EVENT TRIGGER po_zmianie ON ddl_command_end EXECUTE FUNCTION zmiana()"}},
+        {"a trigger the file defers to the commit",
+         {dobre,
+          "CREATE FUNCTION zmiana() RETURNS trigger LANGUAGE plpgsql AS "
+          "$$BEGIN PERFORM set_config('bytea_output', 'escape', false); RETURN NULL; END$$",
+          "CREATE CONSTRAINT TRIGGER przy_zatwierdzeniu AFTER INSERT ON tagi DEFERRABLE INITIALLY DEFERRED "
+          "FOR EACH ROW EXECUTE FUNCTION zmiana()",
+          "INSERT INTO tagi (IdTag, Nazwa) VALUES (5, 'z pliku')"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,6 +459,15 @@ TEST_F(ImportTest, AFileThatChangesTheSessionsSettingsFailsAndLeavesThemAsTheyWe
         EXPECT_EQ(scalar("SELECT string_agg(Nazwa, ',') FROM tagi"), "znacznik");
         EXPECT_EQ(scalar("SELECT string_agg(Nazwa, ',') FROM administratorzy"), "tusko");
     }
+    // A cursor kept past the commit, whose query the commit would run, is
+    // closed unread: the rows go in and the settings stay.
+    DM->FDConnection.close();
+    createSchema();
+    EXPECT_TRUE(ImportujBaze(plik(Cp1250(
+        {dobre, "DECLARE kursor CURSOR WITH HOLD FOR SELECT set_config('bytea_output', 'escape', false)"}))));
+    EXPECT_EQ(UstawieniaDM(), ustawienia);
+    EXPECT_EQ(scalar("SELECT string_agg(Nazwa, ',') FROM administratorzy"), "Łukasz");
+
     EXPECT_TRUE(ImportujBaze(plik(Cp1250({dobre}))));
     EXPECT_EQ(scalar("SELECT string_agg(Nazwa, ',') FROM administratorzy"), "Łukasz");
 }
