@@ -300,10 +300,11 @@ private:
     private:
         TFormMain& okno_;
     };
-    // Refuses starts while it lives. A restore's or an import's window, or
-    // a designer over the stopped configuration, turns the event loop, where
-    // the cloud may ask for a start: the start would read tables being
-    // replaced, or replace the model under the window.
+    // Refuses starts while it lives. A restore's or an import's window, a
+    // designer over the stopped configuration, or a window that works on the
+    // model it was opened over, turns the event loop, where the cloud may
+    // ask for a start: the start would read tables being replaced, or
+    // replace the model under the window.
     class WstrzymanieStartu {
     public:
         explicit WstrzymanieStartu(TFormMain& okno) : okno_(okno) { ++okno_.startWstrzymany_; }

@@ -183,16 +183,18 @@ void TFormMain::MenuUzytkownicyGrupyClick() {
     const OtwarteNaChwile bezWierszy(identyfikatory);
     TFormUzytkownicyGrupy okno(this);
     klepsydra.Zwolnij();
-    const WstrzymanieStartu wstrzymanieStartu(*this);
     PokazMieszkancow(okno);
 }
 
 // Running, what closing rebuilt (the devices of residents who left a flat
-// or joined one) goes to the cloud.
+// or joined one) goes to the cloud. The window works on the model it was
+// opened over, running or stopped: a start, also one after a stop made
+// under the window, would load a new model beneath it.
 void TFormMain::PokazMieszkancow(TFormUzytkownicyGrupy& okno) {
     okno.IdAdministratora = IdAdministratora;
     {
         const WstrzymanieWynajmu wstrzymanie(*this);
+        const WstrzymanieStartu wstrzymanieStartu(*this);
         WykonajModalnie(okno);
     }
     if (MozgIsRunning())

@@ -607,6 +607,43 @@ TEST_F(MenuCommands, AStartAskedForWhileAConfigurationWindowIsOpenIsRefused) {
     }
 }
 
+// A window opened over the running model works on that model: the cloud
+// may stop the system meanwhile (the operator answers its question), but
+// the start it asks for next, which would load a new model under the
+// window, is refused until the window is closed.
+TEST_F(MenuCommands, AStartAfterAStopUnderAWindowOverTheRunningModelIsRefused) {
+    LogIn(TFormMain::Administrator);
+    TFormMain& m = *FormMain;
+    const struct {
+        const char* name;
+        QAction* command;
+    } cases[] = {
+        {"residents", m.MenuUzytkownicyGrupy},
+        {"identifiers store", m.MenuMagazynIdentyfikatorow},
+        {"parking spaces", m.MenuMiejscaParkingowe},
+        {"duplicate transponders", m.MenuPowieloneTranspondery},
+    };
+    // Two transponders of one code, so that the duplicates' window opens.
+    exec("INSERT INTO identyfikatory (Rodzaj, NumerSeryjny) VALUES (2, '1abcd'), (2, '2abcd')");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
+        const Objects_Uzytkownicy* model = Uzytkownicy;
+        std::optional<bool> zatrzymany, uruchomiony;
+        Record({}, [&](QDialog&) {
+            dialogs.messageAnswers = {ui::Yes};
+            zatrzymany = m.UruchomZatrzymajSystem(0);
+            uruchomiony = m.UruchomZatrzymajSystem(1);
+        });
+        c.command->trigger();
+        ASSERT_TRUE(uruchomiony.has_value()) << "the window did not open";
+        EXPECT_TRUE(*zatrzymany);
+        EXPECT_FALSE(*uruchomiony);
+        EXPECT_FALSE(MozgIsRunning());
+        EXPECT_EQ(Uzytkownicy, model) << "a new model was loaded under the window";
+    }
+}
+
 // The device manager of the desk is the folder of the COM links.
 TEST_F(MainWindow, TheDeviceManagerOpensTheComPortFolder) {
     QTemporaryDir folder;
