@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -259,6 +260,13 @@ bool TFormUzytkownicyGrupy::JestZakladka(Zakladka zakladka) const {
 Object* TFormUzytkownicyGrupy::Biezacy(Zakladka zakladka) const { return Listy[zakladka]->Biezacy(); }
 
 void TFormUzytkownicyGrupy::showEvent(QShowEvent* event) {
+    // Only an opening starts afresh: the window system's own show, when the
+    // window comes back from being minimised, must not forget the edits
+    // whose devices are rebuilt at the close.
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        return;
+    }
     ZmienionoPowiazania = false;
     ZmienionoLiczniki = false;
     // Each list opens on its first row, which the buttons act on.

@@ -430,6 +430,15 @@ TEST_F(UzytkownicyGrupyTest, ClosingRebuildsTheDevicesOnlyAfterAnAddAnEditOrAFla
          },
          true},
         {"a flat deleted", [&](Okno& w) { Select(Okno::ZakladkaLokali, 7), w.Usun(Okno::ZakladkaLokali); }, true},
+        // The window system shows the window again when it comes back from
+        // being minimised: that is no new opening.
+        {"a flat deleted, then the window minimised and restored",
+         [&](Okno& w) {
+             Select(Okno::ZakladkaLokali, 7), w.Usun(Okno::ZakladkaLokali);
+             w.setWindowState(Qt::WindowMinimized);
+             w.setWindowState(Qt::WindowNoState);
+         },
+         true},
         // "Zmień" writes the flat's residents at once, whatever closes the
         // flat's dialog after it: Jan leaves flat 12.
         {"a flat's residents changed and its dialog cancelled",
