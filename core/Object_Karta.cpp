@@ -44,21 +44,21 @@ int Objects_Karty::Porownaj(int rodzaj, const Object* oa, const Object* ob) cons
     int c = 0;
     switch (rodzaj) {
     case 1:
-        c = Znak(Com(a) - Com(b));
+        c = PorownajLiczby(Com(a), Com(b));
         if (!c)
-            c = Znak(a.Adres - b.Adres);
+            c = PorownajLiczby(a.Adres, b.Adres);
         break;
     case 2:
-        c = Znak(a.Adres - b.Adres);
+        c = PorownajLiczby(a.Adres, b.Adres);
         if (!c)
-            c = Znak(Com(a) - Com(b));
+            c = PorownajLiczby(Com(a), Com(b));
         break;
     default:
         c = Znak(PorownajNaturalnie(a.Nazwa, b.Nazwa));
         if (!c && a.Magistrala && b.Magistrala)
-            c = Znak(Com(a) - Com(b));
+            c = PorownajLiczby(Com(a), Com(b));
         if (!c)
-            c = Znak(a.Adres - b.Adres);
+            c = PorownajLiczby(a.Adres, b.Adres);
         break;
     }
     return c;

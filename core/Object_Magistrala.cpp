@@ -172,17 +172,17 @@ int Objects_Magistrale::Porownaj(int rodzaj, const Object* a, const Object* b) c
     const auto& y = *static_cast<const Object_Magistrala*>(b);
     int c = 0;
     switch (rodzaj) {
-    case 0: c = Znak(x.Com - y.Com); break;
-    case 1: c = Znak(x.Wersja - y.Wersja); break;
+    case 0: c = PorownajLiczby(x.Com, y.Com); break;
+    case 1: c = PorownajLiczby(x.Wersja, y.Wersja); break;
     case 2:
-        c = Znak(x.Predkosc - y.Predkosc);
+        c = PorownajLiczby(x.Predkosc, y.Predkosc);
         if (!c)
-            c = Znak(x.Wersja - y.Wersja);
+            c = PorownajLiczby(x.Wersja, y.Wersja);
         break;
     case 3:
         c = Znak(x.Nazwa.str().compare(y.Nazwa.str()));
         if (!c)
-            c = Znak(x.Com - y.Com);
+            c = PorownajLiczby(x.Com, y.Com);
         break;
     default: break;
     }

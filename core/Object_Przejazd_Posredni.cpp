@@ -1,5 +1,6 @@
 #include "core/Object_Przejazd_Posredni.h"
 
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/Object_Wejscie.h"
 #include "core/Objects_globals.h"
 #include "core/UsunDoKosza.h"
+#include "core/ZapiszWyjatek.h"
 
 Object_Przejazd_Posredni::~Object_Przejazd_Posredni() {
     // An editor may destroy the entry while its parent runs: the parent must
@@ -17,13 +19,43 @@ Object_Przejazd_Posredni::~Object_Przejazd_Posredni() {
         Macierzysty->UsunPosredni(this);
 }
 
+namespace {
+
+// Whether the passage `od` leads to `cel` through the entries signed in at
+// the passages on the way.
+bool ProwadziDoPrzejazdu(const Object_Przejazd* od, const Object_Przejazd* cel) {
+    std::unordered_set<const Object_Przejazd*> odwiedzone{od};
+    std::vector<const Object_Przejazd*> doSprawdzenia{od};
+    while (!doSprawdzenia.empty()) {
+        const Object_Przejazd* przejazd = doSprawdzenia.back();
+        doSprawdzenia.pop_back();
+        if (przejazd == cel)
+            return true;
+        for (const Object_Przejazd_Posredni* posredni : przejazd->Posrednie())
+            if (posredni->Przejazd && odwiedzone.insert(posredni->Przejazd).second)
+                doSprawdzenia.push_back(posredni->Przejazd);
+    }
+    return false;
+}
+
+} // namespace
+
 void Object_Przejazd_Posredni::Polacz() {
     if (Macierzysty)
         Macierzysty->UsunPosredni(this);
     Macierzysty = Polaczony<Object_Przejazd>(Przejazdy, IdPrzejazduMacierzystego);
-    if (Macierzysty)
-        Macierzysty->DodajPosredni(this);
     Przejazd = Polaczony<Object_Przejazd>(Przejazdy, IdPrzejazdu);
+    // An entry whose own passage leads back to its parent would start the
+    // parent again from its own course, round and round. The designer
+    // refuses it; one a stored database holds all the same does not sign in,
+    // so nothing arms it. The entries signed in never close a cycle, so of
+    // a cycle only the entry linked last stays out.
+    if (Macierzysty && Przejazd && ProwadziDoPrzejazdu(Przejazd, Macierzysty))
+        ZapiszWyjatek("intermediate passage " + std::to_string(Id()) + " starts nothing: its passage leads back to " +
+                          "its parent",
+                      "Object_Przejazd_Posredni", __LINE__);
+    else if (Macierzysty)
+        Macierzysty->DodajPosredni(this);
     Wejscie = Polaczony<Object_Wejscie>(Wejscia, AktywacjaIdWejscia);
     Neuron = Polaczony<Object_Neuron>(Neurony, AktywacjaIdNeuronu);
 }

@@ -46,6 +46,16 @@ bool Object_Rodzaj_Zdarzenia::Wygasl() const { return licznik_ != 0 && CzasTrwan
 void Object_Rodzaj_Zdarzenia::WlaczKolejne() {
     if (!Kolejne || wlaczoneKolejne_)
         return;
+    // A follow-up that holds this kind on through the handovers of its own
+    // chain (a cycle of follow-ups, which the designer refuses but a stored
+    // database may hold) is not switched on again: the chain would hold
+    // itself, the source's release could never switch it off, and its kinds
+    // would open no event again. The walk follows handovers made, which
+    // never close a cycle, and is bounded all the same.
+    int kroki = RodzajeZdarzen ? RodzajeZdarzen->Rozmiar() : 0;
+    for (const Object_Rodzaj_Zdarzenia* r = Kolejne; r && kroki-- >= 0; r = r->wlaczoneKolejne_)
+        if (r == this)
+            return;
     wlaczoneKolejne_ = Kolejne;
     Kolejne->Wlacz();
 }

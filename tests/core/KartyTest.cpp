@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Komunikaty.h"
@@ -259,6 +261,29 @@ TEST_F(KartyTest, SortKinds) {
         SCOPED_TRACE(c.name);
         c.kontener->Sortuj(c.rodzaj);
         EXPECT_EQ(Ids(*c.kontener), c.ids);
+    }
+}
+
+// Numbers a restored or imported table may hold, at both ends of the range:
+// compared, not subtracted, they still sort in their order.
+TEST_F(KartyTest, SortKindsHoldAtTheEndsOfTheNumbersRange) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    Magistrale->Dodaj(2, Max, 2, 19200, "M2");
+    Magistrale->Dodaj(3, -2, 2, 19200, "M3");
+    Karty->DodajRekord(11, 1, 2, -2, "");
+    Karty->DodajRekord(12, 1, 3, Max, "");
+    Karty->DodajRekord(13, 1, 3, -2, "");
+    ObiektyInicjalizuj();
+
+    const std::pair<int, std::vector<int>> cases[] = {
+        {1, {13, 12, 10, 11}}, // COM, address
+        {2, {13, 11, 10, 12}}, // address, COM
+        {0, {13, 12, 11, 10}}, // name, COM, address
+    };
+    for (const auto& [rodzaj, ids] : cases) {
+        SCOPED_TRACE(rodzaj);
+        Karty->Sortuj(rodzaj);
+        EXPECT_EQ(Ids(*Karty), ids);
     }
 }
 

@@ -10,23 +10,30 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Mozg.h"
 #include "core/Object_Administrator.h"
 #include "core/Object_Brama.h"
 #include "core/Object_Grupa_Zdarzen.h"
 #include "core/Object_Identyfikator.h"
 #include "core/Object_Karta.h"
 #include "core/Object_Lokal.h"
+#include "core/Object_Przejazd.h"
 #include "core/Object_Przycisk.h"
+#include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Rodzaj_Zdarzenia_Wbudowane.h"
+#include "core/Object_Synapsa.h"
 #include "core/Object_Uzytkownik.h"
 #include "core/Object_Uzytkownik_Lokal.h"
+#include "core/Object_Wejscie.h"
 #include "core/Object_Wyjscie.h"
+#include "core/Object_Zdarzenia_Akcja.h"
 #include "core/Object_Zdarzenie.h"
 #include "core/Objects_globals.h"
 #include "database/OdczytajBaze.h"
 #include "database/TDM.h"
 #include "platform/db/DbError.h"
 #include "tests/support/ModelSupport.h"
+#include "tests/support/SettableClock.h"
 #include "tests/support/TestDataModule.h"
 
 namespace {
@@ -242,6 +249,190 @@ TEST_F(OdczytajBazeTest, IntegersReadAsTheirColumnsValues) {
     // The session reads on after a failed row.
     OdczytajBaze();
     EXPECT_EQ(Karty->Ilosc(), 1);
+}
+
+// Follow-ups an imported database may hold, which the designer refuses: a
+// kind whose follow-ups lead back to it was switched on again by its own
+// chain while its source still held it, the source's release could never
+// switch it off, and it opened no event again. The chain hands over up to
+// the kind that would close it; a chain that ends, or passes through a kind
+// that never runs out, hands over as before.
+TEST_F(OdczytajBazeTest, AKindWhoseFollowUpsLeadBackToItOpensItsEventAtEveryPress) {
+    exec("INSERT INTO rodzaj_zdarzenia (IdRodzajZdarzenia, Nazwa, CzasTrwania, IdRodzajZdarzeniaKolejne) VALUES "
+         "(10, 'A', 1, 11), (11, 'B', 1, 10), (12, 'C', 1, 12), (13, 'D', 1, 14), (14, 'E', 0, 13);"
+         "INSERT INTO przyciski (IdPrzycisku, Etykieta, Rodzaj) VALUES (10, 'P', 0);"
+         "INSERT INTO synapsy (IdSynapsy, IdPrzycisku, IdRodzajZdarzeniaWy) VALUES (10, 10, 10), (11, 10, 12), "
+         "(12, 10, 13)");
+    SettableClock zegar;
+    OdczytajBaze();
+    ObiektyInicjalizuj();
+    Synapsy->UstalKolejnosc();
+    const auto rodzaj = [](int id) { return static_cast<Object_Rodzaj_Zdarzenia*>(RodzajeZdarzen->Znajdz(id)); };
+    auto* przycisk = static_cast<Object_Przycisk*>(Przyciski->Znajdz(10));
+    const auto tick = [&](double sekundy) {
+        zegar.advance(sekundy);
+        MozgTick();
+    };
+    for (int nacisniecie = 0; nacisniecie < 3; ++nacisniecie) {
+        SCOPED_TRACE(nacisniecie);
+        przycisk->Nacisnij();
+        tick(0.01);
+        for (int id : {10, 12, 13}) {
+            EXPECT_TRUE(rodzaj(id)->Aktywny()) << "kind " << id;
+            EXPECT_NE(rodzaj(id)->Zdarzenie, nullptr) << "kind " << id;
+        }
+        // Each runs out while the button is held, and hands over once.
+        for (int i = 0; i < 10; ++i)
+            tick(0.5);
+        for (int id : {10, 11, 12, 13, 14})
+            EXPECT_EQ(rodzaj(id)->LicznikAktywacji(), 1) << "kind " << id;
+        EXPECT_TRUE(rodzaj(14)->Aktywny());
+        przycisk->Zwolnij(false);
+        for (int i = 0; i < 3; ++i)
+            tick(0.01);
+        for (int id : {10, 11, 12, 13, 14}) {
+            EXPECT_EQ(rodzaj(id)->LicznikAktywacji(), 0) << "kind " << id;
+            EXPECT_EQ(rodzaj(id)->Zdarzenie, nullptr) << "kind " << id;
+        }
+    }
+}
+
+// Intermediate passages an imported database may hold, which the designer
+// refuses: an entry whose own passage leads back to its parent started the
+// parent again from its own course, every time the gate stood open, for
+// ever. The entry that closes such a cycle starts nothing; the others, and
+// a chain that ends, keep working.
+TEST_F(OdczytajBazeTest, IntermediatePassagesThatLeadBackToTheirParentStartNothing) {
+    exec("INSERT INTO bramy (IdBramy, Nazwa) VALUES (50, 'B50'), (51, 'B51'), (52, 'B52'), (53, 'B53'), (54, 'B54');"
+         "INSERT INTO wejscia (IdWejscia, Wejscie, Nazwa) VALUES (50, 1, 'start');"
+         "INSERT INTO przejazdy (IdPrzejazdu, Nazwa, IdBramy, BezCzytnika, IdWejsciaStart, Posredni) VALUES "
+         "(50, 'Sam', 50, 1, 50, false), (51, 'Tam', 51, 1, 50, false), (52, 'Z powrotem', 52, 0, NULL, true), "
+         "(53, 'Dalej', 53, 1, 50, false), (54, 'Potem', 54, 0, NULL, true);"
+         "INSERT INTO przejazdy_posrednie (IdPrzejazdPosredni, IdPrzejazduMacierzystego, IdPrzejazdu, "
+         "AktywacjaOtwarcieBramyMacierzystej) VALUES (50, 50, 50, true), (51, 51, 52, true), (52, 52, 51, true), "
+         "(53, 53, 54, true)");
+    SettableClock zegar;
+    OdczytajBaze();
+    ObiektyInicjalizuj();
+    Synapsy->UstalKolejnosc();
+    const auto tick = [&] {
+        zegar.advance(0.01);
+        MozgTick();
+    };
+    auto* start = static_cast<Object_Wejscie*>(Wejscia->Znajdz(50));
+    start->Stan = true; // on no board: the scans leave it as set
+    for (int i = 0; i < 5; ++i)
+        tick();
+    start->Stan = false;
+    for (int i = 0; i < 100; ++i)
+        tick();
+    struct Case {
+        int brama;
+        int przejazdy; // passages begun at the gate
+    };
+    const Case cases[] = {{50, 1}, {51, 1}, {52, 1}, {53, 1}, {54, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.brama);
+        EXPECT_EQ(scalar("SELECT count(*) FROM zdarzenia WHERE IdRodzajZdarzeniaWbudowane = " +
+                         std::to_string(PrzejazdUtworzony) + " AND IdBramy = " + std::to_string(c.brama)),
+                  std::to_string(c.przejazdy));
+    }
+    for (int id : {50, 51, 52, 53, 54})
+        EXPECT_LE(static_cast<Object_Przejazd*>(Przejazdy->Znajdz(id))->Stan, 2) << "passage " << id << " at rest";
+}
+
+// Rows the desk never wrote, as an imported database or a restored archive
+// may hold them: ids of missing elements, elements that name themselves or
+// each other, numbers at both ends of their range, rows of nothing but their
+// key. The load takes them, the link pass and the ticks run over them (the
+// sanitizers watch), a second load replaces them, and no link leaves the
+// model.
+TEST_F(OdczytajBazeTest, RowsTheDeskNeverWroteLoadLinkAndRun) {
+    exec(R"sql(
+INSERT INTO grupy_zdarzen (IdGrupyZdarzen) VALUES (50);
+INSERT INTO rodzaj_zdarzenia (IdRodzajZdarzenia) VALUES (50);
+INSERT INTO rodzaj_zdarzenia (IdRodzajZdarzenia, Grupa, CzasTrwania, IdRodzajZdarzeniaKolejne) VALUES
+    (51, -1, 2147483647, -7), (52, 999, -2147483648, 2147483647), (53, 50, 1, 53);
+INSERT INTO magistrale (IdMagistrali, Com, Wersja, Predkosc) VALUES
+    (50, -2147483648, 99, NULL), (51, 1, 0, 2147483647), (52, 2147483647, -1, -1);
+INSERT INTO karty (IdKarty, IdRodzajKarty, IdMagistrali, Adres) VALUES
+    (50, -1, 50, -1), (51, 2147483647, 51, 4096), (52, 0, 999, 1000000), (53, 1, NULL, NULL), (54, 2, 52, 0);
+INSERT INTO czytniki (IdCzytnika, IdKarty, Czytnik) VALUES (50, 50, -5), (51, 999, NULL), (52, 54, 2147483647);
+INSERT INTO wejscia (IdWejscia, IdKarty, Wejscie) VALUES
+    (50, 50, -1), (51, 51, 7), (52, 54, 2147483647), (53, NULL, NULL);
+INSERT INTO wyjscia (IdWyjscia, IdKarty, IdCentralaZarvoGsm, Wyjscie) VALUES
+    (50, 50, NULL, -1), (51, 51, 999, 0), (52, NULL, NULL, 2147483647), (53, 54, -1, 6);
+INSERT INTO przyciski (IdPrzycisku, IdPrzyciskuRodzic, IdZdarzenia, Rodzaj) VALUES
+    (50, 51, 50, 7), (51, 50, -3, -1), (52, 52, 2147483647, 1), (53, NULL, NULL, NULL);
+INSERT INTO neurony (IdNeuronu, Rodzaj, GodzinaOd, GodzinaDo, Podtrzymanie) VALUES
+    (50, -1, -5, 99999, 2147483647), (51, 1, NULL, NULL, NULL), (52, 0, 0, 0, -2147483648);
+INSERT INTO synapsy (IdSynapsy, IdWejscia, IdNeuronuWe, IdPrzycisku, IdRodzajZdarzeniaWe, IdWyjscia, IdNeuronuWy,
+                     IdRodzajZdarzeniaWy, Negacja, Opoznienie) VALUES
+    (50, NULL, 50, NULL, NULL, NULL, 51, NULL, 0, 0), (51, NULL, 51, NULL, NULL, NULL, 50, NULL, 1, 0),
+    (52, NULL, 52, NULL, NULL, NULL, 52, NULL, 1, 0), (53, NULL, NULL, 50, NULL, 53, 50, 51, 0, -2147483648),
+    (54, NULL, NULL, NULL, 51, NULL, NULL, 51, 0, 2147483647), (55, 999, 999, 999, 999, 999, 999, 999, -1, 1),
+    (56, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), (57, NULL, NULL, 52, NULL, 52, NULL, 53, 0, 0);
+INSERT INTO grupy_uzytkownikow (IdGrupyUzytkownikow) VALUES (50);
+INSERT INTO grupy_uzytkownikow_bramy (IdGrupyUzytkownikowBramy, IdGrupyUzytkownikow, IdBramy, Przycisk) VALUES
+    (50, 50, 50, -1), (51, 999, -1, 2147483647), (52, NULL, NULL, NULL);
+INSERT INTO uzytkownicy (IdUzytkownika, IdGrupyUzytkownikow, Rodzaj) VALUES
+    (50, 50, 300), (51, 999, -1), (52, NULL, NULL);
+INSERT INTO bramy (IdBramy, IdWyjsciaOtworz, IdWyjsciaZamknij, CzasImpulsOtworz, CzasImpulsZamknij, CzasOtwierania,
+                   CzasZamykania, IdWejsciaKrancowkaOtwarcia, IdWejsciaKrancowkaZamkniecia) VALUES
+    (50, 53, 999, -1, 2147483647, -2147483648, 0, 50, 999), (51, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+INSERT INTO identyfikatory (IdIdentyfikatora, Rodzaj, NumerSeryjny, Licznik, IdUzytkownika, IdLokalu, LicznikUzycia,
+                            OgraniczenieOd, OgraniczenieDo) VALUES
+    (50, -1, NULL, -1, 999, -1, -1, '0001-01-01', '9999-12-31 23:59:59'),
+    (51, 2147483647, '', NULL, 50, 50, NULL, NULL, NULL),
+    (52, 1, 'ffffffffffffffffffffffffffffffff', 2147483647, 51, 999, 2147483647, '2099-01-01', '1999-01-01');
+INSERT INTO przejazdy (IdPrzejazdu, IdBramy, BezCzytnika, IdCzytnika, IdWejsciaStart, MaxCzasNiekatywnosciZamkniecie,
+                       IdWejsciaKoniec, IdWyjsciaStop, TrybStop, IdWyjsciaJedz, TrybJedz, Posredni, FunkcjaWycofania)
+    VALUES (50, 50, -1, 50, 53, -1, 999, 53, -1, 50, 2147483647, false, true),
+    (51, 999, 0, 52, 52, 2147483647, 50, 999, 99, NULL, NULL, true, NULL), (52, NULL, NULL, NULL, NULL, NULL, NULL,
+    NULL, NULL, NULL, NULL, NULL, NULL), (53, 51, 0, 52, NULL, 1, NULL, NULL, NULL, NULL, NULL, false, false);
+INSERT INTO przejazdy_podtrzymanie (IdPrzejazdPodtrzymanie, IdPrzejazdu, IdWejscia) VALUES
+    (50, 999, 50), (51, 50, 999), (52, 50, 53), (53, 50, 53);
+INSERT INTO przejazdy_posrednie (IdPrzejazdPosredni, IdPrzejazduMacierzystego, IdPrzejazdu,
+                                 AktywacjaOtwarcieBramyMacierzystej, AktywacjaIdWejscia, AktywacjaIdNeuronu) VALUES
+    (50, 999, 50, true, 53, 50), (51, 50, 999, true, NULL, NULL), (52, 53, 51, NULL, 999, 999), (53, 0, 0, NULL, 0, 0);
+INSERT INTO adresy (IdAdresu) VALUES (50);
+INSERT INTO grupy_lokali (IdGrupyLokali) VALUES (50);
+INSERT INTO lokale (IdLokalu, IdAdresu, IdCentralaZarvoGsm, Pin, LokalCentralaZarvo, KodDomofonu) VALUES
+    (50, 999, 999, 70000, -1, -1), (51, 50, -1, -1, 2147483647, 2147483647);
+INSERT INTO grupy_lokali_lokale (IdGrupyLokaliLokale, IdGrupyLokali, IdLokalu) VALUES (50, 50, 50), (51, 999, 999);
+INSERT INTO obszary (IdObszaru) VALUES (50);
+INSERT INTO obszary_obiekty (IdObszaryObiekty, IdObszaru, IdZarvoKlawiatury, IdGrupyLokali, IdLokalu) VALUES
+    (50, 50, 999, 50, 50), (51, 999, -1, 999, 999);
+INSERT INTO zdarzenia_akcje (IdZdarzeniaAkcja, IdRodzajZdarzeniaWbudowane, IdCentralaZarvoGsm, IdZarvoKlawiatury,
+                             IdGrupyLokali, IdWyjscia, IdNeuronu, Wlaczenie, Czas) VALUES
+    (50, 3, NULL, NULL, NULL, NULL, 50, true, 2147483647), (51, 3, 999, 999, 999, 999, 999, false, -1),
+    (52, 3, NULL, NULL, NULL, 53, NULL, true, 1), (53, 3, NULL, NULL, NULL, NULL, 51, false, 0);
+INSERT INTO miejsca_parkingowe (IdMiejscaParkingowego, IdAdresu, IdLokalu, IdUzytkownikaWynajmujacego,
+                                IdUzytkownikaZajmujacego, IdGrupyUzytkownikowWynajmujacy, IdBramy) VALUES
+    (50, 999, 999, 999, 999, 999, 999), (51, NULL, NULL, NULL, NULL, NULL, NULL);
+INSERT INTO uzytkownicy_lokale (IdUzytkownikLokal, IdUzytkownika, IdLokalu) VALUES (50, 50, 50);
+)sql");
+    SettableClock zegar;
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        OdczytajBaze();
+        ObiektyInicjalizuj();
+        Synapsy->UstalKolejnosc();
+        EXPECT_EQ(Przyciski->Ilosc(), 5);
+        EXPECT_EQ(Synapsy->Ilosc(), 9);
+        static_cast<Object_Przycisk*>(Przyciski->Znajdz(50))->Nacisnij();
+        static_cast<Object_Przycisk*>(Przyciski->Znajdz(52))->Nacisnij();
+        static_cast<Object_Wejscie*>(Wejscia->Znajdz(53))->Stan = true;
+        for (int i = 0; i < 200; ++i) {
+            if (i == 20)
+                ZdarzeniaAkcje->Wyzwol(OtwarcieBramy, 0, 0, 0);
+            if (i == 100)
+                static_cast<Object_Przycisk*>(Przyciski->Znajdz(50))->Zwolnij(false);
+            zegar.advance(0.25);
+            MozgTick();
+        }
+        EXPECT_EQ(LinkiPozaModelem(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(OdczytajBazeTest, EmptyTableGivesAnEmptyContainer) {
