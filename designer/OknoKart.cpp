@@ -30,6 +30,8 @@ void OknoKart::UstawWiersze() {
     Siatka->setRow(Siatka->rowCount() - 1);
 }
 
+void OknoKart::Odswiez() { ui::UstawLiczbeWierszy(*Siatka, MozgIsRunning() ? LiczbaElementow() : 0); }
+
 // The status is read through the board, under its bus's lock: the bus's
 // poll thread writes it while the window paints.
 std::optional<QColor> OknoKart::KolorTla(const Object_Karta* karta, bool wlaczony) {
@@ -47,14 +49,15 @@ void OknoKart::RysujTloWiersza(QPainter& painter, int kolumna, int wiersz, const
         OknoNaZywo::RysujTloWiersza(painter, kolumna, wiersz, komorka);
 }
 
+// The rows in view, not only those this paint covers: a scroll moves the
+// rows already on the screen and paints only the rows it brings into view,
+// and a change of a row that was moved must still reach the window.
 void OknoKart::ZapiszWidoczny(int indeks) {
-    const int gorny = Siatka->rowAt(0) + 1; // grid row of the top visible body row
-    if (indeks + 1 == gorny) {
-        PierwszyWidoczny = indeks;
-        KoniecWidocznych = indeks + 1;
-    } else {
-        KoniecWidocznych = std::max(KoniecWidocznych, indeks + 1);
-    }
+    const int gorny = Siatka->rowAt(0);
+    const int dolny = Siatka->rowAt(Siatka->viewport()->height() - 1);
+    PierwszyWidoczny = gorny >= 0 ? gorny : indeks;
+    // No row at the bottom edge: the rows end above it.
+    KoniecWidocznych = dolny >= 0 ? dolny + 1 : std::max(LiczbaElementow(), indeks + 1);
 }
 
 void OknoKart::RysujElement(QPainter& painter, int kolumna, int indeks, const QRect& komorka) {

@@ -17,9 +17,13 @@ public:
     // Stopped: the header and one empty row. Running: a row per element,
     // the first column narrow and the last row selected.
     void UstawWiersze();
+    // The row count as UstawWiersze sets it, without moving the selection:
+    // a change the bus reported before a stop may ask for it after.
+    void Odswiez() override;
 
-    // The container position of the top visible row, and one past the
-    // lowest position painted since; both 0 until the first paint.
+    // The container position of the top row in view, and one past the
+    // lowest row in view, as the last paint found them; both 0 until the
+    // first paint.
     int PierwszyWidoczny = 0;
     int KoniecWidocznych = 0;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,9 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -47,6 +50,7 @@
 #include "core/Object_Karta.h"
 #include "core/Object_Przejazd.h"
 #include "core/Object_Przejazd_Posredni.h"
+#include "core/Object_Przycisk.h"
 #include "core/Object_Rodzaj_Zdarzenia.h"
 #include "core/Object_Wejscie.h"
 #include "core/Object_Wyjscie.h"
@@ -57,6 +61,7 @@
 #include "database/TDM.h"
 #include "database/Wersje.h"
 #include "designer/ListaElementow.h"
+#include "designer/UnitPrzyciski.h"
 #include "devices/Urzadzenia.h"
 #include "platform/db/DbError.h"
 #include "platform/registry/Registry.h"
@@ -301,6 +306,31 @@ TEST_F(MainWindow, RememberedWindowsOpenAgainAtStartUp) {
     EXPECT_EQ(r.readInteger("OknoZdarzenia"), 1);
     EXPECT_EQ(r.readInteger("OknoWejscia"), 0);
     EXPECT_EQ(r.readInteger("OknoPrzyciski"), 0);
+}
+
+// The program losing the focus reaches the button panel through the main
+// window's view of it: the tile the porter holds is let go, and with it the
+// button that keeps its outputs on.
+TEST_F(MainWindow, TheProgramLosingTheFocusReleasesTheButtonPanelsHeldTile) {
+    Object_Przycisk* przycisk =
+        Przyciski->DodajRekord(1, "Otwórz", "", Object_Przycisk::Klik, 0x40C040, 0, 0, 0, false);
+    ZarejestrujOknaPortiera();
+    TFormMain& m = *FormMain;
+    m.resize(800, 600);
+    m.show();
+    m.OtworzOkno(RodzajOkna::Przyciski);
+    auto* panel = m.OknoPrzyciski ? dynamic_cast<TFormPrzyciski*>(m.OknoPrzyciski->Widget()) : nullptr;
+    ASSERT_NE(panel, nullptr);
+    QApplication::processEvents();
+    QTableView& grid = *panel->DrawGridPrzyciski;
+    const QPoint tile = grid.visualRect(grid.model()->index(0, 0)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, tile, grid.viewport()->mapToGlobal(tile), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &press);
+    ASSERT_TRUE(przycisk->Wcisniety);
+
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(przycisk->Wcisniety) << "the button stays pressed";
 }
 
 TEST_F(MainWindow, TheMessageLogCollectsLinesAndTheBusIconAClickWhileStoppedDoesNothing) {

@@ -78,6 +78,13 @@ protected:
     }
     void TearDown() override { MozgStop(); }
     void Start() { ASSERT_TRUE(MozgStart()); }
+    // Enough inputs on board 10 to scroll the inputs window, and the system
+    // running.
+    void StartWithManyInputs() {
+        for (int i = 0; i < 38; ++i)
+            Wejscia->DodajRekord(200 + i, 10, 2, "Wejście " + std::to_string(i));
+        Start();
+    }
 
     bool application_ = (TestApplication(), true);
     TemporaryRegistry registry_;
@@ -227,6 +234,8 @@ TEST_F(OknaNaZywoTest, InputsShowRowsOnlyWhileRunningAndColourByBoardAndState) {
     MozgStop();
     window.UstawWiersze();
     EXPECT_EQ(grid.rowCount(), 2);
+    window.Odswiez(); // as a change the bus reported before the stop asks
+    EXPECT_EQ(grid.rowCount(), 2) << "rows of a stopped system";
 }
 
 TEST_F(OknaNaZywoTest, OutputsShowTheAcknowledgedStateOfBoardOutputsOnly) {
@@ -252,9 +261,7 @@ TEST_F(OknaNaZywoTest, OutputsShowTheAcknowledgedStateOfBoardOutputsOnly) {
 }
 
 TEST_F(OknaNaZywoTest, TheVisibleRangeFollowsScrolling) {
-    for (int i = 0; i < 38; ++i)
-        Wejscia->DodajRekord(200 + i, 10, 2, "Wejście " + std::to_string(i));
-    Start();
+    StartWithManyInputs();
     TFormWejscia window;
     ui::DrawGrid& grid = *window.DrawGridWejscia;
     ASSERT_EQ(grid.rowCount(), 41);
@@ -301,6 +308,54 @@ TEST_F(OknaNaZywoTest, ABurstOfRefreshesPaintsOnce) {
     EXPECT_EQ(counter.paints, 0) << "a refresh only schedules the paint";
     QApplication::processEvents();
     EXPECT_EQ(counter.paints, 1);
+}
+
+// A scroll on the screen moves the rows already painted and paints only the
+// rows it brings into view: the range is still every row in view, or the
+// main window lets a change of a row that was moved, not painted, go by.
+TEST_F(OknaNaZywoTest, TheVisibleRangeIsEveryRowInViewWhenAScrollPaintsOnlyTheNewRows) {
+    StartWithManyInputs();
+    TFormWejscia window;
+    ui::DrawGrid& grid = *window.DrawGridWejscia;
+    window.show();
+    const int rowHeight = grid.rowHeight(0);
+    window.resize(400, window.height() + 20 * rowHeight - grid.viewport()->height());
+    QApplication::processEvents();
+    ASSERT_EQ(grid.viewport()->height(), 20 * rowHeight);
+    PaintCounter counter;
+    grid.viewport()->installEventFilter(&counter);
+    // The screen's own paint, as the window system asks for it.
+    const auto scroll = [&](int top) {
+        counter.paints = 0;
+        grid.verticalScrollBar()->setValue(top);
+        const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (counter.paints == 0 && std::chrono::steady_clock::now() < cap)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents();
+        return counter.paints > 0 && grid.rowAt(0) == top;
+    };
+    window.update(); // the first scroll paints the whole view
+    ASSERT_TRUE(scroll(10));
+    ASSERT_EQ(window.PierwszyWidoczny, 10);
+    ASSERT_EQ(window.KoniecWidocznych, 30);
+
+    struct Case {
+        const char* name;
+        int top;
+    };
+    const Case cases[] = {
+        {"one row up", 9},
+        {"one row down", 10},
+        {"three rows down", 13},
+        {"five rows up", 8},
+        {"to the end", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(scroll(c.top)) << "the scroll painted nothing";
+        EXPECT_EQ(window.PierwszyWidoczny, c.top);
+        EXPECT_EQ(window.KoniecWidocznych, c.top + 20);
+    }
 }
 
 TEST_F(OknaNaZywoTest, AWindowKeepsItsPlaceAndIsFreedWhenClosed) {

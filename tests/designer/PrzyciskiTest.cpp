@@ -4,6 +4,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableView>
 
 #include <functional>
@@ -278,6 +281,53 @@ TEST_F(PrzyciskiTest, ATileHeldWithSpaceIsLetGoWhereverTheCurrentCellOrTheFocusW
         Key(panel, QEvent::KeyRelease, Qt::Key_Space);
         EXPECT_EQ(Refreshes(), refreshes + 1);
         EXPECT_EQ(panel.Grupa, 0);
+    }
+}
+
+// The panel as the main window holds it, one child of its work area: its
+// child window closed or minimised under a held tile takes the focus from
+// the grid, which lets the tile's button go; else the button stays pressed,
+// its outputs on, with no tile left to let go of.
+TEST_F(PrzyciskiTest, ClosingOrMinimisingThePanelsChildWindowReleasesTheHeldTile) {
+    struct Case {
+        const char* name;
+        bool space; // held with Space, else with the mouse
+        std::function<void(QMdiSubWindow&)> away;
+    };
+    const Case cases[] = {
+        {"held with the mouse, closed", false, [](QMdiSubWindow& child) { EXPECT_TRUE(child.close()); }},
+        {"held with Space, closed", true, [](QMdiSubWindow& child) { EXPECT_TRUE(child.close()); }},
+        {"held with the mouse, minimised", false, [](QMdiSubWindow& child) { child.showMinimized(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow main;
+        auto* area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(600, 600);
+        main.show();
+        auto* panel = new TFormPrzyciski;
+        QMdiSubWindow* child = area->addSubWindow(panel);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        panel->show();
+        area->setActiveSubWindow(child);
+        panel->DrawGridPrzyciski->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(panel->DrawGridPrzyciski->hasFocus());
+        const int refreshes = Refreshes();
+        if (c.space) {
+            panel->DrawGridPrzyciski->setCurrentIndex(panel->DrawGridPrzyciski->model()->index(1, 0));
+            Key(*panel, QEvent::KeyPress, Qt::Key_Space);
+        } else {
+            Mouse(*panel, QEvent::MouseButtonPress, At(*panel, 1));
+        }
+        ASSERT_TRUE(Button(B)->Wcisniety);
+
+        c.away(*child);
+        EXPECT_FALSE(Button(B)->Wcisniety) << "the button stays pressed";
+        EXPECT_EQ(Refreshes(), refreshes + 1);
+        Button(B)->Zwolnij(true); // whatever the case left held
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
