@@ -207,11 +207,14 @@ bool Object_Com::RamkaDla(bool poNumerzeSeryjnym, int adres, int numerSeryjny, c
     if (!ramkaGotowa_)
         return false;
     const auto bufor = Bufor();
+    // A serial number may take 32 bits; a frame names it by its low 16, as
+    // the commands address it.
+    const int seryjny = numerSeryjny & 0xFFFF;
     bool dlaNiej;
     if (poNumerzeSeryjnym)
-        dlaNiej = adresRamki_ == numerSeryjny;
+        dlaNiej = adresRamki_ == seryjny;
     else if (KodPoNumerzeLubAdresie(bufor[centrala::firstValue]))
-        dlaNiej = adresRamki_ == adres || adresRamki_ == numerSeryjny;
+        dlaNiej = adresRamki_ == adres || adresRamki_ == seryjny;
     else
         dlaNiej = adresRamki_ == adres;
     if (dlaNiej && cel)

@@ -62,7 +62,8 @@ public:
     bool Krok();
     // True, copying the frame into cel when given, when the frame of this
     // tick is meant for the controller with that network address or serial
-    // number (only the serial when it talks by serial number).
+    // number (only the serial when it talks by serial number), the serial
+    // by its low 16 bits, which are all a frame carries.
     bool RamkaDla(bool poNumerzeSeryjnym, int adres, int numerSeryjny, centrala::Frame* cel);
     // Ends the tick's frame, claimed or not.
     void UsunRamke();

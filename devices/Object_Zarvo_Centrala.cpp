@@ -484,9 +484,19 @@ void Object_Zarvo_Centrala::Krok() {
             break;
         }
     } else if (ZleceniaOtwarcia != 0) {
+        // The cloud has told the resident the door opens. A send the line
+        // refuses (the one that finds the port closed is the one that
+        // reopens it) is tried once more at the next tick, as a '#' on the
+        // phone is; then it is given up, so that no door opens long after
+        // it was asked for.
         const int i = std::countr_zero(ZleceniaOtwarcia);
-        ZleceniaOtwarcia = static_cast<std::uint8_t>(ZleceniaOtwarcia & ~(1u << i));
-        Otworz(DomyslnyAdres, static_cast<std::uint8_t>(i + 1));
+        const auto bit = static_cast<std::uint8_t>(1u << i);
+        if (Otworz(DomyslnyAdres, static_cast<std::uint8_t>(i + 1)) || (otwarciaDoPonowienia_ & bit) != 0) {
+            ZleceniaOtwarcia = static_cast<std::uint8_t>(ZleceniaOtwarcia & ~bit);
+            otwarciaDoPonowienia_ = static_cast<std::uint8_t>(otwarciaDoPonowienia_ & ~bit);
+        } else {
+            otwarciaDoPonowienia_ = static_cast<std::uint8_t>(otwarciaDoPonowienia_ | bit);
+        }
     }
 
     if (Czas::Teraz() - OstatniaRamka > Sekundy(CzasCiszy) && Czas::TickMs() - OstatnieWyslanie > OdstepZapytaniaMs &&

@@ -93,7 +93,8 @@ public:
     // none waits. Taking it moves it to PoprzedniTransponder.
     std::string PobierzTransponder();
 
-    // Remote open of output n (1..7), served one per tick.
+    // Remote open of output n (1..7), served one per tick; one the line
+    // refuses is tried once more at the next tick.
     void ZlecOtwarcie(int n);
 
     void UstawTypWersja(int typWersja);
@@ -163,6 +164,8 @@ private:
     std::uint32_t startRozmowyMs_ = 0;
     std::uint32_t odstepRozmowyMs_ = OdstepRozmowyMs;
     int powtorzeniaRozmowy_ = 0;
+    // Remote opens (bits as in ZleceniaOtwarcia) the line refused once.
+    std::uint8_t otwarciaDoPonowienia_ = 0;
 };
 
 class Objects_Zarvo_Centrale : public Objects {

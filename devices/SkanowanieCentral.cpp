@@ -28,10 +28,14 @@ void SkanowanieCentral::Odlacz() {
     naTaktach_ = false;
     if (Centrale && Centrale->Sonda() == sonda_.get())
         Centrale->UstawSonde(nullptr);
-    if (otwartyPrzezSkan_ && sonda_->Port)
+    // A controller on the port (one added meanwhile takes the scan's record)
+    // keeps it open: closed, it would hear nothing until one of its sends
+    // happened to reopen the line.
+    const bool uzywany = sonda_->Port && PortUzywany();
+    if (otwartyPrzezSkan_ && sonda_->Port && !uzywany)
         sonda_->Port->Zamknij();
     otwartyPrzezSkan_ = false;
-    if (portSkanu_ && sonda_->Port && PortyCom && PortyCom->Znajdz(com_) == sonda_->Port && !PortUzywany())
+    if (portSkanu_ && sonda_->Port && PortyCom && PortyCom->Znajdz(com_) == sonda_->Port && !uzywany)
         PortyCom->Usun(com_);
     portSkanu_ = false;
     sonda_->Port = nullptr;

@@ -10,8 +10,9 @@ class Object_Zarvo_Centrala;
 // A network scan of one controller line, without a window: every serial
 // number of a range is asked for its type (command 9) through a probe record
 // of its own, which the controller tick serves while the scan lives. A port
-// that was not open is opened for the scan and closed after it. Krok never
-// waits; the caller's timer steps it. Main thread only.
+// that was not open is opened for the scan and closed after it, unless a
+// controller uses it by then. Krok never waits; the caller's timer steps
+// it. Main thread only.
 class SkanowanieCentral {
 public:
     struct Odkryta {

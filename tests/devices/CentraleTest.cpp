@@ -20,6 +20,7 @@
 #include "core/Object_Zdarzenie.h"
 #include "core/Objects_globals.h"
 #include "devices/KonfiguracjaPamieciCentrali.h"
+#include "devices/Object_Com.h"
 #include "devices/Object_Sim_Modem.h"
 #include "devices/Object_Zarvo_Centrala.h"
 #include "devices/Object_Zarvo_Klawiatura.h"
@@ -300,6 +301,40 @@ TEST_F(CentraleTest, AWrittenWordCountsOnlyWhenTheControllerEchoesIt) {
     Receive(FrameValues{10, 0, 0x2000, {9, 8, 7, 6}, AdresA});
     EXPECT_TRUE(a->SprawdzOdpowiedz());
     EXPECT_EQ(a->OdczytanaPamiec, (std::array<std::uint8_t, 4>{9, 8, 7, 6}));
+}
+
+// The cloud has answered a remote open as done once the tick holds it. A
+// line that refuses its send (the adapter gone, or just back: the send that
+// finds the port closed is the one that reopens it) gets it once more at the
+// next tick, as a '#' on the phone does; then it is given up, so that no door
+// opens long after it was asked for.
+TEST_F(CentraleTest, ARemoteOpenTheLineRefusesIsTriedOnceMore) {
+    struct Case {
+        std::string_view name;
+        int refusedTicks;
+        std::vector<Decoded> sent;
+    };
+    const Case cases[] = {
+        {"refused once, by the send that reopens the line: sent at the next tick", 1,
+         {Cmd(8, AdresA, 0, {0, 0, 0, 3})}},
+        {"refused twice: given up", 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.hangUp();
+        for (int i = 0; i < 200 && a->Port->PortOtwarty(); ++i) {
+            Tick();
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_FALSE(a->Port->PortOtwarty()) << "the port never found its adapter gone";
+        a->ZlecOtwarcie(3);
+        for (int i = 1; i < c.refusedTicks; ++i)
+            Tick();
+        line.reopen();
+        EXPECT_EQ(Receive(std::nullopt), c.sent);
+        EXPECT_TRUE(a->Port->PortOtwarty());
+        EXPECT_EQ(a->ZleceniaOtwarcia, 0);
+    }
 }
 
 TEST_F(CentraleTest, ACapturedTransponderIsTakenOnce) {

@@ -184,6 +184,8 @@ TEST(ObjectCom, RoutesByAddressOrSerialByCode) {
         std::uint16_t sender;
         bool bySerial;
         bool delivered;
+        // A serial number may take 32 bits; frames carry its low 16.
+        int serial = ownSerial;
     };
     const Case cases[] = {
         {"an event from its address", 1, ownAddress, false, true},
@@ -195,13 +197,16 @@ TEST(ObjectCom, RoutesByAddressOrSerialByCode) {
         {"someone else's frame", 9, 0x0777, false, false},
         {"talks by serial: its serial", 1, ownSerial, true, true},
         {"talks by serial: its address", 9, ownAddress, true, false},
+        {"a serial past 16 bits: a memory answer from its low 16 bits", 10, ownSerial, false, true,
+         0x10000 + ownSerial},
+        {"a serial past 16 bits talks by serial: its low 16 bits", 1, ownSerial, true, true, 0x10000 + ownSerial},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPort p;
         p.line->pending = frameBytes(c.code, c.sender);
         ASSERT_TRUE(p.port.Krok());
-        EXPECT_EQ(p.port.RamkaDla(c.bySerial, ownAddress, ownSerial, nullptr), c.delivered);
+        EXPECT_EQ(p.port.RamkaDla(c.bySerial, ownAddress, c.serial, nullptr), c.delivered);
     }
 }
 

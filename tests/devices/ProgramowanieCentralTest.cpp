@@ -499,13 +499,14 @@ TEST_F(ProgramowanieCentralTest, AScanFindsTheControllersOfItsRange) {
 }
 
 // A controller added on the scan's line while the scan runs takes the
-// scan's port record as its own: the scan's end leaves it to the controller.
+// scan's port record as its own: the scan's end leaves it to the controller,
+// open, so what the controller reports goes on reaching the desk.
 TEST_F(ProgramowanieCentralTest, AScanLeavesItsPortToAControllerAddedMeanwhile) {
     SkanowanieCentral skan(line.com(), 1, 9, [this](const std::string& l) { memo.push_back(l); });
     ASSERT_TRUE(skan.Krok());
     auto* port = static_cast<Object_Com*>(PortyCom->Znajdz(line.com()));
     ASSERT_NE(port, nullptr);
-    const Object_Zarvo_Centrala* c = Dodaj(1, 0x5001, 1, 100);
+    Object_Zarvo_Centrala* c = Dodaj(1, 0x5001, 1, 100);
     ASSERT_EQ(c->Port, port);
     skan.Zatrzymaj();
     for (int n = 0; n < 1000 && skan.Krok(); ++n)
@@ -513,6 +514,20 @@ TEST_F(ProgramowanieCentralTest, AScanLeavesItsPortToAControllerAddedMeanwhile) 
     ASSERT_TRUE(skan.Zakonczony());
     EXPECT_EQ(PortyCom->Znajdz(line.com()), port);
     EXPECT_EQ(c->Port, PortyCom->Znajdz(line.com()));
+    EXPECT_TRUE(port->Otwarty()) << "the scan closed the port the controller took";
+
+    // An event of the controller's own (code 7 asks nothing of the desk),
+    // with the clock still: no keep-alive goes out that could reopen a
+    // closed port behind the scan's back.
+    c->OstatniaRamka = 0;
+    const centrala::Frame zdarzenie =
+        centrala::encodeFrame({7, 0, 0, {}, static_cast<std::uint16_t>(c->Adres)}, centrala::Sync::CC);
+    line.write(zdarzenie);
+    for (int n = 0; n < 2000 && c->OstatniaRamka == 0; ++n) {
+        std::this_thread::sleep_for(1ms);
+        Centrale->Krok();
+    }
+    EXPECT_NE(c->OstatniaRamka, 0u) << "the controller's event never reached it";
 }
 
 // A start reads the model afresh while the scan runs: the port and the
