@@ -603,8 +603,11 @@ void Objects_Zarvo_Centrale::Krok() {
 }
 
 Object_Zarvo_Centrala* Objects_Zarvo_Centrale::ZnajdzNumerSeryjny(int numer) const {
+    // A serial number may take 32 bits; a frame, and so an event row, names
+    // it by its low 16, as the commands address it.
+    const int seryjny = numer & 0xFFFF;
     for (int i = Rozmiar() - 1; i >= 0; --i)
-        if (auto* c = static_cast<Object_Zarvo_Centrala*>(Element(i)); c->NumerSeryjny == numer)
+        if (auto* c = static_cast<Object_Zarvo_Centrala*>(Element(i)); (c->NumerSeryjny & 0xFFFF) == seryjny)
             return c;
     return nullptr;
 }

@@ -195,6 +195,7 @@ public:
     void Krok();
 
     // The last controller in display order that matches; null when none.
+    // A serial number matches by its low 16 bits, as a frame names it.
     Object_Zarvo_Centrala* ZnajdzNumerSeryjny(int numer) const;
     Object_Zarvo_Centrala* ZnajdzAdres(int adres) const;
     Object_Zarvo_Centrala* ZnajdzAdresLubNumer(int wartosc, bool poNumerzeSeryjnym) const;

@@ -238,6 +238,43 @@ TEST_F(CentraleTest, ReceivedEventsGiveTheirCommandsAndRows) {
     }
 }
 
+// Controllers that talk by serial number name each other in a frame by the
+// low 16 bits of the serial, which may take 32: a call answered at the flat's
+// controller gives the same rows, and the same target controller, whatever
+// the upper bits.
+TEST_F(CentraleTest, ACallBetweenControllersBySerialNumberNamesThemByTheLow16Bits) {
+    struct Case {
+        std::string_view name;
+        int upperCaller; // controller 1's
+        int upperCalled; // controller 2's, the flat's
+    };
+    const Case cases[] = {
+        {"16-bit serial numbers", 0, 0},
+        {"the called controller's serial number above 16 bits", 0, 0x10000},
+        {"the calling controller's serial number above 16 bits", 0x10000, 0},
+        {"both above 16 bits", 0x20000, 0x7FFE0000},
+    };
+    a->ProtokolNrSeryjny = b->ProtokolNrSeryjny = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        a->NumerSeryjny = SerialA + c.upperCaller;
+        b->NumerSeryjny = SerialB + c.upperCalled;
+        const int po = OstatniWiersz();
+        const int przed = ZdarzeniaCentrali->Ilosc();
+        Receive(FrameValues{13, SerialB, 7, {0, 0, 0, 2}, SerialA});
+        Receive(FrameValues{14, SerialA, 7, {}, SerialB});
+        Receive(FrameValues{15, SerialA, 7, {}, SerialB});
+        Receive(FrameValues{15, SerialA, 7, {}, SerialB});
+        EXPECT_EQ(Wiersze(po), "15|1|-|7|2|4660|9029|-|41|-|10 16|1|-|7|-|4660|9029|-|41|-|- "
+                               "17|1|-|7|-|4660|9029|-|41|-|- 17|2|-|7|-|9029|4660|-|41|-|-");
+        ASSERT_EQ(ZdarzeniaCentrali->Ilosc(), przed + 4);
+        std::vector<const Object*> cele;
+        for (int i = przed; i < przed + 4; ++i)
+            cele.push_back(static_cast<Object_Zdarzenie*>(ZdarzeniaCentrali->Element(i))->CentralaCel);
+        EXPECT_EQ(cele, (std::vector<const Object*>{b, b, b, a}));
+    }
+}
+
 TEST_F(CentraleTest, ARowOfAKeypadInAnAreaResolvesTheArea) {
     Receive(FrameValues{16, 0, 0, {0, 0, 0, 2}, AdresA});
     ASSERT_EQ(ZdarzeniaCentrali->Ilosc(), 1);
