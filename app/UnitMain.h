@@ -287,33 +287,30 @@ private:
     // the window lives, every event of every window is delivered through it.
     static void Bezpiecznie(const std::function<void()>& obsluga);
 
+    // Holds one of the window's counts up while it lives.
+    class Wstrzymanie {
+    public:
+        explicit Wstrzymanie(int& licznik) : licznik_(licznik) { ++licznik_; }
+        ~Wstrzymanie() { --licznik_; }
+        Wstrzymanie(const Wstrzymanie&) = delete;
+        Wstrzymanie& operator=(const Wstrzymanie&) = delete;
+
+    private:
+        int& licznik_;
+    };
     // Holds the timer's application of the parking rentals back while it
     // lives: a window that edits residents and identifiers must not see one
     // vanish under it. The first tick after applies what waited.
-    class WstrzymanieWynajmu {
-    public:
-        explicit WstrzymanieWynajmu(TFormMain& okno) : okno_(okno) { ++okno_.wynajemWstrzymany_; }
-        ~WstrzymanieWynajmu() { --okno_.wynajemWstrzymany_; }
-        WstrzymanieWynajmu(const WstrzymanieWynajmu&) = delete;
-        WstrzymanieWynajmu& operator=(const WstrzymanieWynajmu&) = delete;
-
-    private:
-        TFormMain& okno_;
+    struct WstrzymanieWynajmu : Wstrzymanie {
+        explicit WstrzymanieWynajmu(TFormMain& okno) : Wstrzymanie(okno.wynajemWstrzymany_) {}
     };
     // Refuses starts while it lives. A restore's or an import's window, a
     // designer over the stopped configuration, or a window that works on the
     // model it was opened over, turns the event loop, where the cloud may
     // ask for a start: the start would read tables being replaced, or
     // replace the model under the window.
-    class WstrzymanieStartu {
-    public:
-        explicit WstrzymanieStartu(TFormMain& okno) : okno_(okno) { ++okno_.startWstrzymany_; }
-        ~WstrzymanieStartu() { --okno_.startWstrzymany_; }
-        WstrzymanieStartu(const WstrzymanieStartu&) = delete;
-        WstrzymanieStartu& operator=(const WstrzymanieStartu&) = delete;
-
-    private:
-        TFormMain& okno_;
+    struct WstrzymanieStartu : Wstrzymanie {
+        explicit WstrzymanieStartu(TFormMain& okno) : Wstrzymanie(okno.startWstrzymany_) {}
     };
     // False, with the operator told, when nobody is logged in.
     bool ZalogowanyDoKonfiguracji();

@@ -96,6 +96,20 @@ protected:
     static bool NoneOpen(const std::vector<db::Table*>& tables) {
         return std::none_of(tables.begin(), tables.end(), [](db::Table* t) { return t->active(); });
     }
+    // The windows that work on the model they were opened over, running or
+    // stopped; two transponders of one code make the duplicates' window open.
+    struct Polecenie {
+        const char* name;
+        QAction* command;
+    };
+    std::vector<Polecenie> WindowsOverTheModel() {
+        exec("INSERT INTO identyfikatory (Rodzaj, NumerSeryjny) VALUES (2, '1abcd'), (2, '2abcd')");
+        TFormMain& m = *FormMain;
+        return {{"residents", m.MenuUzytkownicyGrupy},
+                {"identifiers store", m.MenuMagazynIdentyfikatorow},
+                {"parking spaces", m.MenuMiejscaParkingowe},
+                {"duplicate transponders", m.MenuPowieloneTranspondery}};
+    }
     std::vector<db::Table*> DesignerTables() const {
         return {&DM->TableRodzajZdarzenia, &DM->TableMagistrale, &DM->TableKarty, &DM->TableCzytniki,
                 &DM->TableWejscia, &DM->TablePrzyciski, &DM->TableWyjscia, &DM->TableNeurony,
@@ -578,21 +592,14 @@ TEST_F(MenuCommands, TheStateACommandNeedsHoldsWhenTheCloudChangedItDuringItsQue
 TEST_F(MenuCommands, AStartAskedForWhileAConfigurationWindowIsOpenIsRefused) {
     LogIn(TFormMain::Administrator);
     TFormMain& m = *FormMain;
-    const struct {
-        const char* name;
-        QAction* command;
-    } cases[] = {
+    std::vector<Polecenie> cases = {
         {"ADMIN import", m.MenuImportAdmin},
         {"system designer", m.MenuProjektowanieSystemu},
         {"gates and passages", m.MenuPrzejazdy},
         {"visualisation designer", m.MenuProjektowanieWizualizacji},
-        {"residents", m.MenuUzytkownicyGrupy},
-        {"identifiers store", m.MenuMagazynIdentyfikatorow},
-        {"parking spaces", m.MenuMiejscaParkingowe},
-        {"duplicate transponders", m.MenuPowieloneTranspondery},
     };
-    // Two transponders of one code, so that the duplicates' window opens.
-    exec("INSERT INTO identyfikatory (Rodzaj, NumerSeryjny) VALUES (2, '1abcd'), (2, '2abcd')");
+    for (const Polecenie& c : WindowsOverTheModel())
+        cases.push_back(c);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<bool> zdalny;
@@ -614,18 +621,7 @@ TEST_F(MenuCommands, AStartAskedForWhileAConfigurationWindowIsOpenIsRefused) {
 TEST_F(MenuCommands, AStartAfterAStopUnderAWindowOverTheRunningModelIsRefused) {
     LogIn(TFormMain::Administrator);
     TFormMain& m = *FormMain;
-    const struct {
-        const char* name;
-        QAction* command;
-    } cases[] = {
-        {"residents", m.MenuUzytkownicyGrupy},
-        {"identifiers store", m.MenuMagazynIdentyfikatorow},
-        {"parking spaces", m.MenuMiejscaParkingowe},
-        {"duplicate transponders", m.MenuPowieloneTranspondery},
-    };
-    // Two transponders of one code, so that the duplicates' window opens.
-    exec("INSERT INTO identyfikatory (Rodzaj, NumerSeryjny) VALUES (2, '1abcd'), (2, '2abcd')");
-    for (const auto& c : cases) {
+    for (const auto& c : WindowsOverTheModel()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
         const Objects_Uzytkownicy* model = Uzytkownicy;

@@ -319,6 +319,10 @@ TEST_F(PrzejazdyEdycjaTest, ANewPassagesChildRowsAreWrittenWithItAndAnEditRewrit
                                             sub.CBNeuron->click();
                                             EXPECT_TRUE(sub.ComboBoxNeuron->isEnabled());
                                             EXPECT_EQ(sub.ComboBoxNeuron->currentIndex(), 0);
+                                            // Back from being minimised, the dialog keeps
+                                            // the passage and the node chosen.
+                                            sub.setWindowState(Qt::WindowMinimized);
+                                            sub.setWindowState(Qt::WindowNoState);
                                             sub.ButtonOk->click();
                                         }});
     };
