@@ -12,12 +12,29 @@ int NoweIdTymczasowe() {
     return nastepne++;
 }
 
-Object_Identyfikator* KopiujIdentyfikator(Objects_Identyfikatory& cel, const Object_Identyfikator& wzor) {
-    Object_Identyfikator* kopia = cel.DodajRekord(wzor.Id(), wzor.IdUzytkownika, wzor.IdLokalu, wzor.Rodzaj(),
+namespace {
+
+Object_Identyfikator* Kopiuj(Objects_Identyfikatory& cel, const Object_Identyfikator& wzor, int id) {
+    Object_Identyfikator* kopia = cel.DodajRekord(id, wzor.IdUzytkownika, wzor.IdLokalu, wzor.Rodzaj(),
                                                   wzor.NumerSeryjny(), wzor.Licznik, wzor.LicznikUzycia,
                                                   wzor.DataCzasUtworzenia, wzor.OgraniczenieOd, wzor.OgraniczenieDo);
     kopia->LicznikZapisany = wzor.LicznikZapisany;
     return kopia;
+}
+
+// The clipboard outlives a restore or a new database: the model's
+// identifier of an entry's id may then be another one, and the entry
+// stands for none, as one whose identifier was deleted since the cut.
+bool InnyPodTymId(const Object_Identyfikator& wpis) {
+    const auto* zapisany = Polaczony<Object_Identyfikator>(Identyfikatory, wpis.Id());
+    return zapisany &&
+           (zapisany->Rodzaj() != wpis.Rodzaj() || zapisany->NumerSeryjny().str() != wpis.NumerSeryjny().str());
+}
+
+} // namespace
+
+Object_Identyfikator* KopiujIdentyfikator(Objects_Identyfikatory& cel, const Object_Identyfikator& wzor) {
+    return Kopiuj(cel, wzor, wzor.Id());
 }
 
 int KopiujIdentyfikatory(Objects_Identyfikatory& lista, const std::function<bool(const Object_Identyfikator&)>& nalezy,
@@ -52,9 +69,10 @@ int WklejZeSchowka(Objects_Identyfikatory& lista) {
     int dodane = 0;
     for (int i = 0; i < Schowek->Rozmiar(); ++i) {
         const auto& wpis = static_cast<const Object_Identyfikator&>(*Schowek->Element(i));
-        if (lista.Znajdz(wpis.Id()))
+        const int id = InnyPodTymId(wpis) ? NoweIdTymczasowe() : wpis.Id();
+        if (lista.Znajdz(id))
             continue;
-        KopiujIdentyfikator(lista, wpis);
+        Kopiuj(lista, wpis, id);
         ++dodane;
     }
     Schowek->Wyczysc();

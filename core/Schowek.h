@@ -36,5 +36,7 @@ int KopiujIdentyfikatory(Objects_Identyfikatory& lista, const std::function<bool
 void WytnijDoSchowka(Objects_Identyfikatory& lista, int pierwsza, int ostatnia);
 // Paste: the clipboard's entries move to the end of the list in its order
 // and the clipboard is left empty. An entry whose id the list shows already
-// is not shown twice. How many were added.
+// is not shown twice. An entry whose id the model gives to an identifier of
+// another kind or code (the tables were replaced since the cut) comes under
+// a new temporary id. How many were added.
 int WklejZeSchowka(Objects_Identyfikatory& lista);

@@ -123,3 +123,32 @@ TEST_F(SchowekTest, ThePasteShowsAnIdentifierOnceAndTheCopiesOutliveTheModel) {
     EXPECT_EQ(Numery(lista), (std::vector<std::string>{"b1", "b2"}));
     EXPECT_EQ(Schowek->Rozmiar(), 0);
 }
+
+// A restore gives the cut identifier's id to another one: the pasted entry
+// stands for no stored identifier and takes a temporary id, also in a list
+// that shows the other one under that id.
+TEST_F(SchowekTest, AnEntryWhoseIdTheModelGaveToAnotherIdentifierPastesUnderANewId) {
+    Identyfikatory->DodajRekord(7, 5, 0, 1, "c3", 0, 0, kUtworzony, {}, {});
+    Objects_Identyfikatory lista;
+    Wczytaj(lista, {7});
+    WytnijDoSchowka(lista, 0, 0);
+    Identyfikatory->Wyczysc();
+    Identyfikatory->DodajRekord(7, 6, 0, 2, "e5", 0, 0, kUtworzony, {}, {});
+    Identyfikatory->DodajRekord(8, 6, 0, 1, "c3", 0, 0, kUtworzony, {}, {});
+
+    Objects_Identyfikatory drugiego;
+    Wczytaj(drugiego, {7});
+    EXPECT_EQ(WklejZeSchowka(drugiego), 1);
+    EXPECT_EQ(Numery(drugiego), (std::vector<std::string>{"e5", "c3"}));
+    EXPECT_LT(drugiego.Element(1)->Id(), 0) << "a temporary id";
+    EXPECT_EQ(drugiego.Element(0)->Id(), 7);
+
+    // The same code under the same id is the same identifier, whatever else changed.
+    Identyfikatory->DodajRekord(9, 6, 0, 1, "d4", 0, 0, kUtworzony, {}, {});
+    Objects_Identyfikatory trzeciego;
+    Wczytaj(trzeciego, {9});
+    WytnijDoSchowka(trzeciego, 0, 0);
+    static_cast<Object_Identyfikator*>(Identyfikatory->Znajdz(9))->IdUzytkownika = 2;
+    EXPECT_EQ(WklejZeSchowka(trzeciego), 1);
+    EXPECT_EQ(trzeciego.Element(0)->Id(), 9);
+}

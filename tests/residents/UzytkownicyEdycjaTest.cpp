@@ -473,6 +473,33 @@ TEST_F(UzytkownicyEdycjaTest, ACutOkAReloadAndAPasteStoreTheIdentifiersAgain) {
     EXPECT_EQ(ModelOwner(2, "b2"), "6/10");
 }
 
+// The clipboard outlives a restore: the id a cut entry carries may name
+// another identifier in the tables read since. Pasted, it is stored as the
+// code it shows, and the identifier that now has its id stays where it is.
+TEST_F(UzytkownicyEdycjaTest, APasteAfterTheTablesWereReplacedTakesNoOtherIdentifierOfTheCutId) {
+    EXPECT_FALSE(Edit(5, {[&] {
+                          box().DrawGridIdentyfikatory->selectRows(3, 3);
+                          box().ButtonWytnij->click();
+                          form.ButtonCancel->click();
+                      }}));
+    ASSERT_NE(Schowek->Znajdz(102), nullptr);
+    exec("DELETE FROM identyfikatory WHERE IdIdentyfikatora = 102");
+    exec("INSERT INTO identyfikatory (IdIdentyfikatora, Rodzaj, NumerSeryjny, Licznik, IdUzytkownika, IdLokalu, "
+         "LicznikUzycia) VALUES (102, 2, 'e5', 0, 5, 11, 0)");
+    Reload();
+    EXPECT_TRUE(Edit(6, {[&] {
+                         box().ButtonWklej->click();
+                         EXPECT_EQ(Listed(), (std::vector<std::string>{"d4", "c3"}));
+                         form.ButtonOk->click();
+                     }}));
+    EXPECT_EQ(Owner("e5"), "5/11") << "the identifier that now has the id keeps its resident";
+    EXPECT_EQ(ModelOwner(2, "e5"), "5/11");
+    EXPECT_EQ(Owner("c3"), "6/0") << "the pasted code is stored";
+    EXPECT_EQ(ModelOwner(1, "c3"), "6/0");
+    EXPECT_GT(std::stoi(scalar("SELECT IdIdentyfikatora FROM identyfikatory WHERE NumerSeryjny = 'c3'")), 1000)
+        << "a new row";
+}
+
 TEST_F(UzytkownicyEdycjaTest, ARefusedResidentStopsTheSeriesAndKeepsThoseStoredBefore) {
     exec("CREATE UNIQUE INDEX uzytkownicy_adres_test ON uzytkownicy (Adres)");
     exec("UPDATE uzytkownicy SET Adres = 'Polna 2' WHERE IdUzytkownika = 6");
