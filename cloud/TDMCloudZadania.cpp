@@ -346,6 +346,10 @@ bool TDMCloud::GetBackup(int idFacilityBackupRegister, const std::string& facili
     // an empty body, would have the system stopped to restore nothing.
     else if (klient.ResponseCode() < 200 || klient.ResponseCode() > 299)
         blad = "HTTP " + std::to_string(klient.ResponseCode());
+    // A body that ends only where its connection ends may be a copy cut
+    // short: restored, it would stop the system for a truncated archive.
+    else if (!klient.Client().bodyEndDeclared())
+        blad = "the answer says neither its length nor its last chunk: a copy cut short could not be told";
     else if (std::filesystem::file_size(pobierany, bladSystemu) == 0 || bladSystemu)
         blad = bladSystemu ? pobierany.string() + ": " + bladSystemu.message() : "the answer is empty";
     else if (const auto naglowek = klient.Client().responseHeader("Content-Disposition"); !naglowek)

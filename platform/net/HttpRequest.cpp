@@ -44,6 +44,27 @@ bool startsSecure(std::string_view url)
            });
 }
 
+// The value of a header line of that name, without the blanks around it.
+std::string_view headerValue(std::string_view line, std::string_view name)
+{
+    std::string_view value = line.substr(name.size() + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+    return value;
+}
+
+// Chunked is the last coding of a body framed in chunks.
+bool endsWithChunked(std::string_view codings)
+{
+    constexpr std::string_view chunked = "chunked";
+    return codings.size() >= chunked.size() &&
+           std::equal(chunked.begin(), chunked.end(), codings.end() - chunked.size(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -170,15 +191,8 @@ std::size_t HttpRequest::onHeader(char* data, std::size_t size, std::size_t coun
 std::optional<std::string> HttpRequest::responseHeader(std::string_view name) const
 {
     for (const std::string& line : responseHeaders_) {
-        if (!sameName(line, name))
-            continue;
-        std::string_view value(line);
-        value.remove_prefix(name.size() + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-            value.remove_suffix(1);
-        return std::string(value);
+        if (sameName(line, name))
+            return std::string(headerValue(line, name));
     }
     return std::nullopt;
 }
@@ -221,6 +235,7 @@ bool HttpRequest::perform(Method method, const std::string& url)
     response_.clear();
     error_.clear();
     osError_ = 0;
+    bodyEndDeclared_ = false;
     overLimit_ = false;
     bodyBytes_ = 0;
     responseHeaders_.clear();
@@ -454,6 +469,19 @@ bool HttpRequest::perform(Method method, const std::string& url)
         return false;
     }
     if (code == CURLE_OK) {
+        // curl fails a body cut short of a length it could read or of its
+        // last chunk, and an HTTP/2 stream that does not end; only a body
+        // without either (a length too large to read counts as none) ends
+        // where the connection does.
+        long version = 0;
+        curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+        curl_off_t length = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        bodyEndDeclared_ = version >= CURL_HTTP_VERSION_2_0 || length >= 0;
+        for (const std::string& line : responseHeaders_) {
+            if (sameName(line, "Transfer-Encoding"))
+                bodyEndDeclared_ = bodyEndDeclared_ || endsWithChunked(headerValue(line, "Transfer-Encoding"));
+        }
         responseFile.keep = true;
         return true;
     }

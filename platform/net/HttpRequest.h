@@ -139,6 +139,11 @@ public:
     // without regard to case; the first of its lines.
     std::optional<std::string> responseHeader(std::string_view name) const;
     long osError() const { return osError_; }
+    // Of the last successful request: its answer said where its body ends
+    // (a length, a last chunk, the end of an HTTP/2 stream) and the body got
+    // there. False for a body that ends only where the connection ends: a
+    // cut line or a crashed server ends one the same way.
+    bool bodyEndDeclared() const { return bodyEndDeclared_; }
 
 private:
     static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
@@ -179,6 +184,7 @@ private:
     std::vector<std::uint8_t> response_;
     std::string error_;
     long osError_ = 0;
+    bool bodyEndDeclared_ = false;
 };
 
 }  // namespace platform::net

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,9 @@
 #include "core/ZapiszWyjatek.h"
 #include "tests/support/CloudServices.h"
 #include "tests/support/FakeCloud.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/SlowHttpsPeer.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -35,6 +39,40 @@ std::string ReadFile(const std::filesystem::path& path) {
 std::string Log() {
     return ReadFile(FolderDokumentow() + "/kandor_exception.log");
 }
+
+// A temporary folder of the test's own while it lives (TMPDIR): other tests
+// running beside it make and remove download folders in the shared one.
+class OwnTemporaryFolder {
+public:
+    OwnTemporaryFolder() {
+        std::string folder = (std::filesystem::temp_directory_path() / "kandor-test-XXXXXX").string();
+        if (mkdtemp(folder.data()))
+            folder_ = folder;
+        if (const char* previous = std::getenv("TMPDIR"))
+            previous_ = previous;
+        setenv("TMPDIR", folder_.c_str(), 1);
+    }
+    ~OwnTemporaryFolder() {
+        previous_ ? setenv("TMPDIR", previous_->c_str(), 1) : unsetenv("TMPDIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
+    OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
+
+    bool ready() const { return !folder_.empty(); }
+    // The download folders in it.
+    std::size_t downloads() const {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder_))
+            n += e.path().filename().string().starts_with("kandor-kopia-");
+        return n;
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::optional<std::string> previous_;
+};
 
 // The main window's routines, as a test scripts them; each call recorded.
 class ScriptedWindow : public OknoGlowneChmury {
@@ -463,27 +501,8 @@ TEST_F(TDMCloudTasksTest, ADownloadedArchiveIsRestoredAndItsFolderRemoved) {
 
 TEST_F(TDMCloudTasksTest, ADownloadThatIsNoCopyLeavesStatusOneAndNothingOnDisk) {
     service.answer("/facility/getBackupRegister", {200, R"({"idFacilityBackupRegister":5,"facilityBackupKey":"k"})"});
-    // A temporary folder of this test's own: other tests running beside it
-    // make and remove download folders in the shared one.
-    std::string own = (std::filesystem::temp_directory_path() / "kandor-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(own.data()), nullptr);
-    const char* previous = std::getenv("TMPDIR");
-    const std::string previousTmp = previous ? previous : "";
-    setenv("TMPDIR", own.c_str(), 1);
-    struct Restore {
-        std::string folder, tmp;
-        bool had;
-        ~Restore() {
-            had ? setenv("TMPDIR", tmp.c_str(), 1) : unsetenv("TMPDIR");
-            std::filesystem::remove_all(folder);
-        }
-    } restore{own, previousTmp, previous != nullptr};
-    const auto folders = [&] {
-        std::size_t n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(own))
-            n += e.path().filename().string().starts_with("kandor-kopia-");
-        return n;
-    };
+    const OwnTemporaryFolder own;
+    ASSERT_TRUE(own.ready());
     const std::vector<std::pair<std::string, std::string>> named = {{"Content-Disposition", "attachment; filename=a"}};
     struct Case {
         const char* name;
@@ -500,7 +519,7 @@ TEST_F(TDMCloudTasksTest, ADownloadThatIsNoCopyLeavesStatusOneAndNothingOnDisk) 
         SCOPED_TRACE(c.name);
         service.answer("/facility/getBackup", c.answer);
         window.calls.clear();
-        const std::size_t before = folders();
+        const std::size_t before = own.downloads();
         const std::size_t downloads = Requests("/facility/getBackup").size();
         const std::size_t reports = Values("/facility/doRestoreStatus", "restoreStatus").size();
         AnswerTasks(R"({"doRestore":{"idFacilityBackup":3}})");
@@ -513,9 +532,64 @@ TEST_F(TDMCloudTasksTest, ADownloadThatIsNoCopyLeavesStatusOneAndNothingOnDisk) 
         EXPECT_EQ(std::vector<std::string>(statuses.begin() + static_cast<std::ptrdiff_t>(reports), statuses.end()),
                   (std::vector<std::string>{"1"}));
         EXPECT_TRUE(window.calls.empty());
-        EXPECT_EQ(folders(), before);
+        EXPECT_EQ(own.downloads(), before);
         EXPECT_NE(Log().find(c.logged), std::string::npos);
     }
+}
+
+// A copy is downloaded only once its answer has reached the end it set
+// itself (its length, its last chunk): an answer that ends where the
+// connection ends cannot be told from one a broken line or a crashed server
+// cut short, and restored it would stop the system for a truncated archive.
+// Nor is a copy the disk could not hold whole. The peer drops each
+// connection as a cut would, without TLS's closing alert.
+TEST(TDMCloudDownload, OnlyAnAnswerThatReachesItsOwnEndIsACopy) {
+    TemporaryHome home;
+    const OwnTemporaryFolder own;
+    ASSERT_TRUE(own.ready());
+    const std::string body(5000, 'k');
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                             "Content-Disposition: attachment; filename=\"kopia.kobackup\"\r\n";
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool whole;
+        // Not 0: the disk takes no file past this many bytes.
+        rlim_t diskLimit = 0;
+    };
+    const Case cases[] = {
+        {"with its length", head + "Content-Length: 5000\r\n\r\n" + body, true},
+        {"on a disk that fills half-way", head + "Content-Length: 5000\r\n\r\n" + body, false, 2500},
+        {"in chunks to the last", head + "Transfer-Encoding: chunked\r\n\r\n1388\r\n" + body + "\r\n0\r\n\r\n", true},
+        {"cut before its length", head + "Content-Length: 10000\r\n\r\n" + body, false},
+        {"cut before its last chunk", head + "Transfer-Encoding: chunked\r\n\r\n1388\r\n" + body + "\r\n", false},
+        {"ended only by the connection", head + "\r\n" + body, false},
+        {"ended by the connection, its length too large to read",
+         head + "Content-Length: 99999999999999999999999\r\n\r\n" + body, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowHttpsPeer peer("/facility/getBackup", SlowHttpsPeer::Pace::Verbatim, {{"/facility/getBackup", c.answer}});
+        ASSERT_TRUE(peer.ready());
+        TDMCloud cloud;
+        cloud.SetCaFile(peer.certFile());
+        cloud.SetCredentials(peer.host(), "F1", "K1");
+        std::string file;
+        {
+            std::optional<FileSizeLimit> disk;
+            if (c.diskLimit)
+                ASSERT_TRUE(disk.emplace(c.diskLimit).active());
+            EXPECT_EQ(cloud.GetBackup(9, "klucz", file), c.whole);
+        }
+        if (c.whole) {
+            EXPECT_TRUE(ReadFile(file) == body);
+            std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+        } else {
+            EXPECT_EQ(file, "0");
+        }
+        EXPECT_EQ(own.downloads(), 0u);
+    }
+    EXPECT_NE(Log().find("a copy cut short could not be told"), std::string::npos);
 }
 
 // The restore stops the link and starts a new one; the new worker's task

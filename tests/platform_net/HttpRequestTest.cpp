@@ -174,12 +174,14 @@ private:
         };
         server.Put("/method", methodEcho);
         server.Delete("/method", methodEcho);
-        server.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
+        const auto headerEcho = [](const httplib::Request& req, httplib::Response& res) {
             std::string lines;
             for (const auto& [name, value] : req.headers)
                 lines += name + ": " + value + "\n";
             res.set_content(lines, "text/plain");
-        });
+        };
+        server.Get("/headers", headerEcho);
+        server.Post("/headers", headerEcho);
         server.Get("/set-cookie", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "session=abc; Path=/");
             res.set_content("set", "text/plain");
@@ -422,6 +424,9 @@ TEST(HttpRequestLimits, EveryFramingOfABodyMeetsTheLimitOfWhereItGoes)
                 if (fits) {
                     EXPECT_EQ(request.status(), 200);
                     EXPECT_TRUE((toFile ? readAll(file) : request.responseText()) == WirePeer::body(size));
+                    // Only the length-less body ends where the connection
+                    // does, as one cut short would.
+                    EXPECT_EQ(request.bodyEndDeclared(), std::string_view(form) != "close");
                 } else {
                     EXPECT_NE(request.error().find("larger than " + std::to_string(limit)), std::string::npos)
                         << request.error();
@@ -519,15 +524,20 @@ TEST_F(HttpRequestTest, CookiesStayWithTheirClient)
 
 TEST_F(HttpRequestTest, AnUntrustedCertificateIsRefusedUnlessTrustedOrSelfSignedIsAccepted)
 {
+    // The same peer under a name its certificate does not carry.
+    std::string otherName = peer_->url("/ok");
+    otherName.replace(otherName.find("127.0.0.1"), 9, "localhost");
     struct Case {
         const char* name;
         bool caFile;
         bool acceptSelfSigned;
         bool completes;
+        std::string url = peer_->url("/ok");
     };
     const Case cases[] = {
         {"system CAs only", false, false, false},
         {"the certificate as CA file", true, false, true},
+        {"the certificate as CA file, for another name", true, false, false, otherName},
         {"self-signed accepted", false, true, true},
     };
     for (const auto& c : cases) {
@@ -536,7 +546,7 @@ TEST_F(HttpRequestTest, AnUntrustedCertificateIsRefusedUnlessTrustedOrSelfSigned
         if (c.caFile)
             request.setCaFile(peer_->certFile());
         request.setAcceptSelfSigned(c.acceptSelfSigned);
-        EXPECT_EQ(request.get(peer_->url("/ok")), c.completes) << request.error();
+        EXPECT_EQ(request.get(c.url), c.completes) << request.error();
         EXPECT_EQ(request.status(), c.completes ? 200 : 0);
         EXPECT_EQ(request.error().empty(), c.completes) << request.error();
     }
@@ -742,6 +752,37 @@ TEST_F(HttpRequestTest, ARedirectNeverTakesAnHttpsRequestToPlainHttp)
         // one each was sent on to.
         EXPECT_EQ(plain.arrivals() - before, plainStart ? 2 : 0);
     }
+}
+
+// The facility's token in a header line goes with a redirect only to the
+// host and port it was meant for, never to another that the redirect names.
+TEST_F(HttpRequestTest, ARedirectCarriesNoTokenToAnotherHost)
+{
+    HttpsPeer other;
+    ASSERT_TRUE(other.ready());
+    // The two peers' certificates, one file.
+    const auto both = std::filesystem::temp_directory_path() / ("oba-" + std::to_string(::getpid()) + ".pem");
+    std::ofstream(both) << readAll(peer_->certFile()) << readAll(other.certFile());
+    struct Case {
+        const char* name;
+        std::string target;
+        bool carried;
+    };
+    const Case cases[] = {
+        {"the same host", peer_->url("/headers"), true},
+        {"another port", other.url("/headers"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest request;
+        request.setCaFile(both.string());
+        request.addHeader("Authorization", "Bearer token-obiektu");
+        EXPECT_TRUE(request.post(peer_->url("/redirect?to=" + c.target))) << request.error();
+        EXPECT_EQ(request.status(), 200);
+        EXPECT_EQ(request.responseText().find("token-obiektu") != std::string::npos, c.carried)
+            << request.responseText();
+    }
+    std::filesystem::remove(both);
 }
 
 TEST_F(HttpRequestTest, TheIdleLimitEndsAStalledTransferNotALongOne)

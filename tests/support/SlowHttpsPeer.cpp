@@ -163,7 +163,9 @@ void SlowHttpsPeer::serve(int socket) {
         const std::size_t pathStart = head.find(' ') + 1;
         const std::string path = head.substr(pathStart, head.find_first_of(" ?", pathStart) - pathStart);
         std::size_t bodyRead = request.size() - headEnd - 4;
-        if (path != slowPath_) {
+        if (path != slowPath_ || pace_ == Pace::Verbatim) {
+            // The whole request is read: a socket closed on unread bytes
+            // would be reset, which no client takes for an answer's end.
             const std::size_t length = ContentLength(head);
             while (bodyRead < length) {
                 const int n = readPiece();
@@ -172,11 +174,17 @@ void SlowHttpsPeer::serve(int socket) {
                 bodyRead += static_cast<std::size_t>(n);
             }
             const auto answer = answers_.find(path);
-            const std::string body = answer == answers_.end() ? "{}" : answer->second;
-            WriteAll(ssl,
-                     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\n\r\n" + body,
-                     goOn);
+            if (path == slowPath_) {
+                if (answer != answers_.end())
+                    WriteAll(ssl, answer->second, goOn);
+                markUnderWay();
+            } else {
+                const std::string body = answer == answers_.end() ? "{}" : answer->second;
+                WriteAll(ssl,
+                         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body,
+                         goOn);
+            }
         } else if (pace_ == Pace::Silent) {
             markUnderWay();
             while (pause(deadline)) {

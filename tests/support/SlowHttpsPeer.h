@@ -16,8 +16,10 @@ typedef struct ssl_st SSL;
 // client does while a transfer crawls: a raw TLS server, so that the pace is
 // the test's and not a server library's. The slow path either reads the
 // request's body a piece at a time, sends a large answer a piece at a time,
-// or reads the request and never answers. Every other path is answered at
-// once with its scripted JSON, "{}" when none is scripted.
+// reads the request and never answers, or writes the answer scripted for it
+// as it stands, head and all, and drops the connection without TLS's
+// closing alert, as a cut line or a crashed server would. Every other path
+// is answered at once with its scripted JSON, "{}" when none is scripted.
 //
 // Each connection ends by itself after a cap, so a client that would wait
 // for ever still lets the test end; the peer's end closes every connection
@@ -25,7 +27,7 @@ typedef struct ssl_st SSL;
 // certFile().
 class SlowHttpsPeer {
 public:
-    enum class Pace { ReadSlowly, SendSlowly, Silent };
+    enum class Pace { ReadSlowly, SendSlowly, Silent, Verbatim };
     // A piece every Interval, each Piece bytes; a connection lasts at most Cap.
     static constexpr std::size_t Piece = 1024;
     static constexpr std::chrono::seconds Interval{4};
