@@ -339,7 +339,7 @@ Object* TFormZarvoCentraleGsmEdycja::Utworz(int id) {
                         static_cast<std::uint16_t>(LiczbaPola(*EditAdresCentraliPC, 0)),
                         LiczbaPola(*EditNumerSeryjny, 0), LiczbaPola(*EditAdres, 0), TypWersjaDoZapisu(),
                         CBProtokolNrSeryjny->isChecked(), {}, {}, DataCzas{}, {}, {});
-    Object_Sim_Modem* modem = ModemySim->Dodaj(id, nazwa, static_cast<std::uint8_t>(ComGsm()), PinGsm());
+    Object_Sim_Modem* modem = ModemySim->Dodaj(id, nazwa, ComModemu(ComGsm()), PinGsm());
     centrala->Polacz();
     modem->Polacz();
     return centrala;
@@ -357,7 +357,7 @@ void TFormZarvoCentraleGsmEdycja::Zaktualizuj(Object_Zarvo_Centrala& centrala) {
     Object_Sim_Modem* modem = centrala.Modem;
     if (!modem)
         return;
-    const std::uint8_t com = static_cast<std::uint8_t>(ComGsm());
+    const std::uint8_t com = ComModemu(ComGsm());
     const bool innyPort = modem->ComGsm != com;
     modem->ComGsm = com;
     modem->Pin = PinGsm();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/Czas.h"
 #include "core/Objects_globals.h"
 #include "devices/Object_Zarvo_Centrala.h"
 
@@ -49,6 +50,8 @@ std::string NumerDoWybrania(std::string_view numer) {
             wynik += c;
     return wynik;
 }
+
+std::uint8_t ComModemu(long long com) { return com >= 1 && com <= 255 ? static_cast<std::uint8_t>(com) : 0; }
 
 bool PasujeKomenda(std::string_view linia, std::string_view komenda, std::string_view* argument) {
     if (!ZaczynaSieOd(linia, komenda)) {
@@ -124,7 +127,9 @@ void Object_Sim_Modem::RozpocznijInicjalizacje() {
 }
 
 bool Object_Sim_Modem::WyslijLinie(std::string_view tekst) {
-    if (!wysylka_.empty())
+    // A closed port sends nothing until it is opened again, which drops
+    // whatever was pending: a line queued now would never go.
+    if (!port_.isOpen() || !wysylka_.empty())
         return false;
     wysylka_.assign(tekst);
     wysylka_ += "\r\n";
@@ -133,8 +138,11 @@ bool Object_Sim_Modem::WyslijLinie(std::string_view tekst) {
 }
 
 bool Object_Sim_Modem::Dzwon(std::string_view numer, int typ) {
+    // Until the modem has answered its initialisation it neither reports
+    // the call's answer nor the keys pressed, and a SIM that waits for its
+    // PIN dials nothing.
     const std::string cyfry = NumerDoWybrania(numer);
-    if (cyfry.empty())
+    if (cyfry.empty() || StanInicjalizacji != 0 || PinWymagany)
         return false;
     // A key pressed in an earlier call must not act in this one.
     CyfryDtmf.clear();
@@ -347,9 +355,17 @@ void Object_Sim_Modem::KrokInicjalizacji() {
         StanInicjalizacji = 0;
         return;
     }
-    if (StanInicjalizacji >= 1 && StanInicjalizacji != WyslanyStan &&
-        WyslijLinie(KomendyInicjalizacji[StanInicjalizacji - 1]))
+    if (StanInicjalizacji < 1)
+        return;
+    // A modem switched on after the start, or still starting then, never
+    // saw the command: it goes again after a silence.
+    const std::uint32_t teraz = Czas::TickMs();
+    if (StanInicjalizacji == WyslanyStan && teraz - wyslanoInicjalizacjeMs_ >= PonowienieInicjalizacjiMs)
+        WyslanyStan = 0;
+    if (StanInicjalizacji != WyslanyStan && WyslijLinie(KomendyInicjalizacji[StanInicjalizacji - 1])) {
         WyslanyStan = StanInicjalizacji;
+        wyslanoInicjalizacjeMs_ = teraz;
+    }
 }
 
 void Object_Sim_Modem::Wysylaj() {

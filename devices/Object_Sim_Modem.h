@@ -18,6 +18,11 @@ class Object_Zarvo_Centrala;
 // typed there can end the command line early.
 std::string NumerDoWybrania(std::string_view numer);
 
+// The COM number a modem takes from a stored one: 1..255 as they are, any
+// other 0, which opens no port. Cut to a byte, 261 would name COM5, whatever
+// device is there.
+std::uint8_t ComModemu(long long com);
+
 // The match of a modem's line against a command: case-blind, and an
 // unsolicited line that begins with '+' or '^' also matches the command's
 // part from its first '+' or '^' (+CLIP matches "AT+CLIP"). On a match,
@@ -40,6 +45,9 @@ public:
     static constexpr std::size_t DlugoscNumeru = 50;
     // Steps of the initialisation; 0 when it is done or never started.
     static constexpr int OstatniKrokInicjalizacji = 8;
+    // A step whose command nothing answered sends it again after this long:
+    // longer than any answer takes, shorter than a modem takes to start.
+    static constexpr std::uint32_t PonowienieInicjalizacjiMs = 5000;
 
     explicit Object_Sim_Modem(int id);
     ~Object_Sim_Modem() override;
@@ -50,6 +58,7 @@ public:
 
     bool Otworz();
     void Zamknij();
+    bool PortOtwarty() const { return port_.isOpen(); }
     // Starts the initialisation at its first step.
     void RozpocznijInicjalizacje();
 
@@ -57,11 +66,13 @@ public:
     // and the pending line's next part.
     void Krok();
 
-    // Queues the text and "\r\n"; false while another line is pending.
+    // Queues the text and "\r\n"; false while another line is pending or
+    // the port is closed.
     bool WyslijLinie(std::string_view tekst);
     // "ATD" + the number's dialable characters + "I" (type 1), "i" (type 2)
-    // or nothing + ";". False when the number has nothing to dial or a line
-    // is pending.
+    // or nothing + ";". False when the number has nothing to dial, the
+    // modem has not finished its initialisation or its SIM waits for the
+    // PIN, or the line cannot be queued.
     bool Dzwon(std::string_view numer, int typ);
     bool Rozlacz();
 
@@ -111,6 +122,8 @@ private:
     // The last line was empty: the line end a result begins with, so the
     // next line is a result, whatever its first character.
     bool poPustejLinii_ = false;
+    // When the current step's command was queued (the tick's milliseconds).
+    std::uint32_t wyslanoInicjalizacjeMs_ = 0;
     std::string wysylka_;
     std::size_t wyslano_ = 0;
     bool polaczenie_ = false;

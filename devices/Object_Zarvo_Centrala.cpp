@@ -412,10 +412,14 @@ void Object_Zarvo_Centrala::Przekieruj() {
     if (!WywolanieOczekuje || !Czas::Minal(TerminWywolania) || !lokal ||
         NumerDoWybrania(lokal->TelefonDomofonu).empty())
         return;
+    // Answering takes the call from the flat: only a dial the modem queued
+    // may do that. Otherwise the call keeps ringing there and waits for its
+    // next frame.
+    if (!Modem->Dzwon(lokal->TelefonDomofonu, 0))
+        return;
     WywolanieOczekuje = false;
     Przekierowane = true;
     OdpowiedzWywolanie(z.Nadawca, z.B);
-    Modem->Dzwon(lokal->TelefonDomofonu, 0);
 }
 
 void Object_Zarvo_Centrala::KrokRozmowy() {

@@ -67,7 +67,7 @@ void Centrale_(TDM& dm, NoweKontenery& n) {
                         konfiguracjaNowa, w.Czas("DataCzasKonfiguracja"), Kamery(w, KolumnyKamer),
                         Kamery(w, KolumnyKamerNowych));
         if (const int comGsm = w.Liczba("ComGsm"); comGsm > 0)
-            modemy->Dodaj(id, w.Tekst("Nazwa"), static_cast<std::uint8_t>(comGsm), w.Liczba("Pin"));
+            modemy->Dodaj(id, w.Tekst("Nazwa"), ComModemu(comGsm), w.Liczba("Pin"));
     });
     centrale->Sortuj(0);
     modemy->Sortuj(0);

@@ -486,6 +486,26 @@ TEST_F(CentraleGsmTest, AComChangeWhileRunningOpensTheNewPort) {
     EXPECT_TRUE(TickUntil([&] { return C(61)->TypWersja == 0x150; }));
 }
 
+// A modem's COM number above 255 names no port while the system runs: cut
+// to a byte, 261 would start the modem on COM5, whatever device is there.
+TEST_F(CentraleGsmTest, AModemMovedToACOMNumberOutOfRangeOpensNoOtherPort) {
+    using namespace std::chrono_literals;
+    SettableClock clock;
+    PtyPeer inny{5};
+    RecordingWindow window;
+    Wczytaj();
+    ASSERT_TRUE(MozgStart());
+    ASSERT_TRUE(Edit(60, {[&] {
+        form->EditComGsm->setText("261");
+        form->ButtonOk->click();
+    }}));
+    for (int i = 0; i < 5; ++i)
+        MozgTick();
+    EXPECT_TRUE(inny.readAll(20ms).empty()) << "something went to COM5";
+    ASSERT_NE(C(60)->Modem, nullptr);
+    EXPECT_FALSE(C(60)->Modem->PortOtwarty());
+}
+
 // The designer's buttons reach the dialog the desk installs.
 TEST_F(CentraleGsmTest, TheDesignersButtonsOpenTheDialog) {
     UstawEdycjeCentrali(&*form);

@@ -374,6 +374,78 @@ TEST_F(CentraleTest, ARemoteOpenTheLineRefusesIsTriedOnceMore) {
     }
 }
 
+// Answering a flat call takes it from the flat: the desk does so only for a
+// dial the modem will make. A modem that cannot make it (its port closed
+// after a failed write or with its adapter gone, silent since its start, or
+// its SIM waiting for the PIN the desk never sends) leaves the call ringing
+// at the flat, still waiting; once the modem runs again, the call's next
+// frame forwards it.
+TEST_F(CentraleTest, AFlatCallIsAnsweredOnlyForADialTheModemWillMake) {
+    const auto inicjalizuj = [this] {
+        ASSERT_TRUE(modem()->Otworz());
+        modem()->RozpocznijInicjalizacje();
+        for (int i = 0; i < 20; ++i)
+            Tick();
+    };
+    struct Case {
+        std::string_view name;
+        std::function<void()> lose, restore;
+    };
+    const Case cases[] = {
+        {"the port closed after a failed write", [this] { modem()->Zamknij(); }, [] {}},
+        {"the adapter unplugged and plugged in again",
+         [this] {
+             modemLine.hangUp();
+             for (int i = 0; i < 200 && modem()->PortOtwarty(); ++i)
+                 MozgTick();
+             ASSERT_FALSE(modem()->PortOtwarty());
+         },
+         [this] { modemLine.reopen(); }},
+        {"the modem silent since its start",
+         [&, this] {
+             sim.silent = true;
+             inicjalizuj();
+             ASSERT_NE(modem()->StanInicjalizacji, 0);
+         },
+         [this] { sim.silent = false; }},
+        {"the SIM waits for its PIN",
+         [&, this] {
+             sim.cpin = "SIM PIN";
+             inicjalizuj();
+             ASSERT_EQ(modem()->StanInicjalizacji, 0);
+             ASSERT_TRUE(modem()->PinWymagany);
+         },
+         [this] { sim.cpin = "READY"; }},
+    };
+    const Decoded echo = Cmd(4, AdresA, 0, {1, 2, 3, 4}, Sync::DD);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.lose();
+        sim.received.clear();
+        std::vector<Decoded> wyslane = Receive(FrameValues{13, Brak, 12, {0, 0, 0, 2}, AdresA});
+        for (const auto& f : Receive(FrameValues{4, 0, 12, {1, 2, 3, 4}, AdresA}, 4.5))
+            wyslane.push_back(f);
+        EXPECT_EQ(wyslane, std::vector<Decoded>{echo}) << "the call is not answered";
+        EXPECT_TRUE(a->WywolanieOczekuje) << "the call still waits";
+        EXPECT_FALSE(a->Przekierowane);
+        for (const std::string& linia : sim.received)
+            EXPECT_NE(linia.substr(0, 3), "ATD") << "nothing is dialled";
+
+        c.restore();
+        inicjalizuj();
+        ASSERT_EQ(modem()->StanInicjalizacji, 0);
+        sim.received.clear();
+        EXPECT_EQ(Receive(FrameValues{4, 0, 12, {1, 2, 3, 4}, AdresA}),
+                  (std::vector<Decoded>{Cmd(1, AdresA, 12, {}, Sync::DD), echo}));
+        EXPECT_EQ(sim.received, std::vector<std::string>{"ATD+48123456789;"});
+        EXPECT_TRUE(a->Przekierowane);
+        modem()->Rozlacz();
+        for (int i = 0; i < 50 && (modem()->Polaczenie() || modem()->Wybieranie()); ++i)
+            Tick();
+        ASSERT_FALSE(modem()->Polaczenie());
+    }
+}
+
 TEST_F(CentraleTest, ACapturedTransponderIsTakenOnce) {
     EXPECT_FALSE(a->JestTransponder());
     Receive(FrameValues{19, 0x0000, 0x1A2B, {0, 0, 0, 2}, AdresA});

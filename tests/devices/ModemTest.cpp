@@ -19,6 +19,7 @@
 #include "tests/support/ModelSupport.h"
 #include "tests/support/ModemSimulator.h"
 #include "tests/support/PtyPeer.h"
+#include "tests/support/SettableClock.h"
 
 namespace {
 
@@ -202,6 +203,29 @@ TEST_F(ModemTest, InitialisationWalksItsEightStepsAndNoiseRepeatsTheCurrentComma
         EXPECT_EQ(sim.received, c.sent);
         EXPECT_EQ(modem->PinWymagany, c.pinRequired);
     }
+}
+
+// A modem switched on after the system started, or still starting then,
+// misses the command sent to it. After a silence the current command goes
+// again, so the modem is initialised once it answers, without a restart.
+TEST_F(ModemTest, AModemThatAnswersOnlyLaterIsStillInitialised) {
+    SettableClock zegar;
+    sim.silent = true;
+    sim.received.clear();
+    ASSERT_TRUE(modem->Otworz());
+    modem->RozpocznijInicjalizacje();
+    Ticks(5);
+    zegar.advance(1.0);
+    Ticks(5);
+    EXPECT_EQ(sim.received, Lines{"AT"}) << "a command goes again only after a silence";
+    EXPECT_EQ(modem->StanInicjalizacji, 1);
+
+    sim.silent = false;
+    zegar.advance(30.0);
+    EXPECT_TRUE(TickUntil([&] { return modem->StanInicjalizacji == 0; }));
+    EXPECT_EQ(sim.received, (Lines{"AT", "AT", "ATI", "ATV1", "AT+CFUN=1", "AT^CURC=1", "AT+CPIN?", "AT+CLIP=1",
+                                   "AT+DDET=1"}));
+    EXPECT_FALSE(modem->PinWymagany);
 }
 
 TEST_F(ModemTest, HashOnThePhoneOpensTheDoorOnceAndACallEndsClean) {

@@ -112,6 +112,26 @@ TEST_F(OdczytajBazeUrzadzeniaTest, AControllersPortOpensAgainAtTheNextStart) {
     }
 }
 
+// A stored COM number above any a modem can have names no port: cut to a
+// byte it would name another port (261 would be COM5), whatever device is
+// there. The start says the modem did not open.
+TEST_F(OdczytajBazeUrzadzeniaTest, AModemsComNumberOutOfRangeOpensNoOtherPort) {
+    using namespace std::chrono_literals;
+    PtyPeer inny{5};
+    PtyPeer linia{13};
+    Wstaw(DM->TableCentralaZarvoGsm, {{"IdCentralaZarvoGsm", 1},
+                                      {"Nazwa", "Klatka A"},
+                                      {"ComCentralaZarvo", linia.com()},
+                                      {"Adres", 1},
+                                      {"ComGsm", 256 + 5}});
+    OdczytajBaze();
+    ASSERT_TRUE(MozgStart());
+    for (int i = 0; i < 5; ++i)
+        MozgTick();
+    EXPECT_TRUE(inny.readAll(20ms).empty()) << "something went to COM5";
+    EXPECT_EQ(dziennik.lines, std::vector<std::string>{"Nie udało się połączyć z modemami SIM."});
+}
+
 // The road of one event from the database: the estate's entry written
 // through the table components, loaded, started; a remote code read at the
 // board opens the gate and the passage is logged. A second stop, load and

@@ -21,12 +21,15 @@ std::vector<std::string> ModemSimulator::serve(std::chrono::milliseconds quiet) 
         pending_.erase(0, end + 2);
         received.push_back(line);
         lines.push_back(line);
-        send(answer(line));
+        if (const std::string reply = answer(line); !reply.empty())
+            send(reply);
     }
     return lines;
 }
 
 std::string ModemSimulator::answer(const std::string& line) {
+    if (silent)
+        return {};
     if (noisyAnswers > 0) {
         --noisyAnswers;
         return "\x7f\x13~noise";

@@ -36,6 +36,8 @@ public:
     // The next commands, this many, get noise instead of their echo and
     // answer.
     int noisyAnswers = 0;
+    // The modem answers nothing: switched off, or still starting.
+    bool silent = false;
     // Every line the desk sent, in order.
     std::vector<std::string> received;
 
