@@ -1,5 +1,6 @@
 #include "core/Object_Identyfikator.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "core/Object_Lokal.h"
@@ -52,7 +53,11 @@ bool Object_Identyfikator::Wazny() const { return Wazny(TerazLokalnie()); }
 bool Object_Identyfikator::Wazny(DataCzas teraz) const {
     if (Ustawiona(OgraniczenieOd) && teraz < OgraniczenieOd)
         return false;
-    if (Ustawiona(OgraniczenieDo) && OgraniczenieDo < teraz)
+    // The period is picked and shown to the second ("to 23:59:59" for a
+    // whole day) while the clock reads microseconds: the upper bound holds
+    // to the end of the second it names.
+    using std::chrono::floor, std::chrono::seconds;
+    if (Ustawiona(OgraniczenieDo) && floor<seconds>(OgraniczenieDo) < floor<seconds>(teraz))
         return false;
     return true;
 }

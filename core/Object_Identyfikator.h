@@ -30,7 +30,8 @@ public:
     void DlaLinkow(Linki& linki) override;
 
     // Whether the identifier may be used now. A bound that is not set does
-    // not limit that side; both bounds are inclusive.
+    // not limit that side; both bounds are inclusive, the upper one to the
+    // end of the second it names.
     bool Wazny() const;
     bool Wazny(DataCzas teraz) const;
 

@@ -245,7 +245,9 @@ Object_Zdarzenie* Objects_Zdarzenia::DodajZdarzenieCentrali(Objects_Zdarzenia* k
 }
 
 int Objects_Zdarzenia::ZakonczZdarzenie(Object_Zdarzenie* z, DataCzas koniec) {
-    koniec = DoMilisekund(koniec);
+    // The local clock may have gone back since the event began (set by hand,
+    // the end of summer time): its row never ends before it began.
+    koniec = std::max(DoMilisekund(koniec), z->DataCzasWystapienie);
     DaneModelu* dane = Dane();
     if (!dane) {
         ZapiszWyjatek("no data module to close event " + std::to_string(z->Id()), Zrodlo, LiniaZakonczenia);

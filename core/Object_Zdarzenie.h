@@ -102,7 +102,7 @@ public:
                                                     std::int32_t lokal, std::int32_t klawiatura,
                                                     std::int32_t klatkaZrodlo, std::int32_t klatkaCel,
                                                     std::int32_t kodPin);
-    // Writes the end time; always 0.
+    // Writes the end time, never before the start; always 0.
     static int ZakonczZdarzenie(Object_Zdarzenie* zdarzenie, DataCzas koniec);
 
     // Tick step: closes the events of kinds that are no longer active and

@@ -47,6 +47,7 @@
 #include "platform/report/Printer.h"
 #include "platform/ui/PozycjaOkna.h"
 #include "tests/designer/DesignerFixture.h"
+#include "tests/support/LocalZone.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/QtTestApplication.h"
@@ -282,29 +283,6 @@ TEST_F(EventReportTest, OpensWithEveryFilterTickedAndNoColumn) {
     }
     EXPECT_EQ(fresh.CheckListBoxZarvoKlawiatury->Zaznaczone(1), (std::vector<int>{1, 2}));
 }
-
-// The machine's zone for the object's life, as a POSIX TZ rule.
-class LocalZone {
-public:
-    explicit LocalZone(const std::string& rule) {
-        if (const char* before = std::getenv("TZ"))
-            before_ = before;
-        setenv("TZ", rule.c_str(), 1);
-        tzset();
-    }
-    ~LocalZone() {
-        if (before_)
-            setenv("TZ", before_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-private:
-    std::optional<std::string> before_;
-};
 
 // Where summer time begins at midnight (as in Santiago or Havana), the day
 // it begins has no 00:00. The range still opens on that day, at its first

@@ -71,6 +71,37 @@ TEST_F(BramyTest, ImpulseAndTravelTimesEndAtTheFirstTickPastThem) {
     EXPECT_FALSE(zamknij->Wlaczone());
 }
 
+// The millisecond count the gates time against wraps every 49.7 days of a
+// desk's run: a command given just before the wrap keeps its impulse and
+// its travel to the millisecond.
+TEST_F(BramyTest, ImpulseAndTravelTimesRunAcrossTheTickCountsWrap) {
+    Object_Brama* b = Brama(1, 1000, 15000);
+    constexpr std::uint64_t zawiniecie = std::uint64_t{1} << 32;
+    const auto tick = [&](std::uint64_t ms) {
+        zegar.set(Ms(3 * zawiniecie - 300 + ms));
+        Czas::Migawka();
+        Bramy->Krok();
+    };
+    tick(0);
+    b->Otworz();
+    struct Case {
+        std::uint64_t ms;
+        bool wyjscie, otwiera, otwarta;
+    };
+    const Case cases[] = {
+        {0, true, true, false},       {299, true, true, false},     {300, true, true, false},
+        {1000, true, true, false},    {1001, false, true, false},   {15000, false, false, false},
+        {15001, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        tick(c.ms);
+        EXPECT_EQ(otworz->Wlaczone(), c.wyjscie);
+        EXPECT_EQ(b->Otwiera(), c.otwiera);
+        EXPECT_EQ(b->Otwarta, c.otwarta);
+    }
+}
+
 TEST_F(BramyTest, CloseDuringOpeningCutsTheOpenImpulseAndTheOpeningNeverEnds) {
     Object_Brama* b = Brama(1, 1000, 15000);
     b->Otworz();

@@ -218,6 +218,42 @@ TEST(Wazny, AnUnsetBoundDoesNotLimitItsSide) {
     }
 }
 
+// The period is picked and shown to the second ("to 23:59:59" for a whole
+// day), while the clock reads microseconds: the last second named is inside,
+// through a leap day and the year's end too.
+TEST(Wazny, ABoundCoversTheWholeSecondItNames) {
+    using std::chrono::local_days;
+    using std::chrono::year;
+    const auto dzien = [](int r, unsigned m, unsigned d) { return DataCzas{local_days{year{r} / m / d}}; };
+    const DataCzas koniecDnia = dzien(2026, 3, 14) + 23h + 59min + 59s;
+    const DataCzas dzienPrzestepny = dzien(2028, 2, 29);
+    const DataCzas koniecRoku = dzien(2026, 12, 31) + 23h + 59min + 59s;
+    struct Case {
+        const char* name;
+        DataCzas od, do_, teraz;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the day's last second, begun", {}, koniecDnia, koniecDnia + 1us, true},
+        {"the day's last second, nearly over", {}, koniecDnia, koniecDnia + 999'999us, true},
+        {"the next day", {}, koniecDnia, koniecDnia + 1s, false},
+        {"a leap day, to its end", dzienPrzestepny, dzienPrzestepny + 23h + 59min + 59s,
+         dzienPrzestepny + 23h + 59min + 59s + 500ms, true},
+        {"a leap day, the day after", dzienPrzestepny, dzienPrzestepny + 23h + 59min + 59s, dzien(2028, 3, 1), false},
+        {"the year's last second", {}, koniecRoku, koniecRoku + 500ms, true},
+        {"the new year", {}, koniecRoku, dzien(2027, 1, 1), false},
+        {"a bound with a fraction, its own second", {}, koniecDnia + 250ms, koniecDnia + 750ms, true},
+        {"from, a moment before", koniecDnia, {}, koniecDnia - 1us, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object_Identyfikator e(1);
+        e.OgraniczenieOd = c.od;
+        e.OgraniczenieDo = c.do_;
+        EXPECT_EQ(e.Wazny(c.teraz), c.expected);
+    }
+}
+
 class IdentifiersModel : public ::testing::Test {
 protected:
     GlobalModel model;

@@ -325,6 +325,27 @@ TEST_F(PrzejazdyTest, HoldInputKeepsThePassageOpenAndItsEndStartsTheTimeOut) {
     EXPECT_EQ(przejazd->Stan, 0);
 }
 
+// The passage's time-out counts on a 32-bit millisecond count that wraps
+// every 49.7 days of a desk's run: one that spans the wrap ends neither at
+// once nor never, but when its time is up.
+TEST_F(PrzejazdyTest, TheTimeOutRunsAcrossTheTickCountsWrap) {
+    zegar.set(Ms((std::uint64_t{1} << 32) * 5 - 10'000));
+    ObiektyInicjalizuj();
+    Tick();
+    Wejscie(Start, true);
+    Tick();
+    Kod("a1b2", 1);
+    Ticks(3);
+    EXPECT_EQ(Nowe(), (std::vector<int>{1, 10, 3}));
+    EXPECT_EQ(przejazd->Stan, 5) << "opened 10 s before the wrap";
+    Tick(29'980);
+    EXPECT_NE(przejazd->Stan, 1000);
+    Tick(20);
+    EXPECT_EQ(przejazd->Stan, 1000);
+    Tick();
+    EXPECT_EQ(Nowe(), (std::vector<int>{12, 4}));
+}
+
 TEST_F(PrzejazdyTest, ReversingVehicleReopensTheGate) {
     przejazd->FunkcjaWycofania = true;
     ObiektyInicjalizuj();

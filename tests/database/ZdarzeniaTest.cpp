@@ -20,6 +20,7 @@
 #include "core/Object_Wyjscie.h"
 #include "core/Objects_globals.h"
 #include "database/TDM.h"
+#include "tests/support/LocalZone.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/RecordingWindow.h"
 #include "tests/support/SettableClock.h"
@@ -175,6 +176,25 @@ TEST_F(ZdarzeniaTest, TimedKindHandsOverToItsFollowUpUntilReleased) {
     EXPECT_EQ(Wiersze(), "1:closed 2:closed");
     EXPECT_EQ(kolejny->LicznikAktywacji(), 0);
     EXPECT_EQ(Zdarzenia->IloscOtwartych(), 0u);
+}
+
+// The local clock goes back while an event is open (an operator sets it, a
+// summer hour ends): the row must not end before it began.
+TEST_F(ZdarzeniaTest, AClockSetBackNeverEndsAnEventBeforeItBegan) {
+    LocalZone strefa("<+03>-3");
+    Object_Rodzaj_Zdarzenia* r = Rodzaj(1, 0);
+    r->Wlacz();
+    Tick();
+    ASSERT_NE(r->Zdarzenie, nullptr);
+    Object_Zdarzenie* z = r->Zdarzenie;
+    strefa.Set("UTC0");
+    zegar.advance(60);
+    r->Wylacz();
+    Tick();
+    EXPECT_EQ(Wiersze(), "1:closed");
+    EXPECT_GE(z->DataCzasZakonczenie, z->DataCzasWystapienie);
+    Zapisane();
+    EXPECT_GE(KolumnaCzasu("DataCzasZakonczenie", z->IdWiersza()), KolumnaCzasu("DataCzasWystapienie", z->IdWiersza()));
 }
 
 TEST_F(ZdarzeniaTest, KeepsOpenEventsAndOnlyTheNewestFinishedOnes) {
