@@ -92,6 +92,8 @@ Object_Com::~Object_Com() { Zamknij(); }
 bool Object_Com::Otworz() {
     if (linia_->isOpen() || otwarty_)
         Zamknij();
+    wymagany_ = true;
+    ostatniaProba_ = Czas::TickMs();
     if (!linia_->open(com_)) {
         ostatniBlad_ = static_cast<std::uint32_t>(linia_->lastErrorCode());
         return false;
@@ -103,6 +105,7 @@ bool Object_Com::Otworz() {
 bool Object_Com::Zamknij() {
     linia_->close();
     otwarty_ = false;
+    wymagany_ = false;
     return true;
 }
 
@@ -134,6 +137,8 @@ void Object_Com::Dosun() {
 bool Object_Com::Odbierz() {
     const std::uint32_t teraz = Czas::TickMs();
     std::size_t przeczytane = 0;
+    if (!linia_->isOpen() && wymagany_ && teraz - ostatniaProba_ >= OdstepPonowienMs)
+        Otworz();
     if (linia_->isOpen()) {
         const LineErrors bledy = linia_->lineErrors();
         if (bledy.status != Status::Ok) {

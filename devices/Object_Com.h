@@ -46,6 +46,12 @@ public:
     // not fit waits in the driver, which bounds its own queue.
     static constexpr std::size_t PojemnoscBufora = 4096;
     static constexpr std::size_t PojemnoscWysylki = 256;
+    // A line lost for good after its one reopen at once (an unplugged
+    // adapter) is tried again by the tick this often until it comes back:
+    // the controllers' events would otherwise wait for a send, which a quiet
+    // controller asks for only minutes later. An open costs the tick a
+    // system call or more, so not in every tick.
+    static constexpr std::uint32_t OdstepPonowienMs = 1000;
 
     explicit Object_Com(int id);
     // A port on a line of the caller's (tests).
@@ -89,6 +95,10 @@ private:
     const int com_;
     std::unique_ptr<ControllerLine> linia_;
     bool otwarty_ = false;
+    // Opened by its owner and not closed by it since: a lost line is tried
+    // again, starting from the time of ostatniaProba_.
+    bool wymagany_ = false;
+    std::uint32_t ostatniaProba_ = 0;
     std::uint32_t ostatniBlad_ = 0;
     std::uint32_t bledyLinii_ = 0;
     std::array<std::uint8_t, PojemnoscWysylki> wysylka_{};

@@ -140,8 +140,14 @@ void PetlaMagistraliSzeregowa::OznaczUtracona(bool odrazu) {
     magistrala_.Utracona = true;
     // After a device error one try at once catches a line that only
     // hiccuped; after an exception or a wedged port, whatever failed gets a
-    // second first.
-    nastepnaProba_ = odrazu ? Zegar::now() : Zegar::now() + OdstepPonowien;
+    // second first. A line lost again soon after such a try is no hiccup: a
+    // device that opens and fails at once would otherwise keep the thread
+    // opening it without a pause.
+    const auto teraz = Zegar::now();
+    odrazu = odrazu && teraz - ostatniaProbaOdrazu_ >= OdstepPonowien;
+    if (odrazu)
+        ostatniaProbaOdrazu_ = teraz;
+    nastepnaProba_ = odrazu ? teraz : teraz + OdstepPonowien;
 }
 
 void PetlaMagistraliSzeregowa::PonowPort() {
@@ -178,7 +184,10 @@ void PetlaMagistraliSzeregowa::Watek() {
                 continue;
             }
             adres = magistrala_.NastepnaObecna(adres);
-            if (adres < LiczbaAdresowMagistrali) {
+            // Past the version's last address a frame would name another
+            // board (a version 1 frame keeps seven bits): such a board counts
+            // as not linked and is left out, as is all after it.
+            if (adres <= magistrala_.NajwyzszyAdres()) {
                 odpowiedziano |= Przebieg(adres, bledy);
                 ++adres;
                 continue;

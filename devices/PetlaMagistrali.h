@@ -97,6 +97,8 @@ private:
 
     // The thread's own: when the lost port is tried next.
     Zegar::time_point nastepnaProba_{};
+    // The thread's own: when a lost port was last tried at once.
+    Zegar::time_point ostatniaProbaOdrazu_{};
     std::uint32_t zapytania_ = 0;
     std::uint32_t odpowiedzi_ = 0;
 

@@ -321,6 +321,73 @@ TEST(ObjectCom, RoundTripOverAPseudoTerminal) {
     EXPECT_EQ(peer.read(52, 5s), cat({first, second}));
 }
 
+// An adapter unplugged and plugged in again while no controller has reason
+// to send: the controllers' events (a call, a transponder the desk must
+// let in) come only if the tick itself finds the line back.
+TEST(ObjectCom, ALostLineIsFoundBackByTheTickWithoutASend) {
+    SettableClock clock;
+    PtyPeer peer{9};
+    Object_Com port{9};
+    ASSERT_TRUE(port.Otworz());
+    const auto delivers = [&](const Bytes& frame) {
+        if (!peer.write(frame))
+            return false;
+        for (int i = 0; i < 2000; ++i) {
+            clock.advance(0.010);
+            const bool got = port.Krok() && port.RamkaDla(false, ownAddress, ownSerial, nullptr);
+            port.UsunRamke();
+            if (got)
+                return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(delivers(frameBytes(1, ownAddress)));
+
+    peer.hangUp();
+    for (int i = 0; i < 200 && port.PortOtwarty(); ++i) {
+        clock.advance(0.010);
+        port.Krok();
+        port.UsunRamke();
+    }
+    ASSERT_FALSE(port.PortOtwarty());
+
+    // A fresh port drops what came before it opened: the frame waits for it.
+    peer.reopen();
+    for (int i = 0; i < 2000 && !port.PortOtwarty(); ++i) {
+        clock.advance(0.010);
+        port.Krok();
+        port.UsunRamke();
+    }
+    ASSERT_TRUE(port.PortOtwarty());
+    EXPECT_TRUE(delivers(frameBytes(23, ownAddress)));
+}
+
+// The retry costs the tick an open only now and then, not in every tick of
+// a line that stays away; a port its owner closed is not opened again.
+TEST(ObjectCom, TheTickTriesALostLineOnlyOnceASecond) {
+    ScriptedPort p;
+    p.line->opens = false;
+    p.line->writeStatus = Status::DeviceGone;
+    EXPECT_FALSE(p.port.Wyslij(frameBytes(9, 1)));
+    EXPECT_FALSE(p.port.PortOtwarty());
+    const int before = p.line->openCalls;
+    for (int i = 0; i < 250; ++i)
+        p.tick();
+    EXPECT_GE(p.line->openCalls - before, 2);
+    EXPECT_LE(p.line->openCalls - before, 3);
+
+    p.line->opens = true;
+    p.tick(1.0);
+    EXPECT_TRUE(p.port.PortOtwarty());
+
+    EXPECT_TRUE(p.port.Zamknij());
+    const int closed = p.line->openCalls;
+    p.tick(2.0);
+    EXPECT_EQ(p.line->openCalls, closed);
+    EXPECT_FALSE(p.port.PortOtwarty());
+}
+
 // A line whose far end takes nothing (a wedged adapter; here a peer that
 // never reads) must not hold the tick: every controller on it tries its
 // send in every tick, and a send that waited for room would stop the tick

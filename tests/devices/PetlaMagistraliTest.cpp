@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -164,6 +168,26 @@ TEST(PetlaMagistrali, AnOutputWantedBeforeTheFirstPollGoesOut) {
 
     ASSERT_TRUE(eventually([&] { return bus.simulator.board(6).outputs == 0x01; }));
     ASSERT_TRUE(eventually([&] { return bus.magistrala.StanWyjscia(6, 1); }));
+}
+
+// A version 1 frame has seven address bits: a board stored above 127 on
+// such a bus (a row no editor lets through) would go out as the board its
+// low bits name, setting that board's outputs to its own and taking that
+// board's inputs. It counts as not linked, so it is not polled at all.
+TEST(PetlaMagistrali, ABoardPastItsBusVersionsAddressesIsNotPolledAsAnother) {
+    Bus bus(63, 1);
+    bus.simulator.addBoard(72, bus::ioBoardKind);
+    bus.simulator.setInputs(72, 0x15);
+    bus.magistrala.DodajKarte(72, bus::ioBoardKind);
+    bus.magistrala.DodajKarte(200, bus::ioBoardKind); // 200 & 0x7F == 72
+    bus.magistrala.UstawWyjscie(72, 1);
+    bus.open();
+
+    ASSERT_TRUE(eventually([&] { return bus.magistrala.StanWyjscia(72, 1); }));
+    bus.waitPolls(72, 4);
+    EXPECT_EQ(bus.simulator.board(72).outputs, 0x01);
+    EXPECT_TRUE(bus.magistrala.StanWyjscia(72, 1));
+    EXPECT_EQ(bus.magistrala.Wpis(200).Wejscia, 0);
 }
 
 TEST(PetlaMagistrali, SilentBoardIsReportedOnceAndRecovers) {
@@ -345,6 +369,42 @@ TEST(PetlaMagistrali, FullCloseEndsThePollThread) {
     EXPECT_EQ(threadIds().size(), before + 1);
 }
 
+// The stop of the system closes every bus on the main thread: a close waits
+// for the poll under way, never for the rest of a sweep nor for the lost
+// port's next try.
+TEST(PetlaMagistrali, AFullCloseWaitsOnlyForThePollUnderWay) {
+    using Clock = std::chrono::steady_clock;
+    {
+        SCOPED_TRACE("a sweep of silent boards, each given the whole reply deadline");
+        Bus bus(64, 2);
+        for (std::uint16_t address = 0; address < 40; ++address) {
+            bus.simulator.addBoard(address, bus::ioBoardKind);
+            bus.simulator.setAnswer(address, Answer::Silent);
+            bus.magistrala.DodajKarte(address, bus::ioBoardKind);
+        }
+        bus.open();
+        ASSERT_TRUE(eventually([&] { return bus.magistrala.Status(1) == StatusBrakOdpowiedzi; }));
+        const auto closing = Clock::now();
+        bus.magistrala.Zamknij(false);
+        // The sweep takes 40 reply deadlines, 20 s under the simulator's.
+        EXPECT_LT(Clock::now() - closing, 5s);
+        EXPECT_FALSE(bus.magistrala.PortOtwarty());
+    }
+    {
+        SCOPED_TRACE("a lost port waiting a second for its next try");
+        Bus bus(65, 1);
+        bus.magistrala.DodajKarte(1, bus::ioBoardKind);
+        bus.simulator.stop();
+        bus.peer.hangUp();
+        EXPECT_FALSE(bus.magistrala.Otworz(false));
+        ASSERT_TRUE(eventually(pollThreadNamed));
+        const auto closing = Clock::now();
+        bus.magistrala.Zamknij(false);
+        EXPECT_LT(Clock::now() - closing, 250ms);
+        EXPECT_FALSE(bus.magistrala.Utracona);
+    }
+}
+
 TEST(PetlaMagistrali, AWedgedPortIsLostWithinTheDrainLimitAndStopsPromptly) {
     Bus bus(59, 1);
     bus.simulator.addBoard(5, bus::ioBoardKind);
@@ -376,6 +436,122 @@ TEST(PetlaMagistrali, AWedgedPortIsLostWithinTheDrainLimitAndStopsPromptly) {
     bus.simulator.setInputs(5, 0x02);
     bus.open();
     ASSERT_TRUE(eventually([&] { return bus.magistrala.StanWejscia(5, 2); }));
+}
+
+// An adapter that opens but is gone again at the first frame (a device
+// half there, a cable that drops the line whenever it carries): each frame
+// that arrives puts a new pseudo-terminal under the COM link and hangs the
+// old one up, so the port's next open finds a line that fails the same way.
+class LineLostAtEveryFrame {
+public:
+    explicit LineLostAtEveryFrame(int com) : anchor_(com + 1), link_(PtyPeer::folder() + "/COM" + std::to_string(com)) {
+        current_ = make();
+        relink(current_);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LineLostAtEveryFrame() {
+        stop_ = true;
+        thread_.join();
+        ::unlink(link_.c_str());
+        close(current_);
+    }
+    LineLostAtEveryFrame(const LineLostAtEveryFrame&) = delete;
+    LineLostAtEveryFrame& operator=(const LineLostAtEveryFrame&) = delete;
+
+    // When each frame came, in order.
+    std::vector<std::chrono::steady_clock::time_point> frames() const {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+
+private:
+    struct Pty {
+        int master = -1;
+        int slave = -1; // held, so the master sees no hang-up of its own
+        std::string path;
+    };
+    static Pty make() {
+        Pty pty;
+        pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        char name[128] = {};
+        if (pty.master < 0 || ::grantpt(pty.master) < 0 || ::unlockpt(pty.master) < 0 ||
+            ::ptsname_r(pty.master, name, sizeof name) != 0) {
+            close(pty);
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        pty.path = name;
+        pty.slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        return pty;
+    }
+    static void close(Pty& pty) {
+        if (pty.slave >= 0)
+            ::close(pty.slave);
+        if (pty.master >= 0)
+            ::close(pty.master);
+        pty = {};
+    }
+    // In one step, so a port reopening meanwhile finds the new line at once.
+    void relink(const Pty& pty) {
+        const std::string temporary = link_ + ".new";
+        ::unlink(temporary.c_str());
+        if (::symlink(pty.path.c_str(), temporary.c_str()) < 0 || ::rename(temporary.c_str(), link_.c_str()) < 0)
+            throw std::runtime_error("cannot link " + link_);
+    }
+    void run() {
+        while (!stop_) {
+            pollfd p{current_.master, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN))
+                continue;
+            std::uint8_t bytes[64];
+            if (::read(current_.master, bytes, sizeof bytes) <= 0)
+                continue;
+            {
+                std::lock_guard lock(mutex_);
+                frames_.push_back(std::chrono::steady_clock::now());
+            }
+            Pty next;
+            try {
+                next = make();
+                relink(next);
+            } catch (const std::runtime_error&) {
+                close(next);
+                return; // the test sees no more frames and fails on its own
+            }
+            close(current_);
+            current_ = next;
+        }
+    }
+
+    PtyPeer anchor_; // makes the folder of the links
+    const std::string link_;
+    Pty current_;
+    mutable std::mutex mutex_;
+    std::vector<std::chrono::steady_clock::time_point> frames_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// One reopen at once catches a line that only hiccuped; a line lost again
+// and again must not be reopened at once every time, or the thread (at a
+// raised priority) spends its core opening and losing the port.
+TEST(PetlaMagistrali, ALineLostAtEveryFrameIsNotReopenedAtOnceEachTime) {
+    GlobalModel model;
+    RecordingWindow window;
+    InicjujGlobalne();
+    RejestrujUrzadzenia();
+    LineLostAtEveryFrame line(61);
+    Object_Magistrala magistrala(1);
+    magistrala.Com = 61;
+    magistrala.DodajKarte(1, bus::ioBoardKind);
+    ASSERT_TRUE(magistrala.Otworz(false));
+
+    ASSERT_TRUE(eventually([&] { return line.frames().size() >= 5; }, 30s));
+    magistrala.Zamknij(false);
+    const auto frames = line.frames();
+    // At most one reopen at once per second: the fifth frame comes two
+    // seconds after the first. Reopened at once every time, it came within
+    // a few milliseconds.
+    EXPECT_GE(frames[4] - frames[0], 1500ms);
 }
 
 // The calling thread's cores, while this lives.
