@@ -134,6 +134,14 @@ Result emptyResult()
     return Result(PQmakeEmptyPGresult(nullptr, PGRES_COMMAND_OK));
 }
 
+// libpq takes texts up to their first NUL, and the server stores no NUL in
+// a text: a statement or a value holding one would run cut short.
+void refuseNul(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos)
+        throw DbError("22021", "a text holds a NUL character, which the database cannot store");
+}
+
 std::int64_t affectedRows(const PGresult* result)
 {
     const char* text = PQcmdTuples(const_cast<PGresult*>(result));
@@ -234,8 +242,11 @@ bool Connection::inTransaction() const
 
 PGconn* Connection::startConnect()
 {
-    // Output the reading side depends on, whatever the server's defaults.
-    std::string options = "-c DateStyle=ISO -c bytea_output=hex";
+    // Output the reading side depends on, whatever the server's or the
+    // database's defaults: dates, bytes, doubles to their last bit, and
+    // quotes read as the texts that build statements quote them.
+    std::string options =
+        "-c DateStyle=ISO -c bytea_output=hex -c extra_float_digits=1 -c standard_conforming_strings=on";
     if (statementTimeout_.count() > 0)
         options += " -c statement_timeout=" + std::to_string(statementTimeout_.count());
     const std::pair<const char*, std::string> settings[] = {
@@ -463,6 +474,24 @@ Result Connection::perform(StatementKind kind, bool mayChangeSchema, Call call, 
             return emptyResult();
         reconnect();
     }
+    if (kind.rollsBack && away_ && away_->load(std::memory_order_relaxed)) {
+        // The flag forbids waiting for the server, but a transaction left
+        // open would take the caller's next one in as a savepoint that
+        // commits nothing, and a savepoint left standing would have its rows
+        // committed with the caller's transaction. Ending the session ends
+        // the whole transaction on the server; after a rollback to a
+        // savepoint the caller's transaction is lost as with the session, so
+        // its commit fails. The next statement reconnects.
+        if (inTransactionStatus(PQtransactionStatus(conn_))) {
+            if (PQsocket(conn_) >= 0)
+                ::shutdown(PQsocket(conn_), SHUT_RDWR);
+            PQconsumeInput(conn_);
+            needsReconnect_ = true;
+            transactionLost_ = kind.ending != Ending::Rollback;
+            transactionActive_ = false;
+        }
+        return emptyResult();
+    }
     throwIfAway();
     sendTimeout();
     const bool wasInTransaction = inTransactionStatus(PQtransactionStatus(conn_));
@@ -673,16 +702,21 @@ std::int64_t Connection::execute(std::string_view sql)
 
 Result Connection::run(std::string_view sql)
 {
+    refuseNul(sql);
     const std::string text(sql);
     return perform(kindOf(sql), true, [&] { return execNow(text); });
 }
 
 Result Connection::runParams(const std::string& sql, const ParamTexts& params)
 {
+    refuseNul(sql);
     std::vector<const char*> values;
     values.reserve(params.size());
-    for (const auto& p : params)
+    for (const auto& p : params) {
+        if (p)
+            refuseNul(*p);
         values.push_back(p ? p->c_str() : nullptr);
+    }
     return perform(kindOf(sql), true, [&] {
         return collect(PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
                                          nullptr, nullptr, 0) == 1);
@@ -730,10 +764,14 @@ std::int64_t Connection::endCopyIn(const char* error, bool wasInTransaction)
 
 Result Connection::runPrepared(const std::string& sql, const ParamTexts& params)
 {
+    refuseNul(sql);
     std::vector<const char*> values;
     values.reserve(params.size());
-    for (const auto& p : params)
+    for (const auto& p : params) {
+        if (p)
+            refuseNul(*p);
         values.push_back(p ? p->c_str() : nullptr);
+    }
     return perform(StatementKind{}, false, [&] { return prepareAndExecute(sql, values); });
 }
 

@@ -68,7 +68,9 @@ public:
     // While *away is true, every statement and reconnect throws ServerGone
     // at once: another connection to the same server (the writer's) has
     // found it gone, and the caller's own attempt would only wait for the
-    // time-outs. nullptr: none.
+    // time-outs; only a rollback succeeds, by ending the session and with
+    // it the transaction (after a ROLLBACK TO SAVEPOINT, the caller's
+    // transaction is then lost). nullptr: none.
     void setServerAway(const std::atomic<bool>* away) { away_ = away; }
     // A descriptor that, once readable, ends every wait of this connection:
     // the session is dropped and the call throws ServerGone. -1: none.

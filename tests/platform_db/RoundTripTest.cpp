@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/db/Command.h"
@@ -143,4 +144,112 @@ TEST_F(RoundTrip, TableCutsTextToTheColumnWidthAtACharacter)
     query.setSql("INSERT INTO wartosci (krotki) VALUES (:k)");
     query.param("k") = polish;
     EXPECT_THROW(query.execSql(), DbError);
+}
+
+// The server keeps no NUL in a text and libpq ends a text at one: a value or
+// a statement holding one is refused, never cut short at the NUL and run.
+TEST_F(RoundTrip, ATextHoldingANulIsRefusedNotCutShort)
+{
+    db.execute("INSERT INTO wartosci (t) VALUES ('zostaje')");
+    const std::string withNul("Kowal\0ski", 9);
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"query parameter",
+         [&] {
+             Query query(db);
+             query.setSql("INSERT INTO wartosci (t) VALUES (:t)");
+             query.param("t") = withNul;
+             query.execSql();
+         }},
+        {"command parameter",
+         [&] {
+             Command command(db);
+             command.setText("INSERT INTO wartosci (t) VALUES (:t)");
+             command.param("t") = withNul;
+             command.execute();
+         }},
+        {"table field",
+         [&] {
+             Table table(db, "wartosci");
+             table.open(false);
+             table.append();
+             table.field("t") = withNul;
+             table.post();
+         }},
+        {"statement text", [&] { db.execute(std::string("DELETE FROM wartosci") + '\0' + " WHERE id < 0"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.write();
+            ADD_FAILURE() << "a text with a NUL was taken";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.sqlstate(), "22021") << e.what();
+        }
+        EXPECT_EQ(scalar("SELECT string_agg(t, ',') FROM wartosci").asString(), "zostaje");
+    }
+}
+
+// A database whose own defaults differ (as an older installation's may)
+// changes nothing of how a value is written and read back.
+TEST_F(RoundTrip, ValuesKeepTheirFormWhateverTheDatabasesDefaults)
+{
+    struct Case {
+        const char* setting;
+        std::function<void(Query&)> check;
+    };
+    const Case cases[] = {
+        {"standard_conforming_strings = off",
+         [&](Query& query) {
+             query.setSql("SELECT 'C:\\kandor\\' AS v");
+             query.open();
+             EXPECT_EQ(query.field(0).asString(), "C:\\kandor\\");
+         }},
+        {"extra_float_digits = 0",
+         [&](Query& query) {
+             query.setSql("SELECT :f::float8 AS v");
+             query.param("f") = 0.1 + 0.2;
+             query.open();
+             EXPECT_EQ(query.field(0).asDouble(), 0.1 + 0.2);
+         }},
+        {"client_encoding = 'WIN1250'",
+         [&](Query& query) {
+             query.setSql("SELECT :t::text AS v, length(:t) AS n");
+             query.param("t") = polish;
+             query.open();
+             EXPECT_EQ(query.field(0).asString(), polish);
+             EXPECT_EQ(query.field(1).asInt(), 17);
+         }},
+        {"DateStyle = 'SQL, DMY'",
+         [&](Query& query) {
+             query.setSql("SELECT :c::timestamp AS v");
+             query.param("c") = time;
+             query.open();
+             EXPECT_EQ(query.field(0).asDateTime(), time);
+         }},
+        {"bytea_output = 'escape'",
+         [&](Query& query) {
+             query.setSql("SELECT :b::bytea AS v");
+             query.param("b") = bytes;
+             query.open();
+             EXPECT_EQ(query.field(0).asBytes(), bytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        db.execute("ALTER DATABASE " + database() + " SET " + c.setting);
+        Connection other;
+        configure(other);
+        other.open();
+        Query query(other);
+        try {
+            c.check(query);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        db.execute("ALTER DATABASE " + database() + " RESET ALL");
+    }
 }
