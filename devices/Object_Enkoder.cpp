@@ -111,7 +111,9 @@ bool SprawdzStanEnkodera(StanEnkodera& stan, std::uint32_t ipv4, std::uint16_t p
     const std::string adres = AdresSprawdzenia(ipv4, portIn, stan.PobierzToken());
     const auto poczatek = std::chrono::steady_clock::now();
     bool sprawny = false;
-    if (stan.Zapytanie->Get(adres))
+    // The request counts any answer as done; one that reports an error says
+    // nothing of health, whatever its body holds.
+    if (stan.Zapytanie->Get(adres) && stan.Zapytanie->ResponseCode() >= 200 && stan.Zapytanie->ResponseCode() < 300)
         sprawny = OdpowiedzSprawna(stan.Zapytanie->ResponseText());
     stan.CzasSprawdzenia = static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - poczatek).count());

@@ -48,10 +48,10 @@ struct StanEnkodera {
     void ZapiszAktywnosc(int typ);
 };
 
-// One health check of an encoder at ipv4:portIn: healthy only when the body
-// of GET /api/healthcheck is JSON whose "status" is exactly "ok". The result
-// is stored in the state and returned (true: healthy). Blocks the calling
-// thread for the request.
+// One health check of an encoder at ipv4:portIn: healthy only when GET
+// /api/healthcheck is answered with a 2xx status and a body of JSON whose
+// "status" is exactly "ok". The result is stored in the state and returned
+// (true: healthy). Blocks the calling thread for the request.
 bool SprawdzStanEnkodera(StanEnkodera& stan, std::uint32_t ipv4, std::uint16_t portIn);
 // Whether the body of a health answer says healthy: JSON whose "status" is
 // exactly "ok". Anything else, malformed text included, is not.

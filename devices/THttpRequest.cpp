@@ -44,7 +44,15 @@ std::string BezZapytania(const std::string& url) { return url.substr(0, url.find
 
 bool THttpRequest::DoRequest(int method, const std::string& url) {
     using platform::net::Method;
-    busy_ = true;
+    // Cleared on every way out, an exception's too: the destructor waits
+    // while it is set, and would wait for ever on a request that ended.
+    struct Zajety {
+        std::atomic<bool>& flaga;
+        explicit Zajety(std::atomic<bool>& f) : flaga(f) { flaga = true; }
+        ~Zajety() { flaga = false; }
+        Zajety(const Zajety&) = delete;
+        Zajety& operator=(const Zajety&) = delete;
+    } zajety(busy_);
     client_.clearFields();
     client_.clearParts();
     for (const auto& [name, value] : params_)
@@ -69,13 +77,11 @@ bool THttpRequest::DoRequest(int method, const std::string& url) {
         break;
     default:
         ZapiszWyjatek("unknown request method " + std::to_string(method), "HttpRequest", __LINE__);
-        busy_ = false;
         return false;
     }
     if (!wynik)
         ZapiszWyjatek(BezZapytania(url) + ": " + client_.error(), "HttpRequest", __LINE__);
     else if (client_.status() >= 400)
         ZapiszWyjatek(BezZapytania(url) + ": HTTP " + std::to_string(client_.status()), "HttpRequest", __LINE__);
-    busy_ = false;
     return wynik;
 }

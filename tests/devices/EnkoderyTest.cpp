@@ -45,26 +45,34 @@ protected:
     FakeCloud peer;
 };
 
+// An answer that reports an error is no word of health, whatever its body
+// says: a 401 for a token the encoder no longer takes or a 503 from a
+// service that is down leaves the encoder not healthy.
 TEST_F(EnkoderyTest, HealthyOnlyWhenTheStatusIsExactlyOk) {
     struct Case {
         const char* name;
+        int status;
         const char* body;
         bool healthy;
     };
     const Case cases[] = {
-        {"ok", R"({"status":"ok"})", true},
-        {"ok among other members", R"({"uptime":5,"status":"ok"})", true},
-        {"upper-case OK", R"({"status":"OK"})", false},
-        {"other status", R"({"status":"error"})", false},
-        {"status not a text", R"({"status":1})", false},
-        {"no status", R"({})", false},
-        {"not JSON", "ok", false},
-        {"empty body", "", false},
+        {"ok", 200, R"({"status":"ok"})", true},
+        {"ok among other members", 200, R"({"uptime":5,"status":"ok"})", true},
+        {"upper-case OK", 200, R"({"status":"OK"})", false},
+        {"other status", 200, R"({"status":"error"})", false},
+        {"status not a text", 200, R"({"status":1})", false},
+        {"no status", 200, R"({})", false},
+        {"not JSON", 200, "ok", false},
+        {"empty body", 200, "", false},
+        {"ok under a refused token", 401, R"({"status":"ok"})", false},
+        {"ok under an unknown path", 404, R"({"status":"ok"})", false},
+        {"ok under a server error", 500, R"({"status":"ok"})", false},
+        {"ok under an unavailable service", 503, R"({"status":"ok"})", false},
     };
     Object_Enkoder* e = dodaj(1, static_cast<std::uint16_t>(peer.port()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        odpowiedz(200, c.body);
+        odpowiedz(c.status, c.body);
         EXPECT_EQ(e->SprawdzStan(), c.healthy);
         EXPECT_EQ(e->Niesprawny(), !c.healthy);
     }

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -7,6 +14,7 @@
 
 #include "core/Czas.h"
 #include "core/Objects_globals.h"
+#include "core/ZapiszWyjatek.h"
 #include "devices/MigawkaEnkoderow.h"
 #include "devices/Object_Enkoder.h"
 #include "devices/SerwerEnkoderow.h"
@@ -235,6 +243,28 @@ TEST_F(SerwerEnkoderowTest, AnOpenConnectionAnswersFromTheLatestSnapshot) {
     EXPECT_EQ(TekstTokenu(enkoder()->PobierzToken()), "");
 }
 
+// A load replaces every element while an encoder is half-way through a
+// packet: the packet, once whole, lands on the new model's encoder, not on
+// the state of the one the load freed.
+TEST_F(SerwerEnkoderowTest, APacketSplitAcrossAReloadReachesTheNewModelsEncoder) {
+    EncoderPeer peer(port());
+    const Bytes update = EncoderPacket(50, TokenPayload("po-przeladowaniu"));
+    const Bytes first(update.begin(), update.begin() + 20);
+    const Bytes rest(update.begin() + 20, update.end());
+    ASSERT_TRUE(peer.send(first));
+    EXPECT_FALSE(peer.receive(1, std::chrono::milliseconds(50))) << "answered before the packet was whole";
+    const auto stary = enkoder()->Stan();
+
+    model.reload();
+    ASSERT_NE(enkoder()->Stan(), stary);
+    ASSERT_TRUE(peer.send(rest));
+    const auto reply = peer.receive(12);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyWords(*reply), (Words{12, 51, 0}));
+    EXPECT_EQ(TekstTokenu(enkoder()->PobierzToken()), "po-przeladowaniu");
+    EXPECT_TRUE(enkoder()->JestAktywny());
+}
+
 TEST(SerwerEnkoderowStart, ListensOnlyWhenEncodersExist) {
     RejestrujUrzadzenia();
     GlobalModel model;
@@ -252,6 +282,40 @@ TEST(SerwerEnkoderowStart, ListensOnlyWhenEncodersExist) {
     const auto port = serwer.IdTCPServer.port();
     EXPECT_TRUE(serwer.UruchomSerwerEnkoderow(opcje));
     EXPECT_EQ(serwer.IdTCPServer.port(), port);
+}
+
+// A port another program holds is no server: the start says so and logs
+// why, and a later start, once the port is free, listens.
+TEST(SerwerEnkoderowStart, APortAlreadyTakenIsReportedAndALaterStartListens) {
+    EncoderModel model;
+    const int zajety = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(zajety, 0);
+    sockaddr_in adres{};
+    adres.sin_family = AF_INET;
+    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(zajety, reinterpret_cast<const sockaddr*>(&adres), sizeof adres), 0);
+    ASSERT_EQ(::listen(zajety, 1), 0);
+    socklen_t dlugosc = sizeof adres;
+    ASSERT_EQ(::getsockname(zajety, reinterpret_cast<sockaddr*>(&adres), &dlugosc), 0);
+
+    SerwerEnkoderow serwer;
+    SerwerEnkoderow::Opcje opcje;
+    opcje.adres = "127.0.0.1";
+    opcje.port = ntohs(adres.sin_port);
+    EXPECT_FALSE(serwer.UruchomSerwerEnkoderow(opcje));
+    EXPECT_FALSE(serwer.IdTCPServer.isRunning());
+    std::ifstream plik(FolderDokumentow() + "/kandor_exception.log");
+    const std::string log((std::istreambuf_iterator<char>(plik)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("UnitDM : 715"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::to_string(opcje.port)), std::string::npos) << log;
+
+    ::close(zajety);
+    ASSERT_TRUE(serwer.UruchomSerwerEnkoderow(opcje)) << serwer.IdTCPServer.error();
+    EncoderPeer peer(opcje.port);
+    ASSERT_TRUE(peer.send(EncoderPacket(10, Bytes(2, 0))));
+    const auto reply = peer.receive(12);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ReplyWords(*reply), (Words{12, 11, 11001}));
 }
 
 TEST(SerwerEnkoderowIdle, ASilentConnectionIsClosedAfterTheIdleTime) {
