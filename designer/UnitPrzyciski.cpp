@@ -173,6 +173,9 @@ bool TFormPrzyciski::PokazPoziom(int grupa) {
         jest = static_cast<const Object_Przycisk*>(Przyciski->Element(i))->IdPrzyciskuRodzic == grupa;
     if (!jest)
         return false;
+    // The tile held with the mouse goes from under the pointer: its button
+    // is let go now, as a drag off it does, or it would stay pressed.
+    ZwolnijZapamietany();
     kafelki_.clear();
     if (grupa > 0)
         kafelki_.push_back(wstecz_->Id());
@@ -237,11 +240,26 @@ void TFormPrzyciski::ZapamietajPrzyciski() {
     zmiany_ = Przyciski ? Przyciski->Zmiany() : 0;
 }
 
+// The upper half of the count of changes tells one container from another
+// made later at the same address.
+bool TFormPrzyciski::TenSamKontener() const {
+    return Przyciski && Przyciski == kontener_ && (Przyciski->Zmiany() >> 32) == (zmiany_ >> 32);
+}
+
 // The level shown stays when its group is still there; otherwise the top
-// level. A tile held meanwhile may now be another button: it is forgotten.
+// level. A tile held meanwhile may now be another button: it is forgotten,
+// and a held button the same container still holds is let go first, since
+// no release will find it any more. A reloaded container's buttons are new
+// and pressed by nobody.
 void TFormPrzyciski::SprawdzPrzyciski() {
     if (!PrzyciskiZmienione())
         return;
+    if (TenSamKontener()) {
+        if (Object_Przycisk* przycisk = Zapamietany())
+            Zwolnij(*przycisk);
+        if (Object_Przycisk* przycisk = Przycisk(idKlawisza_))
+            Zwolnij(*przycisk);
+    }
     OczyscStos();
     Zapomnij();
     idKlawisza_ = -1;
@@ -298,15 +316,19 @@ void TFormPrzyciski::Zwolnij(Object_Przycisk& przycisk) {
     DrawGridPrzyciski->viewport()->update();
 }
 
+void TFormPrzyciski::ZwolnijZapamietany() {
+    if (Object_Przycisk* przycisk = Zapamietany())
+        Zwolnij(*przycisk);
+    Zapomnij();
+}
+
 // The tile held with the mouse and the one held with Space alike: their
 // releases would go to whatever has the focus now.
 void TFormPrzyciski::ZwolnijPrzycisk() {
     SprawdzPrzyciski();
-    if (Object_Przycisk* przycisk = Zapamietany())
-        Zwolnij(*przycisk);
+    ZwolnijZapamietany();
     if (Object_Przycisk* przycisk = Przycisk(std::exchange(idKlawisza_, -1)))
         Zwolnij(*przycisk);
-    Zapomnij();
 }
 
 void TFormPrzyciski::Nawiguj(const Object_Przycisk& przycisk) {
@@ -372,14 +394,19 @@ void TFormPrzyciski::Mysz(QEvent* zdarzenie) {
         }
         break;
     case QEvent::MouseButtonRelease:
-        // Released is done with: a later move must not release it again.
+        // Released is done with: a later move, or the level this release
+        // opens, must not release it again.
+        Zapomnij();
         if (przycisk) {
             Zwolnij(*przycisk);
             Nawiguj(*przycisk);
         }
-        Zapomnij();
         break;
     default:
+        // A press on another cell while a tile is held (a second button, a
+        // touch beside the mouse) comes with no move off the held tile.
+        if (wiersz != WierszZapamietany || kolumna != KolumnaZapamietana)
+            ZwolnijZapamietany();
         if (przycisk) {
             Zapamietaj(wiersz, kolumna);
             przycisk->Nacisnij();

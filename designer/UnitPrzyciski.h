@@ -42,8 +42,9 @@ public:
     void Przeladuj();
     // Releases the tile held with the mouse, when one is, and forgets it.
     void ZwolnijPrzycisk();
-    // Fills the tiles with the level of group g; false (and nothing
-    // changed) when no button has g for its parent.
+    // Fills the tiles with the level of group g, letting go of a tile held
+    // with the mouse; false (and nothing changed) when no button has g for
+    // its parent.
     bool PokazPoziom(int grupa);
     void UstawSiatke();
 
@@ -89,6 +90,8 @@ private:
     // is gone.
     Object_Przycisk* Przycisk(int id) const;
     void Zwolnij(Object_Przycisk& przycisk);
+    // Lets go of the tile held with the mouse, when one is, and forgets it.
+    void ZwolnijZapamietany();
     void Nawiguj(const Object_Przycisk& przycisk);
     void Wroc();
     // Lays the panel out anew when the buttons' container was reloaded or
@@ -96,6 +99,9 @@ private:
     void SprawdzPrzyciski();
     void OczyscStos();
     bool PrzyciskiZmienione() const;
+    // The container the tiles were taken from, perhaps changed since; false
+    // after a reload.
+    bool TenSamKontener() const;
     void ZapamietajPrzyciski();
 
     Model* model_ = nullptr;

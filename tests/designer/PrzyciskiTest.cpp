@@ -201,6 +201,36 @@ TEST_F(PrzyciskiTest, DraggingOffATileReleasesItOnceAndPressesNothingElse) {
     EXPECT_EQ(Refreshes(), afterRelease) << "a tile released on mouse up is not released again";
 }
 
+// A press on another tile while one is held (a second mouse button, a touch
+// beside the mouse, with no move between) lets the held one go, as a move
+// off it does: the releases that follow come where the pointer now is.
+TEST_F(PrzyciskiTest, APressOnAnotherTileLetsTheHeldOneGo) {
+    TFormPrzyciski panel;
+    panel.resize(200, 400);
+    panel.show();
+    QApplication::processEvents();
+
+    Mouse(panel, QEvent::MouseButtonPress, At(panel, 1));
+    ASSERT_TRUE(Button(B)->Wcisniety);
+    Mouse(panel, QEvent::MouseButtonPress, At(panel, 2));
+    EXPECT_FALSE(Button(B)->Wcisniety) << "B stays pressed with no tile left to let go of it";
+    EXPECT_TRUE(Button(C)->Wcisniety);
+    Mouse(panel, QEvent::MouseButtonRelease, At(panel, 2));
+    Mouse(panel, QEvent::MouseButtonRelease, At(panel, 2));
+    EXPECT_FALSE(Button(B)->Wcisniety);
+    EXPECT_FALSE(Button(C)->Wcisniety);
+
+    // A second press on the held tile itself presses it again, and lets go
+    // of nothing.
+    Mouse(panel, QEvent::MouseButtonPress, At(panel, 1));
+    const int refreshes = Refreshes();
+    Mouse(panel, QEvent::MouseButtonPress, At(panel, 1));
+    EXPECT_EQ(Refreshes(), refreshes);
+    EXPECT_EQ(Button(B)->LicznikNacisniec, 2);
+    Mouse(panel, QEvent::MouseButtonRelease, At(panel, 1));
+    EXPECT_FALSE(Button(B)->Wcisniety);
+}
+
 TEST_F(PrzyciskiTest, LosingTheWindowReleasesTheHeldTile) {
     TFormPrzyciski panel;
     panel.resize(200, 400);
@@ -363,6 +393,86 @@ TEST_F(PrzyciskiTest, AReloadLeavesNoTileOrLevelOfAButtonThatIsGone) {
     EXPECT_EQ(panel.Kafelek(0), Button(B)) << "the tiles are the new container's buttons";
     Key(panel, QEvent::KeyRelease, Qt::Key_Escape);
     EXPECT_EQ(Labels(panel), (Labels_{"B", "C"}));
+}
+
+// A held tile goes from under the finger when the level it stands on is
+// left (Esc, Space on a group) or the buttons change beneath it (one added,
+// the list sorted): its button is let go then. Else it stays pressed, its
+// outputs on, and the release lands on whatever tile took its place.
+TEST_F(PrzyciskiTest, AHeldTileIsLetGoWhenItsLevelOrTheButtonsChangeUnderIt) {
+    const auto tileOf = [](const TFormPrzyciski& panel, int id) {
+        for (int i = 0; i < panel.LiczbaKafelkow(); ++i)
+            if (panel.Kafelek(i) && panel.Kafelek(i)->Id() == id)
+                return i;
+        return -1;
+    };
+    const auto space = [](TFormPrzyciski& panel) {
+        Key(panel, QEvent::KeyPress, Qt::Key_Space);
+        Key(panel, QEvent::KeyRelease, Qt::Key_Space);
+    };
+    struct Case {
+        const char* name;
+        int level; // the group whose level is open when the tile is held
+        int held;
+        bool withSpace; // else with the mouse
+        std::function<void(TFormPrzyciski&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"the mouse holds A2, Esc goes back to the top", A, A2, false,
+         [](TFormPrzyciski& panel) {
+             Key(panel, QEvent::KeyPress, Qt::Key_Escape);
+             Key(panel, QEvent::KeyRelease, Qt::Key_Escape);
+             ASSERT_EQ(panel.Grupa, 0);
+         }},
+        {"the mouse holds B, Space opens group A", 0, B, false,
+         [&](TFormPrzyciski& panel) {
+             panel.DrawGridPrzyciski->setCurrentIndex(panel.DrawGridPrzyciski->model()->index(tileOf(panel, A), 0));
+             space(panel);
+             ASSERT_EQ(panel.Grupa, A);
+         }},
+        {"Space holds B, a button is added and the list sorted", 0, B, true,
+         [](TFormPrzyciski&) {
+             Przyciski->DodajRekord(7, "0", "", Object_Przycisk::Klik, 0, 0, 0, 0, false);
+             Przyciski->Sortuj(0);
+         }},
+        {"the mouse holds B, a button is added and the list sorted", 0, B, false,
+         [](TFormPrzyciski&) {
+             Przyciski->DodajRekord(8, "00", "", Object_Przycisk::Klik, 0, 0, 0, 0, false);
+             Przyciski->Sortuj(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < Przyciski->Rozmiar(); ++i)
+            static_cast<Object_Przycisk*>(Przyciski->Element(i))->Zwolnij(true); // whatever a case before left held
+        TFormPrzyciski panel;
+        panel.resize(200, 400);
+        panel.show();
+        QApplication::processEvents();
+        if (c.level)
+            Click(panel, tileOf(panel, c.level));
+        ASSERT_EQ(panel.Grupa, c.level);
+        const int tile = tileOf(panel, c.held);
+        ASSERT_GE(tile, 0);
+        if (c.withSpace) {
+            panel.DrawGridPrzyciski->setCurrentIndex(panel.DrawGridPrzyciski->model()->index(tile, 0));
+            Key(panel, QEvent::KeyPress, Qt::Key_Space);
+        } else {
+            Mouse(panel, QEvent::MouseButtonPress, At(panel, tile));
+        }
+        ASSERT_TRUE(Button(c.held)->Wcisniety);
+        const int refreshes = Refreshes();
+
+        c.meanwhile(panel);
+        if (c.withSpace)
+            Key(panel, QEvent::KeyRelease, Qt::Key_Space);
+        else
+            Mouse(panel, QEvent::MouseButtonRelease, At(panel, tile));
+        EXPECT_FALSE(Button(c.held)->Wcisniety) << "the held button stays pressed";
+        EXPECT_GT(Refreshes(), refreshes);
+        panel.ZwolnijPrzycisk();
+        EXPECT_FALSE(Button(c.held)->Wcisniety);
+    }
 }
 
 TEST_F(PrzyciskiTest, ABistableButtonHeldWithSpaceTogglesOnce) {
