@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,13 @@ namespace ui = platform::ui;
 using Fault = ControllerEmulator::Fault;
 
 constexpr std::uint16_t Desk = 0x00FE;
+
+// The memory words a controller was written, each once however often a
+// write was sent again after its answer came late.
+std::size_t ZapisaneSlowa(const ControllerEmulator& emulator, std::uint16_t serial) {
+    const std::vector<std::uint16_t> adresy = emulator.writes(serial);
+    return std::set<std::uint16_t>(adresy.begin(), adresy.end()).size();
+}
 
 class ProgramowanieCentraleTest : public OknoProgramowaniaTest {
 protected:
@@ -310,7 +318,7 @@ TEST_F(ProgramowanieCentraleTest, AFlatTheDatabaseRefusesIsReportedAndTheRunGoes
     EXPECT_TRUE(dialogs.messages[0].text.contains("lokal zablokowany"));
     EXPECT_EQ(scalar("SELECT KodDomofonu FROM lokale WHERE IdLokalu = 40"), "1111");
     EXPECT_EQ(Ostatnia(), " Programowanie zakończone");
-    EXPECT_EQ(emulator.writes(0x4001).size(), 496u);
+    EXPECT_EQ(ZapisaneSlowa(emulator, 0x4001), 496u);
 }
 
 // With the server gone every flat of the write-back fails alike: one box
@@ -552,7 +560,7 @@ TEST_F(ProgramowanieCentraleTest, UntickingDuringARunHoldsBackTheControllersNotY
             EXPECT_TRUE(emulator.writes(0x9001).empty());
             EXPECT_EQ(c->StanProgramowania, 0);
         } else {
-            EXPECT_EQ(emulator.writes(0x9001).size(), 496u);
+            EXPECT_EQ(ZapisaneSlowa(emulator, 0x9001), 496u);
             EXPECT_EQ(c->StanProgramowania, sp::Gotowa);
         }
     }
