@@ -241,10 +241,14 @@ void TFormMain::FormDestroy() {
     delete FormProgramowanieCentrale;
     UstawOtwieraczLokali(nullptr);
     // Nothing reaches the window once it starts going; the encoders'
-    // connection threads end before the model they read goes.
+    // connection threads end before the model they read goes. One of them
+    // may be passing a call to the cloud, which is allowed 10 s: the cloud's
+    // requests are cut first, so the server's stop does not wait them out.
     ObiektyUstawOkno(nullptr);
     UstawDziennikKomunikatow(nullptr);
     ui::Application::setGuard(nullptr);
+    if (DMCloud)
+        DMCloud->PrzerwijWszystko();
     Serwer.Zatrzymaj();
     if (kopia_)
         delete kopia_.data();

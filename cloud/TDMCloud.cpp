@@ -97,13 +97,17 @@ TDMCloud::~TDMCloud() {
     // Cancelled first: a transfer to a crawling peer would otherwise hold
     // the worker's join, and with it the process, long after its windows
     // are gone.
-    Przerwij(sprawdzeniaTokenow_);
-    Przerwij(inneZadania_);
+    PrzerwijWszystko();
     IdHTTPServer.stop();
     if (worker_)
         zakonczone_.push_back(std::move(worker_));
     // Each asks its thread to end and waits for it.
     zakonczone_.clear();
+}
+
+void TDMCloud::PrzerwijWszystko() {
+    Przerwij(sprawdzeniaTokenow_);
+    Przerwij(inneZadania_);
 }
 
 void TDMCloud::UstawUslugi(ZrodloUstawienChmury* ustawienia, WatekGlownyChmury* watekGlowny) {

@@ -43,6 +43,11 @@ public:
     TDMCloud();
     // Cancels what is still on its way and waits for the threads.
     ~TDMCloud() override;
+    // The program's end: cancels every request on its way, and every one
+    // made later, so that a thread waiting on the cloud (an encoder's
+    // connection, the endpoint's, the worker) can be joined at once. Any
+    // thread.
+    void PrzerwijWszystko();
     TDMCloud(const TDMCloud&) = delete;
     TDMCloud& operator=(const TDMCloud&) = delete;
 

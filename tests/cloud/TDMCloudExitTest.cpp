@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,6 +85,35 @@ TEST(TDMCloudExit, TheModuleEndsPromptlyWhateverTransferIsUnderWay) {
         const Clock::duration took = Clock::now() - start;
         EXPECT_LT(took, 2s) << "the module's end took " << Seconds(took) << " s";
     }
+}
+
+// The program's end cuts the cloud's requests before it joins the threads
+// that wait on them (an encoder's call is allowed 10 s): one in flight ends
+// at once, and so does one that begins after the cut, before the thread
+// that makes it can be joined.
+TEST(TDMCloudExit, ACutEndsACallInFlightAndRefusesLaterOnesAtOnce) {
+    TemporaryHome home;
+    SlowHttpsPeer peer("/facility/outCallAction", SlowHttpsPeer::Pace::Silent);
+    ASSERT_TRUE(peer.ready());
+    TDMCloud cloud;
+    cloud.SetCaFile(peer.certFile());
+    cloud.SetCredentials(peer.host(), "F1", "K1");
+    // From a thread of its own, as an encoder's connection calls.
+    const auto call = [&] {
+        return std::async(std::launch::async, [&] {
+            return cloud.OutCallAction("incoming_call", "tok", 5001, 4443, {"a@x.pl"}, "00950", "Warszawa",
+                                       "Długa 7 12", 0);
+        });
+    };
+    std::future<bool> inFlight = call();
+    ASSERT_TRUE(peer.waitUntilUnderWay(20s));
+    cloud.PrzerwijWszystko();
+    ASSERT_EQ(inFlight.wait_for(2s), std::future_status::ready) << "the call in flight went on";
+    EXPECT_FALSE(inFlight.get());
+
+    std::future<bool> later = call();
+    ASSERT_EQ(later.wait_for(2s), std::future_status::ready) << "a call begun after the cut went to the cloud";
+    EXPECT_FALSE(later.get());
 }
 
 } // namespace
