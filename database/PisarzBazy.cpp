@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "core/Tekst.h"
 #include "core/ZapiszWyjatek.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -69,6 +70,30 @@ bool BrakSesji(const db::DbError& e) {
 bool Przejsciowy(const db::DbError& e) {
     const std::string& stan = e.sqlstate();
     return BrakSesji(e) || e.hasKind(db::DbError::RecordLocked) || stan.starts_with("53") || stan == "40001";
+}
+
+// A text may come from outside (a controller's frame, an import, the
+// cloud). A NUL, where libpq would end the text and which the server keeps
+// in no text, and a byte that begins no UTF-8 character, which the server
+// refuses, become U+FFFD, as in the desk's other texts from outside: the row
+// keeps the rest of its text instead of being cut short or refused.
+std::string TekstDoZapisu(std::string tekst) {
+    if (tekst.find('\0') == std::string::npos && PoprawnyUtf8(tekst))
+        return tekst;
+    std::string wynik;
+    wynik.reserve(tekst.size() + 8);
+    const std::string_view reszta(tekst);
+    for (std::size_t i = 0; i < reszta.size();) {
+        const std::size_t dlugosc = DlugoscZnakuUtf8(reszta.substr(i));
+        if (dlugosc == 0 || reszta[i] == '\0') {
+            wynik += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            wynik.append(reszta, i, dlugosc);
+            i += dlugosc;
+        }
+    }
+    return wynik;
 }
 
 } // namespace
@@ -717,9 +742,11 @@ std::vector<std::int32_t> PisarzBazy::Zarezerwuj(bool centrali, std::size_t ile,
 
 // Without a session there is nothing to quote with: the write waits for one.
 std::string PisarzBazy::Literal(const db::Value& wartosc) {
-    const std::optional<std::string> tekst = db::text_format::encode(wartosc);
+    std::optional<std::string> tekst = db::text_format::encode(wartosc);
     if (!tekst)
         return "NULL";
+    if (wartosc.type() == db::Value::Type::String)
+        tekst = TekstDoZapisu(std::move(*tekst));
     PGconn* sesja = wiersze_.polaczenie->native();
     if (!sesja)
         throw db::DbError("08003", "no session to quote a value of the event log with");

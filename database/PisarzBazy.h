@@ -42,6 +42,10 @@
 // aside at once, with every later write to that row, and tried again now
 // and then until the row is free: the rest goes on meanwhile. So the writes
 // to one row keep their order, though not their place among the others.
+//
+// A text may come from outside: a NUL in it, and a byte that begins no
+// UTF-8 character, are written as U+FFFD, so that the row is neither cut
+// short nor refused.
 class PisarzBazy {
 public:
     // About a day of a busy installation's events; what does not fit is

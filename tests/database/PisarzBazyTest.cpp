@@ -477,6 +477,45 @@ TEST_F(PisarzBazyTest, AStatementOverItsLimitIsRefusedAndTheRowsGoOn) {
     EXPECT_NE(Log().find("statement timeout"), std::string::npos) << Log();
 }
 
+// A text the writer is handed may come from outside (a controller's frame,
+// an import, the cloud): a NUL, which libpq would end the text at and the
+// server stores in no text, and bytes that begin no UTF-8 character, which
+// the server refuses, become U+FFFD, so the row keeps the rest of its text
+// and is not refused. Quotes, backslashes and Polish letters arrive as they
+// are. The writes after them go on.
+TEST_F(PisarzBazyTest, TextsFromOutsideAreWrittenWholeAndNothingWaitsBehindThem) {
+    using namespace std::string_view_literals;
+    const struct {
+        const char* name;
+        std::string_view tekst, zapisany;
+    } cases[] = {
+        {"a NUL and the text after it", "ab\0cd"sv, "ab\uFFFDcd"sv},
+        {"a NUL at the end", "ab\0"sv, "ab\uFFFD"sv},
+        {"bytes that begin no character", "a\xff\xfe b"sv, "a\uFFFD\uFFFD b"sv},
+        {"a character cut short at the end", "Gda\xc5"sv, "Gda\uFFFD"sv},
+        {"a surrogate's bytes", "x\xed\xa0\x80y"sv, "x\uFFFD\uFFFD\uFFFDy"sv},
+        {"a lone backslash", "C:\\"sv, "C:\\"sv},
+        {"quotes", "O'Brien \"B\""sv, "O'Brien \"B\""sv},
+        {"Polish letters", "Zażółć gęślą jaźń"sv, "Zażółć gęślą jaźń"sv},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        exec("INSERT INTO bramy (IdBramy, Nazwa) VALUES (" + std::to_string(id) + ", 'stara')");
+        DM->ZapiszZmiane({"bramy", "IdBramy", id, {{"Nazwa", std::string(c.tekst)}}, "PisarzBazyTest", id});
+    }
+    Zdarzenie(1);
+    ASSERT_TRUE(DM->Pisarz.Oproznij(30s));
+    id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        EXPECT_EQ(scalarNow("SELECT Nazwa FROM bramy WHERE IdBramy = " + std::to_string(id)), c.zapisany);
+    }
+    EXPECT_EQ(Rodzaje(), "1");
+    EXPECT_EQ(Log().find("PisarzBazyTest"), std::string::npos) << Log();
+}
+
 // The deletion of old events can be the first thing handed to the writer
 // (a scheduled backup while the system has not been started since the
 // program began). It runs on the desk's own database: a session opened with
