@@ -632,15 +632,20 @@ bool TFormWizualizacja::PrzyciskiZmienione() const {
     return kontenerPrzyciskow_ != Przyciski || (Przyciski && Przyciski->Zmiany() != zmianyPrzyciskow_);
 }
 
-// After a reload or an edit of the buttons the tiles are taken anew, and a
-// held tile, which may now be another button, is forgotten.
+// The upper half of the count of changes tells one container from another
+// made later at the same address.
+bool TFormWizualizacja::TenSamKontener() const {
+    return Przyciski && Przyciski == kontenerPrzyciskow_ && (Przyciski->Zmiany() >> 32) == (zmianyPrzyciskow_ >> 32);
+}
+
+// After a reload or an edit of the buttons the tiles are taken anew. A held
+// tile may stand for another button then: its button is let go first while
+// the container is the same one, since no release will find it any more,
+// and the tile is forgotten.
 void TFormWizualizacja::SprawdzPrzyciski() {
     if (!PrzyciskiZmienione())
         return;
-    if (WcisnietaKolumna >= 0 && kolumnaWcisnieta_ != Kolumna::Warstwy)
-        WcisnietyWiersz = WcisnietaKolumna = -1;
-    if (kolumnaKlawisza_ != Kolumna::Warstwy)
-        indeksKlawisza_ = -1;
+    ZwolnijWKolumnach({Kolumna::Przyciski, Kolumna::Grupa});
     WypelnijPrzyciski();
     RozmiescSiatki();
 }
@@ -763,27 +768,31 @@ void TFormWizualizacja::MyszKafelkow(Kolumna kolumna, QEvent* zdarzenie) {
     const QPoint komorka = siatka.KomorkaW(static_cast<QMouseEvent*>(zdarzenie)->position().toPoint());
     const int indeks = siatka.IndeksKomorki(komorka.y(), komorka.x());
     const bool zapamietana = WcisnietyWiersz >= 0 && WcisnietaKolumna >= 0 && kolumnaWcisnieta_ == kolumna;
-    const bool taSama = zapamietana && komorka.y() == WcisnietyWiersz && komorka.x() == WcisnietaKolumna;
+    // The cell and the tile both: a resize may have put another tile in the
+    // held one's cell.
+    const bool taSama = zapamietana && komorka.y() == WcisnietyWiersz && komorka.x() == WcisnietaKolumna &&
+                        indeks == indeksMyszy_;
     switch (zdarzenie->type()) {
     case QEvent::MouseMove:
         // Dragged off the held tile: released once, and forgotten.
-        if (zapamietana && !taSama) {
-            const int zapamietany = siatka.IndeksKomorki(WcisnietyWiersz, WcisnietaKolumna);
-            WcisnietyWiersz = WcisnietaKolumna = -1;
-            if (Kafelek(kolumna, zapamietany))
-                Zwolnij(kolumna, zapamietany);
-        }
+        if (zapamietana && !taSama)
+            ZwolnijZapamietany();
         break;
     case QEvent::MouseButtonRelease:
         // Released is done with: a later move must not release it again.
-        WcisnietyWiersz = WcisnietaKolumna = -1;
-        if (taSama && Kafelek(kolumna, indeks))
-            Zwolnij(kolumna, indeks);
+        // A release that lands off the held tile with no move before it
+        // lets go of the held tile all the same.
+        ZwolnijZapamietany();
         break;
     default:
+        // A press on another cell while a tile is held (a second button, a
+        // touch beside the mouse) comes with no move off the held tile.
+        if (!taSama)
+            ZwolnijZapamietany();
         if (Kafelek(kolumna, indeks)) {
             WcisnietyWiersz = komorka.y();
             WcisnietaKolumna = komorka.x();
+            indeksMyszy_ = indeks;
             kolumnaWcisnieta_ = kolumna;
             Nacisnij(kolumna, indeks);
         }
@@ -827,27 +836,32 @@ void TFormWizualizacja::ZwolnijPrzycisk() {
 }
 
 // Only lets go: nothing is laid out anew here, since the focus leaves a
-// grid while it is being hidden. Tiles of buttons that a reload or an edit
-// has replaced are forgotten unreleased, as the next look at the buttons
-// does.
+// grid while it is being hidden.
 void TFormWizualizacja::ZwolnijWKolumnach(std::initializer_list<Kolumna> kolumny) {
     const auto dotyczy = [&](Kolumna kolumna) {
         return std::find(kolumny.begin(), kolumny.end(), kolumna) != kolumny.end();
     };
-    const bool zmienione = PrzyciskiZmienione();
-    const auto zwolnij = [&](Kolumna kolumna, int indeks) {
-        if ((!zmienione || kolumna == Kolumna::Warstwy) && Kafelek(kolumna, indeks))
-            Zwolnij(kolumna, indeks);
-    };
-    if (WcisnietyWiersz >= 0 && WcisnietaKolumna >= 0 && dotyczy(kolumnaWcisnieta_)) {
-        const int indeks = Siatka(kolumnaWcisnieta_).IndeksKomorki(WcisnietyWiersz, WcisnietaKolumna);
-        WcisnietyWiersz = WcisnietaKolumna = -1;
-        zwolnij(kolumnaWcisnieta_, indeks);
-    }
-    if (indeksKlawisza_ >= 0 && dotyczy(kolumnaKlawisza_)) {
-        const int indeks = std::exchange(indeksKlawisza_, -1);
-        zwolnij(kolumnaKlawisza_, indeks);
-    }
+    if (WcisnietyWiersz >= 0 && WcisnietaKolumna >= 0 && dotyczy(kolumnaWcisnieta_))
+        ZwolnijZapamietany();
+    if (indeksKlawisza_ >= 0 && dotyczy(kolumnaKlawisza_))
+        ZwolnijKafelek(kolumnaKlawisza_, std::exchange(indeksKlawisza_, -1));
+}
+
+// The tile by its index in the list, not by its cell: a resize may have
+// laid the tiles out in other columns since.
+void TFormWizualizacja::ZwolnijZapamietany() {
+    if (WcisnietyWiersz < 0 || WcisnietaKolumna < 0)
+        return;
+    WcisnietyWiersz = WcisnietaKolumna = -1;
+    ZwolnijKafelek(kolumnaWcisnieta_, std::exchange(indeksMyszy_, -1));
+}
+
+// The tiles still name the buttons they were taken from while the container
+// is the same one, edited perhaps. A reloaded container's buttons are new
+// and pressed by nobody: a tile of the old one lets none of them go.
+void TFormWizualizacja::ZwolnijKafelek(Kolumna kolumna, int indeks) {
+    if ((kolumna == Kolumna::Warstwy || TenSamKontener()) && Kafelek(kolumna, indeks))
+        Zwolnij(kolumna, indeks);
 }
 
 void TFormWizualizacja::Nacisnij(Kolumna kolumna, int indeks) {

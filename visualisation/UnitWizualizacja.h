@@ -145,6 +145,9 @@ private:
     void SprawdzPrzyciski();
     // The buttons were reloaded or edited since the tiles were last taken.
     bool PrzyciskiZmienione() const;
+    // The container the tiles were taken from, perhaps edited since; false
+    // after a reload.
+    bool TenSamKontener() const;
     void RysujKafelek(QPainter& painter, const QRect& komorka, const SiatkaKafelkow& siatka, const QString& etykieta,
                       std::int32_t kolor, bool wcisniety) const;
     void RysujZdarzenie(QPainter& painter, const QRect& komorka, int wiersz) const;
@@ -155,6 +158,9 @@ private:
     Object_Przycisk* Kafelek(Kolumna kolumna, int indeks) const;
     // ZwolnijPrzycisk for the tiles of these columns only.
     void ZwolnijWKolumnach(std::initializer_list<Kolumna> kolumny);
+    // Lets go of the tile held by the mouse, when one is, and forgets it.
+    void ZwolnijZapamietany();
+    void ZwolnijKafelek(Kolumna kolumna, int indeks);
     void Nacisnij(Kolumna kolumna, int indeks);
     void Zwolnij(Kolumna kolumna, int indeks);
 
@@ -163,6 +169,9 @@ private:
     bool wczytywanie_ = false;
     bool odswiezenieZaplanowane_ = false;
     Kolumna kolumnaWcisnieta_ = Kolumna::Przyciski;
+    // The tile held by the mouse, in the cell WcisnietyWiersz and
+    // WcisnietaKolumna name: its index, −1 for none.
+    int indeksMyszy_ = -1;
     // The tile held by the Space key: its index, −1 for none.
     int indeksKlawisza_ = -1;
     Kolumna kolumnaKlawisza_ = Kolumna::Przyciski;

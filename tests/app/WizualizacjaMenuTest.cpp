@@ -243,8 +243,8 @@ TEST_F(WizualizacjaNaMagistrali, ASensorOnTheBoardLightsTheLayerAndATilePressDri
 
 // The porter's hand taken off a held tile by anything but a release (a
 // dialog takes the key release, the focus or the window goes elsewhere,
-// the view is closed or replaced): the siren's output is off at the next
-// poll.
+// the view is closed, replaced or minimised): the siren's output is off at
+// the next poll.
 TEST_F(WizualizacjaNaMagistrali, AHeldTileIsLetGoWhenTheViewLosesThePorter) {
     TFormMain& m = *FormMain;
     ASSERT_TRUE(m.UruchomZatrzymajSystem(1));
@@ -273,6 +273,7 @@ TEST_F(WizualizacjaNaMagistrali, AHeldTileIsLetGoWhenTheViewLosesThePorter) {
          [](TFormWizualizacja&) { emit qApp->applicationStateChanged(Qt::ApplicationInactive); }},
         {"mouse, the view is closed", false, [](TFormWizualizacja& v) { EXPECT_TRUE(v.close()); }},
         {"space, the view is replaced", true, [&](TFormWizualizacja&) { m.MenuWizualizacjaClick(); }},
+        {"mouse, the windows are minimised", false, [&](TFormWizualizacja&) { m.MenuMinimalizuj->trigger(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

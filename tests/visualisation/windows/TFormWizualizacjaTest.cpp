@@ -404,6 +404,216 @@ TEST_F(TFormWizualizacjaTest, AHeldTileThatLeavesItsGridIsLetGo) {
     }
 }
 
+// A tile held with the mouse or Space while the buttons change beneath it
+// (one added and the list sorted, one deleted) is let go as the view takes
+// its tiles anew, whichever comes first: its release, the view's timer, a
+// loss of the focus or a move to another layer. A held tile forgotten then
+// leaves its button pressed, its outputs on, and nothing lets it go later.
+TEST_F(TFormWizualizacjaTest, AHeldTileIsLetGoWhenTheButtonsChangeUnderIt) {
+    const auto key = [&](QWidget& grid, QEvent::Type type, int code) {
+        QKeyEvent event(type, code, Qt::NoModifier, code == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(&grid, &event);
+    };
+    const auto added = [] {
+        Przyciski->DodajRekord(1, "Nowy", "", 0, 0x808080, 0x808080, 0, 0, false);
+        Przyciski->Sortuj(0);
+    };
+    const auto deleted = [] { Przyciski->Usun(32); };
+
+    enum class First { Release, Timer, FocusOut, Escape };
+    struct Case {
+        const char* name;
+        bool group; // the tile is in the group's column, else the buttons'
+        int index, button;
+        bool space; // held with Space, else with the mouse
+        std::function<void()> change;
+        First first;
+    };
+    const Case cases[] = {
+        {"the mouse's, a button added, released", false, 2, 7, false, added, First::Release},
+        {"Space's, a button added, released", false, 2, 7, true, added, First::Release},
+        {"the mouse's in the group, a button of it deleted, released", true, 0, 31, false, deleted, First::Release},
+        {"the mouse's, a button added, the view's timer first", false, 2, 7, false, added, First::Timer},
+        {"Space's, a button added, the focus lost first", false, 2, 7, true, added, First::FocusOut},
+        {"the mouse's, a button added, the whole estate shown first", false, 2, 7, false, added, First::Escape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What a case before left: held buttons, the button added, the one
+        // deleted.
+        for (int id : {7, 31})
+            static_cast<Object_Przycisk*>(Przyciski->Znajdz(id))->Zwolnij(true);
+        Przyciski->Usun(1);
+        if (!Przyciski->Znajdz(32))
+            Przyciski->DodajRekord(32, "Zamknij", "", 0, 0x808080, 0x808080, 0, 3, false)->Polacz();
+        if (!Button(3).Wcisniety)
+            static_cast<Object_Przycisk*>(Przyciski->Znajdz(3))->Nacisnij();
+        delete view.data();
+        Open();
+        ClickScene(50, 30, 50);
+        ASSERT_EQ(Layer(), 2);
+        ASSERT_EQ(view->ListaGrupy, (std::vector<int>{31, 32}));
+        SiatkaKafelkow& grid = c.group ? *view->DrawGridPrzyciskiGrupa : *view->DrawGridPrzyciski;
+        if (c.space) {
+            grid.setFocus(Qt::OtherFocusReason);
+            grid.setCurrentIndex(
+                grid.model()->index(c.index / grid.LiczbaKolumn(), c.index % grid.LiczbaKolumn()));
+            key(grid, QEvent::KeyPress, Qt::Key_Space);
+        } else {
+            PressTile(grid, c.index);
+        }
+        ASSERT_TRUE(Button(c.button).Wcisniety);
+        const QPoint held = TileAt(grid, c.index);
+        const int posted = window.count(WM_ODSWIEZ_PRZYCISKI);
+
+        c.change();
+        switch (c.first) {
+        case First::Release: break;
+        case First::Timer:
+            EXPECT_TRUE(PumpUntil([&] { return !Button(c.button).Wcisniety; }, 3000)) << "held after the change";
+            break;
+        case First::FocusOut: {
+            QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+            QApplication::sendEvent(&grid, &out);
+            break;
+        }
+        case First::Escape:
+            key(grid, QEvent::KeyPress, Qt::Key_Escape);
+            ASSERT_EQ(Layer(), 1);
+            break;
+        }
+        if (c.space)
+            key(grid, QEvent::KeyRelease, Qt::Key_Space);
+        else
+            Mouse(*grid.viewport(), QEvent::MouseButtonRelease, held, Qt::LeftButton, Qt::NoButton);
+        EXPECT_FALSE(Button(c.button).Wcisniety) << "the held button stays pressed";
+        EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 1) << "not one release, of the held tile";
+    }
+
+    // A reload's buttons are new and none is the view's to let go: button 5
+    // of the new container, pressed on the button panel meanwhile, stays
+    // pressed when the old 5's tile is released.
+    PressTile(*view->DrawGridPrzyciski, 0);
+    ASSERT_EQ(Tiles(), (std::vector<int>{5}));
+    ASSERT_TRUE(Button(5).Wcisniety);
+    NoweKontenery nowe{};
+    auto* przyciski = static_cast<Objects_Przyciski*>(UtworzKontener(NrPrzyciski));
+    przyciski->DodajRekord(5, "Wszędzie", "", 0, 0x808080, 0x808080, 0, 0, true);
+    nowe[NrPrzyciski] = przyciski;
+    ZamienKontenery(nowe);
+    static_cast<Object_Przycisk*>(Przyciski->Znajdz(5))->Nacisnij();
+    const int posted = window.count(WM_ODSWIEZ_PRZYCISKI);
+    ReleaseTile(*view->DrawGridPrzyciski, 0);
+    EXPECT_TRUE(Button(5).Wcisniety) << "the new container's button let go";
+    EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted);
+}
+
+// A press on another tile while one is held (a second mouse button, a touch
+// beside the mouse, with no move between) lets the held one go, as a move
+// off it does: the releases that follow come where the pointer now is. A
+// second press of the held tile itself lets go of nothing.
+TEST_F(TFormWizualizacjaTest, APressOnAnotherTileLetsTheHeldOneGo) {
+    TFormWizualizacja& v = Open();
+    ClickScene(50, 30, 50);
+    ASSERT_EQ(Layer(), 2);
+    SiatkaKafelkow& buttons = *v.DrawGridPrzyciski;
+    SiatkaKafelkow& commands = *v.DrawGridWarstwy;
+    const auto second = [&](SiatkaKafelkow& grid, int index) {
+        Mouse(*grid.viewport(), QEvent::MouseButtonPress, TileAt(grid, index), Qt::RightButton,
+              Qt::LeftButton | Qt::RightButton);
+    };
+
+    struct Case {
+        const char* name;
+        SiatkaKafelkow& grid;
+        int index;
+        const Object_Przycisk& button;
+    };
+    const Case cases[] = {
+        {"another tile of its grid", buttons, 1, Button(5)},
+        {"a tile of the layer commands", commands, 3, *v.ListaWarstw[3]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PressTile(buttons, 2);
+        ASSERT_TRUE(Button(7).Wcisniety);
+        const int posted = window.count(WM_ODSWIEZ_PRZYCISKI);
+        second(c.grid, c.index);
+        EXPECT_FALSE(Button(7).Wcisniety) << "7 stays pressed with no tile left to let go of it";
+        EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 1);
+        Mouse(*c.grid.viewport(), QEvent::MouseButtonRelease, TileAt(c.grid, c.index), Qt::RightButton,
+              Qt::LeftButton);
+        Mouse(*c.grid.viewport(), QEvent::MouseButtonRelease, TileAt(c.grid, c.index), Qt::LeftButton,
+              Qt::NoButton);
+        EXPECT_FALSE(Button(7).Wcisniety);
+        EXPECT_FALSE(c.button.Wcisniety) << "the second tile stays pressed";
+    }
+
+    // A release that lands off the held tile with no move before it lets
+    // go of the held tile.
+    PressTile(buttons, 2);
+    const int held = window.count(WM_ODSWIEZ_PRZYCISKI);
+    ReleaseTile(buttons, 1);
+    EXPECT_FALSE(Button(7).Wcisniety) << "a release off the tile left it pressed";
+    EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), held + 1);
+
+    PressTile(buttons, 2);
+    const int posted = window.count(WM_ODSWIEZ_PRZYCISKI);
+    second(buttons, 2);
+    EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted) << "the held tile let go on its own second press";
+    EXPECT_EQ(Button(7).LicznikNacisniec, 2);
+    ReleaseTile(buttons, 2);
+    EXPECT_FALSE(Button(7).Wcisniety);
+}
+
+// A resize of the view lays its tiles out anew, in more columns when fewer
+// rows fit, and another tile may come into the held one's cell: the tile
+// the mouse holds is the one let go, wherever the new layout has put it.
+TEST_F(TFormWizualizacjaTest, AHeldTileIsLetGoWhereverAResizeMovedIt) {
+    TFormWizualizacja& v = Open();
+    v.showNormal();
+    v.resize(800, 700);
+    Settle();
+    ClickScene(50, 30, 50);
+    ASSERT_EQ(Layer(), 2);
+    SiatkaKafelkow& grid = *v.DrawGridPrzyciski;
+    const auto at = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        Mouse(*grid.viewport(), type, p, button, held);
+    };
+
+    struct Case {
+        const char* name;
+        bool pressAgain; // a second button pressed in the held tile's cell, else the release
+    };
+    for (const Case& c : {Case{"released in its old cell", false}, Case{"pressed again in its old cell", true}}) {
+        SCOPED_TRACE(c.name);
+        v.resize(800, 700);
+        ASSERT_TRUE(PumpUntil([&] { return grid.LiczbaKolumn() == 1; }, 5000)) << grid.LiczbaKolumn();
+        const QPoint held = TileAt(grid, 1);
+        at(QEvent::MouseButtonPress, held, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_TRUE(Button(5).Wcisniety);
+        const int posted = window.count(WM_ODSWIEZ_PRZYCISKI);
+
+        // Two rows fit: tile 1 moves to the first row's second column, and
+        // tile 2 (button 7) comes into its cell.
+        v.resize(800, 350);
+        ASSERT_TRUE(PumpUntil([&] { return grid.LiczbaKolumn() == 2; }, 5000)) << grid.LiczbaKolumn();
+        if (c.pressAgain) {
+            at(QEvent::MouseButtonPress, held, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+            EXPECT_FALSE(Button(5).Wcisniety) << "the held button stays pressed";
+            EXPECT_TRUE(Button(7).Wcisniety);
+            at(QEvent::MouseButtonRelease, held, Qt::RightButton, Qt::LeftButton);
+            EXPECT_FALSE(Button(7).Wcisniety);
+            EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 2) << "a release each, of 5 and 7";
+            at(QEvent::MouseButtonRelease, held, Qt::LeftButton, Qt::NoButton);
+        } else {
+            at(QEvent::MouseButtonRelease, held, Qt::LeftButton, Qt::NoButton);
+            EXPECT_FALSE(Button(5).Wcisniety) << "the held button stays pressed";
+            EXPECT_EQ(window.count(WM_ODSWIEZ_PRZYCISKI), posted + 1) << "not one release, of the held tile";
+        }
+    }
+}
+
 TEST_F(TFormWizualizacjaTest, TheAlarmOnlyTileSwitchesTheModeOnAndOffAndTheCloseTileAsksForRights) {
     TFormWizualizacja& v = Open();
     SiatkaKafelkow& commands = *v.DrawGridWarstwy;
@@ -487,11 +697,21 @@ TEST_F(TFormWizualizacjaTest, ABurstOfEventsRefreshesOnceAndAReloadOfTheButtonsR
     Pump();
     EXPECT_EQ(v.LiczbaOdswiezenZdarzen, before + 1);
 
-    // The buttons' container replaced, as a start of the system does: the
-    // tiles follow it, and the deleted button has none.
+    // A button deleted: the tiles follow, and the deleted button has none.
     Przyciski->Usun(7);
     Pump(30);
     EXPECT_EQ(Tiles(), (std::vector<int>{3, 5}));
+    v.grab();
+
+    // The buttons' container replaced, as a start of the system does: the
+    // tiles are the new container's.
+    NoweKontenery nowe{};
+    auto* przyciski = static_cast<Objects_Przyciski*>(UtworzKontener(NrPrzyciski));
+    for (int id : {5, 7})
+        przyciski->DodajRekord(id, "Nowy", "", 0, 0x808080, 0x808080, 0, 0, id == 5);
+    nowe[NrPrzyciski] = przyciski;
+    ZamienKontenery(nowe);
+    EXPECT_TRUE(PumpUntil([&] { return Tiles() == std::vector<int>{5, 7}; }, 5000)) << Tiles().size();
     v.grab();
 }
 
