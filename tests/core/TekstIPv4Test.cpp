@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/KontrolaTekstu.h"
 #include "core/TekstIPv4.h"
 
 namespace {
@@ -38,6 +39,27 @@ TEST(TekstIPv4, TextThatIsNotAnAddressStillGivesANumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tekst);
+        EXPECT_EQ(TekstNaIPv4(c.tekst), c.adres);
+    }
+}
+
+// What the encoder dialog's check lets through is stored as the numbers
+// the operator typed: a leading zero is no octal prefix (as inet_aton would
+// read "010" as 8), so the encoder is not reached at another address.
+TEST(TekstIPv4, AnAddressTheCheckTakesIsReadAsTheDecimalsTyped) {
+    struct Case {
+        const char* tekst;
+        std::uint32_t adres;
+    };
+    const Case cases[] = {
+        {"010.001.000.099", 0x0A010063},
+        {"01.02.03.04", 0x01020304},
+        {"192.168.000.010", 0xC0A8000A},
+        {"008.009.0.0", 0x08090000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tekst);
+        ASSERT_TRUE(SprawdzIPv4(c.tekst));
         EXPECT_EQ(TekstNaIPv4(c.tekst), c.adres);
     }
 }

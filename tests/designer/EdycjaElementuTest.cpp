@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -434,3 +435,58 @@ TEST_F(EdycjaElementuTest, FollowUpRowsShareTheRowsTransactionAndMemoryChangesAf
     EXPECT_EQ(f.Pamiec.size(), 2u);
     EXPECT_FALSE(DM->FDConnection.inTransaction());
 }
+
+namespace {
+
+// What a number field gives the dialog: a number that does not fit in int
+// is the largest of its sign, so the range checks after it still refuse it
+// instead of a wrapped or narrowed value passing them; text that is no
+// whole number, digits of other scripts included, is the default.
+TEST(LiczbaZTekstu, ReadsWholeNumbersAndSaturatesInsteadOfWrapping) {
+    struct Case {
+        const char* name;
+        QString text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"plain", "42", 42},
+        {"leading zeros", "007", 7},
+        {"sign", "-5", -5},
+        {"plus", "+5", 5},
+        {"blanks around", " 12 ", 12},
+        {"largest int", "2147483647", INT_MAX},
+        {"smallest int", "-2147483648", INT_MIN},
+        {"one past int", "2147483648", INT_MAX},
+        {"eleven digits", "99999999999", INT_MAX},
+        {"past 64 bits", "99999999999999999999999", INT_MAX},
+        {"negative past int", "-99999999999", INT_MIN},
+        {"2^32 + 1, which 32 bits wrap to 1", "4294967297", INT_MAX},
+        {"empty", "", -1},
+        {"sign only", "-", -1},
+        {"exponent", "1e3", -1},
+        {"hexadecimal", "0x10", -1},
+        {"trailing letter", "12a", -1},
+        {"blank inside", "1 2", -1},
+        {"two signs", "+-1", -1},
+        {"decimal point", "1.5", -1},
+        {"Arabic-Indic digits", QString::fromUtf8("\xD9\xA3\xD9\xA4"), -1},
+        {"full-width digits", QString::fromUtf8("\xEF\xBC\x91\xEF\xBC\x92"), -1},
+        {"superscript two", QString::fromUtf8("1\xC2\xB2"), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LiczbaZTekstu(c.text, -1), c.expected);
+    }
+}
+
+TEST(SekundyNaMs, StaysWithinIntAtBothEnds) {
+    EXPECT_EQ(SekundyNaMs(12), 12000);
+    EXPECT_EQ(SekundyNaMs(-3), -3000);
+    EXPECT_EQ(SekundyNaMs(2147483), 2147483000);
+    EXPECT_EQ(SekundyNaMs(2147484), INT_MAX) << "a wrapped product would be a negative time";
+    EXPECT_EQ(SekundyNaMs(INT_MAX), INT_MAX);
+    EXPECT_EQ(SekundyNaMs(INT_MIN), INT_MIN);
+    EXPECT_EQ(MsNaSekundy(12999), "12");
+}
+
+} // namespace
