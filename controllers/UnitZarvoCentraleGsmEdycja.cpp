@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <climits>
 #include <optional>
 
 #include "controllers/UnitZarvoKlawiaturaEdycja.h"
@@ -35,6 +36,16 @@ TFormZarvoCentraleGsmEdycja* FormZarvoCentraleGsmEdycja = nullptr;
 namespace ui = platform::ui;
 
 namespace {
+
+// Ten digits hold more than the integer columns: a number past them would
+// be read as the largest int and stored as another number.
+bool WZakresie(const QLineEdit& pole) {
+    if (pole.text().isEmpty())
+        return true;
+    bool liczba = false;
+    const qlonglong wartosc = pole.text().trimmed().toLongLong(&liczba);
+    return liczba && wartosc >= INT_MIN && wartosc <= INT_MAX;
+}
 
 constexpr char kKluczKlawiatury[] = "IdZarvoKlawiatury";
 
@@ -167,19 +178,24 @@ TFormZarvoCentraleGsmEdycja::TFormZarvoCentraleGsmEdycja(QWidget* parent) : TFor
     opis.klucz = "IdCentralaZarvoGsm";
     opis.kontener = [] { return static_cast<Objects*>(Centrale); };
     const auto wpisane = [](QLineEdit* pole) { return [pole] { return !pole->text().isEmpty(); }; };
+    const auto liczba = [](QLineEdit* pole) { return [pole] { return !pole->text().isEmpty() && WZakresie(*pole); }; };
     opis.sprawdzenia = {
         {wpisane(EditNazwa), QStringLiteral("Należy wpisać nazwę Centrali Zarvo."), EditNazwa},
-        {wpisane(EditNumerSeryjny), QStringLiteral("Należy wpisać numer seryjny Centrali Zarvo."), EditNumerSeryjny},
-        {wpisane(EditAdres), QStringLiteral("Należy wpisać adres sieciowy Centrali Zarvo."), EditAdres},
-        {wpisane(EditComCentralaZarvo), QStringLiteral("Należy wpisać numer portu COM Centrali Zarvo."),
+        {liczba(EditNumerSeryjny), QStringLiteral("Należy wpisać numer seryjny Centrali Zarvo."), EditNumerSeryjny},
+        {liczba(EditAdres), QStringLiteral("Należy wpisać adres sieciowy Centrali Zarvo."), EditAdres},
+        {liczba(EditComCentralaZarvo), QStringLiteral("Należy wpisać numer portu COM Centrali Zarvo."),
          EditComCentralaZarvo},
         {[this] {
              const int adres = LiczbaPola(*EditAdresCentraliPC, 0);
              return adres >= 1 && adres <= 65535;
          },
          QStringLiteral("Należy wpisać adres centrali przypisanej do Kandoro (1-65535)."), EditAdresCentraliPC},
-        {[this] { return !CheckBoxModulGSM->isChecked() || !EditComGsm->text().isEmpty(); },
+        {[this] {
+             return !CheckBoxModulGSM->isChecked() || (!EditComGsm->text().isEmpty() && WZakresie(*EditComGsm));
+         },
          QStringLiteral("Należy wpisać numer portu COM modułu GSM."), EditComGsm},
+        {[this] { return !CheckBoxModulGSM->isChecked() || WZakresie(*EditPin); },
+         QStringLiteral("Należy wpisać poprawny PIN modułu GSM."), EditPin},
     };
     std::vector<Kolumna> kolumny = {
         {"Nazwa", [this] { return db::Value(Tekst(*EditNazwa)); }},

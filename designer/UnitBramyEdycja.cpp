@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <climits>
 #include <cmath>
 
 #include "core/Object_Brama.h"
@@ -24,6 +25,10 @@ enum Wybor { WyborOtworz, WyborZamknij, WyborKrancowkaOtwarcia, WyborKrancowkaZa
 
 std::string NazwaWyjscia(const Object& e) { return static_cast<const Object_Wyjscie&>(e).Nazwa.str(); }
 std::string NazwaWejscia(const Object& e) { return static_cast<const Object_Wejscie&>(e).Nazwa.str(); }
+
+// Seconds whose milliseconds an integer column holds: more would be stored
+// as the largest number of milliseconds.
+bool CzasWZakresie(const QLineEdit& pole) { return LiczbaPola(pole, 0) <= INT_MAX / 1000; }
 
 void ZapomnijMiejscaWChmurze(int idBramy) {
     for (int i = 0; i < MiejscaParkingowe->Rozmiar(); ++i) {
@@ -95,6 +100,9 @@ TFormBramyEdycja::TFormBramyEdycja(QWidget* parent) : TFormEdycji(parent) {
         {[this] { return PoprawnaWspolrzedna(EditGeoDlugosc->text()); },
          QStringLiteral("Nieprawidłowa wartość długość geograficzna."), EditGeoDlugosc},
     };
+    for (QLineEdit* czas : {EditCzasImpulsOtworz, EditCzasOtwierania, EditCzasImpulsZamknij, EditCzasZamykania})
+        opis.sprawdzenia.push_back(
+            {[czas] { return CzasWZakresie(*czas); }, QStringLiteral("Nieprawidłowa wartość czasu."), czas});
     opis.kolumny = {
         {"Nazwa", [this] { return db::Value(EditNazwa->text().toStdString()); }},
         {"IdWyjsciaOtworz", [this] { return db::Value(Wyjscie(WyborOtworz)); }},

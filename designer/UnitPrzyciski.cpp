@@ -304,10 +304,11 @@ void TFormPrzyciski::RysujKomorke(QPainter& painter, const QRect& komorka, int w
 void TFormPrzyciski::Zapamietaj(int wiersz, int kolumna) {
     WierszZapamietany = wiersz;
     KolumnaZapamietana = kolumna;
+    indeksZapamietany_ = IndeksKomorki(wiersz, kolumna);
 }
 
 Object_Przycisk* TFormPrzyciski::Zapamietany() const {
-    return Kafelek(IndeksKomorki(WierszZapamietany, KolumnaZapamietana));
+    return WierszZapamietany >= 0 || KolumnaZapamietana >= 0 ? Kafelek(indeksZapamietany_) : nullptr;
 }
 
 void TFormPrzyciski::Zwolnij(Object_Przycisk& przycisk) {
@@ -383,11 +384,14 @@ void TFormPrzyciski::Mysz(QEvent* zdarzenie) {
     const QPoint punkt = static_cast<QMouseEvent*>(zdarzenie)->position().toPoint();
     const int wiersz = DrawGridPrzyciski->rowAt(punkt.y());
     const int kolumna = DrawGridPrzyciski->columnAt(punkt.x());
-    Object_Przycisk* przycisk = Kafelek(IndeksKomorki(wiersz, kolumna));
+    const int indeks = IndeksKomorki(wiersz, kolumna);
+    Object_Przycisk* przycisk = Kafelek(indeks);
+    // The cell and the tile both: a resize may have put another tile in the
+    // held one's cell.
+    const bool taSama = wiersz == WierszZapamietany && kolumna == KolumnaZapamietana && indeks == indeksZapamietany_;
     switch (typ) {
     case QEvent::MouseMove:
-        if ((WierszZapamietany >= 0 || KolumnaZapamietana >= 0) &&
-            (wiersz != WierszZapamietany || kolumna != KolumnaZapamietana)) {
+        if ((WierszZapamietany >= 0 || KolumnaZapamietana >= 0) && !taSama) {
             if (Object_Przycisk* zapamietany = Zapamietany())
                 Zwolnij(*zapamietany);
             Zapamietaj(wiersz, kolumna);
@@ -395,7 +399,10 @@ void TFormPrzyciski::Mysz(QEvent* zdarzenie) {
         break;
     case QEvent::MouseButtonRelease:
         // Released is done with: a later move, or the level this release
-        // opens, must not release it again.
+        // opens, must not release it again. A release that lands off the
+        // held tile with no move before it lets go of the held tile too.
+        if (!taSama)
+            ZwolnijZapamietany();
         Zapomnij();
         if (przycisk) {
             Zwolnij(*przycisk);
@@ -405,7 +412,7 @@ void TFormPrzyciski::Mysz(QEvent* zdarzenie) {
     default:
         // A press on another cell while a tile is held (a second button, a
         // touch beside the mouse) comes with no move off the held tile.
-        if (wiersz != WierszZapamietany || kolumna != KolumnaZapamietana)
+        if (!taSama)
             ZwolnijZapamietany();
         if (przycisk) {
             Zapamietaj(wiersz, kolumna);

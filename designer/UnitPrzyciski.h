@@ -107,6 +107,9 @@ private:
     Model* model_ = nullptr;
     std::unique_ptr<Object_Przycisk> wstecz_;
     std::vector<int> kafelki_; // ids; the "Wstecz" tile's is 0
+    // The held tile's index among the tiles, taken with its cell: a resize
+    // lays the tiles out in other columns, and the cell then holds another.
+    int indeksZapamietany_ = -1;
     // The button Space pressed, by id, until the key's release or a loss of
     // the focus lets it go; -1: none. Not the current cell's: the arrows
     // may move that while the key is held.

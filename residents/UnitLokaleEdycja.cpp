@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <optional>
 
 #include "core/KontrolaTekstu.h"
@@ -39,10 +40,18 @@ constexpr int kDuzaSeria = 10;
 
 std::string Tekst(const QLineEdit& pole) { return pole.text().toStdString(); }
 
-// The field's whole number; nothing when it holds none.
+// The field's whole number; nothing when it holds none or one past what an
+// int holds, which the reading gives as the nearest bound.
 std::optional<int> Liczba(const QLineEdit& pole) {
     const int liczba = LiczbaPola(pole, 0);
-    return liczba == LiczbaPola(pole, 1) ? std::optional(liczba) : std::nullopt;
+    if (liczba != LiczbaPola(pole, 1))
+        return std::nullopt;
+    if (liczba == INT_MAX || liczba == INT_MIN) {
+        bool wZakresie = false;
+        if (pole.text().trimmed().toLongLong(&wZakresie) != liczba || !wZakresie)
+            return std::nullopt;
+    }
+    return liczba;
 }
 
 // A number the dialog shows only from 1 on.
@@ -147,7 +156,7 @@ TFormLokaleEdycja::TFormLokaleEdycja(QWidget* parent) : TFormEdycji(parent) {
         {[this] { return Wybrany(0) != 0; }, QStringLiteral("Należy wybrać adres dla lokalu.")},
         {[this] { return Wybrany(1) != 0; }, QStringLiteral("Należy wybrać centralę ZARVO lokalu.")},
         {[this] { return Seria() || !EditLokal->text().isEmpty(); }, QStringLiteral("Należy wpisać numer lokalu.")},
-        {[this] { return !Seria() || (Liczba(*EditLokal) && Liczba(*EditLokalIlosc)); },
+        {[this] { return !Seria() || (Liczba(*EditLokal) && Liczba(*EditLokalIlosc) && SeriaWZakresie()); },
          QStringLiteral("Należy wpisać numer lokalu i ilość.")},
         {[this] { return !Seria() || Ilosc() != 0; }, QStringLiteral("Ilość musi być większa od 1."), EditLokal},
         {[this] { return PinWZakresie(); }, QStringLiteral("Należy wpisać numer pin (1-300).")},
@@ -284,7 +293,12 @@ int TFormLokaleEdycja::LokalCentrali() const {
 std::string TFormLokaleEdycja::Lokal() const {
     if (!Seria())
         return Tekst(*EditLokal);
-    return std::to_string(static_cast<unsigned>(LiczbaPola(*EditLokal, 0) + numerSerii_));
+    return std::to_string(static_cast<unsigned>(static_cast<long long>(LiczbaPola(*EditLokal, 0)) + numerSerii_));
+}
+
+// The designations count up in ints: the last one must be one too.
+bool TFormLokaleEdycja::SeriaWZakresie() const {
+    return static_cast<long long>(LiczbaPola(*EditLokal, 0)) + Ilosc() - 1 <= INT_MAX;
 }
 
 // A series takes as many PINs and numbers as it has flats: its last ones

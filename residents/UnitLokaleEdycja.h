@@ -82,6 +82,7 @@ private:
     std::string Lokal() const;
     bool PinWZakresie() const;
     bool LokalCentraliWZakresie() const;
+    bool SeriaWZakresie() const;
     bool DodacWiele();
     Object* ZapiszSerie();
     Object* Utworz(int id);

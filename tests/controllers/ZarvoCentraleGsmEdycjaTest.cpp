@@ -395,6 +395,59 @@ TEST_F(CentraleGsmTest, KeypadNumbersAreUniqueAndMayBeTraded) {
     EXPECT_GT(nowa->Id(), 0);
 }
 
+// The number fields take ten digits, more than their integer columns hold:
+// a number past them is refused with the field's message, as an empty field
+// is, and nothing is written, rather than stored as the largest number. The
+// largest itself is a number like any other.
+TEST_F(CentraleGsmTest, ANumberPastItsColumnIsRefusedNotSaturated) {
+    using F = TFormZarvoCentraleGsmEdycja;
+    struct Case {
+        const char* name;
+        QLineEdit* F::*field;
+        QString message;
+    };
+    const Case cases[] = {
+        {"serial number", &F::EditNumerSeryjny, "Należy wpisać numer seryjny Centrali Zarvo."},
+        {"network number", &F::EditAdres, "Należy wpisać adres sieciowy Centrali Zarvo."},
+        {"COM", &F::EditComCentralaZarvo, "Należy wpisać numer portu COM Centrali Zarvo."},
+        {"GSM COM", &F::EditComGsm, "Należy wpisać numer portu COM modułu GSM."},
+        {"GSM PIN", &F::EditPin, "Należy wpisać poprawny PIN modułu GSM."},
+    };
+    const auto row = [this] {
+        return scalar("SELECT NumerSeryjny || '|' || Adres || '|' || ComCentralaZarvo || '|' || ComGsm || '|' || Pin "
+                      "FROM centrala_zarvo_gsm WHERE IdCentralaZarvoGsm = 60");
+    };
+    ASSERT_EQ(row(), "5555|3|7|8|1234");
+    for (const Case& c : cases)
+        for (const QString& value : {QStringLiteral("2147483648"), QStringLiteral("9999999999")}) {
+            SCOPED_TRACE(std::string(c.name) + " " + value.toStdString());
+            dialogs.messages.clear();
+            bool open = false;
+            EXPECT_FALSE(Edit(60, {[&] {
+                ((*form).*c.field)->setText(value);
+                form->ButtonOk->click();
+                open = form->isVisible();
+                if (open)
+                    form->reject();
+            }}));
+            EXPECT_TRUE(open);
+            EXPECT_EQ(Messages(), std::vector<QString>{c.message});
+            EXPECT_EQ(row(), "5555|3|7|8|1234");
+            EXPECT_EQ(C(60)->NumerSeryjny, 5555);
+            ASSERT_NE(C(60)->Modem, nullptr);
+            EXPECT_EQ(C(60)->Modem->Pin, 1234);
+        }
+
+    dialogs.messages.clear();
+    EXPECT_TRUE(Edit(60, {[&] {
+        form->EditNumerSeryjny->setText("2147483647");
+        form->EditPin->setText("2147483647");
+        form->ButtonOk->click();
+    }}));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(row(), "2147483647|3|7|8|2147483647");
+}
+
 // The serial number is the controller's unique key: a second controller with
 // it is refused with the message the desk has always shown, and nothing of
 // the dialog is written.

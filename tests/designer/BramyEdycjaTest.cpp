@@ -120,6 +120,56 @@ TEST_F(BramyEdycjaTest, ChecksRunInOrderAndTheRowHoldsEveryColumn) {
     EXPECT_EQ(Bramy->Znajdz(brama->Id()), brama);
 }
 
+// The times are typed in seconds and stored in milliseconds in integer
+// columns: a time whose milliseconds pass them is refused, not stored as
+// the largest number of milliseconds. The longest that fits is stored as
+// typed.
+TEST_F(BramyEdycjaTest, ATimePastWhatItsColumnHoldsIsRefused) {
+    using F = TFormBramyEdycja;
+    const std::pair<const char*, QLineEdit* F::*> fields[] = {
+        {"opening pulse", &F::EditCzasImpulsOtworz},
+        {"opening travel", &F::EditCzasOtwierania},
+        {"closing pulse", &F::EditCzasImpulsZamknij},
+        {"closing travel", &F::EditCzasZamykania},
+    };
+    const int rows = Rows("bramy");
+    for (const auto& [name, field] : fields)
+        for (const QString& seconds : {QStringLiteral("2147484"), QStringLiteral("3000000")}) {
+            SCOPED_TRACE(std::string(name) + " " + seconds.toStdString());
+            dialogs.messages.clear();
+            bool open = false;
+            EXPECT_EQ(Play(form,
+                           {[&, field = field] {
+                               form.EditNazwa->setText("Wjazd");
+                               Choose(form.ComboBoxWyjscieOtworz, 0);
+                               form.EditGeoSzerokosc->setText("360");
+                               form.EditGeoDlugosc->setText("360");
+                               for (const auto& other : fields)
+                                   (form.*other.second)->setText("1");
+                               (form.*field)->setText(seconds);
+                               form.ButtonOk->click();
+                               open = form.isVisible();
+                               if (open)
+                                   form.reject();
+                           }},
+                           [&] { return form.Dodaj(); }),
+                      nullptr);
+            EXPECT_TRUE(open);
+            EXPECT_EQ(Messages(), std::vector<QString>{"Nieprawidłowa wartość czasu."});
+            EXPECT_EQ(Rows("bramy"), rows);
+        }
+
+    dialogs.messages.clear();
+    Object_Brama* brama = Add([&] {
+        for (const auto& field : fields)
+            (form.*field.second)->setText("2147483");
+    });
+    ASSERT_NE(brama, nullptr);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Row(brama->Id()), "Wjazd,1,0,2147483000,2147483000,2147483000,2147483000,0,0,NULL,NULL");
+    EXPECT_EQ(brama->CzasOtwierania, 2147483000u);
+}
+
 TEST_F(BramyEdycjaTest, EditShowsTheGateAndAddKeepsAllButTheNameAndOutputs) {
     Object_Brama* brama = Add([&] {
         Choose(form.ComboBoxWyjscieZamknij, 2);

@@ -475,6 +475,89 @@ TEST_F(PrzyciskiTest, AHeldTileIsLetGoWhenItsLevelOrTheButtonsChangeUnderIt) {
     }
 }
 
+// A release that lands off the held tile with no move before it (the
+// pointer left faster than the moves came, a touch) lets go of the held
+// tile all the same; the tile under the pointer is released as before.
+TEST_F(PrzyciskiTest, AReleaseOffTheHeldTileWithNoMoveLetsItGo) {
+    struct Case {
+        const char* name;
+        std::function<QPoint(TFormPrzyciski&)> where;
+    };
+    const Case cases[] = {
+        {"on another tile", [](TFormPrzyciski& panel) { return At(panel, 2); }},
+        {"below the tiles", [](TFormPrzyciski&) { return QPoint(20, 350); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFormPrzyciski panel;
+        panel.resize(200, 400);
+        panel.show();
+        QApplication::processEvents();
+        Mouse(panel, QEvent::MouseButtonPress, At(panel, 1));
+        ASSERT_TRUE(Button(B)->Wcisniety);
+        const int refreshes = Refreshes();
+        Mouse(panel, QEvent::MouseButtonRelease, c.where(panel));
+        EXPECT_FALSE(Button(B)->Wcisniety) << "B stays pressed with nothing left to let go of it";
+        EXPECT_GT(Refreshes(), refreshes);
+        EXPECT_EQ(panel.Grupa, 0);
+        const int after = Refreshes();
+        Mouse(panel, QEvent::MouseMove, At(panel, 0));
+        panel.ZwolnijPrzycisk();
+        EXPECT_EQ(Refreshes(), after) << "nothing is held after the release";
+    }
+}
+
+// The panel lays its tiles out anew when its width changes: the cell the
+// held tile was pressed in holds another tile, or none, after it. Whatever
+// lets the held tile go then (a move, a release off it, the window losing
+// the focus) lets go of that tile and of no other: here C, pressed in
+// two columns at row 1, column 0, where one column puts B, which the 3-D
+// view holds meanwhile.
+TEST_F(PrzyciskiTest, AHeldTileIsLetGoWhereverAResizeMovedIt) {
+    platform::registry::Registry registry;
+    ASSERT_TRUE(registry.openKey(platform::ui::KluczUstawien, true));
+    registry.writeInteger("PrzyciskiSzerokosc", 100);
+    const auto cell = [](TFormPrzyciski& panel, int row, int column) {
+        return panel.DrawGridPrzyciski->visualRect(panel.DrawGridPrzyciski->model()->index(row, column)).center();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TFormPrzyciski&)> letGo;
+    };
+    const Case cases[] = {
+        {"moved off", [&](TFormPrzyciski& panel) { Mouse(panel, QEvent::MouseMove, cell(panel, 0, 0)); }},
+        {"released below the tiles",
+         [](TFormPrzyciski& panel) { Mouse(panel, QEvent::MouseButtonRelease, QPoint(20, 350)); }},
+        {"the window lost", [](TFormPrzyciski& panel) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(&panel, &deactivate);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Button(B)->Zwolnij(true);
+        Button(C)->Zwolnij(true);
+        TFormPrzyciski panel;
+        panel.resize(250, 400);
+        panel.show();
+        QApplication::processEvents();
+        ASSERT_EQ(panel.DrawGridPrzyciski->model()->columnCount(), 2);
+        ASSERT_EQ(panel.IndeksKomorki(1, 0), 2);
+        ASSERT_EQ(panel.Kafelek(2), Button(C));
+        Mouse(panel, QEvent::MouseButtonPress, cell(panel, 1, 0));
+        ASSERT_TRUE(Button(C)->Wcisniety);
+        Button(B)->Nacisnij();
+
+        panel.resize(120, 400);
+        QApplication::processEvents();
+        ASSERT_EQ(panel.DrawGridPrzyciski->model()->columnCount(), 1);
+        ASSERT_EQ(panel.Kafelek(panel.IndeksKomorki(1, 0)), Button(B));
+        c.letGo(panel);
+        EXPECT_FALSE(Button(C)->Wcisniety) << "the held tile stays pressed";
+        EXPECT_TRUE(Button(B)->Wcisniety) << "the tile now in the held one's cell was let go";
+    }
+}
+
 TEST_F(PrzyciskiTest, ABistableButtonHeldWithSpaceTogglesOnce) {
     Button(B)->Rodzaj = Object_Przycisk::Bistabilny;
     TFormPrzyciski panel;

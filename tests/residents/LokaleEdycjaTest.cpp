@@ -204,6 +204,37 @@ TEST_F(LokaleEdycjaTest, OkChecksTheRangesAndTheOrder) {
     EXPECT_EQ(Flats("IdCentralaZarvoGsm = 2"), "1|1|5|f,2|300|6|f,3|2|1|f,4|3|9999|f,5|4|7|f");
 }
 
+// A series counts its designations up in whole numbers: a first number
+// past them, or a series whose last number would pass them, is refused as
+// no number is, rather than saturated to another number or wrapped.
+TEST_F(LokaleEdycjaTest, ASeriesKeepsToTheWholeNumbersItCountsIn) {
+    struct Case {
+        const char* name;
+        QString first, count;
+        QString message; // empty: accepted
+    };
+    const QString refused = "Należy wpisać numer lokalu i ilość.";
+    const Case cases[] = {
+        {"a first number past them", "99999999999", "1", refused},
+        {"the largest first number plus one", "2147483648", "1", refused},
+        {"a second flat past them", "2147483647", "2", refused},
+        {"the last flat the largest", "2147483646", "2", ""},
+    };
+    int pin = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        ExpectChecked(Add([&] {
+                          Place(1, 2);
+                          form.RBLokalWiele->click();
+                          Type(c.first, QString::number(pin), QString::number(pin), c.count);
+                      }),
+                      c.message);
+        pin += 2;
+    }
+    EXPECT_EQ(Flats("IdCentralaZarvoGsm = 2"), "2147483646|7|7|f,2147483647|8|8|f");
+}
+
 TEST_F(LokaleEdycjaTest, AnEditClearsTheCloudPlaceOnlyForANewPhoneAndReachesTheEncoders) {
     Enkodery->Dodaj(1, "Furtka", 0x7f000001, 5000, 5001, 443, 4443, 1);
     OpublikujMigawkeEnkoderow();
