@@ -1,5 +1,6 @@
 #include "core/Mozg.h"
 #include <atomic>
+#include <unordered_set>
 
 #include "core/Czas.h"
 #include "core/Object_Brama.h"
@@ -75,14 +76,18 @@ void ObiektyInicjalizuj() {
 
 // A bus without boards is never opened; a board is registered on its bus
 // even when the bus could not be opened, so it is polled once the bus is back.
+// Each bus is tried once, at its first board: an open of a missing or hung
+// adapter may wait on the device, and the bus's poll thread tries it again
+// by itself.
 bool PodlaczMagistrale() {
     bool wynik = true;
+    std::unordered_set<const Object_Magistrala*> sprobowane;
     for (Object* element = Karty->Pierwszy(); element; element = Karty->Nastepny()) {
         auto* karta = static_cast<Object_Karta*>(element);
         Object_Magistrala* magistrala = karta->Magistrala;
         if (!magistrala)
             continue;
-        if (!magistrala->Aktywna && !magistrala->Otworz(false))
+        if (sprobowane.insert(magistrala).second && !magistrala->Aktywna && !magistrala->Otworz(false))
             wynik = false;
         if (Object_Magistrala::AdresWZakresie(karta->Adres))
             magistrala->DodajKarte(karta->Adres, karta->IdRodzajKarty);

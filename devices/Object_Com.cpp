@@ -84,8 +84,8 @@ std::unique_ptr<ControllerLine> makeSerialControllerLine() { return std::make_un
 Object_Com::Object_Com(int id) : Object_Com(id, makeSerialControllerLine()) {}
 
 Object_Com::Object_Com(int id, std::unique_ptr<ControllerLine> linia)
-    : Object(id), com_(id), linia_(std::move(linia)), ostatnieWyslanie_(Czas::TickMs() - DawnoMs),
-      ostatniOdbior_(Czas::TickMs()) {}
+    : Object(id), com_(id), linia_(std::move(linia)), otwarcieOdrazu_(Czas::TickMs() - OdstepPonowienMs),
+      ostatnieWyslanie_(Czas::TickMs() - DawnoMs), ostatniOdbior_(Czas::TickMs()) {}
 
 Object_Com::~Object_Com() { Zamknij(); }
 
@@ -115,8 +115,21 @@ void Object_Com::ObsluzBlad(Status status) {
     ostatniBlad_ = static_cast<std::uint32_t>(linia_->lastErrorCode());
     // A lost device (an unplugged adapter) is tried once more at once, as a
     // fatal port error always was; anything else is only recorded.
-    if (status == Status::DeviceGone)
-        Otworz();
+    if (status != Status::DeviceGone)
+        return;
+    // A line lost again soon after such a try opened it, before a byte went
+    // either way, is no hiccup (a device that opens and is gone at once): it
+    // waits for the retry once a second, as an open in every tick and at
+    // every send would hold the tick.
+    const std::uint32_t teraz = Czas::TickMs();
+    if (odrazuBezRuchu_ && teraz - otwarcieOdrazu_ < OdstepPonowienMs) {
+        linia_->close();
+        otwarty_ = false;
+        return;
+    }
+    odrazuBezRuchu_ = Otworz();
+    if (odrazuBezRuchu_)
+        otwarcieOdrazu_ = teraz;
 }
 
 void Object_Com::Odrzuc(std::size_t n) {
@@ -164,6 +177,7 @@ bool Object_Com::Odbierz() {
         przeczytane = wynik.count;
     }
     if (przeczytane > 0) {
+        odrazuBezRuchu_ = false;
         ostatniBlad_ = 0;
         ostatniOdbior_ = teraz;
         ilosc_ += przeczytane;
@@ -245,6 +259,7 @@ bool Object_Com::Wyslij(std::span<const std::uint8_t> bajty) {
         ObsluzBlad(wynik.status);
         return false;
     }
+    odrazuBezRuchu_ = false;
     ostatnieWyslanie_ = Czas::TickMs();
     return true;
 }

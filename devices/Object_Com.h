@@ -99,6 +99,10 @@ private:
     // again, starting from the time of ostatniaProba_.
     bool wymagany_ = false;
     std::uint32_t ostatniaProba_ = 0;
+    // When a lost line was last opened again at once, and whether it has
+    // carried a byte either way since.
+    std::uint32_t otwarcieOdrazu_;
+    bool odrazuBezRuchu_ = false;
     std::uint32_t ostatniBlad_ = 0;
     std::uint32_t bledyLinii_ = 0;
     std::array<std::uint8_t, PojemnoscWysylki> wysylka_{};

@@ -121,6 +121,10 @@ void PetlaMagistraliSzeregowa::Zamknij(bool zostawWatek) {
         // within one poll (at most the reply deadline and a write's retries).
         if (watek_.joinable())
             watek_.join();
+        // A try of the lost port or a loss under way when the stop came may
+        // have marked the bus again: closed is neither active nor lost.
+        magistrala_.Aktywna = false;
+        magistrala_.Utracona = false;
     }
     std::lock_guard blokada(blokadaPortu_);
     port_.close();
@@ -157,6 +161,8 @@ void PetlaMagistraliSzeregowa::PonowPort() {
         return;
     }
     nastepnaProba_ = teraz + OdstepPonowien;
+    if (const Wstrzymanie wstrzymanie = PrzedPonowieniem.load())
+        wstrzymanie(stop_);
     std::lock_guard blokada(blokadaPortu_);
     OtworzPort();
 }

@@ -47,6 +47,12 @@ public:
     PetlaMagistraliSzeregowa(const PetlaMagistraliSzeregowa&) = delete;
     PetlaMagistraliSzeregowa& operator=(const PetlaMagistraliSzeregowa&) = delete;
 
+    // Tests only: the poll thread calls it before each try of a lost port,
+    // with the stop request, so that a test can hold a try until a full close
+    // is under way. Read once a try, never in an exchange.
+    using Wstrzymanie = void (*)(const std::atomic<bool>& stop);
+    static inline std::atomic<Wstrzymanie> PrzedPonowieniem{nullptr};
+
     bool Otworz(bool ponownie) override;
     void Zamknij(bool zostawWatek) override;
     bool PortOtwarty() const override { return port_.isOpen(); }

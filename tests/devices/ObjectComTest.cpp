@@ -34,6 +34,9 @@ struct LineScript {
     int openCalls = 0;
     bool open = false;
     Status writeStatus = Status::Ok;
+    // A device half there: it opens, and its first query or send finds it
+    // gone.
+    bool goneOnceOpen = false;
 };
 
 class ScriptedLine final : public ControllerLine {
@@ -46,7 +49,13 @@ public:
     }
     void close() override { s_->open = false; }
     bool isOpen() const override { return s_->open; }
-    LineErrors lineErrors() override { return std::exchange(s_->errors, LineErrors{}); }
+    LineErrors lineErrors() override {
+        if (s_->goneOnceOpen) {
+            s_->open = false;
+            return {.status = Status::DeviceGone};
+        }
+        return std::exchange(s_->errors, LineErrors{});
+    }
     IoResult readAvailable(std::span<std::uint8_t> buffer) override {
         const std::size_t n = std::min(buffer.size(), s_->pending.size());
         std::copy_n(s_->pending.begin(), n, buffer.begin());
@@ -54,6 +63,10 @@ public:
         return {Status::Ok, n};
     }
     IoResult write(std::span<const std::uint8_t> bytes) override {
+        if (s_->goneOnceOpen) {
+            s_->open = false;
+            return {Status::DeviceGone, 0};
+        }
         if (s_->writeStatus != Status::Ok) {
             if (s_->writeStatus == Status::DeviceGone)
                 s_->open = false;
@@ -386,6 +399,27 @@ TEST(ObjectCom, TheTickTriesALostLineOnlyOnceASecond) {
     p.tick(2.0);
     EXPECT_EQ(p.line->openCalls, closed);
     EXPECT_FALSE(p.port.PortOtwarty());
+}
+
+// An adapter that opens and is gone at once (a device half there): after
+// the one reopen at once that catches a hiccup, a line lost again soon is
+// left to the retry once a second, or every tick and every send would cost
+// the tick an open of the device.
+TEST(ObjectCom, ALineGoneAsSoonAsItOpensIsNotReopenedInEveryTick) {
+    ScriptedPort p;
+    p.line->goneOnceOpen = true;
+    const int before = p.line->openCalls;
+    for (int i = 0; i < 250; ++i) {
+        p.tick();
+        p.port.Wyslij(frameBytes(9, 1));
+    }
+    const int opens = p.line->openCalls - before;
+    EXPECT_GE(opens, 2) << "the line is still tried again";
+    EXPECT_LE(opens, 6) << "two tries a second at most, over 2.5 s";
+
+    p.line->goneOnceOpen = false;
+    p.tick(1.0);
+    EXPECT_TRUE(p.port.PortOtwarty()) << "and found back once it stays";
 }
 
 // A line whose far end takes nothing (a wedged adapter; here a peer that

@@ -405,6 +405,51 @@ TEST(PetlaMagistrali, AFullCloseWaitsOnlyForThePollUnderWay) {
     }
 }
 
+// A full close made while the poll thread tries a lost port leaves the bus
+// neither active nor lost, whatever the try brings: a later start, which
+// opens only a bus not marked active, would otherwise leave it unpolled.
+TEST(PetlaMagistrali, AFullCloseDuringATryOfTheLostPortLeavesTheBusClosed) {
+    struct Case {
+        std::string_view name;
+        bool portBack;
+    };
+    const Case cases[] = {
+        {"the try opens the port", true},
+        {"the try fails again", false},
+    };
+    // Holds the poll thread's tries until a stop is asked for.
+    static std::atomic<bool> held{false};
+    struct HeldTries {
+        HeldTries() {
+            held = false;
+            PetlaMagistraliSzeregowa::PrzedPonowieniem = [](const std::atomic<bool>& stop) {
+                held = true;
+                eventually([&] { return stop.load(); });
+            };
+        }
+        ~HeldTries() { PetlaMagistraliSzeregowa::PrzedPonowieniem = nullptr; }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bus bus(66, 1);
+        bus.simulator.addBoard(1, bus::ioBoardKind);
+        bus.magistrala.DodajKarte(1, bus::ioBoardKind);
+        bus.simulator.stop();
+        bus.peer.hangUp();
+        EXPECT_FALSE(bus.magistrala.Otworz(false));
+        const HeldTries tries;
+        if (c.portBack) {
+            bus.peer.reopen();
+            bus.simulator.start();
+        }
+        ASSERT_TRUE(eventually([] { return held.load(); }));
+        bus.magistrala.Zamknij(false);
+        EXPECT_FALSE(bus.magistrala.Aktywna);
+        EXPECT_FALSE(bus.magistrala.Utracona);
+        EXPECT_FALSE(bus.magistrala.PortOtwarty());
+    }
+}
+
 TEST(PetlaMagistrali, AWedgedPortIsLostWithinTheDrainLimitAndStopsPromptly) {
     Bus bus(59, 1);
     bus.simulator.addBoard(5, bus::ioBoardKind);
