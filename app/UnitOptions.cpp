@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <thread>
@@ -507,13 +508,20 @@ void TFormOptions::WTle(const std::function<void()>& praca) {
     const Klepsydra klepsydra;
     setEnabled(false);
     QEventLoop petla;
+    std::atomic<bool> skonczona{false};
     std::thread watek([&] {
         praca();
+        skonczona = true;
         // Queued: delivered once the loop runs, even when the thread ends
         // before it starts.
         QMetaObject::invokeMethod(&petla, &QEventLoop::quit, Qt::QueuedConnection);
     });
     petla.exec();
+    // The loop ends before the work only when the program quits: the
+    // cloud's requests are cut, so the join does not wait out a silent
+    // cloud. The work then reports a failure, and nothing is kept.
+    if (!skonczona && DMCloud)
+        DMCloud->PrzerwijWszystko();
     watek.join();
     setEnabled(true);
 }

@@ -5,6 +5,9 @@
 #include <climits>
 #include <exception>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "cloud/TCloudThread.h"
 #include "core/KontrolaTekstu.h"
 #include "core/Mozg.h"
@@ -91,7 +94,8 @@ const std::string BladGlebokosci = "the answer nests deeper than " + std::to_str
 
 } // namespace
 
-TDMCloud::TDMCloud() : watekGlowny_(std::this_thread::get_id()) {}
+TDMCloud::TDMCloud()
+    : watekGlowny_(std::this_thread::get_id()), przerwanieBazy_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 TDMCloud::~TDMCloud() {
     // Cancelled first: a transfer to a crawling peer would otherwise hold
@@ -103,11 +107,15 @@ TDMCloud::~TDMCloud() {
         zakonczone_.push_back(std::move(worker_));
     // Each asks its thread to end and waits for it.
     zakonczone_.clear();
+    if (przerwanieBazy_ >= 0)
+        ::close(przerwanieBazy_);
 }
 
 void TDMCloud::PrzerwijWszystko() {
     Przerwij(sprawdzeniaTokenow_);
     Przerwij(inneZadania_);
+    if (przerwanieBazy_ >= 0)
+        eventfd_write(przerwanieBazy_, 1);
 }
 
 void TDMCloud::UstawUslugi(ZrodloUstawienChmury* ustawienia, WatekGlownyChmury* watekGlowny) {

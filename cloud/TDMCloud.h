@@ -44,9 +44,9 @@ public:
     // Cancels what is still on its way and waits for the threads.
     ~TDMCloud() override;
     // The program's end: cancels every request on its way, and every one
-    // made later, so that a thread waiting on the cloud (an encoder's
-    // connection, the endpoint's, the worker) can be joined at once. Any
-    // thread.
+    // made later, and the database waits of the worker's rentals write, so
+    // that a thread waiting on the cloud (an encoder's connection, the
+    // endpoint's, the worker) can be joined at once. Any thread.
     void PrzerwijWszystko();
     TDMCloud(const TDMCloud&) = delete;
     TDMCloud& operator=(const TDMCloud&) = delete;
@@ -307,6 +307,10 @@ private:
     std::string token_;
     WToku sprawdzeniaTokenow_;
     WToku inneZadania_;
+    // Readable once everything is cut: it ends the waits of the worker's own
+    // database connection (the rentals' write). Closed after the worker's
+    // join.
+    const int przerwanieBazy_;
     std::mutex blokadaGlownego_; // IdHTTPMain: one request at a time
 
     std::set<int> przywracane_; // under blokada_

@@ -113,6 +113,10 @@ bool TDMCloud::RentParkingPlacesChanges() {
         try {
             db::Connection polaczenie;
             parametry->Ustaw(polaczenie);
+            // The program's end does not wait out the server's time-outs: a
+            // write it cuts short is rolled back whole, as one that timed
+            // out is.
+            polaczenie.setInterrupt(przerwanieBazy_);
             polaczenie.open();
             const std::optional<int> zapisane = ZapiszWynajmy(polaczenie, wynajmy.wiersze);
             if (!zapisane)

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -23,10 +24,12 @@
 #include "tests/support/FakeCloud.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/SlowHttpsPeer.h"
 #include "tests/support/TemporaryRegistry.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using platform::registry::Registry;
 using platform::ui::KluczUstawien;
 
@@ -213,6 +216,69 @@ TEST_F(CloudIntegrationTest, AFailedScheduleShowsTheCloudsReasonThenTheFailure) 
         if (!dialogs.messages.empty() && dialogs.messages[0].caption == "Integracja")
             EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Error);
     }
+}
+
+// The program is told to quit (the session's end) while a call waits on a
+// cloud that never answers (a call is allowed 10 s): every event loop ends,
+// the window's wait among them, and what follows must not sit out the call's
+// silence. Nothing is stored as if the call had succeeded.
+TEST_F(CloudIntegrationTest, AQuitDuringACallToASilentCloudDoesNotWaitForIt) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* path;
+        QPushButton* TFormOptions::*button;
+    };
+    const Case cases[] = {
+        {"/facility/integration", &TFormOptions::ButtonCloudConnect},
+        {"/facility/updateBackupSchedule", &TFormOptions::ButtonSendBackupSchedule},
+    };
+    form.CheckBoxDz[0]->setChecked(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SlowHttpsPeer peer(c.path, SlowHttpsPeer::Pace::Silent);
+        ASSERT_TRUE(peer.ready());
+        TDMCloud silent;
+        silent.SetCaFile(peer.certFile());
+        silent.SetCredentials(peer.host(), "F1", "K1");
+        DMCloud = &silent;
+        form.EditCloudAddress->setText(QString::fromStdString(peer.host()));
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (peer.waitUntilUnderWay(0ms)) {
+                watch.stop();
+                QCoreApplication::exit(0);
+            }
+        });
+        watch.start(10);
+        const Clock::time_point start = Clock::now();
+        (form.*c.button)->click();
+        const Clock::duration took = Clock::now() - start;
+        DMCloud = &cloud;
+        // The quit came outside the application's own loop: run, that loop
+        // clears it, so later loops of this process run again.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        EXPECT_FALSE(watch.isActive()) << "the call never reached the cloud";
+        EXPECT_LT(took, 2s) << "the quit waited " << std::chrono::duration<double>(took).count() << " s";
+        EXPECT_TRUE(form.isEnabled());
+    }
+    EXPECT_EQ(Stored("FacilityId"), std::nullopt);
+    EXPECT_EQ(form.EditFacilityId->text(), "");
+
+    // Later calls of this process still turn the event loop.
+    service.answer("/facility/integration", {200, R"({"idFacility":"F9","facilityKey":"K9"})"});
+    form.EditCloudAddress->setText(QString::fromStdString(service.host()));
+    service.hold();
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++ticks == 5)
+            service.release();
+    });
+    tick.start(10);
+    form.ButtonCloudConnect->click();
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(Stored("FacilityId"), "F9");
 }
 
 // A tab in the key would be decoded as a character of the key, which the

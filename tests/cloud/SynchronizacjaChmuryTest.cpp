@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <chrono>
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -620,6 +622,54 @@ TEST_F(SynchronizacjaChmuryTest, ARentalsAnswerWithAnErrorChangesNothing) {
     EXPECT_EQ(renter(), anna);
     EXPECT_NE(Uzytkownicy->Znajdz(anna), nullptr);
     EXPECT_EQ(scalar(annasRows), "1:1") << "the renter and her remote stay";
+}
+
+// The program's end comes while the worker writes a rentals download that
+// waits for the table another session holds: the module's end cuts the
+// write with the cloud's requests instead of waiting out the server's
+// time-outs, and the cut write leaves the table as the last download did.
+TEST_F(SynchronizacjaChmuryTest, TheEndCutsARentalsWriteWaitingForTheTable) {
+    MiejscaParkingowe->DodajRekord(10, 0, 0, "P10", true, 0, 0, 1010, 60, 0);
+    ObiektyInicjalizuj();
+    exec("INSERT INTO miejsca_parkingowe (IdMiejscaParkingowego, Nazwa, DoWynajecia, IdGrupyUzytkownikowWynajmujacy) "
+         "VALUES (10, 'P10', true, 60)");
+    DownloadRentals(R"({"parkingPlaces":[
+        {"idParkingPlaceFacility":10,"name":"Anna","surname":"Nowak","dateFrom":"2026-01-01","dateTo":"2099-12-31",
+         "parkingPlacesIdentifiers":[{"idRentIdentifier":1,"serial":"A1B2C3","idIdentifierType":1}]}]})");
+    const std::string confirmed =
+        "SELECT count(*) FROM miejsca_parkingowe_wynajem WHERE DataCzasAktualizacji IS NOT NULL";
+    ASSERT_EQ(scalar(confirmed), "1") << ReadLog();
+
+    PGconn* locker = PQconnectdb(conninfo().c_str());
+    ASSERT_EQ(PQstatus(locker), CONNECTION_OK);
+    PQclear(PQexec(locker, "BEGIN; LOCK TABLE miejsca_parkingowe_wynajem IN ACCESS EXCLUSIVE MODE"));
+    const auto waiting = [&] {
+        PGresult* r = PQexec(locker, "SELECT count(*) FROM pg_locks WHERE NOT granted AND "
+                                     "relation = 'miejsca_parkingowe_wynajem'::regclass");
+        const bool yes = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) != "0";
+        PQclear(r);
+        return yes;
+    };
+
+    // Written, the answer would end every rental.
+    service.answer("/facility/rentParkingPlacesChanges", {200, R"({"parkingPlaces":[]})"});
+    service.answer("/facility/checkTasks", {200, R"({"updateRentParkingPlaces":1})"});
+    auto leaving = std::make_unique<TDMCloud>();
+    leaving->SetCaFile(service.certFile());
+    leaving->UstawUslugi(&options, &mainThread);
+    leaving->Start();
+    const bool written = Until(waiting);
+    service.answer("/facility/checkTasks", {200, "{}"});
+    EXPECT_TRUE(written) << "the download never waited for the table" << ReadLog();
+
+    const auto start = std::chrono::steady_clock::now();
+    leaving.reset();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 2s) << "the module's end took " << std::chrono::duration<double>(took).count() << " s";
+
+    PQclear(PQexec(locker, "COMMIT"));
+    PQfinish(locker);
+    EXPECT_EQ(scalar(confirmed), "1") << "the cut write changed the rentals";
 }
 
 // A pass whose thread cannot be made leaves no pass marked as running:
