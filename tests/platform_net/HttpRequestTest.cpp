@@ -361,6 +361,9 @@ private:
         if (path.rfind("/redirect?to=", 0) == 0) {
             answer = "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + path.substr(13) +
                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        } else if (path.rfind("/redirect-chunked?to=", 0) == 0) {
+            answer = "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + path.substr(21) +
+                     "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n0\r\n\r\n";
         } else if (path.rfind("/body/", 0) == 0) {
             const std::size_t slash = path.find('/', 6);
             const std::string form = path.substr(6, slash - 6);
@@ -438,6 +441,26 @@ TEST(HttpRequestLimits, EveryFramingOfABodyMeetsTheLimitOfWhereItGoes)
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+// After a redirect the last answer's own framing tells where its body
+// ends: the redirect's length or chunks say nothing of a length-less answer
+// behind it.
+TEST(HttpRequestLimits, TheEndOfABodyIsTheLastAnswersNotTheRedirects)
+{
+    WirePeer peer;
+    ASSERT_TRUE(peer.ready());
+    for (const char* redirect : {"/redirect?to=", "/redirect-chunked?to="}) {
+        for (const char* form : {"length", "chunked", "close"}) {
+            SCOPED_TRACE(std::string(redirect) + form);
+            HttpRequest request;
+            ASSERT_TRUE(request.get(peer.url(redirect + ("/body/" + std::string(form) + "/3000"))))
+                << request.error();
+            EXPECT_EQ(request.status(), 200);
+            EXPECT_TRUE(request.responseText() == WirePeer::body(3000));
+            EXPECT_EQ(request.bodyEndDeclared(), std::string_view(form) != "close");
+        }
+    }
 }
 
 TEST(HttpRequestMultipart, PartsCarryTheirOwnHeadersInOrder)
