@@ -254,7 +254,8 @@ TEST_F(SlotyCentraliTest, OnlyFobsValidAtTheRunsTimeHoldSlots) {
     if (IsSkipped())
         return;
     const auto czas = [](const char* tekst) { return *platform::db::parseDateTime(tekst); };
-    const DataCzas teraz = czas("2026-03-15 12:00:00");
+    // Within a second: a bound is picked and shown to the second.
+    const DataCzas teraz = czas("2026-03-15 12:00:00.750");
     struct Case {
         std::string_view name;
         std::string_view kod;
@@ -267,6 +268,8 @@ TEST_F(SlotyCentraliTest, OnlyFobsValidAtTheRunsTimeHoldSlots) {
         {"expired yesterday, only the end set", "1003", {}, czas("2026-03-14 23:59:59"), false},
         {"valid from tomorrow", "1004", czas("2026-03-16 00:00:00"), czas("2026-12-31 00:00:00"), false},
         {"no dates", "1005", {}, {}, true},
+        {"valid to the run's own second", "1006", {}, czas("2026-03-15 12:00:00"), true},
+        {"valid to the second before", "1007", {}, czas("2026-03-15 11:59:59"), false},
     };
     model.emplace();
     Osiedle o;
@@ -282,7 +285,7 @@ TEST_F(SlotyCentraliTest, OnlyFobsValidAtTheRunsTimeHoldSlots) {
     std::vector<BRELOK> sloty(static_cast<std::size_t>(centrala->Pojemnosc));
     sloty[SlotWygaslego] = Slot(1, 0x1002, 5, 0x7E);
 
-    EXPECT_EQ(FobSlotAssignment(*centrala, sloty, teraz), 2);
+    EXPECT_EQ(FobSlotAssignment(*centrala, sloty, teraz), 3);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
