@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -135,8 +136,14 @@ void TFormOdczytKodu::UstawPrzyciski(bool wlaczone) {
     ButtonKolejny->setEnabled(wlaczone);
 }
 
+// The box's loop runs the timer: without the flag the idle close would
+// cancel the dialog behind the message that keeps it open.
 void TFormOdczytKodu::Blad(const QString& tekst) {
-    ui::MessageBox(this, QStringLiteral("Błąd"), tekst, ui::Icon::Error);
+    {
+        const QScopedValueRollback<bool> komunikat(komunikat_, true);
+        ui::MessageBox(this, QStringLiteral("Błąd"), tekst, ui::Icon::Error);
+    }
+    ZerujCzas();
 }
 
 void TFormOdczytKodu::done(int wynik) {
@@ -151,7 +158,7 @@ bool TFormOdczytKodu::PrzechodziFiltr(const QString& tekst) const {
 }
 
 void TFormOdczytKodu::TimerTimer() {
-    if (CzasBezOdczytu() > LimitBezOdczytuMs && !CBNieZamykaj->isChecked()) {
+    if (!komunikat_ && CzasBezOdczytu() > LimitBezOdczytuMs && !CBNieZamykaj->isChecked()) {
         reject();
         return;
     }

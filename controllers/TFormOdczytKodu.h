@@ -80,6 +80,8 @@ protected:
     // The grid's row count anew, and a repaint.
     void OdswiezSiatke();
     void UstawPrzyciski(bool wlaczone);
+    // A check's message; the dialog stays open while it is up, and the idle
+    // close counts again from its answer.
     void Blad(const QString& tekst);
     bool eventFilter(QObject* obiekt, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -93,4 +95,5 @@ private:
 
     std::uint64_t poczatek_ = 0;
     int wiersz_ = 0;
+    bool komunikat_ = false;
 };

@@ -13,7 +13,9 @@
 #include <QRadioButton>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controllers/TFormIdentyfikatorOdczyt.h"
@@ -72,6 +74,23 @@ protected:
 
     PtyPeer peer{25};
     BoardSimulator simulator{peer, 2};
+};
+
+// Answers the boxes by default and runs a part of the test while the box of
+// the given text is up, as that box's loop would run it.
+class KomunikatZPrzerwa : public ScriptedDialogs {
+public:
+    KomunikatZPrzerwa(QString tekst, std::function<void()> przerwa)
+        : tekst_(std::move(tekst)), przerwa_(std::move(przerwa)) {}
+    ui::Button messageBox(const ui::MessageBoxRequest& request) override {
+        if (przerwa_ && request.text == tekst_)
+            std::exchange(przerwa_, nullptr)();
+        return ScriptedDialogs::messageBox(request);
+    }
+
+private:
+    QString tekst_;
+    std::function<void()> przerwa_;
 };
 
 } // namespace
@@ -278,6 +297,41 @@ TEST_F(TFormIdentyfikatorOdczytTest, FifteenSecondsWithoutAReadCloseTheDialogUnl
         EXPECT_FALSE(wynik);
         EXPECT_EQ(zamkniete, !nieZamykaj);
     }
+}
+
+// A check's message keeps the dialog open however long the operator takes
+// to read it: the box's loop runs the dialog's timer, and the fifteen
+// seconds count again only from the answer.
+TEST_F(TFormIdentyfikatorOdczytTest, ACheckMessageUpLongerThanTheIdleLimitKeepsTheDialogOpen) {
+    SettableClock zegar;
+    Okno okno;
+    bool zamknietePodKomunikatem = false;
+    KomunikatZPrzerwa komunikaty(QStringLiteral("Taki identyfikator jest już dopisany do bazy."), [&] {
+        zegar.advance(15.1);
+        zamknietePodKomunikatem =
+            TickAndPumpUntil([&] { return !okno.isVisible(); }, std::chrono::milliseconds(500));
+    });
+    int rodzaj = 1;
+    std::string kod;
+    std::int32_t licznik = 0;
+    const bool wynik = Play(okno,
+                            {[&] {
+                                 TypeKeys(okno.EditNumerSeryjny, "abc1");
+                                 okno.ButtonOk->click();
+                             },
+                             [&] {
+                                 zegar.advance(14.9);
+                                 TickAndPumpUntil([] { return false; }, std::chrono::milliseconds(300));
+                                 EXPECT_TRUE(okno.isVisible()) << "fifteen seconds from the answer, not from the read";
+                                 okno.EditNumerSeryjny->clear();
+                                 TypeKeys(okno.EditNumerSeryjny, "abc2");
+                                 okno.ButtonOk->click();
+                             }},
+                            [&] { return okno.Odczytaj(rodzaj, kod, licznik, false); });
+    EXPECT_FALSE(zamknietePodKomunikatem);
+    EXPECT_EQ(komunikaty.messages.size(), 1u);
+    EXPECT_TRUE(wynik);
+    EXPECT_EQ(kod, "abc2");
 }
 
 // "&Kolejny użytkownik" closes with OK but not as "&OK"; "Tymczasowy" hands
