@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <string>
@@ -118,9 +119,11 @@ bool TFormImportVendrix::Importuj() {
     opcje.pominUzytkownikowBezIdentyfikatorow = CBPominUzytkownikowBezIdent->isChecked();
     opcje.indeksJakoNazwisko = CBMapowanieIndeksNazwisko->isChecked();
     trwa_ = true;
+    // Left set by an exception, it would refuse every later import and the
+    // dialog's close.
+    const auto koniec = qScopeGuard([this] { trwa_ = false; });
     const bool wynik = PracaWWatku(*this, [&](platform::db::Connection& polaczenie) {
         return ImportujBazeVendrix(polaczenie, plik, opcje);
     });
-    trwa_ = false;
     return wynik;
 }

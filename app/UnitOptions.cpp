@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <thread>
 
 #include "platform/ui/Klepsydra.h"
@@ -509,21 +511,37 @@ void TFormOptions::WTle(const std::function<void()>& praca) {
     setEnabled(false);
     QEventLoop petla;
     std::atomic<bool> skonczona{false};
-    std::thread watek([&] {
-        praca();
-        skonczona = true;
-        // Queued: delivered once the loop runs, even when the thread ends
-        // before it starts.
-        QMetaObject::invokeMethod(&petla, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    petla.exec();
-    // The loop ends before the work only when the program quits: the
-    // cloud's requests are cut, so the join does not wait out a silent
-    // cloud. The work then reports a failure, and nothing is kept.
-    if (!skonczona && DMCloud)
-        DMCloud->PrzerwijWszystko();
-    watek.join();
-    setEnabled(true);
+    // What the work throws on its thread is thrown again here, once the
+    // thread is joined, for the handler's guard to log.
+    std::exception_ptr bladPracy;
+    {
+        std::thread watek([&] {
+            try {
+                praca();
+            } catch (...) {
+                bladPracy = std::current_exception();
+            }
+            skonczona = true;
+            // Queued: delivered once the loop runs, even when the thread
+            // ends before it starts.
+            QMetaObject::invokeMethod(&petla, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        // Also when an exception of a handler leaves the loop: the thread
+        // works on these locals, and the window must not stay disabled.
+        const auto koniec = qScopeGuard([&] {
+            // The loop ends before the work only when the program quits or
+            // a handler threw: the cloud's requests are cut, so the join
+            // does not wait out a silent cloud. The work then reports a
+            // failure, and nothing is kept.
+            if (!skonczona && DMCloud)
+                DMCloud->PrzerwijWszystko();
+            watek.join();
+            setEnabled(true);
+        });
+        petla.exec();
+    }
+    if (bladPracy)
+        std::rethrow_exception(bladPracy);
 }
 
 void TFormOptions::ButtonCloudConnectClick() {

@@ -1,6 +1,7 @@
 #include "designer/PracaWWatku.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <exception>
@@ -39,8 +40,12 @@ bool PracaWWatku(QWidget& okno, const std::function<bool(db::Connection&)>& prac
         // before it starts.
         QMetaObject::invokeMethod(&petla, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    // Also when an exception of a handler leaves the loop: the thread works
+    // on these locals, and the window must not stay disabled.
+    const auto koniec = qScopeGuard([&] {
+        watek.join();
+        okno.setEnabled(true);
+    });
     petla.exec();
-    watek.join();
-    okno.setEnabled(true);
     return wynik;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -279,6 +280,41 @@ TEST_F(CloudIntegrationTest, AQuitDuringACallToASilentCloudDoesNotWaitForIt) {
     form.ButtonCloudConnect->click();
     EXPECT_GE(ticks, 5);
     EXPECT_EQ(Stored("FacilityId"), "F9");
+}
+
+// The call's thread works on the window's locals: whatever ends the call
+// (its work failing on the thread, a handler of the loop throwing while the
+// cloud holds the answer), the thread is joined before they go, the window is
+// usable again and the failure reaches the caller, not std::terminate.
+TEST_F(CloudIntegrationTest, ACallEndedByAnExceptionJoinsItsThreadAndFreesTheWindow) {
+    struct Case {
+        const char* name;
+        bool workThrows;
+    };
+    const Case cases[] = {{"a handler of the loop throws", false}, {"the work throws on its thread", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.hold();
+        const std::size_t before = service.requests("/facility/integration").size();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (c.workThrows || service.requests("/facility/integration").size() == before)
+                return;
+            tick.stop();
+            throw std::runtime_error("handler");
+        });
+        tick.start(10);
+        bool integrated = false;
+        EXPECT_THROW(form.WTle([&] {
+            if (c.workThrows)
+                throw std::runtime_error("work");
+            integrated = cloud.Integrate(service.host(), PastedKey).ok;
+        }),
+                     std::runtime_error);
+        service.release();
+        EXPECT_TRUE(form.isEnabled());
+        EXPECT_FALSE(integrated);
+    }
 }
 
 // A tab in the key would be decoded as a character of the key, which the

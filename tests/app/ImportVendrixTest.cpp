@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,38 @@ TEST_F(ImportVendrixTest, FailuresWriteNothingAndLeaveTheDialogOpen) {
                   "000");
         EXPECT_TRUE(form.isEnabled());
     }
+}
+
+// A handler of the loop the import turns throws while the import works: the
+// import's thread is joined before its locals go, the failure reaches the
+// caller, and the dialog takes the next import and can still be closed.
+TEST_F(ImportVendrixTest, AnExceptionLeavingTheImportsLoopLeavesTheDialogUsable) {
+    const std::string path = Write(Dump);
+    bool thrown = false;
+    std::vector<std::function<void()>> steps{
+        [&] {
+            form.EditPlik->setText(QString::fromStdString(path));
+            // Posted now, so the import's own loop runs it first.
+            QTimer::singleShot(0, [] { throw std::runtime_error("handler"); });
+            try {
+                form.ButtonImportujClick();
+            } catch (const std::runtime_error&) {
+                thrown = true;
+            }
+        },
+        [&] {
+            EXPECT_TRUE(form.isEnabled());
+            form.ButtonImportuj->click();
+            if (form.isVisible()) {
+                ADD_FAILURE() << "the second import was refused";
+                form.done(QDialog::Rejected);
+            }
+        },
+    };
+    EXPECT_EQ(Play(form, steps, [&] { return form.exec(); }), QDialog::Accepted);
+    EXPECT_TRUE(thrown);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Dane z bazy Vendrix zostały zaimportowane.");
 }
 
 TEST_F(ImportVendrixTest, TheFileDialogFillsThePath) {
