@@ -792,6 +792,7 @@ bool TFormMain::FormCloseQuery() {
 // the encoders are left to the end of the process. The buses' poll threads
 // end here, with the runtime.
 void TFormMain::FormClose() {
+    zamkniety_ = true;
     TimerMozg->stop();
     if (MozgIsRunning())
         MozgStop();
@@ -817,6 +818,18 @@ void UtworzFormy() {
     FormLogowanie = new TFormLogowanie(FormMain);
     UtworzDialogiEdycji(FormMain);
     UtworzOknaMieszkancow(FormMain);
+}
+
+// The main window has accepted its close, so the program ends: the event
+// loops are left without asking the other windows again. A quit would ask
+// each to close and give up at the first that refuses (the day's backup
+// running, a controller's programming run, the start's information), which
+// left the process running without its window; the main window's going
+// ends those windows' work.
+void UstawKoniecPoZamknieciu(TFormMain& okno) {
+    QObject::connect(
+        &okno, &TFormMain::Zamknieto, QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
 }
 
 void UsunFormy() {

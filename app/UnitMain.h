@@ -362,6 +362,8 @@ private:
     int czasWynajmu_ = 0;
     int wynajemWstrzymany_ = 0;
     int startWstrzymany_ = 0;
+    // The window's close was accepted: the program is ending.
+    bool zamkniety_ = false;
     int sekunda_ = 0;
     bool bazaNieodpowiada_ = false;
     int minuta_ = 0;
@@ -383,3 +385,5 @@ extern QWidget* FormProgramowanieCentrale;
 // the order the program has always made them; UsunFormy frees them.
 void UtworzFormy();
 void UsunFormy();
+// The application ends once the main window has closed.
+void UstawKoniecPoZamknieciu(TFormMain& okno);

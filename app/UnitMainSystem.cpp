@@ -77,6 +77,11 @@ bool TFormMain::UruchomZatrzymajSystem(int tryb) {
         // a stop the cloud asked for: a second stop would log it twice.
         if (MozgIsRunning())
             Zatrzymaj();
+    } else if (zamkniety_) {
+        // A start still queued, or the start-up's autostart, after the close
+        // was accepted would outlive the stop the close made.
+        ZapiszWyjatek("system start refused: the program is ending", "UnitMain", __LINE__);
+        return false;
     } else if (startWstrzymany_ > 0) {
         ZapiszWyjatek("system start refused: a window that replaces the tables or edits the configuration is open",
                       "UnitMain", __LINE__);

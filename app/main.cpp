@@ -101,8 +101,7 @@ int Pracuj(ui::Application& aplikacja) {
     try {
         UtworzFormy();
         chmura.DataModuleCreate();
-        QObject::connect(FormMain, &TFormMain::Zamknieto, &aplikacja, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
+        UstawKoniecPoZamknieciu(*FormMain);
         FormMain->UstawLinieKomend(Argumenty(QCoreApplication::arguments()));
         FormMain->show();
         aplikacja.exec();

@@ -802,6 +802,41 @@ TEST_F(ScheduledBackup, NoBackupOnAnUncheckedDayOrWhileTheOptionsAreOpen) {
     EXPECT_EQ(OldEvents(), 3) << "no backup, no deletion";
 }
 
+// The program ends (the session's end, or the operator's Zamknij) while the
+// day's backup waits for a table another session holds: the main window's
+// close is accepted, and the quit that follows it, wired as the program
+// wires it, ends the event loop rather than leaving a process without a
+// window. The backup goes with the window and leaves no part of itself.
+TEST_F(ScheduledBackup, TheProgramEndsWhileTheBackupRuns) {
+    PGconn* blokada = connect();
+    ASSERT_NE(blokada, nullptr);
+    PQclear(PQexec(blokada, "BEGIN; LOCK TABLE zdarzenia IN ACCESS EXCLUSIVE MODE"));
+    now = kWednesday;
+    Tick();
+    ASSERT_NE(FormMain->KopiaWToku(), nullptr);
+    const auto czesci = [&] { return QDir(folder.path()).entryList({".*.czesc"}, QDir::Hidden | QDir::Files); };
+    ASSERT_TRUE(PumpUntil([&] { return !czesci().isEmpty(); })) << "pg_dump waits for the lock with its part written";
+
+    UstawKoniecPoZamknieciu(*FormMain);
+    QTimer::singleShot(0, FormMain, [] {
+        FormMain->KoniecSesji = true;
+        FormMain->close();
+    });
+    // Only a refused quit meets this cap; the timer goes with the test.
+    QTimer straz;
+    straz.setSingleShot(true);
+    QObject::connect(&straz, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    straz.start(20000);
+    const int wynik = QApplication::exec();
+    EXPECT_EQ(wynik, 0) << "the quit was refused: the program stays without its window";
+    EXPECT_FALSE(MozgIsRunning());
+
+    UsunFormy();
+    EXPECT_TRUE(czesci().isEmpty());
+    EXPECT_EQ(Backups(), 0);
+    PQclear(PQexec(blokada, "ROLLBACK"));
+}
+
 TEST_F(MainWindowOnDatabase, TheTimerCountsTheTicksOfEachSecondAndShowsABusThatDidNotOpen) {
     exec("INSERT INTO magistrale VALUES (1, 96, 2, 19200, 'Bez portu')");
     exec("INSERT INTO karty VALUES (10, 1, 1, 300, 'Karta')");
@@ -966,6 +1001,26 @@ TEST_F(MainWindowOnDatabase, AnUnknownOrOldSchemaStopsTheStartUpButNotTheTimer) 
     }
 }
 
+
+// The session ends while the program starts up (or the cloud's start is
+// still queued when the operator's close is accepted): the close runs in the
+// start-up's turn of the event loop, and no start comes after it, which
+// would leave the logic and its poll threads running past the window's end
+// with no stop logged.
+TEST_F(MainWindowOnDatabase, NoStartAfterTheMainWindowHasClosed) {
+    TFormMain& m = *FormMain;
+    m.Autostart = true;
+    QTimer::singleShot(0, &m, [&m] {
+        m.KoniecSesji = true;
+        m.close();
+    });
+    m.TimerConnectTimer();
+    EXPECT_FALSE(MozgIsRunning()) << "autostart after the close";
+    EXPECT_FALSE(m.UruchomZatrzymajSystem(1)) << "the cloud's start after the close";
+    EXPECT_FALSE(MozgIsRunning());
+    EXPECT_EQ(Events(27), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
 // The first connection's checks may meet a server that has just gone: the
 // logic timer runs all the same, so a system started later ticks.
 TEST_F(MainWindowOnDatabase, AVersionCheckTheServerCannotAnswerLeavesTheLogicTimerRunning) {
