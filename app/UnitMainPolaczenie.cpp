@@ -169,25 +169,32 @@ void TFormMain::TimerConnectTimer() {
         QCoreApplication::processEvents();
         if (info)
             info->Pokaz(QStringLiteral("Przygotowuje bazę danych..."));
-        WersjaBazy = KrokWersji();
-        if (WersjaBazy == -1) {
-            UtworzBaze();
+        // The timer does not come again: a check that throws is logged and
+        // ends the checks only, and nothing starts on a schema not read.
+        bool sprawdzona = false;
+        Bezpiecznie([&] {
             WersjaBazy = KrokWersji();
-        }
-        if (!BazaZnana()) {
-            PierwszePolaczenie = false;
-        } else if (BazaRozpoznana() && !BazaAktualna()) {
-            KomunikatWersjiBazy(2);
-            MenuAktualizacjaBazy->setEnabled(true);
-            PierwszePolaczenie = false;
-        }
+            if (WersjaBazy == -1) {
+                UtworzBaze();
+                WersjaBazy = KrokWersji();
+            }
+            if (!BazaZnana()) {
+                PierwszePolaczenie = false;
+            } else if (BazaRozpoznana() && !BazaAktualna()) {
+                KomunikatWersjiBazy(2);
+                MenuAktualizacjaBazy->setEnabled(true);
+                PierwszePolaczenie = false;
+            }
+            sprawdzona = true;
+        });
         if (PierwszePolaczenie) {
-            if ((Autostart || FormOptions->CheckBoxSystemAutostart->isChecked()) && BazaAktualna())
-                UruchomZatrzymajSystem(255);
             PierwszePolaczenie = false;
-            OtworzOknaZRejestru();
+            // Each step also when the one before it threw.
+            if (sprawdzona && (Autostart || FormOptions->CheckBoxSystemAutostart->isChecked()) && BazaAktualna())
+                Bezpiecznie([this] { UruchomZatrzymajSystem(255); });
+            Bezpiecznie([this] { OtworzOknaZRejestru(); });
             Probkuj("DBInit");
-            UruchomSerwerEnkoderow();
+            Bezpiecznie([this] { UruchomSerwerEnkoderow(); });
             Probkuj("NasłuchiwanieEnkoderow");
         }
     }

@@ -506,11 +506,13 @@ void TFormOptions::EditCertKeyFileExit(QLineEdit* edycja) {
 // The cloud's exchanges run on a thread of their own while the event loop
 // turns, so the tick goes on however long the cloud takes; the window stays
 // disabled meanwhile.
-void TFormOptions::WTle(const std::function<void()>& praca) {
+bool TFormOptions::WTle(const std::function<void()>& praca) {
     const Klepsydra klepsydra;
     setEnabled(false);
     QEventLoop petla;
     std::atomic<bool> skonczona{false};
+    // Whether the work had ended when the loop did: read before the join.
+    bool naCzas = false;
     // What the work throws on its thread is thrown again here, once the
     // thread is joined, for the handler's guard to log.
     std::exception_ptr bladPracy;
@@ -533,7 +535,8 @@ void TFormOptions::WTle(const std::function<void()>& praca) {
             // a handler threw: the cloud's requests are cut, so the join
             // does not wait out a silent cloud. The work then reports a
             // failure, and nothing is kept.
-            if (!skonczona && DMCloud)
+            naCzas = skonczona;
+            if (!naCzas && DMCloud)
                 DMCloud->PrzerwijWszystko();
             watek.join();
             setEnabled(true);
@@ -542,6 +545,7 @@ void TFormOptions::WTle(const std::function<void()>& praca) {
     }
     if (bladPracy)
         std::rethrow_exception(bladPracy);
+    return naCzas;
 }
 
 void TFormOptions::ButtonCloudConnectClick() {
@@ -553,7 +557,11 @@ void TFormOptions::ButtonCloudConnectClick() {
     okno.reset();
 
     TDMCloud::WynikIntegracji wynik;
-    WTle([&] { wynik = DMCloud->Integrate(adres, klucz); });
+    if (!WTle([&] { wynik = DMCloud->Integrate(adres, klucz); })) {
+        // A box now would hold the program's end until someone answers it.
+        ZapiszWyjatek("cloud integration cut short: the program is ending", "UnitOptions", __LINE__);
+        return;
+    }
     if (!wynik.komunikat.empty())
         ui::MessageBox(this, QStringLiteral("Integracja"), QString::fromStdString(wynik.komunikat), ui::Icon::Error);
     if (!wynik.ok)
@@ -603,8 +611,10 @@ void TFormOptions::ButtonSendBackupScheduleClick() {
         tekst.push_back(linia.toStdString());
     bool wyslany = false;
     std::string bladChmury;
-    if (DMCloud)
-        WTle([&] { wyslany = DMCloud->UpdateBackupSchedule(tekst, &bladChmury); });
+    if (DMCloud && !WTle([&] { wyslany = DMCloud->UpdateBackupSchedule(tekst, &bladChmury); })) {
+        ZapiszWyjatek("backup schedule not sent: the program is ending", "UnitOptions", __LINE__);
+        return;
+    }
     // The cloud's own reason first, as "Połącz" shows it.
     if (!bladChmury.empty())
         ui::MessageBox(this, QStringLiteral("Integracja"), QString::fromStdString(bladChmury), ui::Icon::Error);

@@ -91,8 +91,9 @@ public:
     void ButtonKeyFileClick();
     void EditCertKeyFileExit(QLineEdit* edycja);
     void ButtonCloudConnectClick();
-    // Runs the work on a thread while the event loop turns.
-    void WTle(const std::function<void()>& praca);
+    // Runs the work on a thread while the event loop turns. False when the
+    // program's end cut the wait short: the caller then shows nothing.
+    bool WTle(const std::function<void()>& praca);
     void ButtonSendBackupScheduleClick();
 
 protected:

@@ -35,6 +35,9 @@ bool PracaWWatku(QWidget& okno, const std::function<bool(db::Connection&)>& prac
             wynik = praca(polaczenie);
         } catch (const std::exception& e) {
             ZapiszWyjatek(e, "PracaWWatku", __LINE__);
+        } catch (...) {
+            // Anything else would end the process from this thread.
+            ZapiszWyjatek("unknown exception", "PracaWWatku", __LINE__);
         }
         // Queued: delivered once the loop runs, even when the thread ends
         // before it starts.

@@ -251,6 +251,7 @@ TEST_F(CloudIntegrationTest, AQuitDuringACallToASilentCloudDoesNotWaitForIt) {
             }
         });
         watch.start(10);
+        dialogs.messages.clear();
         const Clock::time_point start = Clock::now();
         (form.*c.button)->click();
         const Clock::duration took = Clock::now() - start;
@@ -262,6 +263,8 @@ TEST_F(CloudIntegrationTest, AQuitDuringACallToASilentCloudDoesNotWaitForIt) {
         EXPECT_FALSE(watch.isActive()) << "the call never reached the cloud";
         EXPECT_LT(took, 2s) << "the quit waited " << std::chrono::duration<double>(took).count() << " s";
         EXPECT_TRUE(form.isEnabled());
+        // A box now would hold the program's end until someone answers it.
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
     }
     EXPECT_EQ(Stored("FacilityId"), std::nullopt);
     EXPECT_EQ(form.EditFacilityId->text(), "");

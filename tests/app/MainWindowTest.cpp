@@ -1032,6 +1032,37 @@ TEST_F(MainWindowOnDatabase, AVersionCheckTheServerCannotAnswerLeavesTheLogicTim
     EXPECT_TRUE(FormMain->TimerMozg->isActive());
 }
 
+// The same check failing ends the checks only: the first connection's
+// steps that need no schema still run, the windows the operator left open
+// come back and the encoders' server listens; nothing starts on a schema
+// nobody could read.
+TEST_F(MainWindowOnDatabase, AVersionCheckTheServerCannotAnswerStillOpensTheWindowsAndTheEncodersServer) {
+    {
+        Registry r;
+        r.openKey(ui::KluczUstawien, true);
+        r.writeInteger("OknoWejscia", 1);
+    }
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    FormOptions->EditEncoderPort->setText(QString::number(port));
+    Enkodery->Dodaj(1, "Furtka", 0x7F000001, 1, 1, 1, 1, 0);
+    FormMain->Autostart = true;
+    {
+        const ServerGone gone(*this);
+        FormMain->TimerConnect->start();
+        ASSERT_TRUE(PumpUntil([&] { return !FormMain->TimerConnect->isActive(); }));
+    }
+    EXPECT_FALSE(FormMain->PierwszePolaczenie);
+    EXPECT_NE(FormMain->OknoWejscia, nullptr) << "the saved windows were not opened";
+    EXPECT_FALSE(MozgIsRunning());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(socket.waitForConnected(5000)) << "the encoders' server does not listen";
+    FormMain->Serwer.Zatrzymaj();
+}
+
 TEST(StatusWindow, ShowsTheCountersAndEveryThreadWithItsNameOrNone) {
     TestApplication();
     TemporaryHome home;
