@@ -203,19 +203,7 @@ int calkowita(std::string_view pole) {
 // The name as a layer keeps it: bytes that begin no UTF-8 character and
 // NUL, which the database refuses in a name, become U+FFFD; then the cut.
 std::string nazwa(std::string_view pole) {
-    const std::string tekst = bezCudzyslowow(pole);
-    std::string poprawna;
-    for (std::size_t i = 0; i < tekst.size();) {
-        const std::size_t dlugosc = DlugoscZnakuUtf8(std::string_view(tekst).substr(i));
-        if (dlugosc == 0 || tekst[i] == '\0') {
-            poprawna += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            poprawna.append(tekst, i, dlugosc);
-            i += dlugosc;
-        }
-    }
-    return ObetnijNazweWarstwy(poprawna);
+    return ObetnijNazweWarstwy(Utf8BezBledow(bezCudzyslowow(pole)));
 }
 
 // One run of V and I items, read as its items come.

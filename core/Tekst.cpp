@@ -93,3 +93,14 @@ std::size_t DlugoscZnakuUtf8(std::string_view tekst) {
         return 0;
     return dlugosc;
 }
+
+std::string Utf8BezBledow(std::string_view tekst) {
+    std::string wynik;
+    wynik.reserve(tekst.size());
+    while (!tekst.empty()) {
+        const std::size_t dlugosc = tekst[0] == '\0' ? 0 : DlugoscZnakuUtf8(tekst);
+        wynik += dlugosc == 0 ? kZnakZastepczy : tekst.substr(0, dlugosc);
+        tekst.remove_prefix(dlugosc == 0 ? 1 : dlugosc);
+    }
+    return wynik;
+}

@@ -23,3 +23,8 @@ bool PoprawnyUtf8(std::string_view tekst);
 // The bytes of the valid UTF-8 character the text begins with, as
 // PoprawnyUtf8 takes it; 0 when it begins with none or is empty.
 std::size_t DlugoscZnakuUtf8(std::string_view tekst);
+
+// The text with every NUL, which the server keeps in no text, and every byte
+// that begins no UTF-8 character replaced by U+FFFD: the rest of a text from
+// outside survives, and the gap stays visible.
+std::string Utf8BezBledow(std::string_view tekst);

@@ -80,20 +80,7 @@ bool Przejsciowy(const db::DbError& e) {
 std::string TekstDoZapisu(std::string tekst) {
     if (tekst.find('\0') == std::string::npos && PoprawnyUtf8(tekst))
         return tekst;
-    std::string wynik;
-    wynik.reserve(tekst.size() + 8);
-    const std::string_view reszta(tekst);
-    for (std::size_t i = 0; i < reszta.size();) {
-        const std::size_t dlugosc = DlugoscZnakuUtf8(reszta.substr(i));
-        if (dlugosc == 0 || reszta[i] == '\0') {
-            wynik += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            wynik.append(reszta, i, dlugosc);
-            i += dlugosc;
-        }
-    }
-    return wynik;
+    return Utf8BezBledow(tekst);
 }
 
 } // namespace

@@ -44,7 +44,14 @@ TEST(PoprawnyUtf8, TakesWholeShortestCharactersOnly) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PoprawnyUtf8(c.text), c.valid);
         EXPECT_EQ(DlugoscZnakuUtf8(c.text), c.first);
+        // Repaired, every text is one the server takes, and a valid one
+        // without a NUL stays as it was.
+        const std::string naprawiony = Utf8BezBledow(c.text);
+        EXPECT_TRUE(PoprawnyUtf8(naprawiony) && naprawiony.find('\0') == std::string::npos) << naprawiony;
+        if (c.valid && c.text.find('\0') == std::string_view::npos)
+            EXPECT_EQ(naprawiony, c.text);
     }
+    EXPECT_EQ(Utf8BezBledow(std::string_view("a\0\xC5" "b", 4)), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
 }
 
 // The element's text fields stand for columns of so many characters; a cut
