@@ -163,6 +163,9 @@ public:
     // Grows with every add, removal, detach and sort: an index kept beside
     // the container knows from it when to rebuild.
     std::uint64_t Zmiany() const { return zmiany_; }
+    // Which container a count of Zmiany came from: one made later at the
+    // same address has another.
+    static std::uint32_t Kontener(std::uint64_t zmiany) { return static_cast<std::uint32_t>(zmiany >> 32); }
     // Grows with every change but an add: removal, detach, sort, clear. While
     // it stands still the container has only grown, and what was added since
     // stands past the positions it had, in the order it came.

@@ -240,10 +240,10 @@ void TFormPrzyciski::ZapamietajPrzyciski() {
     zmiany_ = Przyciski ? Przyciski->Zmiany() : 0;
 }
 
-// The upper half of the count of changes tells one container from another
-// made later at the same address.
+// The count of changes tells one container from another made later at the
+// same address.
 bool TFormPrzyciski::TenSamKontener() const {
-    return Przyciski && Przyciski == kontener_ && (Przyciski->Zmiany() >> 32) == (zmiany_ >> 32);
+    return Przyciski && Przyciski == kontener_ && Objects::Kontener(Przyciski->Zmiany()) == Objects::Kontener(zmiany_);
 }
 
 // The level shown stays when its group is still there; otherwise the top

@@ -632,10 +632,11 @@ bool TFormWizualizacja::PrzyciskiZmienione() const {
     return kontenerPrzyciskow_ != Przyciski || (Przyciski && Przyciski->Zmiany() != zmianyPrzyciskow_);
 }
 
-// The upper half of the count of changes tells one container from another
-// made later at the same address.
+// The count of changes tells one container from another made later at the
+// same address.
 bool TFormWizualizacja::TenSamKontener() const {
-    return Przyciski && Przyciski == kontenerPrzyciskow_ && (Przyciski->Zmiany() >> 32) == (zmianyPrzyciskow_ >> 32);
+    return Przyciski && Przyciski == kontenerPrzyciskow_ &&
+           Objects::Kontener(Przyciski->Zmiany()) == Objects::Kontener(zmianyPrzyciskow_);
 }
 
 // After a reload or an edit of the buttons the tiles are taken anew. A held
