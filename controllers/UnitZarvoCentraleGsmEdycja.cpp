@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <climits>
 #include <optional>
 
 #include "controllers/UnitZarvoKlawiaturaEdycja.h"
@@ -39,13 +38,7 @@ namespace {
 
 // Ten digits hold more than the integer columns: a number past them would
 // be read as the largest int and stored as another number.
-bool WZakresie(const QLineEdit& pole) {
-    if (pole.text().isEmpty())
-        return true;
-    bool liczba = false;
-    const qlonglong wartosc = pole.text().trimmed().toLongLong(&liczba);
-    return liczba && wartosc >= INT_MIN && wartosc <= INT_MAX;
-}
+bool WZakresie(const QLineEdit& pole) { return pole.text().isEmpty() || LiczbaPolaWZakresie(pole); }
 
 constexpr char kKluczKlawiatury[] = "IdZarvoKlawiatury";
 

@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "core/Object.h"
 #include "core/ZapiszWyjatek.h"
@@ -228,23 +230,40 @@ void WykonajDlaId(const char* sql, int id) {
     zapytanie.execSql();
 }
 
-int LiczbaZTekstu(const QString& tekst, int domyslna) {
+namespace {
+
+// The text's whole number, its size held just past an int's range so that
+// a number beyond it is still told from the bounds; nothing when the text
+// is not a whole number.
+std::optional<long long> CalaLiczba(const QString& tekst) {
     const QString t = tekst.trimmed();
     qsizetype i = 0;
     const bool ujemna = t.startsWith('-');
     if (ujemna || t.startsWith('+'))
         i = 1;
     if (i >= t.size())
-        return domyslna;
+        return std::nullopt;
     long long wartosc = 0;
     for (; i < t.size(); ++i) {
         if (!t[i].isDigit() || t[i].unicode() > '9')
-            return domyslna;
-        wartosc = std::min<long long>(wartosc * 10 + (t[i].unicode() - '0'), 1LL + INT_MAX);
+            return std::nullopt;
+        wartosc = std::min<long long>(wartosc * 10 + (t[i].unicode() - '0'), 2LL + INT_MAX);
     }
-    if (ujemna)
-        return static_cast<int>(std::max<long long>(-wartosc, INT_MIN));
-    return static_cast<int>(std::min<long long>(wartosc, INT_MAX));
+    return ujemna ? -wartosc : wartosc;
+}
+
+} // namespace
+
+int LiczbaZTekstu(const QString& tekst, int domyslna) {
+    const std::optional<long long> liczba = CalaLiczba(tekst);
+    return liczba ? static_cast<int>(std::clamp<long long>(*liczba, INT_MIN, INT_MAX)) : domyslna;
+}
+
+std::optional<int> LiczbaPolaWZakresie(const QLineEdit& pole) {
+    const std::optional<long long> liczba = CalaLiczba(pole.text());
+    if (!liczba || *liczba < INT_MIN || *liczba > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(*liczba);
 }
 
 int LiczbaPola(const QLineEdit& pole, int domyslna) { return LiczbaZTekstu(pole.text(), domyslna); }

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,9 @@ void WykonajDlaId(const char* sql, int id);
 // refuses it.
 int LiczbaZTekstu(const QString& tekst, int domyslna);
 int LiczbaPola(const QLineEdit& pole, int domyslna);
+// The field's whole number when an int holds it; nothing when the field
+// holds none, or one past the range that LiczbaPola reads as a bound.
+std::optional<int> LiczbaPolaWZakresie(const QLineEdit& pole);
 // A time typed in seconds is kept in milliseconds, and shown in whole
 // seconds again.
 int SekundyNaMs(int sekundy);

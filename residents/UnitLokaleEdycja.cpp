@@ -40,20 +40,6 @@ constexpr int kDuzaSeria = 10;
 
 std::string Tekst(const QLineEdit& pole) { return pole.text().toStdString(); }
 
-// The field's whole number; nothing when it holds none or one past what an
-// int holds, which the reading gives as the nearest bound.
-std::optional<int> Liczba(const QLineEdit& pole) {
-    const int liczba = LiczbaPola(pole, 0);
-    if (liczba != LiczbaPola(pole, 1))
-        return std::nullopt;
-    if (liczba == INT_MAX || liczba == INT_MIN) {
-        bool wZakresie = false;
-        if (pole.text().trimmed().toLongLong(&wZakresie) != liczba || !wZakresie)
-            return std::nullopt;
-    }
-    return liczba;
-}
-
 // A number the dialog shows only from 1 on.
 QString OdJednego(int liczba) { return liczba >= 1 ? QString::number(liczba) : QString(); }
 
@@ -156,7 +142,10 @@ TFormLokaleEdycja::TFormLokaleEdycja(QWidget* parent) : TFormEdycji(parent) {
         {[this] { return Wybrany(0) != 0; }, QStringLiteral("Należy wybrać adres dla lokalu.")},
         {[this] { return Wybrany(1) != 0; }, QStringLiteral("Należy wybrać centralę ZARVO lokalu.")},
         {[this] { return Seria() || !EditLokal->text().isEmpty(); }, QStringLiteral("Należy wpisać numer lokalu.")},
-        {[this] { return !Seria() || (Liczba(*EditLokal) && Liczba(*EditLokalIlosc) && SeriaWZakresie()); },
+        {[this] {
+             return !Seria() || (LiczbaPolaWZakresie(*EditLokal) && LiczbaPolaWZakresie(*EditLokalIlosc) &&
+                                 SeriaWZakresie());
+         },
          QStringLiteral("Należy wpisać numer lokalu i ilość.")},
         {[this] { return !Seria() || Ilosc() != 0; }, QStringLiteral("Ilość musi być większa od 1."), EditLokal},
         {[this] { return PinWZakresie(); }, QStringLiteral("Należy wpisać numer pin (1-300).")},
