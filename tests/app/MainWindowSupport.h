@@ -138,21 +138,3 @@ public:
     std::vector<std::string> log;
 };
 
-// Answers as the script says, and runs a part of the test the first time a
-// box with the given text is shown: what the event loop of that box may
-// run meanwhile. While it lives it answers instead of the fixture's
-// dialogs; the test hands those back after.
-class DialogsWithAnInterlude : public ScriptedDialogs {
-public:
-    DialogsWithAnInterlude(QString text, std::function<void()> interlude)
-        : text_(std::move(text)), interlude_(std::move(interlude)) {}
-    platform::ui::Button messageBox(const platform::ui::MessageBoxRequest& request) override {
-        if (interlude_ && request.text == text_)
-            std::exchange(interlude_, nullptr)();
-        return ScriptedDialogs::messageBox(request);
-    }
-
-private:
-    QString text_;
-    std::function<void()> interlude_;
-};

@@ -76,23 +76,6 @@ protected:
     BoardSimulator simulator{peer, 2};
 };
 
-// Answers the boxes by default and runs a part of the test while the box of
-// the given text is up, as that box's loop would run it.
-class KomunikatZPrzerwa : public ScriptedDialogs {
-public:
-    KomunikatZPrzerwa(QString tekst, std::function<void()> przerwa)
-        : tekst_(std::move(tekst)), przerwa_(std::move(przerwa)) {}
-    ui::Button messageBox(const ui::MessageBoxRequest& request) override {
-        if (przerwa_ && request.text == tekst_)
-            std::exchange(przerwa_, nullptr)();
-        return ScriptedDialogs::messageBox(request);
-    }
-
-private:
-    QString tekst_;
-    std::function<void()> przerwa_;
-};
-
 } // namespace
 
 // The reader is held while the dialog reads from it, so each read stays
@@ -306,7 +289,7 @@ TEST_F(TFormIdentyfikatorOdczytTest, ACheckMessageUpLongerThanTheIdleLimitKeepsT
     SettableClock zegar;
     Okno okno;
     bool zamknietePodKomunikatem = false;
-    KomunikatZPrzerwa komunikaty(QStringLiteral("Taki identyfikator jest już dopisany do bazy."), [&] {
+    DialogsWithAnInterlude komunikaty(QStringLiteral("Taki identyfikator jest już dopisany do bazy."), [&] {
         zegar.advance(15.1);
         zamknietePodKomunikatem =
             TickAndPumpUntil([&] { return !okno.isVisible(); }, std::chrono::milliseconds(500));

@@ -1,9 +1,12 @@
 #pragma once
 #include <QPageLayout>
 #include <QPrinter>
+#include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Dialogs.h"
@@ -78,4 +81,23 @@ private:
         answers.pop_front();
         return answer;
     }
+};
+
+// Answers as the script says, and runs a part of the test the first time a
+// box with the given text is shown: what the event loop of that box may
+// run meanwhile. While it lives it answers instead of the fixture's
+// dialogs; the test hands those back after.
+class DialogsWithAnInterlude : public ScriptedDialogs {
+public:
+    DialogsWithAnInterlude(QString text, std::function<void()> interlude)
+        : text_(std::move(text)), interlude_(std::move(interlude)) {}
+    platform::ui::Button messageBox(const platform::ui::MessageBoxRequest& request) override {
+        if (interlude_ && request.text == text_)
+            std::exchange(interlude_, nullptr)();
+        return ScriptedDialogs::messageBox(request);
+    }
+
+private:
+    QString text_;
+    std::function<void()> interlude_;
 };
