@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/XcbTestApplication.h"
 
 using namespace platform::ui;
 
@@ -63,8 +64,9 @@ TEST(Dialogs, ScriptAnswersAndRecordsEveryDialog) {
 // desktop's opener is started with the address as its one argument, and
 // holding none of the desk's descriptors (here a pipe without the
 // close-on-exec mark, as a library may leave one).
-TEST(Dialogs, TheDesktopsOpenerGetsTheAddressAndNoneOfTheDesksDescriptors) {
-    TestApplication();
+TEST(DialogsOnX, TheDesktopsOpenerGetsTheAddressAndNoneOfTheDesksDescriptors) {
+    if (!XcbTestApplication())
+        GTEST_SKIP() << "Qt already runs offscreen in this process";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString out = folder.filePath(QStringLiteral("otwarte"));
