@@ -84,7 +84,7 @@ void TFormStatus::ZapiszLogWatkow() {
     const std::string plik = PlikLoguWatkow();
     if (plik.empty())
         return;
-    std::FILE* log = std::fopen(plik.c_str(), "ab");
+    std::FILE* log = std::fopen(plik.c_str(), "abe");
     if (!log)
         return;
     QString tresc;

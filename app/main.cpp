@@ -50,7 +50,7 @@ void NaSygnalZakonczenia(int) {
 }
 
 void ObsluzSygnalZakonczenia(QObject* rodzic) {
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sygnalZakonczenia) != 0)
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sygnalZakonczenia) != 0)
         return;
     auto* powiadomienie = new QSocketNotifier(sygnalZakonczenia[1], QSocketNotifier::Read, rodzic);
     QObject::connect(powiadomienie, &QSocketNotifier::activated, rodzic, [] {

@@ -440,7 +440,19 @@ std::optional<int> TDMCloud::SprawdzToken(const std::string& bearer, bool* bladC
     klient.SetApiVersion(2);
     klient.SetBearerToken(token);
     klient.Params() = {{"token", bearer}};
-    if (!WyslijZPrzerwaniem(klient, "https://" + adres + "/facility/getUserFromToken", sprawdzeniaTokenow_))
+    // A refused token is the check's answer, not a failure: only the
+    // throttle's line for a guessing address is logged. A check that fails
+    // (no answer, an error of the cloud) is logged once until one succeeds
+    // again, so that requests while the cloud is down do not fill the log.
+    klient.SetLogFailures(false);
+    const std::string url = "https://" + adres + "/facility/getUserFromToken";
+    const bool wyslane = WyslijZPrzerwaniem(klient, url, sprawdzeniaTokenow_);
+    const bool zawiodl = !wyslane || klient.ResponseCode() >= 500;
+    if (!sprawdzenieZawodzi_.exchange(zawiodl) && zawiodl)
+        ZapiszWyjatek(url + ": " + (wyslane ? "HTTP " + std::to_string(klient.ResponseCode()) : klient.LastError()) +
+                          " (further failed checks are not logged until one succeeds)",
+                      "UnitDMCloud", __LINE__);
+    if (!wyslane)
         return std::nullopt;
     if (bladChmury)
         *bladChmury = klient.ResponseCode() >= 500;

@@ -315,6 +315,7 @@ private:
 
     std::set<int> przywracane_; // under blokada_
     OgranicznikProb ogranicznikProb_; // the endpoint's clients, any server thread
+    std::atomic<bool> sprawdzenieZawodzi_{false}; // the last token check failed (logged once)
 
     ZrodloUstawienChmury* ustawienia_ = nullptr;
     OknoGlowneChmury* oknoGlowne_ = nullptr;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,30 @@ std::string LocalTimeNow() {
 // short and has to be continued.
 std::mutex logLock;
 
+// The log opened for appending and locked against the writers of other
+// processes (the file lock), with its size; -1 when it cannot be opened.
+// A file another process rotated away while this one waited for the lock is
+// let go for the new one at the path.
+int OpenLocked(const std::string& path, std::uint64_t& size) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return -1;
+        // Without file locks (some network folders) the entry goes in
+        // unguarded rather than not at all.
+        const bool locked = flock(fd, LOCK_EX) == 0;
+        struct stat held {}, named {};
+        if (fstat(fd, &held) == 0 &&
+            (!locked || (stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                         held.st_ino == named.st_ino))) {
+            size = static_cast<std::uint64_t>(held.st_size);
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
 void AppendEntry(const std::string& entry) {
     const std::string folder = FolderDokumentow();
     if (folder.empty() || !MakeFolders(folder))
@@ -94,9 +119,19 @@ void AppendEntry(const std::string& entry) {
     const std::string path = folder + "/kandor_exception.log";
 
     std::lock_guard lock(logLock);
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    std::uint64_t size = 0;
+    int fd = OpenLocked(path, size);
     if (fd < 0)
         return;
+    // Rotated under the lock, before the entry: the newest entry always
+    // starts or joins the log at the path.
+    if (size > 0 && size + entry.size() > GranicaDziennikaWyjatkow &&
+        rename(path.c_str(), (path + ".1").c_str()) == 0) {
+        close(fd);
+        fd = OpenLocked(path, size);
+        if (fd < 0)
+            return;
+    }
     for (std::size_t done = 0; done < entry.size();) {
         const ssize_t n = write(fd, entry.data() + done, entry.size() - done);
         if (n < 0 && errno == EINTR)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -7,6 +8,14 @@
 // appended to by any thread, one entry of four CRLF lines per failure:
 // local time, "source : line", message and stack trace, an empty line.
 // Best effort: a failure to write is silent.
+//
+// The log is bounded: an entry that would take it past GranicaDziennikaWyjatkow
+// bytes first moves the entries before it to "kandor_exception.log.1"
+// (replacing the older one there) and starts the log afresh with itself, so
+// the newest entries are always in the log and the two files together hold
+// about twice the bound at most.
+inline constexpr std::uint64_t GranicaDziennikaWyjatkow = 4u << 20;
+
 void ZapiszWyjatek(const std::exception& wyjatek, std::string_view zrodlo, int linia);
 void ZapiszWyjatek(std::string_view komunikat, std::string_view zrodlo, int linia);
 

@@ -79,6 +79,8 @@ bool THttpRequest::DoRequest(int method, const std::string& url) {
         ZapiszWyjatek("unknown request method " + std::to_string(method), "HttpRequest", __LINE__);
         return false;
     }
+    if (!logFailures_)
+        return wynik;
     if (!wynik)
         ZapiszWyjatek(BezZapytania(url) + ": " + client_.error(), "HttpRequest", __LINE__);
     else if (client_.status() >= 400)

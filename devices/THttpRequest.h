@@ -50,8 +50,11 @@ public:
     // True for every completed exchange whatever its status (the caller reads
     // ResponseCode); false when no answer came: socket, TLS, protocol
     // failure or time-out. Each answer replaces the previous one. Failures
-    // and error statuses go to the exception log.
+    // and error statuses go to the exception log, unless the caller logs
+    // them itself.
     bool DoRequest(int method, const std::string& url);
+    // False: failures and error statuses are the caller's to log.
+    void SetLogFailures(bool log) { logFailures_ = log; }
 
     bool Busy() const { return busy_; }
     long ResponseCode() const { return client_.status(); }
@@ -67,6 +70,7 @@ public:
 private:
     platform::net::HttpRequest client_;
     std::atomic<bool> busy_{false};
+    bool logFailures_ = true;
     std::vector<std::pair<std::string, std::string>> params_;
     std::vector<platform::net::MultipartPart> multipart_;
     std::string body_;

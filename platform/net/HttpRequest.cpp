@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,14 @@ void initialiseCurl()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// curl makes its sockets without the close-on-exec mark: a program started
+// during a transfer (a backup's upload may take minutes) would hold the
+// connection.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 bool sameName(std::string_view line, std::string_view name)
@@ -315,6 +324,7 @@ bool HttpRequest::perform(Method method, const std::string& url)
         if (!caFile_.empty())
             curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
     }
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpRequest::onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/CloseOnExec.h"
 #include "platform/net/HttpsRequestReader.h"
 
 namespace platform::net {
@@ -400,6 +401,7 @@ struct HttpsServer::Impl : ServerState {
 void HttpsServer::Impl::accept()
 {
     acceptor->async_accept([this](const error_code& error, tcp::socket socket) {
+        setCloseOnExec(socket.native_handle());
         if (stopping || !acceptor->is_open())
             return;
         if (error) {
@@ -475,6 +477,7 @@ bool HttpsServer::start(const Options& options, Handler handler)
     // No SO_REUSEPORT, which would let a second server share the port
     // unnoticed; a restart still rebinds at once.
     impl->acceptor->open(endpoint.protocol(), error);
+    setCloseOnExec(impl->acceptor->native_handle());
     if (!error)
         impl->acceptor->set_option(asio::socket_base::reuse_address(true), error);
     if (!error)

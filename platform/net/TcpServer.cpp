@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/net/CloseOnExec.h"
+
 namespace platform::net {
 
 namespace {
@@ -62,13 +64,16 @@ public:
     }
 
     // After the handler has returned: the descriptor goes now, not when the
-    // server next tidies up.
+    // server next tidies up. Shut down first, so that the peer sees the
+    // connection end even if a copy of the descriptor lives on elsewhere.
     void release()
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        if (!std::exchange(released_, true))
+        if (!std::exchange(released_, true)) {
+            ::shutdown(fd_, SHUT_RDWR);
             ::close(fd_);
+        }
     }
 
     ReadResult read(std::size_t n, Duration timeout) override
@@ -220,6 +225,7 @@ struct TcpServer::Impl {
     void acceptNext()
     {
         acceptor.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+            setCloseOnExec(socket.native_handle());
             if (ec == asio::error::operation_aborted || !acceptor.is_open())
                 return;
             if (!ec)
@@ -242,6 +248,7 @@ struct TcpServer::Impl {
         reap();
         if (sessions.size() >= options.maxConnections) {
             asio::error_code ignored;
+            socket.shutdown(asio::socket_base::shutdown_both, ignored);
             socket.close(ignored);
             return;
         }
@@ -304,6 +311,7 @@ bool TcpServer::start(const Options& options, Handler handler)
     }
     const asio::ip::tcp::endpoint endpoint(address, options.port);
     impl.acceptor.open(endpoint.protocol(), ec);
+    setCloseOnExec(impl.acceptor.native_handle());
     if (!ec)
         impl.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec)

@@ -1,13 +1,20 @@
 #include "platform/process/ChildProcess.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/close_range.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace platform::process {
@@ -23,6 +30,25 @@ std::vector<gid_t> GroupsOf(const char* name, gid_t gid) {
         groups.resize(count);
     groups.resize(count);
     return groups;
+}
+
+// The highest descriptor number that may be open, read before the fork.
+int DescriptorLimit() {
+    const long limit = sysconf(_SC_OPEN_MAX);
+    return limit > 0 && limit < 1'000'000 ? static_cast<int>(limit) : 1'000'000;
+}
+
+// In the child, between the fork and the exec: every descriptor above
+// standard error is marked close-on-exec, so the program run gets standard
+// input, output and error alone, whatever this program holds without the
+// mark (a socket a library opened, a server's listener). Marking rather
+// than closing keeps open until the exec the pipe on which QProcess learns
+// that the exec failed. Only calls safe after a fork.
+void KeepOnlyStandardDescriptors(int limit) {
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    for (int fd = 3; fd < limit; ++fd) // kernels before 5.11
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
 } // namespace
@@ -106,8 +132,10 @@ void ChildProcess::start() {
     // A session of its own leaves the child without a controlling terminal:
     // nothing it runs can stop on a question nobody sees (a password
     // prompt opens /dev/tty), and no signal of the terminal reaches it.
-    process_->setChildProcessModifier([account, groups] {
+    const int limit = DescriptorLimit();
+    process_->setChildProcessModifier([account, groups, limit] {
         setsid();
+        KeepOnlyStandardDescriptors(limit);
         if (account && (setgroups(groups.size(), groups.data()) != 0 || setgid(account->gid) != 0 ||
                         setuid(account->uid) != 0))
             _exit(127);
@@ -178,6 +206,76 @@ void ChildProcess::end(int exitCode) {
     process->disconnect(this);
     process->deleteLater();
     emit finished(exitCode);
+}
+
+bool ChildProcess::startDetached(const QString& program, const QStringList& arguments) {
+    const QString path = program.contains('/') ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return false;
+    // Everything the children need is made before the fork: after it, in a
+    // program with threads, only calls that take no lock may run.
+    std::vector<QByteArray> texts{QFile::encodeName(path)};
+    for (const QString& argument : arguments)
+        texts.push_back(argument.toLocal8Bit());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("PGPASSWORD"));
+    const QStringList variables = environment.toStringList();
+    std::vector<QByteArray> variableTexts;
+    for (const QString& variable : variables)
+        variableTexts.push_back(variable.toLocal8Bit());
+    std::vector<char*> argv, envp;
+    for (QByteArray& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    for (QByteArray& text : variableTexts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    const int limit = DescriptorLimit();
+
+    // The program's exec failure comes back on this pipe; a successful exec
+    // closes it.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // Two forks: the middle child ends at once, so the program is nobody's
+    // child here, outlives this program and leaves no process to reap.
+    const pid_t middle = fork();
+    if (middle == 0) {
+        const auto fail = [&] {
+            const int error = errno;
+            [[maybe_unused]] const auto written = write(report[1], &error, sizeof error);
+            _exit(127);
+        };
+        setsid();
+        const pid_t child = fork();
+        if (child == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            if (input >= 0)
+                dup2(input, STDIN_FILENO);
+            KeepOnlyStandardDescriptors(limit);
+            execve(argv[0], argv.data(), envp.data());
+            fail();
+        }
+        if (child < 0)
+            fail();
+        _exit(0);
+    }
+    close(report[1]);
+    if (input >= 0)
+        close(input);
+    bool started = false;
+    if (middle > 0) {
+        while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        int error = 0;
+        ssize_t got;
+        while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        started = got == 0;
+    }
+    close(report[0]);
+    return started;
 }
 
 QString ChildProcess::commandLine(const QString& program, const QStringList& arguments) {

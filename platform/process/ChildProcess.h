@@ -23,6 +23,9 @@ namespace platform::process {
 // empty input. The child runs in a session of its own, without a
 // controlling terminal.
 //
+// Whatever this program holds, the child gets standard input, output and
+// error alone: every other descriptor is closed at its exec.
+//
 // Lines end at a line feed; a carriage return before it is dropped, and the
 // text after the last line end is a line too. Bytes are read in the
 // system's 8-bit code page.
@@ -66,6 +69,13 @@ public:
     bool started() const { return started_; }
     // 1 while nothing has ended, then the exit code.
     int exitCode() const { return exitCode_; }
+
+    // Starts a program this program does not wait for and may outlive (a
+    // viewer opened for the operator): from an argument vector, found on the
+    // search path unless the name holds a slash, in a session of its own,
+    // with no input, this program's output and error, none of its other
+    // descriptors and no PGPASSWORD. False when it could not be run.
+    static bool startDetached(const QString& program, const QStringList& arguments);
 
     // The program and its arguments as one line for a log, each argument
     // with blanks or quotes in double quotes.

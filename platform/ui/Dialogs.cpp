@@ -1,7 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
@@ -11,6 +10,8 @@
 #include <QStringList>
 
 #include <utility>
+
+#include "platform/process/ChildProcess.h"
 
 namespace platform::ui {
 
@@ -159,7 +160,11 @@ bool PrinterDialog(const PrinterDialogRequest& request) {
 bool OpenWithDesktop(const QUrl& url) {
     if (answerer != nullptr)
         return answerer->openUrl(url);
-    return QDesktopServices::openUrl(url);
+    // The desktop's opener, as Qt would pick it, but started as every child
+    // of the desk is: Qt's own start hands it, and the viewer it opens for
+    // hours, every descriptor of the desk (the endpoint's and the encoders'
+    // sockets among them).
+    return process::ChildProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});
 }
 
 } // namespace platform::ui

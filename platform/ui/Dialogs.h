@@ -109,8 +109,9 @@ std::optional<QColor> ColourDialog(const ColourDialogRequest& request);
 bool PrinterDialog(const PrinterDialogRequest& request);
 
 // Opens a file (QUrl::fromLocalFile) or a web address with the program the
-// desktop associates with it, without waiting for it; false when none
-// could be started.
+// desktop associates with it (through xdg-open), without waiting for it and
+// handing it none of the desk's descriptors; false when none could be
+// started.
 bool OpenWithDesktop(const QUrl& url);
 
 // The desk's "description|patterns|..." filter in Qt's form

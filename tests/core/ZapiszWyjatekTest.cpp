@@ -138,37 +138,106 @@ TEST_F(ExceptionLog, UnwritableLogIsSilent) {
     EXPECT_EQ(fs::file_size(home_ / "Documents"), 1u);
 }
 
-TEST_F(ExceptionLog, ConcurrentWritersNeverInterleave) {
-    constexpr int threads = 8, perThread = 200;
-    // long messages make a torn write likely to show if entries were split
-    const std::string padding(700, '.');
+// The writers' entries found in a log's text, as (thread, number), each
+// checked whole: a time, "W<thread> : <number>" and its message.
+std::vector<std::pair<int, int>> WritersEntries(const std::string& log, const std::string& padding) {
+    const std::string separator = "\r\n\r\n\r\n";
+    std::vector<std::pair<int, int>> found;
+    for (std::size_t pos = 0; pos < log.size();) {
+        const auto end = log.find(separator, pos);
+        EXPECT_NE(end, std::string::npos) << "torn entry at byte " << pos;
+        if (end == std::string::npos)
+            break;
+        const std::string text = log.substr(pos, end - pos);
+        int t = -1, i = -1;
+        EXPECT_EQ(std::sscanf(text.c_str() + std::min<std::size_t>(19, text.size()), "\r\nW%d : %d", &t, &i), 2)
+            << text;
+        const std::string expected = "\r\nW" + std::to_string(t) + " : " + std::to_string(i) + "\r\nwpis " +
+                                     std::to_string(t) + "/" + std::to_string(i) + padding;
+        EXPECT_TRUE(IsTimestamp(text.substr(0, 19)) && text.substr(19) == expected) << text;
+        found.emplace_back(t, i);
+        pos = end + separator.size();
+    }
+    return found;
+}
+
+void RunWriters(int threads, int perThread, const std::string& padding) {
     std::vector<std::thread> writers;
     for (int t = 0; t < threads; ++t)
-        writers.emplace_back([t, &padding] {
+        writers.emplace_back([t, perThread, &padding] {
             for (int i = 0; i < perThread; ++i)
                 ZapiszWyjatek("wpis " + std::to_string(t) + "/" + std::to_string(i) + padding,
                               "W" + std::to_string(t), i);
         });
     for (auto& w : writers)
         w.join();
+}
 
-    const std::string log = ReadLog();
-    const std::string separator = "\r\n\r\n\r\n";
+TEST_F(ExceptionLog, ConcurrentWritersNeverInterleave) {
+    constexpr int threads = 8, perThread = 200;
+    // long messages make a torn write likely to show if entries were split
+    const std::string padding(700, '.');
+    RunWriters(threads, perThread, padding);
+
     std::set<std::pair<int, int>> seen;
-    for (std::size_t pos = 0; pos < log.size();) {
-        const auto end = log.find(separator, pos);
-        ASSERT_NE(end, std::string::npos) << "torn entry at byte " << pos;
-        const std::string text = log.substr(pos, end - pos);
-        int t = -1, i = -1;
-        ASSERT_EQ(std::sscanf(text.c_str() + std::min<std::size_t>(19, text.size()), "\r\nW%d : %d", &t, &i), 2)
-            << text;
-        const std::string expected = "\r\nW" + std::to_string(t) + " : " + std::to_string(i) + "\r\nwpis " +
-                                     std::to_string(t) + "/" + std::to_string(i) + padding;
-        EXPECT_TRUE(IsTimestamp(text.substr(0, 19)) && text.substr(19) == expected) << text;
-        EXPECT_TRUE(seen.emplace(t, i).second) << text;
-        pos = end + separator.size();
-    }
+    for (const auto& entry : WritersEntries(ReadLog(), padding))
+        EXPECT_TRUE(seen.insert(entry).second) << entry.first << "/" << entry.second;
     EXPECT_EQ(seen.size(), std::size_t(threads * perThread));
+}
+
+// A log at its bound is rotated, not grown: the entries before go to the
+// ".1" file (the older one there is dropped), the newest entry starts the
+// log afresh, and writers that log at the moment of the rotation lose
+// nothing and tear nothing.
+TEST_F(ExceptionLog, ALogAtItsBoundIsRotatedAndKeepsTheNewestEntry) {
+    const fs::path folder = home_ / "Documents";
+    const fs::path log = folder / "kandor_exception.log", older = folder / "kandor_exception.log.1";
+    fs::create_directories(folder);
+    // Entries of an earlier run, up to just below the bound.
+    const auto fill = [&](std::uint64_t size) {
+        std::string text(size, 'x');
+        for (std::size_t at = 99; at < text.size(); at += 100)
+            text[at] = '\n';
+        text.back() = '\n';
+        std::ofstream(log, std::ios::binary | std::ios::trunc) << text;
+    };
+    const auto read = [](const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(file), {}};
+    };
+    {
+        SCOPED_TRACE("one entry past the bound");
+        // Entries of 34 bytes and their message: the first still fits.
+        fill(GranicaDziennikaWyjatkow - 60);
+        std::ofstream(older) << "the run before last";
+        ZapiszWyjatek("ostatni w starym", "S", 1);
+        ZapiszWyjatek("najnowszy", "S", 2);
+        const std::string current = read(log), before = read(older);
+        EXPECT_EQ(current.size(), 34u + 9u) << "the newest entry alone";
+        EXPECT_EQ(current.substr(19), "\r\nS : 2\r\nnajnowszy\r\n\r\n\r\n");
+        EXPECT_EQ(before.size(), GranicaDziennikaWyjatkow - 60 + 34 + 16) << "the whole earlier log";
+        EXPECT_TRUE(before.ends_with("\r\nS : 1\r\nostatni w starym\r\n\r\n\r\n"));
+    }
+    {
+        SCOPED_TRACE("writers logging across the bound");
+        constexpr int threads = 8, perThread = 50;
+        const std::string padding(300, '.');
+        fill(GranicaDziennikaWyjatkow - 20'000);
+        RunWriters(threads, perThread, padding);
+        ZapiszWyjatek("wpis 99/0" + padding, "W99", 0);
+        EXPECT_LE(fs::file_size(log), GranicaDziennikaWyjatkow);
+        const std::string before = read(older), current = read(log);
+        ASSERT_EQ(before.find('x'), 0u) << "rotated once, when the earlier entries filled the log";
+        std::set<std::pair<int, int>> seen;
+        for (const auto& entry : WritersEntries(before.substr(before.rfind('\n', before.find("\r\n")) + 1), padding))
+            EXPECT_TRUE(seen.insert(entry).second);
+        const auto latest = WritersEntries(current, padding);
+        for (const auto& entry : latest)
+            EXPECT_TRUE(seen.insert(entry).second);
+        EXPECT_EQ(seen.size(), std::size_t(threads * perThread + 1)) << "every entry in one of the two files";
+        ASSERT_FALSE(latest.empty());
+        EXPECT_EQ(latest.back(), std::make_pair(99, 0)) << "the newest entry is the log's last";
+    }
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/process/ChildProcess.h"
@@ -203,6 +207,64 @@ TEST(ChildProcess, ASessionOfItsOwnAndInputFromAFileOnlyThisProgramOpens) {
     missing.setInputFile(QStringLiteral("/nie/ma/takiego/pliku"));
     EXPECT_EQ(RunScript(missing, "cat").code, 1);
     EXPECT_FALSE(missing.started());
+}
+
+// Whatever this program holds without the close-on-exec mark (a socket a
+// library made, a pipe, a listening server's socket), a child starts with
+// standard input, output and error alone.
+TEST(ChildProcess, AChildGetsOnlyStandardInputOutputAndError) {
+    int leaked[2];
+    ASSERT_EQ(pipe(leaked), 0);
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    ChildProcess child;
+    const Result result = RunScript(child, "ls /proc/$$/fd");
+    ChildProcess asAnotherAccount;
+    if (geteuid() == 0)
+        ASSERT_TRUE(asAnotherAccount.setAccount("nobody"));
+    const Result otherResult = RunScript(asAnotherAccount, "ls /proc/$$/fd");
+    close(leaked[0]);
+    close(leaked[1]);
+    close(socket);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.lines, (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(otherResult.lines, (QStringList{"0", "1", "2"}));
+}
+
+// A detached child (a viewer the desk opens and leaves open) is started
+// from an argument vector too, holding none of the program's descriptors,
+// in a session of its own, and is not the program's child: it outlives it.
+TEST(ChildProcess, ADetachedChildGetsOnlyStandardDescriptorsAndIsNotOurs) {
+    int leaked[2];
+    ASSERT_EQ(pipe(leaked), 0);
+    const QString out = QStringLiteral("/tmp/kandor-odlaczony-%1").arg(getpid());
+    // The script's own descriptors (dash keeps the script open, and saves
+    // the standard output of a redirection) are its; the listing is of
+    // the process the desk started.
+    const QString script = QStringLiteral("{ ls -l /proc/$$/fd; echo sesja $(cut -d' ' -f6 /proc/$$/stat); "
+                                          "echo rodzic $(cut -d' ' -f4 /proc/$$/stat); echo \"$0\" \"$1\"; } > %1.tmp; "
+                                          "mv %1.tmp %1")
+                               .arg(out);
+    const QStringList arguments{QStringLiteral("-c"), script, QStringLiteral("a b"), QStringLiteral("c")};
+    EXPECT_TRUE(ChildProcess::startDetached(QStringLiteral("sh"), arguments));
+    EXPECT_FALSE(ChildProcess::startDetached(QStringLiteral("/nie/ma/programu"), {}));
+    EXPECT_FALSE(ChildProcess::startDetached(QStringLiteral("nie-ma-takiego-programu"), {}));
+    const std::string pipeName = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(leaked[0])).string();
+    close(leaked[0]);
+    close(leaked[1]);
+
+    QFile file(out);
+    ASSERT_TRUE(PumpUntil([&] { return file.exists(); }));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLocal8Bit(file.readAll());
+    file.remove();
+    EXPECT_FALSE(text.contains(QString::fromStdString(pipeName))) << text.toStdString();
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[lines.size() - 3].startsWith(QStringLiteral("sesja ")));
+    EXPECT_NE(lines[lines.size() - 3], QStringLiteral("sesja %1").arg(getsid(0))) << "a session of its own";
+    EXPECT_NE(lines[lines.size() - 2], QStringLiteral("rodzic %1").arg(getpid()));
+    EXPECT_EQ(lines.last(), QStringLiteral("a b c"));
 }
 
 TEST(ChildProcess, CommandLineQuotesWhatHoldsBlanks) {

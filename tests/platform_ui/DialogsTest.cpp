@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/ui/Dialogs.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/XcbTestApplication.h"
 
 using namespace platform::ui;
 
@@ -49,6 +58,44 @@ TEST(Dialogs, ScriptAnswersAndRecordsEveryDialog) {
     EXPECT_EQ(dialogs.printers.size(), 2u);
     EXPECT_TRUE(OpenWithDesktop(QUrl::fromLocalFile("/tmp/raport.pdf")));
     EXPECT_EQ(dialogs.opened, std::vector<QUrl>{QUrl(QStringLiteral("file:///tmp/raport.pdf"))});
+}
+
+// The viewer or file manager the desk opens may stay open for hours: the
+// desktop's opener is started with the address as its one argument, and
+// holding none of the desk's descriptors (here a pipe without the
+// close-on-exec mark, as a library may leave one).
+TEST(DialogsOnX, TheDesktopsOpenerGetsTheAddressAndNoneOfTheDesksDescriptors) {
+    if (!XcbTestApplication())
+        GTEST_SKIP() << "Qt already runs offscreen in this process";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString out = folder.filePath(QStringLiteral("otwarte"));
+    {
+        QFile opener(folder.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\n{ echo \"$#:$1\"; ls -l /proc/$$/fd; } > %1.tmp\nmv %1.tmp %1\n")
+                         .arg(out)
+                         .toLocal8Bit());
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder.path()) + ":" + path);
+    int leaked[2];
+    ASSERT_EQ(pipe(leaked), 0);
+    const std::string pipeName = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(leaked[0])).string();
+
+    const bool opened = OpenWithDesktop(QUrl::fromLocalFile(QStringLiteral("/tmp/raport z dnia.pdf")));
+    close(leaked[0]);
+    close(leaked[1]);
+    qputenv("PATH", path);
+    EXPECT_TRUE(opened);
+    QFile file(out);
+    for (int i = 0; i < 3000 && !file.exists(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the opener did not run";
+    const QString text = QString::fromLocal8Bit(file.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("1:file:///tmp/raport%20z%20dnia.pdf\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromStdString(pipeName))) << text.toStdString();
 }
 
 // The owner deleted while its box is open (a window that closes itself,
