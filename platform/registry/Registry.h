@@ -68,6 +68,11 @@ public:
     bool deleteValue(std::string_view name);
     std::vector<std::string> valueNames() const;
 
+    // Takes every right of the group and others from a file that already
+    // holds a password (0644 becomes 0600) without writing it, for whoever finds it wider (a copy made by hand, an older
+    // release); false when such a file could not be narrowed.
+    bool protectPassword();
+
     // The file of this root, and the autostart folder.
     std::filesystem::path file() const;
     static std::filesystem::path autostartFolder();
