@@ -403,9 +403,15 @@ TEST(FailedStatement, ReadByPsqlsReportAndTheCodeAlone) {
         {"psql:<stdin>:7: WARNING:  01000", false},
         {"psql:<stdin>:7: WARNING:  02000", false},
         {"psql:<stdin>:7: warning: extra argument ignored", false},
-        {"psql:<stdin>:7: ERROR:  division by zero", true},    // a dump set VERBOSITY back
-        {"psql:<stdin>:7: NOTICE:  relation exists", true},    // likewise: no code, no proof
-        {"ERROR:  42601", false},                              // not psql's report
+        // A dump may set VERBOSITY verbose, or ECHO errors.
+        {"psql:<stdin>:7: NOTICE:  00000: relation exists", false},
+        {"psql:<stdin>:7: ERROR:  42601: syntax error", true},
+        {"psql:<stdin>:7: STATEMENT:  SELEC 1;", false},
+        // Or VERBOSITY back: a report without a code proves nothing harmless.
+        {"psql:<stdin>:7: ERROR:  division by zero", true},
+        {"psql:<stdin>:7: NOTICE:  relation exists", true},
+        // Text that is not psql's report, or stands before one.
+        {"ERROR:  42601", false},
         {"Liczba błędnych poleceń: 0 ERROR:", false},
         {"bez końca wierszapsql:<stdin>:9: ERROR:  42601", true},
         {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: ERROR:  42601", true},
