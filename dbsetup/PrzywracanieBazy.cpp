@@ -106,14 +106,14 @@ void Message(TFormMain& form, const QString& text, ui::Icon icon) {
 } // namespace
 
 bool FailedStatement(const QString& line) {
+    // What is no failure: psql's own notes, its echo of a failed statement
+    // (ECHO errors), and a server's report of success, a warning or no data
+    // (with its text when a dump set VERBOSITY verbose).
+    static const QRegularExpression harmless(QStringLiteral(
+        "^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?:$|: )"));
     // A dump's "\warn -n" or "\!" may leave text without a line end before
     // a report, which may itself look like one: the line is a failure when
     // any report in it is.
-    // psql's own notes, its echo of a failed statement (ECHO errors), and a
-    // server's report of success, a warning or no data (with its text when a
-    // dump set VERBOSITY verbose).
-    static const QRegularExpression harmless(QStringLiteral(
-        "^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?:$|: )"));
     QList<QRegularExpressionMatch> reports;
     for (auto found = ReportStart().globalMatch(line); found.hasNext();)
         reports << found.next();

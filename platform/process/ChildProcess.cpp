@@ -38,6 +38,8 @@ QString VisibleText(const QString& text) {
             c = QChar(0x2400 + c.unicode());
         else if (c.unicode() == 0x7f)
             c = QChar(0x2421);
+        else if (c.unicode() >= 0x80 && c.unicode() <= 0x9f)
+            c = QChar(QChar::ReplacementCharacter);
     }
     return visible;
 }

@@ -14,6 +14,14 @@ class QProcess;
 
 namespace platform::process {
 
+// A text from outside as it may be shown on a terminal or in a log: every
+// control character but the tab (line ends included), and DEL, becomes its
+// visible picture (ESC is "␛"), and a control of the C1 range (U+0080 to
+// U+009F, which some terminals obey as well) becomes U+FFFD, so nothing in
+// it can drive the terminal (window title, clear screen, colours) or write
+// over a line.
+QString VisibleText(const QString& text);
+
 // One child program, started from an argument vector (never through a
 // shell), with its output handed on line by line as it comes.
 //
@@ -28,12 +36,6 @@ namespace platform::process {
 // Lines end at a line feed; a carriage return before it is dropped, and the
 // text after the last line end is a line too. Bytes are read in the
 // system's 8-bit code page, and every line is handed on as VisibleText.
-// A text from outside as it may be shown on a terminal or in a log: every
-// control character but the tab (line ends included), and DEL, becomes its
-// visible picture (ESC is "␛"), so nothing in it can drive the terminal
-// (window title, clear screen, colours) or write over a line.
-QString VisibleText(const QString& text);
-
 class ChildProcess : public QObject {
     Q_OBJECT
 public:

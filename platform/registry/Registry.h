@@ -69,8 +69,9 @@ public:
     std::vector<std::string> valueNames() const;
 
     // Takes every right of the group and others from a file that already
-    // holds a password (0644 becomes 0600) without writing it, for whoever finds it wider (a copy made by hand, an older
-    // release); false when such a file could not be narrowed.
+    // holds a password (0644 becomes 0600), without writing it: such a file
+    // may be found wider (a copy made by hand, an older release). False when
+    // it could not be narrowed.
     bool protectPassword();
 
     // The file of this root, and the autostart folder.

@@ -110,6 +110,7 @@ TEST(SystemdServices, TheUnitHoldsEveryValueAsSystemdReadsItAndIsEnabled) {
     };
     const Case cases[] = {
         {"a blank and a specifier's percent sign", "/opt/a b%c", "/opt/a b%%c", "/opt/a b%%c"},
+        {"a dollar sign", "/opt/a$b/pgsql", "/opt/a$b/pgsql", "/opt/a$$b/pgsql"},
         {"a dollar sign that would name a variable", "/opt/$HOME", "/opt/$HOME", "/opt/$$HOME"},
         {"a variable in braces", "/opt/a${X}b", "/opt/a${X}b", "/opt/a$${X}b"},
     };
@@ -148,7 +149,7 @@ TEST(SystemdServices, AProgramPathSystemdCannotTakeGetsNoUnit) {
         GTEST_SKIP() << "services are systemd units only for root";
     TestApplication();
     TemporaryRegistry registry;
-    for (const std::string folder : {"/opt/a\"b", "/opt/a'b", "/opt/a\\b", "/opt/a\tb", "/opt/a\x7f" "b"}) {
+    for (const std::string folder : {"/opt/a\"b/pgsql", "/opt/a'b", "/opt/a\\b", "/opt/a\tb", "/opt/a\x7f" "b"}) {
         SCOPED_TRACE(folder);
         StandInSystemd systemd;
         const auto services = service::Services::Local();

@@ -71,7 +71,8 @@ TEST(ChildProcess, ControlCharactersOfALineAreShownNotObeyed) {
                          "printf 'ostatnia\\033[31m'");
     EXPECT_EQ(result.lines, (QStringList{QString::fromUtf8("a\u241b]0;tytu\u0142\u2407b\tc\u241b[2Jd\u2421e\u240df\u2401"),
                                          QString::fromUtf8("ostatnia\u241b[31m")}));
-    EXPECT_EQ(platform::process::VisibleText(QStringLiteral("x\ny\x7f")), QString::fromUtf8("x\u240ay\u2421"));
+    EXPECT_EQ(platform::process::VisibleText(QString::fromUtf8("x\ny\x7f\u009b31m")),
+              QString::fromUtf8("x\u240ay\u2421\ufffd31m"));
 }
 
 TEST(ChildProcess, PasswordReachesTheChildAlone) {
