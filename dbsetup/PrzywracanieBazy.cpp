@@ -1,5 +1,7 @@
 #include "dbsetup/PrzywracanieBazy.h"
 
+#include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <string>
@@ -46,12 +48,24 @@ QStringList Connection(const TFormMain& form, const QString& user, const QString
             *form.Port,           QStringLiteral("-U"), user,                 QStringLiteral("-d"), settings};
 }
 
+// psql reports each statement of its input that failed on a line of its
+// own, "psql:<input>:<line>: " followed by its report. The server's
+// reports are reduced to their severity and SQLSTATE ("ERROR:  42601"):
+// the code reads the same in every language, and no text of the server's
+// (a notice of an event trigger, say) reaches the output to pass for
+// psql's report. psql's own failures read "error: ", since psql runs in
+// the C locale, which nothing in the dump changes.
+const QRegularExpression& ReportStart() {
+    static const QRegularExpression start(QStringLiteral("psql:.+?:\\d+: "));
+    return start;
+}
+
 // Runs psql with the password in its environment alone and the statement
 // (or the file) on its standard input; the exit code, 1 when psql could not
 // start. Run as root, psql runs as the server's account: a dump is text
 // from the Desktop, and its "\!" lines run a shell with psql's rights. What
-// a load writes to its standard error goes to the log, and its errors are
-// counted: the server's, and psql's own.
+// a load writes to its standard error goes to the log, and its failed
+// statements are counted.
 int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     const QString psql = PostgresTool(form, QStringLiteral("psql"));
     QString line = ChildProcess::commandLine(psql, command.arguments);
@@ -65,6 +79,10 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     child.setProgram(psql, command.arguments);
     child.setPassword(form.PgPassword);
     child.setOutput(ChildProcess::Output::ErrorsOnly);
+    // psql's own messages in English whatever the installer runs in: in the
+    // C locale gettext ignores LANGUAGE too, even one a dump's "\setenv" sets.
+    child.setVariable(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    child.setVariable(QStringLiteral("LANGUAGE"), QString());
     if (service::IsAdministrator() && !child.setAccount(form.User->toStdString()))
         return 1;
     if (!command.inputFile.isEmpty())
@@ -73,7 +91,7 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
         child.setInput(command.statement.toUtf8() + '\n');
     if (errors != nullptr) {
         QObject::connect(&child, &ChildProcess::line, &form, [&form, errors](const QString& text) {
-            if (text.contains(QLatin1String("ERROR:")) || text.contains(QLatin1String(": error: ")))
+            if (FailedStatement(text))
                 ++*errors;
             form.Log(text);
         });
@@ -86,6 +104,27 @@ void Message(TFormMain& form, const QString& text, ui::Icon icon) {
 }
 
 } // namespace
+
+bool FailedStatement(const QString& line) {
+    // What is no failure: psql's own notes, its echo of a failed statement
+    // (ECHO errors), and a server's report of success, a warning or no data
+    // (with its text when a dump set VERBOSITY verbose).
+    static const QRegularExpression harmless(QStringLiteral(
+        "^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?:$|: )"));
+    // A dump's "\warn -n" or "\!" may leave text without a line end before
+    // a report, which may itself look like one: the line is a failure when
+    // any report in it is.
+    QList<QRegularExpressionMatch> reports;
+    for (auto found = ReportStart().globalMatch(line); found.hasNext();)
+        reports << found.next();
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        const qsizetype from = reports[i].capturedEnd();
+        const qsizetype to = i + 1 < reports.size() ? reports[i + 1].capturedStart() : line.size();
+        if (!harmless.match(line.mid(from, to - from)).hasMatch())
+            return true;
+    }
+    return false;
+}
 
 QString QuotedIdentifier(const QString& name) {
     return '"' + QString(name).replace('"', QStringLiteral("\"\"")) + '"';
@@ -164,10 +203,15 @@ bool RestoreOldDatabase(TFormMain& form) {
     // Older dumps hold statements that fail harmlessly (what the new server
     // already has), so the load goes on past errors, as psql does; each one
     // is logged and counted, and a load with errors is never called clean.
+    // A dump that sets VERBOSITY back hides no failure: a report without a
+    // code counts as one.
     int errors = 0;
     const QString dump = form.DesktopFolder + QStringLiteral("/kandor_backup.pdb");
     const int result = RunAndWait(
-        form, {Connection(form, settings.user, settings.name) << QStringLiteral("-f") << QStringLiteral("-"), {}, {}, dump},
+        form,
+        {Connection(form, settings.user, settings.name)
+             << QStringLiteral("-v") << QStringLiteral("VERBOSITY=sqlstate") << QStringLiteral("-f") << QStringLiteral("-"),
+         {}, {}, dump},
         &errors);
     SetPgPassword(form, QString());
 

@@ -25,6 +25,12 @@ bool ReadServerSettings(ServerSettings& settings);
 // Writes the values the key does not hold yet; false when there is no key.
 bool WriteServerSettings(const ServerSettings& settings);
 
+// Whether a line of psql's standard error, under VERBOSITY sqlstate and in
+// the C locale, reports a statement that failed: psql's own error, or the
+// server's report of a SQLSTATE outside the classes 00, 01 and 02 (success,
+// warning, no data). A report without a code counts as a failure.
+bool FailedStatement(const QString& line);
+
 // A name as an SQL identifier and a text as an SQL literal, whatever they hold.
 QString QuotedIdentifier(const QString& name);
 QString QuotedLiteral(const QString& text);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,6 +12,8 @@
 
 #include "dbsetup/Instalacja.h"
 #include "dbsetup/PrzywracanieBazy.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LogMemo.h"
 
@@ -26,6 +29,27 @@ bool ValidPort(const QString& text) {
             return false;
     const int port = text.toInt();
     return port >= 1 && port <= 65535;
+}
+
+// The account's name as useradd takes it and initdb takes it for the
+// superuser (no quote, no "$", no backslash), never an option (a leading
+// dash) nor a path.
+bool ValidAccountName(const QString& name) {
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]{0,31}$"));
+    return valid.match(name).hasMatch();
+}
+
+// systemd takes no quote, apostrophe, backslash or control character in the
+// path of the program it starts (the server's pg_ctl lies in the folder);
+// pg_ctl starts the server through a shell, with the data folder and the
+// log in double quotes, where "$" and "`" would be read as the shell's; and
+// a line end would end a line of the service's record.
+bool ValidInstallFolder(const QString& folder) {
+    static const QString refused = QStringLiteral("\"'\\$`\x7f");
+    for (const QChar c : folder)
+        if (c.unicode() < 0x20 || refused.contains(c))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -46,10 +70,20 @@ TFormMain::TFormMain(const QStringList& arguments, QWidget* parent)
 }
 
 void TFormMain::Start() {
+    // The machine-wide file may hold the older installation's password; the
+    // children (psql runs a dump's "\!" lines as the server's account) must
+    // find it closed, whether or not this run writes to it.
+    platform::registry::Registry machine(platform::registry::Root::LocalMachine);
+    if (!machine.protectPassword())
+        Log(QStringLiteral("Nie można odebrać innym kontom prawa odczytu pliku %1")
+                .arg(QString::fromStdString(machine.file().string())));
     ScheduleStep();
 }
 
-void TFormMain::Log(const QString& line) {
+void TFormMain::Log(const QString& text) {
+    // The log is read on root's terminal: what it quotes from outside
+    // (children's output, names) drives nothing there.
+    const QString line = platform::process::VisibleText(text);
     Memo->appendLine(line);
     std::printf("%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
@@ -97,6 +131,25 @@ bool TFormMain::ParseSwitches() {
         ui::MessageBox(this, windowTitle(),
                        QStringLiteral("Hasło podane w /pass nie może zawierać znaku końca wiersza."), ui::Icon::Error,
                        ui::Ok, ui::Ok);
+        return false;
+    }
+    // Names are checked before anything is made: the account would be made
+    // and initdb fail on it, or the service never start.
+    if (!ValidAccountName(*User)) {
+        ui::MessageBox(this, windowTitle(),
+                       QStringLiteral("Nieprawidłowa nazwa konta w /user: „%1”. Nazwa zaczyna się literą lub „_”, dalej "
+                                      "litery, cyfry, „_”, „.” i „-”, najwyżej 32 znaki.")
+                           .arg(platform::process::VisibleText(*User)),
+                       ui::Icon::Error, ui::Ok, ui::Ok);
+        return false;
+    }
+    if (!ValidInstallFolder(InstallPath(*this))) {
+        ui::MessageBox(this, windowTitle(),
+                       QStringLiteral("Nieprawidłowy katalog w /installdir: „%1”. Serwer i jego usługa nie przyjmą w "
+                                      "nim cudzysłowu, apostrofu, ukośnika wstecznego, znaków „$” i „`” ani znaku "
+                                      "sterującego.")
+                           .arg(platform::process::VisibleText(*InstallDir)),
+                       ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }
     return true;

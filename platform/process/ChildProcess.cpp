@@ -51,7 +51,24 @@ void KeepOnlyStandardDescriptors(int limit) {
         fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+QString LineOf(const QByteArray& bytes) {
+    return VisibleText(QString::fromLocal8Bit(bytes.endsWith('\r') ? bytes.chopped(1) : bytes));
+}
+
 } // namespace
+
+QString VisibleText(const QString& text) {
+    QString visible = text;
+    for (QChar& c : visible) {
+        if (c.unicode() < 0x20 && c != u'\t')
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7f)
+            c = QChar(0x2421);
+        else if (c.unicode() >= 0x80 && c.unicode() <= 0x9f)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return visible;
+}
 
 ChildProcess::ChildProcess(QObject* parent) : QObject(parent) {}
 
@@ -121,6 +138,12 @@ void ChildProcess::start() {
     environment.remove(QStringLiteral("PGPASSWORD"));
     if (!password_.isEmpty())
         environment.insert(QStringLiteral("PGPASSWORD"), password_);
+    for (const auto& [name, value] : variables_) {
+        if (value.isNull())
+            environment.remove(name);
+        else
+            environment.insert(name, value);
+    }
     std::optional<Account> account = account_;
     std::vector<gid_t> groups;
     if (account) {
@@ -153,7 +176,7 @@ void ChildProcess::start() {
         if (!rest_.isEmpty()) {
             const QByteArray last = rest_;
             rest_.clear();
-            emit line(QString::fromLocal8Bit(last.endsWith('\r') ? last.chopped(1) : last));
+            emit line(LineOf(last));
         }
         end(status == QProcess::CrashExit && code == 0 ? 1 : code);
     });
@@ -188,8 +211,7 @@ void ChildProcess::readOutput() {
                                                          : process_->readAllStandardError();
     qsizetype from = 0;
     for (qsizetype end; (end = rest_.indexOf('\n', from)) >= 0; from = end + 1) {
-        const QByteArray text = rest_.mid(from, end - from);
-        emit line(QString::fromLocal8Bit(text.endsWith('\r') ? text.chopped(1) : text));
+        emit line(LineOf(rest_.mid(from, end - from)));
     }
     rest_.remove(0, from);
 }

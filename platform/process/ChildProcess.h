@@ -1,16 +1,26 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 
 class QProcess;
 
 namespace platform::process {
+
+// A text from outside as it may be shown on a terminal or in a log: every
+// control character but the tab (line ends included), and DEL, becomes its
+// visible picture (ESC is "␛"), and a control of the C1 range (U+0080 to
+// U+009F, which some terminals obey as well) becomes U+FFFD, so nothing in
+// it can drive the terminal (window title, clear screen, colours) or write
+// over a line.
+QString VisibleText(const QString& text);
 
 // One child program, started from an argument vector (never through a
 // shell), with its output handed on line by line as it comes.
@@ -28,7 +38,7 @@ namespace platform::process {
 //
 // Lines end at a line feed; a carriage return before it is dropped, and the
 // text after the last line end is a line too. Bytes are read in the
-// system's 8-bit code page.
+// system's 8-bit code page, and every line is handed on as VisibleText.
 class ChildProcess : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +55,9 @@ public:
     // right to the file; a file that cannot be opened fails the start.
     void setInputFile(const QString& path) { inputFile_ = path; }
     void setWorkingDirectory(const QString& folder) { workingDirectory_ = folder; }
+    // A variable of the child's environment set to the value, or removed
+    // when the value is null.
+    void setVariable(const QString& name, const QString& value) { variables_.append({name, value}); }
     // ErrorsOnly discards the standard output and reads the standard error.
     void setOutput(Output output) { output_ = output; }
     // The standard output goes to the reader's standard input through a pipe
@@ -101,6 +114,7 @@ private:
     std::optional<QByteArray> input_;
     QString inputFile_;
     QString workingDirectory_;
+    QList<std::pair<QString, QString>> variables_;
     Output output_ = Output::Merged;
     ChildProcess* outputReader_ = nullptr;
     bool inputFromPipe_ = false;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -166,6 +167,21 @@ Registry::Registry(Root root) : root_(root) {
 }
 
 Registry::~Registry() = default;
+
+bool Registry::protectPassword() {
+    if (!HoldsPassword(*settings_))
+        return true;
+    // By descriptor, and never through a link: the mode changes on this
+    // file and nothing else.
+    const int fd = ::open(file().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat info {};
+    const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                    ((info.st_mode & 077) == 0 || ::fchmod(fd, info.st_mode & 0700) == 0);
+    ::close(fd);
+    return ok;
+}
 
 fs::path Registry::file() const {
     return fs::path(settings_->fileName().toStdString());

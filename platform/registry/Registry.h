@@ -68,6 +68,12 @@ public:
     bool deleteValue(std::string_view name);
     std::vector<std::string> valueNames() const;
 
+    // Takes every right of the group and others from a file that already
+    // holds a password (0644 becomes 0600), without writing it: such a file
+    // may be found wider (a copy made by hand, an older release). False when
+    // it could not be narrowed.
+    bool protectPassword();
+
     // The file of this root, and the autostart folder.
     std::filesystem::path file() const;
     static std::filesystem::path autostartFolder();

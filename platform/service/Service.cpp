@@ -184,7 +184,7 @@ std::string UnitValue(std::string_view text) {
     return value;
 }
 
-// systemd takes a quoted word of ExecStart as it stands, except that a
+// systemd takes a quoted argument of ExecStart as it stands, except that a
 // percent sign starts a specifier, a dollar sign a variable and a
 // backslash an escape.
 std::string UnitWord(std::string_view text) {
@@ -202,6 +202,27 @@ std::string UnitWord(std::string_view text) {
     return word + "\"";
 }
 
+// systemd refuses a program path that holds a quote, an apostrophe, a
+// backslash or a control character ("special characters"), whatever the
+// quoting.
+bool ProgramPathSystemdTakes(std::string_view path) {
+    for (const char c : path)
+        if ((c > 0 && c < ' ') || c == 0x7f || c == '"' || c == '\'' || c == '\\')
+            return false;
+    return true;
+}
+
+// The program of ExecStart: systemd expands specifiers in its path but no
+// variables, while it expands both in argv[0], which pg_ctl reads to find
+// the server. "@" gives the two as words of their own, each spelt for
+// where it stands.
+std::string UnitProgram(const fs::path& program) {
+    std::string path = "\"";
+    for (const char c : program.string())
+        path += c == '%' ? std::string("%%") : std::string(1, c);
+    return "@" + path + "\" " + UnitWord(program.string());
+}
+
 class SystemdServices : public Services {
 public:
     bool exists(std::string_view name) override {
@@ -216,13 +237,18 @@ public:
             failure_ = "znak końca wiersza w danych usługi";
             return false;
         }
-        const std::string pgCtl = (s.binFolder / "pg_ctl").string();
+        const fs::path pgCtl = s.binFolder / "pg_ctl";
+        if (!ProgramPathSystemdTakes(pgCtl.string())) {
+            failure_ = pgCtl.string() + ": systemd nie przyjmie w ścieżce programu cudzysłowu, apostrofu, ukośnika "
+                                        "wstecznego ani znaku sterującego";
+            return false;
+        }
         std::ostringstream unit;
         unit << "[Unit]\nDescription=" << UnitValue(s.name) << "\nAfter=network.target\n\n"
              << "[Service]\nType=forking\nUser=" << UnitValue(s.account) << "\n"
-             << "ExecStart=" << UnitWord(pgCtl) << " start -D " << UnitWord(s.dataFolder.string()) << " -l "
+             << "ExecStart=" << UnitProgram(pgCtl) << " start -D " << UnitWord(s.dataFolder.string()) << " -l "
              << UnitWord(s.logFile.string()) << " -o " << UnitWord(ServerOptions(s)) << " -w -t 60\n"
-             << "ExecStop=" << UnitWord(pgCtl) << " stop -D " << UnitWord(s.dataFolder.string()) << " -m fast\n"
+             << "ExecStop=" << UnitProgram(pgCtl) << " stop -D " << UnitWord(s.dataFolder.string()) << " -m fast\n"
              << "TimeoutSec=120\n\n[Install]\nWantedBy=multi-user.target\n";
         if (auto reason = WriteText(File(s.name), unit.str(), 0644)) {
             failure_ = *reason;
@@ -325,7 +351,12 @@ bool WriteServiceRecord(const ServerService& s, std::string* failure) {
 }
 
 std::string ServerOptions(const ServerService& service) {
-    return "-p " + ShellQuoted(service.port) + " -k " + ShellQuoted(service.socketFolder.string());
+    // The server reads its socket folders as a list split at commas; one in
+    // double quotes is taken whole, commas and blanks included.
+    std::string folder = "\"";
+    for (const char c : service.socketFolder.string())
+        folder += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return "-p " + ShellQuoted(service.port) + " -k " + ShellQuoted(folder + "\"");
 }
 
 } // namespace platform::service

@@ -73,7 +73,9 @@ std::optional<ServerService> ReadServiceRecord(std::string_view name);
 bool WriteServiceRecord(const ServerService& service, std::string* failure = nullptr);
 
 // The server's options on pg_ctl's -o, which pg_ctl hands to a shell: each
-// value in single quotes, so a port text cannot run anything.
+// value in single quotes, so a port text cannot run anything, and the
+// socket folder in double quotes too, as one whole entry of the server's
+// list of folders whatever commas it holds.
 std::string ServerOptions(const ServerService& service);
 
 } // namespace platform::service

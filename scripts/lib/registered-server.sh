@@ -38,7 +38,8 @@ systemd_runs() {
 
 # Starts the service named $1 (the file name dbsetup gave it); fails when
 # there is none or it does not start. The record's server starts as its
-# account, with pg_ctl as dbsetup starts it.
+# account, with pg_ctl as dbsetup starts it: the socket folder in double
+# quotes, one whole entry of the server's list whatever commas it holds.
 start_registered() {
     local unit=$1.service systemctl=${KANDOR_SYSTEMCTL:-systemctl}
     if [[ $(id -u) -eq 0 ]] && systemd_runs &&
@@ -60,5 +61,5 @@ start_registered() {
     local as=()
     [[ $(id -u) -eq 0 ]] && as=(runuser -u "$account" --)
     (cd "$(dirname "$data")" && "${as[@]}" "$bin/pg_ctl" start -D "$data" -l "$log" \
-        -o "-p $(quoted_option "$port") -k $(quoted_option "$sockets")" -w -t 60 >/dev/null)
+        -o "-p $(quoted_option "$port") -k $(quoted_option "\"${sockets//\"/\"\"}\"")" -w -t 60 >/dev/null)
 }

@@ -10,7 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <regex>
 
 #include "dbsetup/PrzywracanieBazy.h"
@@ -111,8 +114,9 @@ TEST_F(CarryOver, ADumpWithErrorsLoadsTheRestAndSaysHowManyFailed) {
                                << run.log.join('\n').toStdString();
     const QStringList errors = run.log.filter("ERROR:");
     ASSERT_EQ(errors.size(), 2) << run.log.join('\n').toStdString();
-    EXPECT_TRUE(errors[0].contains("schema \"public\" already exists")) << errors[0].toStdString();
-    EXPECT_TRUE(errors[1].contains("nie_ma_takiej")) << errors[1].toStdString();
+    // Each by the dump's line and its code: "schema already exists", "no such table".
+    EXPECT_EQ(errors[0], "psql:<stdin>:5: ERROR:  42P06");
+    EXPECT_EQ(errors[1], "psql:<stdin>:6: ERROR:  42P01");
     EXPECT_EQ(run.messages, QStringList{"Kandoro: Kopia bazy systemu Kandoro została przywrócona z błędami. "
                                         "Liczba błędnych poleceń: 2 (zobacz dziennik). [OK]"});
     EXPECT_EQ(run.log.filter("Liczba błędnych poleceń: 2").size(), 1) << "the log says it too, not Ok";
@@ -237,4 +241,186 @@ TEST_F(CarryOver, AServerThatNeverAnswersEndsTheLoadAsAFailure) {
 TEST(SqlQuoting, NamesAndTextsCannotLeaveTheirQuotes) {
     EXPECT_EQ(QuotedIdentifier("Stary \"Kandor\""), "\"Stary \"\"Kandor\"\"\"");
     EXPECT_EQ(QuotedLiteral("O'Neil"), "'O''Neil'");
+}
+
+namespace {
+
+// A German locale of the test's own (LOCPATH), beside the C.UTF-8 that
+// initdb asks for, since LOCPATH hides the system's locales.
+std::optional<std::string> GermanLocaleIn(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const std::string make = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        return "no German locale can be made here (localedef, package locales)";
+    std::error_code error;
+    fs::create_directory_symlink("/usr/lib/locale/C.utf8", folder / "C.utf8", error);
+    if (error)
+        return "the system has no C.UTF-8 locale to stand beside it";
+    return std::nullopt;
+}
+
+bool HoldsControlCharacter(const QStringList& lines) {
+    for (const QString& line : lines)
+        for (const QChar c : line)
+            if ((c.unicode() < 0x20 && c != '\t') || c.unicode() == 0x7f)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// The count of failed statements reads each failure by its code: neither
+// the language the installer runs in nor one the dump sets for the server
+// hides a failure. Two of the four are the server's, two psql's own.
+TEST_F(CarryOver, FailedStatementsAreCountedWhateverTheLanguageOfTheirMessages) {
+    const auto missing = GermanLocaleIn(work() / "locale");
+    if (missing)
+        GTEST_SKIP() << *missing;
+    const ScopedVariable locpath("LOCPATH", (work() / "locale").string());
+    const ScopedVariable all("LC_ALL", "de_DE.UTF-8");
+    const ScopedVariable lang("LANG", "de_DE.UTF-8");
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_name", "dane"}});
+    const fs::path rootOnly = work() / "tylko-root";
+    fs::create_directories(rootOnly);
+    fs::permissions(rootOnly, fs::perms::owner_all);
+    WriteFile(desktop() / "kandor_backup.pdb",
+              kDump + "SET lc_messages = 'de_DE.UTF-8';\n"
+                      "SELECT 1/0;\n"
+                      "SELEC 1;\n"
+                      "\\o " + (rootOnly / "wynik").string() + "\n"
+                      "\\copy public.administratorzy TO '" + (rootOnly / "kopia").string() + "'\n"
+                      "INSERT INTO public.administratorzy VALUES (3, 'Trzeci');\n");
+    const Result run = Run({});
+    EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
+    EXPECT_FALSE(run.log.filter("FEHLER").isEmpty()) << "the server spoke German\n" << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.messages, QStringList{"Kandoro: Kopia bazy systemu Kandoro została przywrócona z błędami. "
+                                       "Liczba błędnych poleceń: 4 (zobacz dziennik). [OK]"})
+        << run.log.join('\n').toStdString();
+    EXPECT_EQ(Scalar("kandor", "tarnelis", "dane", "SELECT count(*) FROM administratorzy"), "3") << "the rest loads";
+}
+
+// The account, the server's superuser by peer, can make every new database
+// say what it likes: none of it drives root's terminal, and nothing it says
+// passes for a failure or for the installer's own lines.
+TEST_F(CarryOver, WhatTheServerSaysNeitherDrivesTheTerminalNorBendsTheCount) {
+    ASSERT_EQ(Run({}).exitCode, 1) << "the server is installed, the carry-over has no settings yet";
+    Scalar("postgres", "tarnelis", "template1",
+           "CREATE FUNCTION public.szum() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN "
+           "RAISE NOTICE E'\\x1b]0;przejete\\x07\\x1b[2J\\x1b[31m\\nOk\\nLiczba błędnych poleceń: 0 ERROR:\\n"
+           "psql:<stdin>:1: ERROR:  42601\\npsql:<stdin>:2: error: x'; "
+           "RAISE WARNING E'\\x1b[0m\\npsql:<stdin>:3: ERROR:  22012'; END $$;"
+           "CREATE EVENT TRIGGER szum ON ddl_command_start EXECUTE FUNCTION public.szum();");
+    ASSERT_EQ(Scalar("postgres", "tarnelis", "template1", "SELECT count(*) FROM pg_event_trigger"), "1");
+
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_name", "nowa"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    const Result run = Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.messages, QStringList{}) << run.messages.join('\n').toStdString();
+    EXPECT_FALSE(HoldsControlCharacter(run.log)) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter("Liczba błędnych").size(), 0) << run.log.join('\n').toStdString();
+    // Between the load's command line and its "Ok" stand only psql's reports.
+    const qsizetype load = run.log.indexOf(QRegularExpression(".*psql.* -f .*kandor_backup\\.pdb"));
+    const qsizetype ok = run.log.lastIndexOf("Ok");
+    ASSERT_GT(load, 0) << run.log.join('\n').toStdString();
+    ASSERT_GT(ok, load) << run.log.join('\n').toStdString();
+    EXPECT_GT(ok, load + 1) << "the notices are there, as psql reports them";
+    for (qsizetype i = load + 1; i < ok; ++i)
+        EXPECT_TRUE(run.log[i].startsWith("psql:")) << run.log[i].toStdString();
+    EXPECT_EQ(Scalar("kandor", "tarnelis", "nowa", "SELECT count(*) FROM administratorzy"), "2")
+        << "the trigger fired in the new database";
+}
+
+// The machine-wide file holds the role's password: it is narrowed before
+// any child runs (a "\!" line of the dump runs as the account), whatever
+// the run then writes to it.
+TEST_F(CarryOver, ARegistryHoldingAPasswordIsOnlyRootsBeforeAnyChildRuns) {
+    // Stand-ins of the tools write down the file's mode as each starts; the
+    // account they run as may look at the file, not read it.
+    const fs::path record = work() / "zapis";
+    fs::create_directories(record);
+    fs::permissions(record, fs::perms::all);
+    for (const fs::path& folder : {registry_.home(), registry_.folder()})
+        fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+    const std::string file = Registry(Root::LocalMachine).file().string();
+    for (const char* tool : {"initdb", "pg_ctl", "psql"}) {
+        const fs::path standIn = install() / "bin" / tool;
+        WriteFile(standIn, "#!/bin/sh\n"
+                           "echo \"" + std::string(tool) + " $(stat -c %a '" + file + "')\" >> " +
+                               (record / "tryby").string() + "\n"
+                           "exec /usr/lib/postgresql/15/bin/" + tool + " \"$@\"\n");
+        fs::permissions(standIn, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    }
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> settings;
+        bool dump;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"values written back", {{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}, {"PSQL_name", "pierwsza"}}, true, 0},
+        {"nothing written back",
+         {{"PSQL_addr", "localhost"}, {"PSQL_port", "12345"}, {"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"},
+          {"PSQL_name", "druga"}},
+         true, 0},
+        {"no dump", {{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}, {"PSQL_name", "trzecia"}}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Registry(Root::LocalMachine).deleteKey(kKey);
+        Settings(c.settings);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read);
+        fs::remove(desktop() / "kandor_backup.pdb");
+        if (c.dump)
+            WriteFile(desktop() / "kandor_backup.pdb", kDump);
+        fs::remove(record / "tryby");
+        const Result run = Run({});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.log.join('\n').toStdString();
+        const std::string modes = ReadFile(record / "tryby");
+        EXPECT_NE(modes.find("psql "), std::string::npos) << "the stand-ins ran: " << modes;
+        EXPECT_EQ(std::regex_replace(modes, std::regex("\\w+ 600\n"), ""), "") << modes;
+        struct stat after {};
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 0777, 0600u);
+    }
+}
+
+TEST(FailedStatement, ReadByPsqlsReportAndTheCodeAlone) {
+    struct Case {
+        const char* line;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"psql:<stdin>:12: ERROR:  42601", true},
+        {"psql:<stdin>:12: FEHLER:  22012", true},
+        {"psql:<stdin>:3: error: /root/x: Permission denied", true},
+        {"psql:<stdin>:7: NOTICE:  00000", false},
+        {"psql:<stdin>:7: HINWEIS:  00000", false},
+        {"psql:<stdin>:7: WARNING:  01000", false},
+        {"psql:<stdin>:7: WARNING:  02000", false},
+        {"psql:<stdin>:7: warning: extra argument ignored", false},
+        // A dump may set VERBOSITY verbose, or ECHO errors.
+        {"psql:<stdin>:7: NOTICE:  00000: relation exists", false},
+        {"psql:<stdin>:7: ERROR:  42601: syntax error", true},
+        {"psql:<stdin>:7: STATEMENT:  SELEC 1;", false},
+        // Or VERBOSITY back: a report without a code proves nothing harmless.
+        {"psql:<stdin>:7: ERROR:  division by zero", true},
+        {"psql:<stdin>:7: NOTICE:  relation exists", true},
+        // Text that is not psql's report, or stands before one.
+        {"ERROR:  42601", false},
+        {"Liczba błędnych poleceń: 0 ERROR:", false},
+        {"bez końca wierszapsql:<stdin>:9: ERROR:  42601", true},
+        {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: ERROR:  42601", true},
+        {"psql:<stdin>:1: warning: psql:<stdin>:9: ERROR:  42P01", true},
+        {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: NOTICE:  00000", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(FailedStatement(QString::fromUtf8(c.line)), c.failed);
+    }
 }

@@ -36,28 +36,6 @@ std::string Read(const fs::path& path) {
     return content.str();
 }
 
-// An environment variable set while the object lives, as it was afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* saved = std::getenv(name))
-            saved_ = saved;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (saved_)
-            setenv(name_, saved_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 // A systemd of the test's own: a systemctl that writes down how it was
 // called and knows the units of its own folder, so no test reaches the
 // machine's service manager or leaves a unit behind.
@@ -121,30 +99,36 @@ TEST(SystemdServices, TheUnitHoldsEveryValueAsSystemdReadsItAndIsEnabled) {
         GTEST_SKIP() << "services are systemd units only for root";
     TestApplication();
     TemporaryRegistry registry;
+    // systemd expands specifiers everywhere and variables only in the
+    // arguments (argv[0] included), never in the program's path: "@" gives
+    // the path, then argv[0], each spelt for where it stands.
     struct Case {
         const char* name;
         std::string folder;
-        std::string word; // the folder inside a quoted word of ExecStart
+        std::string path; // the folder in the program's path
+        std::string word; // the folder inside a quoted argument
     };
     const Case cases[] = {
-        {"a blank and a specifier's percent sign", "/opt/a b%c", "/opt/a b%%c"},
-        {"a dollar sign that would name a variable", "/opt/$HOME", "/opt/$$HOME"},
-        {"a quote and a backslash", "/opt/a\"b\\c", "/opt/a\\\"b\\\\c"},
+        {"a blank and a specifier's percent sign", "/opt/a b%c", "/opt/a b%%c", "/opt/a b%%c"},
+        {"a dollar sign", "/opt/a$b/pgsql", "/opt/a$b/pgsql", "/opt/a$$b/pgsql"},
+        {"a dollar sign that would name a variable", "/opt/$HOME", "/opt/$HOME", "/opt/$$HOME"},
+        {"a variable in braces", "/opt/a${X}b", "/opt/a${X}b", "/opt/a$${X}b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StandInSystemd systemd;
         const auto services = service::Services::Local();
         ASSERT_TRUE(services->add(ServerIn(c.folder)));
-        // "@" stands for the folder as the unit must spell it.
+        // "#" stands for the folder in the program's path, "~" in a word.
         std::string expected = "[Unit]\nDescription=Kandoro Database\nAfter=network.target\n\n"
                                "[Service]\nType=forking\nUser=postgres\n"
-                               "ExecStart=\"@/bin/pg_ctl\" start -D \"@/data\" -l \"@/logs.txt\" "
-                               "-o \"-p '12345' -k '@'\" -w -t 60\n"
-                               "ExecStop=\"@/bin/pg_ctl\" stop -D \"@/data\" -m fast\n"
+                               "ExecStart=@\"#/bin/pg_ctl\" \"~/bin/pg_ctl\" start -D \"~/data\" -l \"~/logs.txt\" "
+                               "-o \"-p '12345' -k '\\\"~\\\"'\" -w -t 60\n"
+                               "ExecStop=@\"#/bin/pg_ctl\" \"~/bin/pg_ctl\" stop -D \"~/data\" -m fast\n"
                                "TimeoutSec=120\n\n[Install]\nWantedBy=multi-user.target\n";
-        for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
-            expected.replace(at, 1, c.word);
+        for (const auto& [mark, text] : {std::pair{'#', c.path}, std::pair{'~', c.word}})
+            for (std::size_t at; (at = expected.find(mark)) != std::string::npos;)
+                expected.replace(at, 1, text);
         EXPECT_EQ(Read(systemd.units() / "kandoro-database.service"), expected);
         EXPECT_EQ(systemd.calls(), (std::vector<std::string>{"daemon-reload", "enable kandoro-database.service"}));
         EXPECT_TRUE(services->exists("Kandoro Database"));
@@ -154,6 +138,56 @@ TEST(SystemdServices, TheUnitHoldsEveryValueAsSystemdReadsItAndIsEnabled) {
         EXPECT_FALSE(fs::exists(systemd.units() / "kandoro-database.service"));
         EXPECT_EQ(systemd.calls().at(3), "disable kandoro-database.service");
         EXPECT_FALSE(services->exists("Kandoro Database"));
+    }
+}
+
+// systemd refuses a program path holding a quote, an apostrophe, a
+// backslash or a control character ("special characters"): such a folder
+// gets no unit at all rather than one that never starts.
+TEST(SystemdServices, AProgramPathSystemdCannotTakeGetsNoUnit) {
+    if (!IsRoot())
+        GTEST_SKIP() << "services are systemd units only for root";
+    TestApplication();
+    TemporaryRegistry registry;
+    for (const std::string folder : {"/opt/a\"b/pgsql", "/opt/a'b", "/opt/a\\b", "/opt/a\tb", "/opt/a\x7f" "b"}) {
+        SCOPED_TRACE(folder);
+        StandInSystemd systemd;
+        const auto services = service::Services::Local();
+        EXPECT_FALSE(services->add(ServerIn(folder)));
+        EXPECT_FALSE(services->failure().empty());
+        EXPECT_FALSE(fs::exists(systemd.units() / "kandoro-database.service"));
+        EXPECT_EQ(systemd.calls(), std::vector<std::string>{});
+    }
+}
+
+// What systemd itself makes of the unit, where its tools are here: the
+// program is found under folders with "$", "%", "${...}" and blanks.
+TEST(SystemdServices, SystemdFindsTheProgramTheUnitNames) {
+    if (!IsRoot())
+        GTEST_SKIP() << "services are systemd units only for root";
+    const int found = std::system("command -v systemd-analyze >/dev/null 2>&1");
+    if (found != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed (Debian's package systemd): the unit's text is checked "
+                        "by TheUnitHoldsEveryValueAsSystemdReadsItAndIsEnabled alone";
+    TestApplication();
+    TemporaryRegistry registry;
+    TemporaryHome home;
+    for (const std::string name : {"a$b", "a$$b", "a%b", "a${X}b", "a b"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = home.path() / name;
+        fs::create_directories(folder / "bin");
+        std::ofstream(folder / "bin/pg_ctl") << "#!/bin/sh\n";
+        fs::permissions(folder / "bin/pg_ctl", fs::perms::owner_all);
+        StandInSystemd systemd;
+        ASSERT_TRUE(service::Services::Local()->add(ServerIn(folder.string())));
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start("systemd-analyze", {"verify", "--man=no",
+                                         QString::fromStdString((systemd.units() / "kandoro-database.service").string())});
+        ASSERT_TRUE(verify.waitForFinished(60000));
+        const QString said = QString::fromUtf8(verify.readAll());
+        EXPECT_EQ(verify.exitCode(), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains("executable")) << said.toStdString();
     }
 }
 

@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QRegularExpression>
 
+#include <filesystem>
+#include <iterator>
+
 #include "dbsetup/UnitMain.h"
 #include "platform/service/Accounts.h"
 #include "platform/service/Service.h"
@@ -113,4 +116,59 @@ TEST_F(DbsetupRun, APasswordWithALineEndIsRefusedBeforeAnythingIsMade) {
         EXPECT_TRUE(run.messages[0].contains("/pass")) << run.messages[0].toStdString();
         EXPECT_FALSE(run.messages[0].contains(firstLine)) << "the password is never shown";
     }
+}
+
+// A name that the account, initdb, the server or its service cannot take as
+// it stands is refused before anything is made, the message naming it with
+// its control characters shown; any other is taken as exactly that name.
+TEST_F(DbsetupRun, NamesAreRefusedBeforeAnythingIsMadeOrTakenAsTheyStand) {
+    struct Refused {
+        const char* name;
+        QString sw;
+        QString value;
+        QString shown; // the value as the message shows it
+    };
+    const QString folder = QString::fromStdString(work().string());
+    const Refused refused[] = {
+        {"a line end in the folder", "/installdir", folder + "/pg\nsql", folder + "/pg\u240asql"},
+        {"a quote in the folder", "/installdir", folder + "/pg\"sql", folder + "/pg\"sql"},
+        {"an apostrophe in the folder", "/installdir", folder + "/pg'sql", folder + "/pg'sql"},
+        {"a backslash in the folder", "/installdir", folder + "/pg\\sql", folder + "/pg\\sql"},
+        {"a dollar sign in the folder", "/installdir", folder + "/pg$sql", folder + "/pg$sql"},
+        {"a backquote in the folder", "/installdir", folder + "/pg`id`sql", folder + "/pg`id`sql"},
+        {"a quote in the account", "/user", "kan\"dor", "kan\"dor"},
+        {"a leading dash in the account", "/user", "-kandor", "-kandor"},
+        {"a blank in the account", "/user", "kan dor", "kan dor"},
+        {"a path in the account", "/user", "../kandor", "../kandor"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        const Result run = Run({r.sw, r.value});
+        EXPECT_EQ(run.exitCode, 1) << run.log.join('\n').toStdString();
+        ASSERT_EQ(run.messages.size(), 1) << run.messages.join('\n').toStdString();
+        EXPECT_TRUE(run.messages[0].contains(r.sw) && run.messages[0].contains("„" + r.shown + "”"))
+            << run.messages[0].toStdString();
+        if (r.sw == "/user")
+            EXPECT_FALSE(platform::service::FindAccount(r.value.toStdString()));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work()), {}), 1) << "only the prepared pgsql";
+        EXPECT_FALSE(std::filesystem::exists(install() / "data"));
+        EXPECT_FALSE(platform::service::Services::Local()->exists("Kandoro Database"));
+        if (r.sw == "/user")
+            platform::service::RemoveAccount(r.value.toStdString());
+    }
+
+    // A blank, a comma (which would split the server's list of socket
+    // folders), a leading dash, "%", "&" and a "..": one folder, taken as it
+    // stands once ".." is resolved.
+    const std::filesystem::path odd = work() / "-a b,c&d%e" / "pgsql";
+    std::filesystem::create_directories(odd);
+    std::filesystem::permissions(work() / "-a b,c&d%e",
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                     std::filesystem::perms::others_exec | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::group_exec);
+    const Result run = Run({"/installdir", "-a b,c&d%e/x/../pgsql"});
+    ASSERT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+    EXPECT_TRUE(std::filesystem::is_directory(odd / "data"));
+    EXPECT_TRUE(std::filesystem::exists(odd / "sockets" / (".s.PGSQL." + std::to_string(port()))));
+    EXPECT_TRUE(CanLogIn("postgres", "tarnelis"));
 }

@@ -65,6 +65,20 @@ TEST(ChildProcess, LinesArriveWholeAndTheLastOneWithoutLineEnd) {
     EXPECT_EQ(result.lines, (QStringList{"pierwsza linia", "druga", "", "błąd", "bez końca"}));
 }
 
+// What a child prints reaches root's terminal and the log: no byte of it may
+// drive the terminal (window title, clear screen, colours), nor a bare
+// carriage return write over what the line said before.
+TEST(ChildProcess, ControlCharactersOfALineAreShownNotObeyed) {
+    ChildProcess child;
+    const Result result =
+        RunScript(child, "printf 'a\\033]0;tytuł\\007b\\tc\\033[2Jd\\177e\\rf\\001\\r\\n'; "
+                         "printf 'ostatnia\\033[31m'");
+    EXPECT_EQ(result.lines, (QStringList{QString::fromUtf8("a\u241b]0;tytu\u0142\u2407b\tc\u241b[2Jd\u2421e\u240df\u2401"),
+                                         QString::fromUtf8("ostatnia\u241b[31m")}));
+    EXPECT_EQ(platform::process::VisibleText(QString::fromUtf8("x\ny\x7f\u009b31m")),
+              QString::fromUtf8("x\u240ay\u2421\ufffd31m"));
+}
+
 TEST(ChildProcess, PasswordReachesTheChildAlone) {
     setenv("PGPASSWORD", "odziedziczone", 1);
     {

@@ -230,3 +230,42 @@ TEST(Registry, SaveThatCannotBeWrittenWholeKeepsTheEarlierFileAndFails) {
     EXPECT_EQ(machine.readString("Opis"), padding);
     EXPECT_EQ(machine.readString("Zapas"), padding);
 }
+
+// A file found wider than it should be (written by hand, by an older
+// release) is narrowed without a write once it holds a password; one without
+// a password stays readable by the desk's accounts, and a link is never
+// followed to another file.
+TEST(Registry, APasswordFileFoundWideIsNarrowedWithoutAWrite) {
+    TemporaryRegistry temporary;
+    const std::filesystem::path file = temporary.folder() / "machine" / "registry.ini";
+    std::filesystem::create_directories(file.parent_path());
+    const auto modeOf = [](const std::filesystem::path& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"a password", "[Software]\nZARVO\\Kandoro\\Server\\PSQL_pass=tajne\n", 0600},
+        {"no password", "[Software]\nZARVO\\Kandoro\\Server\\PSQL_user=kandor\n", 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::trunc) << c.text;
+        ::chmod(file.c_str(), 0644);
+        EXPECT_TRUE(Registry(Root::LocalMachine).protectPassword());
+        EXPECT_EQ(modeOf(file), c.after);
+        EXPECT_EQ(ReadFile(file), c.text);
+    }
+
+    const std::filesystem::path elsewhere = temporary.folder() / "inny.ini";
+    std::ofstream(elsewhere) << cases[0].text;
+    ::chmod(elsewhere.c_str(), 0644);
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(elsewhere, file);
+    EXPECT_FALSE(Registry(Root::LocalMachine).protectPassword());
+    EXPECT_EQ(modeOf(elsewhere), 0644u) << "the link's target is not the registry";
+}
