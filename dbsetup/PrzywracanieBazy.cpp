@@ -54,9 +54,12 @@ QStringList Connection(const TFormMain& form, const QString& user, const QString
 // the code reads the same in every language, and no text of the server's
 // (a notice of an event trigger, say) reaches the output to pass for
 // psql's report. psql's own failures read "error: ", since psql runs in
-// the C locale, which nothing in the dump changes.
+// the C locale, which nothing in the dump changes. The input's name is
+// the dump's to choose (a file it includes): it may hold a line end or
+// look like a report itself, so a report starts wherever ":<line>: "
+// stands, the name before it being no part of it.
 const QRegularExpression& ReportStart() {
-    static const QRegularExpression start(QStringLiteral("psql:.+?:\\d+: "));
+    static const QRegularExpression start(QStringLiteral(":\\d+: "));
     return start;
 }
 
@@ -110,7 +113,7 @@ bool FailedStatement(const QString& line) {
     // (ECHO errors), and a server's report of success, a warning or no data
     // (with its text when a dump set VERBOSITY verbose).
     static const QRegularExpression harmless(QStringLiteral(
-        "^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?:$|: )"));
+        "^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?![0-9A-Z])"));
     // A dump's "\warn -n" or "\!" may leave text without a line end before
     // a report, which may itself look like one: the line is a failure when
     // any report in it is.

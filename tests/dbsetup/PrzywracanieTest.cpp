@@ -417,6 +417,12 @@ TEST(FailedStatement, ReadByPsqlsReportAndTheCodeAlone) {
         {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: ERROR:  42601", true},
         {"psql:<stdin>:1: warning: psql:<stdin>:9: ERROR:  42P01", true},
         {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: NOTICE:  00000", false},
+        // The name of a file the dump includes ("\\i") stands in every report
+        // of its lines, and may look like a report itself or end a line.
+        {"psql:/tmp/a:1: warning: b:1: ERROR:  22012", true},
+        {"psql:/tmp/a:1: warning: b:2: error: /root/x: Permission denied", true},
+        {"psql:/tmp/a:1: NOTICE:  00000:3: ERROR:  42601", true},
+        {"d:1: ERROR:  22012", true},
         {"", false},
     };
     for (const Case& c : cases) {
