@@ -1,6 +1,7 @@
 #include "dbsetup/PrzywracanieBazy.h"
 
 #include <QList>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -54,9 +55,12 @@ QStringList Connection(const TFormMain& form, const QString& user, const QString
 // the code reads the same in every language, and no text of the server's
 // (a notice of an event trigger, say) reaches the output to pass for
 // psql's report. psql's own failures read "error: ", since psql runs in
-// the C locale, which nothing in the dump changes.
+// the C locale, which nothing in the dump changes. The input's name is
+// the dump's to choose (a file it includes): it may hold a line end or
+// look like a report itself, so a report starts wherever ":<line>: "
+// stands, the name before it being no part of it.
 const QRegularExpression& ReportStart() {
-    static const QRegularExpression start(QStringLiteral("psql:.+?:\\d+: "));
+    static const QRegularExpression start(QStringLiteral(":\\d+: "));
     return start;
 }
 
@@ -110,7 +114,7 @@ bool FailedStatement(const QString& line) {
     // (ECHO errors), and a server's report of success, a warning or no data
     // (with its text when a dump set VERBOSITY verbose).
     static const QRegularExpression harmless(QStringLiteral(
-        "^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?:$|: )"));
+        "^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?![0-9A-Z])"));
     // A dump's "\warn -n" or "\!" may leave text without a line end before
     // a report, which may itself look like one: the line is a failure when
     // any report in it is.
@@ -186,17 +190,36 @@ bool RestoreOldDatabase(TFormMain& form) {
     // The role gets the verifier of its password, not the password: a
     // statement that fails lands in the server's log as it was sent.
     const QString verifier = QString::fromStdString(ScramSha256Verifier(settings.password.toStdString()));
+    const QString registryPassword = verifier.isEmpty() ? QStringLiteral("NULL") : QuotedLiteral(verifier);
     // Both places filled in one pass: a "%2" in the role's name stays text.
     const auto createRole = [&settings](const QString& password) {
         return QStringLiteral("CREATE ROLE %1 PASSWORD %2 SUPERUSER CREATEDB CREATEROLE INHERIT LOGIN;")
             .arg(QuotedIdentifier(settings.user), password);
     };
-    SetPgPassword(form, *form.Pass);
-    RunAndWait(form, {Connection(form, *form.User, StandardName),
-                      createRole(verifier.isEmpty() ? QStringLiteral("NULL") : QuotedLiteral(verifier)),
-                      createRole(QStringLiteral("'***'")), {}});
+    const auto alterRole = [&settings](const QString& password) {
+        return QStringLiteral("ALTER ROLE %1 PASSWORD %2;").arg(QuotedIdentifier(settings.user), password);
+    };
+    // Run as the server's superuser; psql's exit code tells whether every
+    // statement succeeded, and it stops at the first that fails.
+    const auto asSuperuser = [&form](const QString& statements, const QString& logged) {
+        SetPgPassword(form, *form.Pass);
+        return RunAndWait(form, {Connection(form, *form.User, StandardName)
+                                     << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1"),
+                                 statements, logged, {}}) == 0;
+    };
+    // psql runs as the server's account, which may read all that psql holds,
+    // and a dump's "\!" line runs its shell with psql's environment: a role
+    // this run made logs in for the load with a password made for the load
+    // alone, and gets the registry's once the load has ended. A role that
+    // was there keeps its password.
+    const QString once = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
+                                             QByteArray::number(QRandomGenerator::system()->generate64(), 36));
+    const bool handedOver = asSuperuser(
+        createRole(registryPassword) + '\n' +
+            alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))),
+        createRole(QStringLiteral("'***'")) + ' ' + alterRole(QStringLiteral("'***'")));
 
-    SetPgPassword(form, settings.password);
+    SetPgPassword(form, handedOver ? once : settings.password);
     const QString createDatabase = QStringLiteral("CREATE DATABASE %1;").arg(QuotedIdentifier(settings.name));
     RunAndWait(form, {Connection(form, settings.user, StandardName), createDatabase, createDatabase, {}});
 
@@ -213,11 +236,13 @@ bool RestoreOldDatabase(TFormMain& form) {
              << QStringLiteral("-v") << QStringLiteral("VERBOSITY=sqlstate") << QStringLiteral("-f") << QStringLiteral("-"),
          {}, {}, dump},
         &errors);
+    // A role left without the registry's password is a failed carry-over.
+    const bool handedBack = !handedOver || asSuperuser(alterRole(registryPassword), alterRole(QStringLiteral("'***'")));
     SetPgPassword(form, QString());
 
     const QString errorCount =
         errors > 0 ? QStringLiteral("\nLiczba błędnych poleceń: %1 (zobacz dziennik).").arg(errors) : QString();
-    if (result != 0) {
+    if (result != 0 || !handedBack) {
         form.RestoreFailed = true;
         Message(form,
                 QStringLiteral("Kopia bazy systemu Kandoro nie została poprawnie przywócona.\nPrzywróć kopię ręcznie w "

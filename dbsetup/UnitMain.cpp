@@ -1,11 +1,14 @@
 #include "dbsetup/UnitMain.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <sys/un.h>
 
 #include <cstdio>
 #include <exception>
@@ -50,6 +53,15 @@ bool ValidInstallFolder(const QString& folder) {
         if (c.unicode() < 0x20 || refused.contains(c))
             return false;
     return true;
+}
+
+// The server makes its socket in the folder's "sockets", and refuses to
+// start where the socket's path would pass what a Unix socket address
+// holds: by then the account, the data and the service would be made.
+bool SocketFitsIn(const QString& folder, const QString& port) {
+    constexpr qsizetype longest = sizeof(sockaddr_un{}.sun_path) - 1;
+    return QFile::encodeName(folder + QStringLiteral("/sockets/.s.PGSQL.") + QString::number(port.toInt())).size() <=
+           longest;
 }
 
 } // namespace
@@ -149,6 +161,15 @@ bool TFormMain::ParseSwitches() {
                                       "nim cudzysłowu, apostrofu, ukośnika wstecznego, znaków „$” i „`” ani znaku "
                                       "sterującego.")
                            .arg(platform::process::VisibleText(*InstallDir)),
+                       ui::Icon::Error, ui::Ok, ui::Ok);
+        return false;
+    }
+    if (!SocketFitsIn(InstallPath(*this), *Port)) {
+        ui::MessageBox(this, windowTitle(),
+                       QStringLiteral("Za długa ścieżka katalogu w /installdir: „%1”. Ścieżka gniazda serwera w jego "
+                                      "podkatalogu sockets nie może przekroczyć %2 bajtów.")
+                           .arg(platform::process::VisibleText(*InstallDir),
+                                QString::number(sizeof(sockaddr_un{}.sun_path) - 1)),
                        ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }

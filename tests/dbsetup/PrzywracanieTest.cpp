@@ -69,7 +69,10 @@ TEST_F(CarryOver, OnlyTheRoleNamedTheRestTakesDefaultsAndIsWrittenBack) {
     EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join('\n').toStdString();
     const qsizetype load = run.log.indexOf(QRegularExpression(".*psql.* -f .*kandor_backup\\.pdb"));
     ASSERT_GE(load, 0) << run.log.join('\n').toStdString();
-    EXPECT_EQ(run.log.value(load + 1), "Ok") << "a clean load";
+    // The role, made with a password for the load alone, gets its own back.
+    EXPECT_TRUE(run.log.value(load + 1).contains("ALTER ROLE \"Stary Kandor\" PASSWORD '***'"))
+        << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.value(load + 2), "Ok") << "a clean load";
 
     EXPECT_TRUE(CanLogIn("Stary Kandor", "tarnelis")) << "the role, quoted as it is named, with its password";
     EXPECT_EQ(Scalar("Stary Kandor", "tarnelis", "postgres", "SELECT string_agg(nazwa, ',' ORDER BY id) FROM administratorzy"),
@@ -125,18 +128,29 @@ TEST_F(CarryOver, ADumpWithErrorsLoadsTheRestAndSaysHowManyFailed) {
 }
 
 TEST_F(CarryOver, AShellLineInTheDumpHasNoMoreRightsThanTheServersAccount) {
-    Settings({{"PSQL_user", "kandor"}});
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     const fs::path rootOnly = work() / "tylko-root";
     fs::create_directories(rootOnly);
     fs::permissions(rootOnly, fs::perms::owner_all);
     const std::string planted = (rootOnly / "podrzucony").string();
-    WriteFile(desktop() / "kandor_backup.pdb", kDump + "\\! touch " + planted + "\n");
+    // What the shell finds in its environment and in psql's, which runs as
+    // the account too: no password of the registry's.
+    const fs::path record = work() / "zapis";
+    fs::create_directories(record);
+    fs::permissions(record, fs::perms::all);
+    const std::string seen = (record / "widzi").string();
+    WriteFile(desktop() / "kandor_backup.pdb",
+              kDump + "\\! touch " + planted + "\n" +
+                  "\\! { env; tr '\\0' '\\n' < /proc/$PPID/environ; } > " + seen + "\n");
     const Result run = Run({});
     EXPECT_FALSE(fs::exists(planted)) << run.log.join('\n').toStdString();
     EXPECT_EQ(run.log.filter(QString::fromStdString(planted)).size(), 1)
         << "what the shell said is in the log\n" << run.log.join('\n').toStdString();
-    EXPECT_EQ(Scalar("kandor", "tarnelis", "postgres", "SELECT count(*) FROM administratorzy"), "2")
-        << "the rest loads";
+    const std::string environment = ReadFile(seen);
+    EXPECT_NE(environment.find("PATH="), std::string::npos) << "the shell line ran";
+    EXPECT_EQ(environment.find("vemtis"), std::string::npos) << "the registry's password reached the shell";
+    EXPECT_EQ(Scalar("kandor", "vemtis", "postgres", "SELECT count(*) FROM administratorzy"), "2")
+        << "the rest loads, and the role has the registry's password";
 }
 
 // No child can stop the run on a question: none has a terminal to ask on,
@@ -171,7 +185,7 @@ TEST_F(CarryOver, NoChildCanAskAndInitdbGetsNoPassword) {
     EXPECT_EQ(ids[1].str(), ids[2].str()) << "a session of its own, without a controlling terminal";
 
     const QStringList psql = run.log.filter(QRegularExpression("/psql "));
-    EXPECT_EQ(psql.size(), 3) << run.log.join('\n').toStdString();
+    EXPECT_EQ(psql.size(), 4) << run.log.join('\n').toStdString();
     for (const QString& line : psql)
         EXPECT_TRUE(line.contains(" -w ")) << line.toStdString();
 
@@ -321,13 +335,15 @@ TEST_F(CarryOver, WhatTheServerSaysNeitherDrivesTheTerminalNorBendsTheCount) {
     EXPECT_EQ(run.messages, QStringList{}) << run.messages.join('\n').toStdString();
     EXPECT_FALSE(HoldsControlCharacter(run.log)) << run.log.join('\n').toStdString();
     EXPECT_EQ(run.log.filter("Liczba błędnych").size(), 0) << run.log.join('\n').toStdString();
-    // Between the load's command line and its "Ok" stand only psql's reports.
+    // Between the load's command line and the next psql's (the role's
+    // password handed back) stand only psql's reports.
     const qsizetype load = run.log.indexOf(QRegularExpression(".*psql.* -f .*kandor_backup\\.pdb"));
-    const qsizetype ok = run.log.lastIndexOf("Ok");
+    const qsizetype next = run.log.indexOf(QRegularExpression(".*/psql .*"), load + 1);
     ASSERT_GT(load, 0) << run.log.join('\n').toStdString();
-    ASSERT_GT(ok, load) << run.log.join('\n').toStdString();
-    EXPECT_GT(ok, load + 1) << "the notices are there, as psql reports them";
-    for (qsizetype i = load + 1; i < ok; ++i)
+    ASSERT_GT(next, load) << run.log.join('\n').toStdString();
+    EXPECT_GT(next, load + 1) << "the notices are there, as psql reports them";
+    EXPECT_GT(run.log.lastIndexOf("Ok"), next) << run.log.join('\n').toStdString();
+    for (qsizetype i = load + 1; i < next; ++i)
         EXPECT_TRUE(run.log[i].startsWith("psql:")) << run.log[i].toStdString();
     EXPECT_EQ(Scalar("kandor", "tarnelis", "nowa", "SELECT count(*) FROM administratorzy"), "2")
         << "the trigger fired in the new database";
@@ -417,6 +433,12 @@ TEST(FailedStatement, ReadByPsqlsReportAndTheCodeAlone) {
         {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: ERROR:  42601", true},
         {"psql:<stdin>:1: warning: psql:<stdin>:9: ERROR:  42P01", true},
         {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: NOTICE:  00000", false},
+        // The name of a file the dump includes ("\\i") stands in every report
+        // of its lines, and may look like a report itself or end a line.
+        {"psql:/tmp/a:1: warning: b:1: ERROR:  22012", true},
+        {"psql:/tmp/a:1: warning: b:2: error: /root/x: Permission denied", true},
+        {"psql:/tmp/a:1: NOTICE:  00000:3: ERROR:  42601", true},
+        {"d:1: ERROR:  22012", true},
         {"", false},
     };
     for (const Case& c : cases) {

@@ -129,7 +129,13 @@ TEST_F(DbsetupRun, NamesAreRefusedBeforeAnythingIsMadeOrTakenAsTheyStand) {
         QString shown; // the value as the message shows it
     };
     const QString folder = QString::fromStdString(work().string());
+    // The server's socket would lie in "sockets" of the folder, at a path
+    // longer than a Unix socket's 107 bytes.
+    const std::filesystem::path deep = install() / std::string(60, 'd');
+    std::filesystem::create_directories(deep);
     const Refused refused[] = {
+        {"a folder too deep for the server's socket", "/installdir", QString::fromStdString(deep.string()),
+         QString::fromStdString(deep.string())},
         {"a line end in the folder", "/installdir", folder + "/pg\nsql", folder + "/pg\u240asql"},
         {"a quote in the folder", "/installdir", folder + "/pg\"sql", folder + "/pg\"sql"},
         {"an apostrophe in the folder", "/installdir", folder + "/pg'sql", folder + "/pg'sql"},
@@ -152,6 +158,7 @@ TEST_F(DbsetupRun, NamesAreRefusedBeforeAnythingIsMadeOrTakenAsTheyStand) {
             EXPECT_FALSE(platform::service::FindAccount(r.value.toStdString()));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work()), {}), 1) << "only the prepared pgsql";
         EXPECT_FALSE(std::filesystem::exists(install() / "data"));
+        EXPECT_TRUE(std::filesystem::is_empty(deep));
         EXPECT_FALSE(platform::service::Services::Local()->exists("Kandoro Database"));
         if (r.sw == "/user")
             platform::service::RemoveAccount(r.value.toStdString());
