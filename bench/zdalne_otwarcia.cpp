@@ -572,6 +572,8 @@ public:
         state.counters["sprawdzenia_mieszkanca"] = checked - 1;
         state.counters["mieszkaniec_otworzyl"] = opened_ ? 1 : 0;
         state.counters["spoznione_otwarcia"] = late;
+        // The set-up's open among them: the line is watched.
+        state.counters["otwarcia_na_linii"] = static_cast<double>(desk_->opens->Times().size());
     }
 
 private:

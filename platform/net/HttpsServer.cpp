@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/net/HttpsRequestReader.h"
@@ -266,9 +267,10 @@ struct ServerState {
     std::unique_ptr<asio::ssl::context> tls;
 };
 
-// How far a connection has got: when the table is full, the least advanced
-// gives its place to a new client, and of those the one that has been so
-// the longest.
+// How far a connection has got: when the table is full, a connection of
+// the address that holds the most gives its place to a new client, the
+// least advanced of them, and of those the one that has been so the
+// longest.
 enum class Progress {
     // Waits for its client: no byte yet of a handshake or of a request, or
     // the last answer said and what follows dropped.
@@ -341,6 +343,7 @@ public:
 
     // I/O thread, under the registry's lock.
     bool open() const { return !closed_->load(); }
+    const std::string& address() const { return address_; }
     Progress progress() const { return progress_; }
     Clock::time_point since() const { return since_; }
 
@@ -638,18 +641,25 @@ struct HttpsServer::Impl : ServerState {
     }
 
     void accept();
-    // Under the registry's lock: the open connection that has got least
-    // far, unless every one is answering.
+    // Under the registry's lock: the connection to shed for a new client,
+    // or none when every one is answering.
     HttpsSession* leastAdvanced() const;
     void closeAll();
 };
 
 HttpsSession* HttpsServer::Impl::leastAdvanced() const
 {
+    // An address with many connections gives one up before a client that
+    // has only its own, which may not yet have said its first word however
+    // fast the others come back.
+    const auto rank = [this](const HttpsSession& session) {
+        const auto held = perAddress.find(session.address());
+        const std::size_t fromAddress = held == perAddress.end() ? 0 : held->second;
+        return std::tuple(SIZE_MAX - fromAddress, session.progress(), session.since());
+    };
     HttpsSession* least = nullptr;
     for (HttpsSession* session : sessions)
-        if (session->open() && session->progress() != Progress::Answering &&
-            (!least || std::pair(session->progress(), session->since()) < std::pair(least->progress(), least->since())))
+        if (session->open() && session->progress() != Progress::Answering && (!least || rank(*session) < rank(*least)))
             least = session;
     return least;
 }
@@ -672,7 +682,7 @@ void HttpsServer::Impl::accept()
         const auto peer = socket.remote_endpoint(peerError);
         const std::string address = peerError ? std::string() : addressText(peer.address());
         // A new client always gets its handshake, within the cap of its
-        // address: a full table sheds the connection that has got least far.
+        // address: a full table sheds a connection for it.
         bool room = false;
         std::shared_ptr<HttpsSession> shed;
         if (!peerError) {

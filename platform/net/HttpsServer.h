@@ -19,9 +19,10 @@ namespace platform::net {
 // no handler's thread and an idle connection costs little: the table holds
 // hundreds, within half of the descriptors the process may open, and a
 // client address at most a few. A full table takes a new client in all the
-// same, in place of the connection that has got least far: one that has
-// not begun its handshake or its next request before one under way, the
-// longest so first; a request read whole is never shed. Before any handler
+// same, in place of a connection of the address that holds the most: the
+// one of them that has got least far (one that has not begun its handshake
+// or its next request before one under way), the longest so first; a
+// request read whole is never shed. Before any handler
 // runs, a request must fit its bounds: TLS 1.2 or later; its head in bytes
 // and lines (431); a body only with a Content-Length (chunked, or a PUT
 // without one: 411) within the limit (413) and without a content coding
