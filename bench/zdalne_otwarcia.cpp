@@ -23,10 +23,10 @@
 // answering at once.
 // WolnaChmura: the cloud takes 2.5 s for each check while 32 connections
 // from 4 addresses send a guessed token each, again and again, so that the
-// requests waiting for a thread are always as many as the endpoint allows;
-// the resident's one PUT, sent among them, is given up by its client after
-// 6 s. No open may reach the controller's line (a pseudo-terminal) once the
-// client has given up.
+// requests waiting for a thread are always as many as the endpoint allows:
+// 8 at first, the resident's one PUT 0.3 s later, the other 24 behind it.
+// The resident's client gives up after 6 s. No open may reach the
+// controller's line (a pseudo-terminal) once it has given up.
 //
 // Every client runs on a thread of its own: the main thread only runs the
 // event loop, as the desk's does. The fake cloud and the clients live in
@@ -545,25 +545,33 @@ public:
     void Start(const Desk& desk) override {
         desk_ = std::make_unique<Desk>(desk);
         desk.cloud.delay(2500ms);
-        flood_ = std::make_unique<WrongTokenFlood>(desk.port, WrongTokenFlood::Shape{Addresses(2, 4), 1, 32, OpenPath()});
+        first_ = std::make_unique<WrongTokenFlood>(desk.port, WrongTokenFlood::Shape{Addresses(2, 4), 1, 8, OpenPath()});
         resident_ = std::thread([this, port = desk.port] {
-            std::this_thread::sleep_for(500ms);
-            opened_ = ResidentOpens(port, 6s);
-            gaveUp_ = Clock::now();
-            answered_ = true;
+            std::this_thread::sleep_for(300ms);
+            std::thread put([this, port] {
+                opened_ = ResidentOpens(port, 6s);
+                gaveUp_ = Clock::now();
+                answered_ = true;
+            });
+            std::this_thread::sleep_for(100ms);
+            rest_ = std::make_unique<WrongTokenFlood>(port, WrongTokenFlood::Shape{Addresses(2, 4), 1, 24, OpenPath()});
+            put.join();
         });
     }
     void Stop() override {
         if (resident_.joinable())
             resident_.join();
-        flood_.reset();
+        first_.reset();
+        rest_.reset();
         if (desk_)
             desk_->cloud.delay(0ms);
     }
     void Counters(benchmark::State& state) const override {
+        // An open answered in time reaches the line after its answer; one
+        // the client gave up on must never reach it.
         int late = 0;
         for (const Clock::time_point open : desk_->opens->Times())
-            late += answered_ && open >= gaveUp_ ? 1 : 0;
+            late += answered_ && !opened_ && open >= gaveUp_ ? 1 : 0;
         int checked = 0;
         for (const FakeCloud::Request& r : desk_->cloud.requests("/facility/getUserFromToken"))
             for (const auto& [name, value] : r.fields)
@@ -578,7 +586,8 @@ public:
 
 private:
     std::unique_ptr<Desk> desk_;
-    std::unique_ptr<WrongTokenFlood> flood_;
+    std::unique_ptr<WrongTokenFlood> first_;
+    std::unique_ptr<WrongTokenFlood> rest_;
     std::thread resident_;
     std::atomic<bool> opened_{false};
     std::atomic<bool> answered_{false};
