@@ -492,48 +492,53 @@ std::vector<std::string> Addresses(int first, int count) {
     return addresses;
 }
 
-class IdleAndResident : public Abuse {
+// The clients of a case beside the resident's PUT every second.
+template <typename Clients>
+class BesideTheResident : public Abuse {
 public:
+    using Make = std::function<std::unique_ptr<Clients>(int port)>;
+    using Count = std::function<void(const Clients&, benchmark::State&)>;
+    BesideTheResident(Make make, Count count) : make_(std::move(make)), count_(std::move(count)) {}
     void Start(const Desk& desk) override {
-        idle_ = std::make_unique<ReconnectingIdleClients>(desk.port, Addresses(2, 8), 8);
+        clients_ = make_(desk.port);
         resident_ = std::make_unique<ResidentEverySecond>(desk.port);
     }
     void Stop() override { resident_->Stop(); }
     void Counters(benchmark::State& state) const override {
         resident_->Counters(state);
-        state.counters["bezczynne_zamkniete"] = static_cast<double>(idle_->closedByServer());
+        count_(*clients_, state);
     }
 
 private:
-    std::unique_ptr<ReconnectingIdleClients> idle_;
+    const Make make_;
+    const Count count_;
+    std::unique_ptr<Clients> clients_;
     std::unique_ptr<ResidentEverySecond> resident_;
 };
 
 void BM_ZdalneOtwarcia_PowracajacyBezczynni(benchmark::State& state) {
-    OnTheDesk(state, [] { return std::make_unique<IdleAndResident>(); });
+    OnTheDesk(state, [] {
+        return std::make_unique<BesideTheResident<ReconnectingIdleClients>>(
+            [](int port) { return std::make_unique<ReconnectingIdleClients>(port, Addresses(2, 8), 8); },
+            [](const ReconnectingIdleClients& idle, benchmark::State& state) {
+                state.counters["bezczynne_zamkniete"] = static_cast<double>(idle.closedByServer());
+            });
+    });
 }
 BENCHMARK(BM_ZdalneOtwarcia_PowracajacyBezczynni)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-class FloodAndResident : public Abuse {
-public:
-    void Start(const Desk& desk) override {
-        flood_ = std::make_unique<WrongTokenFlood>(desk.port, WrongTokenFlood::Shape{Addresses(2, 40), 6, 32, OpenPath()});
-        resident_ = std::make_unique<ResidentEverySecond>(desk.port);
-    }
-    void Stop() override { resident_->Stop(); }
-    void Counters(benchmark::State& state) const override {
-        resident_->Counters(state);
-        state.counters["zgadywania_wyslane"] = static_cast<double>(flood_->sent());
-        state.counters["zgadywania_503"] = static_cast<double>(flood_->busy());
-    }
-
-private:
-    std::unique_ptr<WrongTokenFlood> flood_;
-    std::unique_ptr<ResidentEverySecond> resident_;
-};
-
 void BM_ZdalneOtwarcia_ZalewZlychTokenow(benchmark::State& state) {
-    OnTheDesk(state, [] { return std::make_unique<FloodAndResident>(); });
+    OnTheDesk(state, [] {
+        return std::make_unique<BesideTheResident<WrongTokenFlood>>(
+            [](int port) {
+                return std::make_unique<WrongTokenFlood>(port,
+                                                         WrongTokenFlood::Shape{Addresses(2, 40), 6, 32, OpenPath()});
+            },
+            [](const WrongTokenFlood& flood, benchmark::State& state) {
+                state.counters["zgadywania_wyslane"] = static_cast<double>(flood.sent());
+                state.counters["zgadywania_503"] = static_cast<double>(flood.busy());
+            });
+    });
 }
 BENCHMARK(BM_ZdalneOtwarcia_ZalewZlychTokenow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
