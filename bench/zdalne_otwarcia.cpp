@@ -550,7 +550,8 @@ public:
     void Start(const Desk& desk) override {
         desk_ = std::make_unique<Desk>(desk);
         desk.cloud.delay(2500ms);
-        first_ = std::make_unique<WrongTokenFlood>(desk.port, WrongTokenFlood::Shape{Addresses(2, 4), 1, 8, OpenPath()});
+        first_ =
+            std::make_unique<WrongTokenFlood>(desk.port, WrongTokenFlood::Shape{Addresses(2, 4), 1, 8, OpenPath()});
         resident_ = std::thread([this, port = desk.port] {
             std::this_thread::sleep_for(300ms);
             std::thread put([this, port] {

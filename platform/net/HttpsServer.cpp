@@ -16,11 +16,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <future>

@@ -15,27 +15,26 @@ namespace platform::net {
 //
 // Whatever a client on the network sends, the server keeps its memory, its
 // threads and its time, and serves the other clients. One thread reads and
-// writes every connection without blocking, so a client that trickles holds
-// no handler's thread and an idle connection costs little: the table holds
-// hundreds, within half of the descriptors the process may open, and a
-// client address at most a few. A full table takes a new client in all the
-// same, in place of a connection of the address that holds the most: the
-// one of them that has got least far (one that has not begun its handshake
-// or its next request before one under way), the longest so first; a
-// request read whole is never shed. Before any handler
-// runs, a request must fit its bounds: TLS 1.2 or later; its head in bytes
-// and lines (431); a body only with a Content-Length (chunked, or a PUT
-// without one: 411) within the limit (413) and without a content coding
-// (415); the handshake, and each request's head and body, whole within a
-// deadline, however slowly the bytes come. Requests read whole wait for a
-// thread by address, a few of each at most (503 beyond), and are taken in
-// turn across the addresses. Nothing is done for a client that has gone:
-// the connection is read on while its request waits or runs, a request
-// whose client has closed never reaches its handler, one still waiting when
-// its time from its first byte has passed is answered 503 without it, and
+// writes every connection without blocking, so a client that trickles holds no
+// handler's thread and an idle connection costs little: the table holds
+// hundreds, within half of the descriptors the process may open, and a client
+// address at most a few. A full table takes a new client in all the same, in
+// place of a connection of the address that holds the most: the one of them
+// that has got least far (one that has not begun its handshake or its next
+// request before one under way), the longest so first; a request read whole is
+// never shed. Before any handler runs, a request must fit its bounds: TLS 1.2
+// or later; its head in bytes and lines (431); a body only with a
+// Content-Length (chunked, or a PUT without one: 411) within the limit (413)
+// and without a content coding (415); the handshake, and each request's head
+// and body, whole within a deadline, however slowly the bytes come. Requests
+// read whole wait for a thread by address, a few of each at most (503 beyond),
+// and are taken in turn across the addresses. Nothing is done for a client that
+// has gone: the connection is read on while its request waits or runs, a
+// request whose client has closed never reaches its handler, one still waiting
+// when its time from its first byte has passed is answered 503 without it, and
 // a handler that runs can ask whether its client still waits
-// (HttpsRequest::clientWaits). stop() does not wait for idle clients: it
-// closes every connection first.
+// (HttpsRequest::clientWaits). stop() does not wait for idle clients: it closes
+// every connection first.
 class HttpsServer {
 public:
     using Handler = std::function<void(const HttpsRequest&, HttpsResponse&)>;

@@ -365,8 +365,9 @@ TEST_F(HttpsServerTest, IdleClientsThatComeBackAtOnceKeepNoOtherClientOut) {
         SCOPED_TRACE(i);
         const std::size_t closed = idle.closedByServer();
         const auto next = std::chrono::steady_clock::now() + 500ms;
-        PollUntil([] {}, [&] { return idle.closedByServer() >= closed + 16 && std::chrono::steady_clock::now() > next; },
-                  10s, 10ms);
+        PollUntil(
+            [] {}, [&] { return idle.closedByServer() >= closed + 16 && std::chrono::steady_clock::now() > next; },
+            10s, 10ms);
         const auto before = std::chrono::steady_clock::now();
         TlsTestClient resident(server.port(), "127.0.0.10");
         ASSERT_TRUE(resident.handshake()) << "the handshake was cut off";

@@ -220,8 +220,9 @@ WrongTokenFlood::~WrongTokenFlood() {
 
 void WrongTokenFlood::connection(int port, std::size_t first) {
     const std::size_t count = shape_.addresses.size();
+    const auto step = static_cast<std::size_t>(shape_.connectionsAtOnce);
     std::string requests;
-    for (std::size_t at = first % count, round = 0; !stop_; at = (at + static_cast<std::size_t>(shape_.connectionsAtOnce)) % count, ++round) {
+    for (std::size_t at = first % count, round = 0; !stop_; at = (at + step) % count, ++round) {
         TlsTestClient client(port, shape_.addresses[at].c_str());
         if (!client.handshake()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
