@@ -1,17 +1,32 @@
 // The remote-control endpoint under abuse, on the desk: the main window's
 // 10 ms TimerMozg drives the large estate's tick while the cloud link's
 // endpoint listens on every address, with its token checks going to a fake
-// cloud on 127.0.0.1.
+// cloud on 127.0.0.1. Each case measures first, in the same run, the
+// timer's ticks per second with the endpoint up and no client (the
+// baseline), then for 10 s under its clients: the ticks per second against
+// the baseline, and the growth of the process's resident memory from
+// before the abuse to its end, and at its peak.
 //
-// Idle: the timer's ticks per second with the endpoint up and no client.
-// Abuse, for 10 s: four slow clients, one each from 127.0.0.2 to 127.0.0.5,
+// PodNaduzyciem: four slow clients, one each from 127.0.0.2 to 127.0.0.5,
 // trickle a request head a byte at a time and come back whenever the server
 // cuts them off; one client from 127.0.0.6 sends 1 MB bodies in a loop,
 // gzip-coded, chunked and plain over the limit in turn; and from 127.0.0.1
-// a resident opens his keypad with correct PUTs, one after another. The
-// ticks per second then, against the idle rate; the PUTs sent and answered
-// and the longest of them; the growth of the process's resident memory
-// from before the abuse to its end, and at its peak.
+// a resident opens his keypad with correct PUTs, one after another: the
+// PUTs sent and answered and the longest of them.
+//
+// The availability cases, with a resident's PUT from 127.0.0.1 every second
+// (each must be answered {"status":1} within 2 s):
+// PowracajacyBezczynni: 8 connections from each of 8 addresses that never
+// begin their handshake, each opened again as soon as the server closes it.
+// ZalewZlychTokenow: 40 addresses, each sending 6 PUTs with guessed tokens
+// at once over one connection, 32 such connections at a time, the cloud
+// answering at once.
+// WolnaChmura: the cloud takes 2.5 s for each check while 32 connections
+// from 4 addresses send a guessed token each, again and again, so that the
+// requests waiting for a thread are always as many as the endpoint allows:
+// 8 at first, the resident's one PUT 0.3 s later, the other 24 behind it.
+// The resident's client gives up after 6 s. No open may reach the
+// controller's line (a pseudo-terminal) once it has given up.
 //
 // Every client runs on a thread of its own: the main thread only runs the
 // event loop, as the desk's does. The fake cloud and the clients live in
@@ -19,11 +34,7 @@
 // token check above all) counts in the growth.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <openssl/ssl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -36,11 +47,11 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -53,9 +64,12 @@
 #include "core/Mozg.h"
 #include "core/TCPUMonitor.h"
 #include "devices/MigawkaEnkoderow.h"
+#include "devices/RamkaCentrali.h"
 #include "devices/Urzadzenia.h"
 #include "tests/support/CloudServices.h"
 #include "tests/support/FakeCloud.h"
+#include "tests/support/LoopbackClients.h"
+#include "tests/support/PtyPeer.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/TestCertificate.h"
 
@@ -155,68 +169,6 @@ std::vector<std::string> OversizedRequests() {
     };
 }
 
-// A TLS connection to the endpoint from a chosen local address: every
-// address of 127.0.0.0/8 reaches a server listening on all of them, and the
-// server counts each as a client of its own. The certificate is the run's
-// own and goes unchecked.
-class TlsConnection {
-public:
-    TlsConnection(SSL_CTX* ctx, const char* from, int port) {
-        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &local.sin_addr);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(static_cast<std::uint16_t>(port));
-        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // The server's deadlines end every exchange well within this.
-        const timeval limit{10, 0};
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        ::setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        if (::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-            ::connect(socket_, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
-            return;
-        ssl_ = SSL_new(ctx);
-        SSL_set_fd(ssl_, socket_);
-        open_ = SSL_connect(ssl_) == 1;
-    }
-    ~TlsConnection() {
-        if (ssl_)
-            SSL_free(ssl_);
-        ::close(socket_);
-    }
-    TlsConnection(const TlsConnection&) = delete;
-    TlsConnection& operator=(const TlsConnection&) = delete;
-
-    bool open() const { return open_; }
-
-    // False once the server has ended the connection. The socket blocks and
-    // partial writes are off, so a write sends everything or fails.
-    bool send(std::string_view bytes) {
-        open_ = open_ && SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
-        return open_;
-    }
-
-    // The status of the answer; 0 when the connection ended without one.
-    int status() {
-        char line[64] = {};
-        for (std::size_t got = 0; got < std::strlen("HTTP/1.1 200");) {
-            const int read = SSL_read(ssl_, line + got, static_cast<int>(sizeof line - 1 - got));
-            if (read <= 0)
-                return 0;
-            got += static_cast<std::size_t>(read);
-        }
-        int code = 0;
-        return std::sscanf(line, "HTTP/1.1 %3d", &code) == 1 ? code : 0;
-    }
-
-private:
-    int socket_ = -1;
-    SSL* ssl_ = nullptr;
-    bool open_ = false;
-};
-
 // What the clients count, read by the main thread once they have ended.
 struct Tally {
     std::atomic<int> slowCutOff{0};
@@ -225,33 +177,35 @@ struct Tally {
     std::atomic<int> putsSent{0};
     std::atomic<int> putsAnswered{0};
     std::atomic<long long> longestPutUs{0};
-    std::atomic<std::size_t> peakResident{0};
 };
 
 // Trickles a head that never ends, a byte at a time; a connection the
 // server cut off is replaced by the next.
-void SlowClient(SSL_CTX* ctx, const char* from, int port, const std::atomic<bool>& stop, Tally& tally) {
+void SlowClient(const char* from, int port, const std::atomic<bool>& stop, Tally& tally) {
     const std::string head = "PUT " + OpenPath() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
     while (!stop) {
-        TlsConnection connection(ctx, from, port);
-        if (!connection.open())
+        TlsTestClient connection(port, from);
+        if (!connection.handshake()) {
             std::this_thread::sleep_for(SlowByteInterval);
-        for (std::size_t i = 0; connection.open() && !stop; ++i) {
-            if (!connection.send(std::string_view(i < head.size() ? &head[i] : "a", 1)))
+            continue;
+        }
+        for (std::size_t i = 0; !stop; ++i) {
+            if (!connection.send(std::string_view(i < head.size() ? &head[i] : "a", 1))) {
                 ++tally.slowCutOff;
-            else
-                std::this_thread::sleep_for(SlowByteInterval);
+                break;
+            }
+            std::this_thread::sleep_for(SlowByteInterval);
         }
     }
 }
 
 // Sends each request whole whatever the server answers after its head, then
 // reads the answer.
-void OversizedClient(SSL_CTX* ctx, int port, const std::vector<std::string>& requests, const std::atomic<bool>& stop,
+void OversizedClient(int port, const std::vector<std::string>& requests, const std::atomic<bool>& stop,
                      Tally& tally) {
     for (std::size_t i = 0; !stop; ++i) {
-        TlsConnection connection(ctx, BodyAddress, port);
-        if (!connection.open()) {
+        TlsTestClient connection(port, BodyAddress);
+        if (!connection.handshake()) {
             std::this_thread::sleep_for(10ms);
             continue;
         }
@@ -264,14 +218,15 @@ void OversizedClient(SSL_CTX* ctx, int port, const std::vector<std::string>& req
 }
 
 // One resident's open from 127.0.0.1 on a connection of its own, as a
-// phone makes it; whether the endpoint said the output was opened.
-bool ResidentOpens(int port) {
+// phone makes it, waiting for the answer at most the time; whether the
+// endpoint said the output was opened.
+bool ResidentOpens(int port, std::chrono::seconds patience = 30s) {
     httplib::SSLClient client("127.0.0.1", port);
     client.enable_server_certificate_verification(false);
     client.set_keep_alive(false);
-    client.set_connection_timeout(30);
-    client.set_read_timeout(30);
-    client.set_write_timeout(30);
+    client.set_connection_timeout(patience);
+    client.set_read_timeout(patience);
+    client.set_write_timeout(patience);
     const httplib::Headers headers = {{"Authorization", std::string("Bearer ") + FakeCloud::ResidentToken}};
     const auto answer = client.Put(OpenPath(), headers, std::string(), "application/json");
     return answer && answer->status == 200 && answer->body == R"({"status":1})";
@@ -290,22 +245,131 @@ void ResidentClient(int port, const std::atomic<bool>& stop, Tally& tally) {
     }
 }
 
-void MemoryWatch(const std::atomic<bool>& stop, Tally& tally) {
+// The open commands (code 8) the desk sends on a controller's line, with
+// the time each was read, from a thread of its own.
+class OpensOnTheLine {
+public:
+    OpensOnTheLine() : thread_([this] { Read(); }) {}
+    ~OpensOnTheLine() {
+        stop_ = true;
+        thread_.join();
+    }
+    int Com() const { return line_.com(); }
+    std::vector<Clock::time_point> Times() const {
+        std::lock_guard guard(lock_);
+        return times_;
+    }
+
+private:
+    void Read() {
+        std::vector<std::uint8_t> pending;
+        while (!stop_) {
+            const auto bytes = line_.readAll(5ms);
+            pending.insert(pending.end(), bytes.begin(), bytes.end());
+            // The desk's frames are read as they come; a byte out of step is
+            // dropped until they line up again.
+            while (pending.size() >= centrala::frameLength) {
+                const auto frame = centrala::decodeFrame(pending);
+                if (!frame) {
+                    pending.erase(pending.begin());
+                    continue;
+                }
+                if (frame->values.code == 8) {
+                    std::lock_guard guard(lock_);
+                    times_.push_back(Clock::now());
+                }
+                pending.erase(pending.begin(), pending.begin() + centrala::frameLength);
+            }
+        }
+    }
+
+    PtyPeer line_{41};
+    mutable std::mutex lock_;
+    std::vector<Clock::time_point> times_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// What a case's clients reach of the desk.
+struct Desk {
+    int port;
+    FakeCloud& cloud;
+    // The controller's line, in the cases that watch it.
+    const OpensOnTheLine* opens;
+};
+
+// The clients of a case: made ready before the memory is first read, they
+// start on threads of their own in Start() and end in Stop(); Counters()
+// writes what they counted.
+class Abuse {
+public:
+    virtual ~Abuse() = default;
+    virtual void Start(const Desk& desk) = 0;
+    virtual void Stop() = 0;
+    virtual void Counters(benchmark::State& state) const = 0;
+};
+
+// The resident's PUT every second.
+class ResidentEverySecond {
+public:
+    explicit ResidentEverySecond(int port) : thread_([this, port] { Run(port); }) {}
+    ResidentEverySecond(const ResidentEverySecond&) = delete;
+    ResidentEverySecond& operator=(const ResidentEverySecond&) = delete;
+    ~ResidentEverySecond() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    void Counters(benchmark::State& state) const {
+        state.counters["put_wyslane"] = sent_.load();
+        state.counters["put_otwarte_w_2s"] = inTime_.load();
+        state.counters["najdluzszy_put_ms"] = static_cast<double>(longestUs_) / 1000.0;
+    }
+
+private:
+    void Run(int port) {
+        for (auto next = Clock::now(); !stop_; next += 1s) {
+            std::this_thread::sleep_until(next);
+            const auto start = Clock::now();
+            const bool opened = ResidentOpens(port);
+            const long long took =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+            ++sent_;
+            if (opened && took < 2'000'000)
+                ++inTime_;
+            longestUs_ = std::max<long long>(longestUs_, took);
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> sent_{0};
+    std::atomic<int> inTime_{0};
+    std::atomic<long long> longestUs_{0};
+    std::thread thread_;
+};
+
+void MemoryWatch(const std::atomic<bool>& stop, std::atomic<std::size_t>& peak) {
     while (!stop) {
-        tally.peakResident = std::max<std::size_t>(tally.peakResident, ResidentBytes());
+        peak = std::max<std::size_t>(peak, ResidentBytes());
         std::this_thread::sleep_for(20ms);
     }
 }
 
-void BM_ZdalneOtwarcia_PodNaduzyciem(benchmark::State& state) {
+// The desk with the large estate and the cloud link's endpoint: the
+// baseline, then the case's clients for AbuseSeconds, and the figures.
+void OnTheDesk(benchmark::State& state, const std::function<std::unique_ptr<Abuse>()>& abuse,
+               bool watchTheLine = false) {
     TestApplication();
     InicjujGlobalne();
     RejestrujUrzadzenia();
     // A client whose peer has gone must see an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     for (auto _ : state) {
+        // Before the system opens its ports.
+        std::unique_ptr<OpensOnTheLine> line = watchTheLine ? std::make_unique<OpensOnTheLine>() : nullptr;
         Osiedle osiedle;
-        osiedle.DodajUrzadzenieNaKlawiaturze();
+        osiedle.DodajUrzadzenieNaKlawiaturze(line ? line->Com() : 2);
         TFormMain okno;
         okno.Pokazane = true; // no connection: the estate is in memory
         UstawDaneModelu(&osiedle.dane);
@@ -358,26 +422,18 @@ void BM_ZdalneOtwarcia_PodNaduzyciem(benchmark::State& state) {
         ticks = 0;
         const double idle = TicksPerSecond(*okno.TimerMozg, ticks, IdleSeconds);
 
-        // Made before the memory is first read, as the clients' own.
-        const std::vector<std::string> oversized = OversizedRequests();
-        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-        Tally tally;
+        const std::unique_ptr<Abuse> clients = abuse();
         std::atomic<bool> stop{false};
         const std::size_t before = ResidentBytes();
-        tally.peakResident = before;
-        std::vector<std::thread> clients;
-        for (const char* from : SlowAddresses)
-            clients.emplace_back(SlowClient, ctx, from, port, std::cref(stop), std::ref(tally));
-        clients.emplace_back(OversizedClient, ctx, port, std::cref(oversized), std::cref(stop), std::ref(tally));
-        clients.emplace_back(ResidentClient, port, std::cref(stop), std::ref(tally));
-        clients.emplace_back(MemoryWatch, std::cref(stop), std::ref(tally));
+        std::atomic<std::size_t> peak{before};
+        std::thread memory(MemoryWatch, std::cref(stop), std::ref(peak));
+        clients->Start(Desk{port, service, line.get()});
         ticks = 0;
         const double abused = TicksPerSecond(*okno.TimerMozg, ticks, AbuseSeconds);
         const std::size_t after = ResidentBytes();
         stop = true;
-        for (std::thread& client : clients)
-            client.join();
-        SSL_CTX_free(ctx);
+        memory.join();
+        clients->Stop();
 
         cloud.Stop();
         MozgStop();
@@ -385,17 +441,168 @@ void BM_ZdalneOtwarcia_PodNaduzyciem(benchmark::State& state) {
         state.counters["takty_bezczynnie_na_s"] = idle;
         state.counters["takty_naduzycie_na_s"] = abused;
         state.counters["stosunek"] = abused / idle;
-        state.counters["put_wyslane"] = tally.putsSent.load();
-        state.counters["put_odpowiedziane"] = tally.putsAnswered.load();
-        state.counters["najdluzszy_put_ms"] = static_cast<double>(tally.longestPutUs) / 1000.0;
         state.counters["przyrost_pamieci_mb"] = Megabytes(after, before);
-        state.counters["szczyt_pamieci_mb"] = Megabytes(tally.peakResident, before);
-        state.counters["powolne_odciete"] = tally.slowCutOff.load();
-        state.counters["ciala_wyslane"] = tally.oversizedSent.load();
-        state.counters["ciala_odmowione"] = tally.oversizedRefused.load();
+        state.counters["szczyt_pamieci_mb"] = Megabytes(peak, before);
+        clients->Counters(state);
         state.SetIterationTime(IdleSeconds + AbuseSeconds);
     }
 }
+
+class SlowAndOversized : public Abuse {
+public:
+    void Start(const Desk& desk) override {
+        const int port = desk.port;
+        for (const char* from : SlowAddresses)
+            clients_.emplace_back(SlowClient, from, port, std::cref(stop_), std::ref(tally_));
+        clients_.emplace_back(OversizedClient, port, std::cref(oversized_), std::cref(stop_), std::ref(tally_));
+        clients_.emplace_back(ResidentClient, port, std::cref(stop_), std::ref(tally_));
+    }
+    ~SlowAndOversized() override { Stop(); }
+    void Stop() override {
+        stop_ = true;
+        for (std::thread& client : clients_)
+            if (client.joinable())
+                client.join();
+    }
+    void Counters(benchmark::State& state) const override {
+        state.counters["put_wyslane"] = tally_.putsSent.load();
+        state.counters["put_odpowiedziane"] = tally_.putsAnswered.load();
+        state.counters["najdluzszy_put_ms"] = static_cast<double>(tally_.longestPutUs) / 1000.0;
+        state.counters["powolne_odciete"] = tally_.slowCutOff.load();
+        state.counters["ciala_wyslane"] = tally_.oversizedSent.load();
+        state.counters["ciala_odmowione"] = tally_.oversizedRefused.load();
+    }
+
+private:
+    const std::vector<std::string> oversized_ = OversizedRequests();
+    Tally tally_;
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> clients_;
+};
+
+void BM_ZdalneOtwarcia_PodNaduzyciem(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<SlowAndOversized>(); });
+}
 BENCHMARK(BM_ZdalneOtwarcia_PodNaduzyciem)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+std::vector<std::string> Addresses(int first, int count) {
+    std::vector<std::string> addresses;
+    for (int i = first; i < first + count; ++i)
+        addresses.push_back("127.0.0." + std::to_string(i));
+    return addresses;
+}
+
+// The clients of a case beside the resident's PUT every second.
+template <typename Clients>
+class BesideTheResident : public Abuse {
+public:
+    using Make = std::function<std::unique_ptr<Clients>(int port)>;
+    using Count = std::function<void(const Clients&, benchmark::State&)>;
+    BesideTheResident(Make make, Count count) : make_(std::move(make)), count_(std::move(count)) {}
+    void Start(const Desk& desk) override {
+        clients_ = make_(desk.port);
+        resident_ = std::make_unique<ResidentEverySecond>(desk.port);
+    }
+    void Stop() override { resident_->Stop(); }
+    void Counters(benchmark::State& state) const override {
+        resident_->Counters(state);
+        count_(*clients_, state);
+    }
+
+private:
+    const Make make_;
+    const Count count_;
+    std::unique_ptr<Clients> clients_;
+    std::unique_ptr<ResidentEverySecond> resident_;
+};
+
+void BM_ZdalneOtwarcia_PowracajacyBezczynni(benchmark::State& state) {
+    OnTheDesk(state, [] {
+        return std::make_unique<BesideTheResident<ReconnectingIdleClients>>(
+            [](int port) { return std::make_unique<ReconnectingIdleClients>(port, Addresses(2, 8), 8); },
+            [](const ReconnectingIdleClients& idle, benchmark::State& state) {
+                state.counters["bezczynne_zamkniete"] = static_cast<double>(idle.closedByServer());
+            });
+    });
+}
+BENCHMARK(BM_ZdalneOtwarcia_PowracajacyBezczynni)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_ZdalneOtwarcia_ZalewZlychTokenow(benchmark::State& state) {
+    OnTheDesk(state, [] {
+        return std::make_unique<BesideTheResident<WrongTokenFlood>>(
+            [](int port) {
+                return std::make_unique<WrongTokenFlood>(port,
+                                                         WrongTokenFlood::Shape{Addresses(2, 40), 6, 32, OpenPath()});
+            },
+            [](const WrongTokenFlood& flood, benchmark::State& state) {
+                state.counters["zgadywania_wyslane"] = static_cast<double>(flood.sent());
+                state.counters["zgadywania_503"] = static_cast<double>(flood.busy());
+            });
+    });
+}
+BENCHMARK(BM_ZdalneOtwarcia_ZalewZlychTokenow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The guesses keep every waiting place the endpoint gives their addresses;
+// the resident's one PUT comes among them and is given up after 6 s.
+class SlowCloud : public Abuse {
+public:
+    ~SlowCloud() override { Stop(); }
+    void Start(const Desk& desk) override {
+        desk_ = std::make_unique<Desk>(desk);
+        desk.cloud.delay(2500ms);
+        first_ =
+            std::make_unique<WrongTokenFlood>(desk.port, WrongTokenFlood::Shape{Addresses(2, 4), 1, 8, OpenPath()});
+        resident_ = std::thread([this, port = desk.port] {
+            std::this_thread::sleep_for(300ms);
+            std::thread put([this, port] {
+                opened_ = ResidentOpens(port, 6s);
+                gaveUp_ = Clock::now();
+                answered_ = true;
+            });
+            std::this_thread::sleep_for(100ms);
+            rest_ = std::make_unique<WrongTokenFlood>(port, WrongTokenFlood::Shape{Addresses(2, 4), 1, 24, OpenPath()});
+            put.join();
+        });
+    }
+    void Stop() override {
+        if (resident_.joinable())
+            resident_.join();
+        first_.reset();
+        rest_.reset();
+        if (desk_)
+            desk_->cloud.delay(0ms);
+    }
+    void Counters(benchmark::State& state) const override {
+        // An open answered in time reaches the line after its answer; one
+        // the client gave up on must never reach it.
+        int late = 0;
+        for (const Clock::time_point open : desk_->opens->Times())
+            late += answered_ && !opened_ && open >= gaveUp_ ? 1 : 0;
+        int checked = 0;
+        for (const FakeCloud::Request& r : desk_->cloud.requests("/facility/getUserFromToken"))
+            for (const auto& [name, value] : r.fields)
+                checked += name == "token" && value == FakeCloud::ResidentToken ? 1 : 0;
+        // The first open of the set-up, before the case, is one check too.
+        state.counters["sprawdzenia_mieszkanca"] = checked - 1;
+        state.counters["mieszkaniec_otworzyl"] = opened_ ? 1 : 0;
+        state.counters["spoznione_otwarcia"] = late;
+        // The set-up's open among them: the line is watched.
+        state.counters["otwarcia_na_linii"] = static_cast<double>(desk_->opens->Times().size());
+    }
+
+private:
+    std::unique_ptr<Desk> desk_;
+    std::unique_ptr<WrongTokenFlood> first_;
+    std::unique_ptr<WrongTokenFlood> rest_;
+    std::thread resident_;
+    std::atomic<bool> opened_{false};
+    std::atomic<bool> answered_{false};
+    Clock::time_point gaveUp_;
+};
+
+void BM_ZdalneOtwarcia_WolnaChmura(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<SlowCloud>(); }, true);
+}
+BENCHMARK(BM_ZdalneOtwarcia_WolnaChmura)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -90,6 +90,10 @@ bool ZaGleboka(std::string_view tekst) {
     return false;
 }
 
+std::string NieOtwarte(int idCentrali, int numer) {
+    return "Output " + std::to_string(numer) + " of controller " + std::to_string(idCentrali) + " not opened";
+}
+
 const std::string BladGlebokosci = "the answer nests deeper than " + std::to_string(NajglebszaOdpowiedz) + " levels";
 
 } // namespace
@@ -159,7 +163,7 @@ void TDMCloud::Start() {
         return;
     DataModuleCreate();
     const UstawieniaChmury u = ustawienia_->Ustawienia();
-    platform::net::HttpsServer::Options opcje;
+    platform::net::HttpsServer::Options opcje = OpcjeSerwera;
     opcje.port = u.PortNasluchu;
     opcje.certFile = u.CertFile;
     opcje.keyFile = u.KeyFile;
@@ -174,6 +178,12 @@ void TDMCloud::Start() {
     // The first poll, right behind the login: the timer's next one may be a
     // minute away.
     TimerCloudTimer();
+}
+
+platform::net::HttpsServer::Options TDMCloud::DomyslneOpcjeSerwera() {
+    platform::net::HttpsServer::Options opcje;
+    opcje.handlingTimeout = opcje.requestTimeout + CzasPolaczenia + CzasOdczytu;
+    return opcje;
 }
 
 void TDMCloud::Stop() {
@@ -426,17 +436,22 @@ int TDMCloud::CzytajUzytkownika(long status, std::string_view body, std::string&
     return 0;
 }
 
-std::optional<int> TDMCloud::SprawdzToken(const std::string& bearer, bool* bladChmury) {
+std::optional<int> TDMCloud::SprawdzToken(const std::string& bearer, std::chrono::steady_clock::time_point deadline,
+                                          bool* bladChmury) {
     std::string adres, token;
     {
         std::lock_guard blokada(blokada_);
         adres = address_;
         token = token_;
     }
-    if (adres.empty())
+    const auto zostalo =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (adres.empty() || zostalo <= std::chrono::milliseconds::zero())
         return std::nullopt;
     THttpRequest klient;
     UstawKlienta(klient);
+    klient.Client().setConnectTimeout(std::min(CzasPolaczenia, zostalo));
+    klient.Client().setTransferTimeout(std::min(CzasPolaczenia + CzasOdczytu, zostalo));
     klient.SetApiVersion(2);
     klient.SetBearerToken(token);
     klient.Params() = {{"token", bearer}};
@@ -463,11 +478,12 @@ std::optional<int> TDMCloud::SprawdzToken(const std::string& bearer, bool* bladC
     return idUser;
 }
 
-std::optional<int> TDMCloud::SprawdzTokenKlienta(const std::string& adresKlienta, const std::string& bearer) {
+std::optional<int> TDMCloud::SprawdzTokenKlienta(const std::string& adresKlienta, const std::string& bearer,
+                                                std::chrono::steady_clock::time_point deadline) {
     if (!ogranicznikProb_.Dopuszcza(adresKlienta, bearer))
         return 0;
     bool bladChmury = false;
-    const std::optional<int> idUser = SprawdzToken(bearer, &bladChmury);
+    const std::optional<int> idUser = SprawdzToken(bearer, deadline, &bladChmury);
     // A check that could not be made, or that the cloud failed, says
     // nothing of the token: it is answered as refused, but is no guess.
     if (idUser && *idUser > 0)
@@ -514,8 +530,17 @@ void TDMCloud::OdpowiedzSterowania(const HttpsRequest& request, HttpsResponse& r
         } else if (action == "open" && urzadzenie->IdZarvoKlawiatury != 0) {
             const KlawiaturaMigawki* k = m->ZnajdzKlawiature(urzadzenie->IdZarvoKlawiatury);
             if (k && k->IdCentralaZarvoGsm != 0 && k->Numer >= 1 && k->Numer <= 7) {
-                otworz(k->IdCentralaZarvoGsm, k->Numer, m->PokolenieTabel);
-                odpowiedz["status"] = 1;
+                // The check may have taken long: a door opened after the
+                // client has given up is an open nobody asked for.
+                if (request.clientWaits()) {
+                    otworz(k->IdCentralaZarvoGsm, k->Numer, m->PokolenieTabel);
+                    odpowiedz["status"] = 1;
+                } else {
+                    ZapiszWyjatek(NieOtwarte(k->IdCentralaZarvoGsm, k->Numer) +
+                                      ": the request from " + request.remoteAddress +
+                                      " was no longer waited for once its token was checked",
+                                  "UnitDMCloud", __LINE__);
+                }
             } else {
                 odpowiedz["error"] = 31;
             }
@@ -527,19 +552,27 @@ void TDMCloud::OdpowiedzSterowania(const HttpsRequest& request, HttpsResponse& r
 void TDMCloud::HandleDeviceControl(const HttpsRequest& request, HttpsResponse& response) {
     OdpowiedzSterowania(
         request, response,
-        [this, &request](const std::string& bearer) { return SprawdzTokenKlienta(request.remoteAddress, bearer); },
+        [this, &request](const std::string& bearer) {
+            return SprawdzTokenKlienta(request.remoteAddress, bearer, request.deadline);
+        },
         [] { return MigawkaEnkoderowTeraz(); },
-        [this](int idCentrali, int numer, std::uint64_t pokolenie) {
+        [this, deadline = request.deadline](int idCentrali, int numer, std::uint64_t pokolenie) {
             // The controller is the main thread's: it is looked up there, by
             // id, between ticks; a stopped system opens nothing later. Tables
             // replaced since the snapshot (a restore) may give the id to
             // another controller, which the resident has no right to open.
-            const bool zlecone = ZlecWatkowiGlownemu([idCentrali, numer, pokolenie] {
+            // Nor does anything open once the request's time is over.
+            const bool zlecone = ZlecWatkowiGlownemu([idCentrali, numer, pokolenie, deadline] {
                 if (!MozgIsRunning() || !Centrale)
                     return;
                 if (PokolenieTabelDM() != pokolenie) {
-                    ZapiszWyjatek("Output " + std::to_string(numer) + " of controller " + std::to_string(idCentrali) +
-                                      " not opened: the tables were replaced since the request was judged",
+                    ZapiszWyjatek(NieOtwarte(idCentrali, numer) +
+                                      ": the tables were replaced since the request was judged",
+                                  "UnitDMCloud", __LINE__);
+                    return;
+                }
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    ZapiszWyjatek(NieOtwarte(idCentrali, numer) + ": the request's time ran out before its turn came",
                                   "UnitDMCloud", __LINE__);
                     return;
                 }

@@ -201,7 +201,8 @@ public:
     // The endpoint's answer without the network: sprawdzToken asks the
     // cloud whose the resident's token is (nothing: it could not be asked;
     // 0 or below: refused); otworz requests the controller's output, named
-    // by ids of the tables of the snapshot's generation.
+    // by ids of the tables of the snapshot's generation, and only while the
+    // request's client still waits (logged when it no longer does).
     using SprawdzenieTokenu = std::function<std::optional<int>(const std::string& bearer)>;
     using Otwarcie = std::function<void(int idCentralaZarvoGsm, int numer, std::uint64_t pokolenieTabel)>;
     using Migawka = std::function<std::shared_ptr<const MigawkaEnkoderow>()>;
@@ -249,6 +250,12 @@ public:
     // that the encoders' calls never wait for one another or the worker.
     THttpRequest IdHTTPMain;
     platform::net::HttpsServer IdHTTPServer;
+    // The endpoint's bounds; each start adds the port and the files of the
+    // settings. Tests give it short deadlines and small tables.
+    platform::net::HttpsServer::Options OpcjeSerwera = DomyslneOpcjeSerwera();
+    // A request is acted on for as long as its client may have waited for
+    // it: its own deadline, then the whole time of the token check.
+    static platform::net::HttpsServer::Options DomyslneOpcjeSerwera();
 
 private:
     // Requests that can be cancelled while they run: the endpoint's token
@@ -277,11 +284,14 @@ private:
     bool WyslijZPrzerwaniem(THttpRequest& klient, const std::string& url, WToku& wToku);
     void Przerwij(WToku& wToku);
     // bladChmury: set when the cloud answered with an error status (500 or
-    // above), which says nothing of the token.
-    std::optional<int> SprawdzToken(const std::string& bearer, bool* bladChmury = nullptr);
+    // above), which says nothing of the token. The check is given up at the
+    // deadline, past which its answer would be acted on no more.
+    std::optional<int> SprawdzToken(const std::string& bearer, std::chrono::steady_clock::time_point deadline,
+                                    bool* bladChmury = nullptr);
     // The check of a client's token, unless its address has had too many
     // refused: then refused without asking the cloud.
-    std::optional<int> SprawdzTokenKlienta(const std::string& adresKlienta, const std::string& bearer);
+    std::optional<int> SprawdzTokenKlienta(const std::string& adresKlienta, const std::string& bearer,
+                                           std::chrono::steady_clock::time_point deadline);
     std::string Adres() const;
     // The address of a "/facility/" operation and the credentials' fields.
     std::string Poswiadczenia(const std::string& path, Pola& pola) const;

@@ -131,8 +131,9 @@ struct Osiedle {
     // before MozgStart, which links it. The controller's port does not
     // exist: the tick's command 8 goes nowhere.
     static constexpr int UrzadzenieMieszkanca = 1;
-    void DodajUrzadzenieNaKlawiaturze() {
-        Centrale->Dodaj(1, "Centrala", 2, 1, 1001, 41, 0, false, {}, {}, {}, {}, {});
+    // com: the controller's line.
+    void DodajUrzadzenieNaKlawiaturze(int com = 2) {
+        Centrale->Dodaj(1, "Centrala", com, 1, 1001, 41, 0, false, {}, {}, {}, {}, {});
         Klawiatury->Dodaj(1, 1, 3, "Klatka A", 0);
         UzytkownicyUrzadzenia->DodajRekord(UrzadzenieMieszkanca, 1, 1, 0, 0, "mieszkaniec@osiedle.pl", 1, true, 1, {});
     }

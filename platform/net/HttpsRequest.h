@@ -1,4 +1,7 @@
 #pragma once
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +21,16 @@ struct HttpsRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string remoteAddress;
+    // Past it the request is no longer acted on: the server sets it from
+    // the request's first byte. A request made elsewhere has none.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // Set by the server once the connection the request came on has
+    // closed: its client no longer waits for the answer.
+    std::shared_ptr<const std::atomic<bool>> connectionClosed;
 
+    // Whether anyone still waits for what the request asked: its
+    // connection is open and its deadline has not passed.
+    bool clientWaits() const;
     // The first header of that name (any case), or nothing.
     std::optional<std::string> header(std::string_view name) const;
     // The first parameter of that name, or nothing.

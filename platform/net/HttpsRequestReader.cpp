@@ -212,6 +212,11 @@ std::optional<std::string> HttpsRequest::header(std::string_view name) const
     return std::nullopt;
 }
 
+bool HttpsRequest::clientWaits() const
+{
+    return !(connectionClosed && connectionClosed->load()) && std::chrono::steady_clock::now() < deadline;
+}
+
 std::optional<std::string> HttpsRequest::parameter(std::string_view name) const
 {
     for (const auto& [key, value] : parameters)

@@ -13,11 +13,13 @@
 #include <boost/beast/http/write.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -26,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/net/CloseOnExec.h"
@@ -93,11 +96,19 @@ bool setUpContext(SSL_CTX& ctx, const HttpsServer::Options& options, std::string
     return true;
 }
 
-// A fixed pool of threads with a short queue of requests read whole; a
-// request that finds the queue full is refused rather than kept in memory.
+// A fixed pool of threads over the requests read whole. They wait by their
+// client's address, each address with a short queue of its own, and the
+// threads take them in turn across the addresses: one client can neither
+// fill the waiting places nor stand in front of the others, and a client
+// with nothing waiting is next behind one request of each other address. A
+// request that finds its address's queue, or the whole, full is refused
+// rather than kept in memory.
 class HandlerPool {
 public:
-    HandlerPool(std::size_t threads, std::size_t maxQueued) : maxQueued_(std::max<std::size_t>(maxQueued, 1))
+    using Job = std::function<void()>;
+
+    HandlerPool(std::size_t threads, std::size_t maxQueued, std::size_t maxQueuedPerAddress)
+        : maxQueued_(maxQueued), maxPerAddress_(maxQueuedPerAddress)
     {
         for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i)
             threads_.emplace_back([this] { work(); });
@@ -105,26 +116,62 @@ public:
 
     ~HandlerPool() { shutdown(); }
 
-    bool submit(std::function<void()> job)
+    // key names the job for withdraw(): one job of a key waits at a time.
+    bool submit(const void* key, const std::string& address, Job job)
     {
         {
             std::lock_guard guard(lock_);
-            if (shutdown_ || jobs_.size() >= maxQueued_)
+            if (shutdown_ || queued_ >= maxQueued_ || maxPerAddress_ == 0)
                 return false;
-            jobs_.push_back(std::move(job));
+            auto waiting = waiting_.find(address);
+            if (waiting == waiting_.end()) {
+                waiting = waiting_.emplace(address, std::deque<Waiting>()).first;
+                turns_.push_back(waiting);
+            } else if (waiting->second.size() >= maxPerAddress_) {
+                return false;
+            }
+            waiting->second.push_back({key, std::move(job)});
+            keys_[key] = waiting;
+            ++queued_;
         }
         work_.notify_one();
         return true;
     }
 
+    // The job of the key if it still waits, taken out of the queue; empty
+    // when it runs or ran. Destroying it may free what it holds: the caller
+    // chooses where.
+    Job withdraw(const void* key)
+    {
+        std::lock_guard guard(lock_);
+        const auto found = keys_.find(key);
+        if (found == keys_.end())
+            return {};
+        const auto waiting = found->second;
+        keys_.erase(found);
+        auto& jobs = waiting->second;
+        const auto job = std::find_if(jobs.begin(), jobs.end(), [key](const Waiting& w) { return w.key == key; });
+        Job taken = std::move(job->job);
+        jobs.erase(job);
+        --queued_;
+        if (jobs.empty()) {
+            turns_.erase(std::find(turns_.begin(), turns_.end(), waiting));
+            waiting_.erase(waiting);
+        }
+        return taken;
+    }
+
     // Drops the jobs not begun and waits for those that run.
     void shutdown()
     {
-        std::deque<std::function<void()>> dropped;
+        Addresses dropped;
         {
             std::lock_guard guard(lock_);
             shutdown_ = true;
-            dropped.swap(jobs_);
+            turns_.clear();
+            keys_.clear();
+            dropped.swap(waiting_);
+            queued_ = 0;
         }
         work_.notify_all();
         for (std::thread& thread : threads_)
@@ -133,29 +180,60 @@ public:
     }
 
 private:
+    struct Waiting {
+        const void* key;
+        Job job;
+    };
+    using Addresses = std::map<std::string, std::deque<Waiting>>;
+
     void work()
     {
         for (;;) {
-            std::function<void()> job;
+            Job job;
             {
                 std::unique_lock guard(lock_);
-                work_.wait(guard, [&] { return !jobs_.empty() || shutdown_; });
+                work_.wait(guard, [&] { return !turns_.empty() || shutdown_; });
                 if (shutdown_)
                     return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
+                const auto waiting = turns_.front();
+                turns_.pop_front();
+                auto& jobs = waiting->second;
+                keys_.erase(jobs.front().key);
+                job = std::move(jobs.front().job);
+                jobs.pop_front();
+                --queued_;
+                if (jobs.empty())
+                    waiting_.erase(waiting);
+                else
+                    turns_.push_back(waiting);
             }
             job();
         }
     }
 
     const std::size_t maxQueued_;
+    const std::size_t maxPerAddress_;
     std::mutex lock_;
     std::condition_variable work_;
-    std::deque<std::function<void()>> jobs_;
+    Addresses waiting_;
+    // The addresses with a job waiting, in the order they are served.
+    std::deque<Addresses::iterator> turns_;
+    std::map<const void*, Addresses::iterator> keys_;
+    std::size_t queued_ = 0;
     bool shutdown_ = false;
     std::vector<std::thread> threads_;
 };
+
+// The connections may hold half of the descriptors the process may open;
+// the other half is left to the rest of the program: its database
+// connections, files, serial ports and other servers.
+std::size_t descriptorShare()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    return std::max<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 2, 1);
+}
 
 std::string addressText(const asio::ip::address& address)
 {
@@ -173,21 +251,43 @@ struct ServerState {
     HttpsServer::Options options;
     HttpsServer::Handler handler;
     std::atomic<bool> stopping{false};
-    // The open sessions, by address too. A session is mostly released on
-    // the I/O thread, but may be on a handler's thread, or on the stopping
-    // one with the requests a stop drops.
+    // The connections held at once: the table of the options, within what
+    // the process may open.
+    std::size_t connectionTable = 0;
+    // The sessions, and the open connections in all and by address. A
+    // session is mostly released on the I/O thread, but may be on a
+    // handler's thread, or on the stopping one with the requests a stop
+    // drops.
     std::mutex registryLock;
-    std::map<std::string, std::size_t> perAddress;
     std::set<HttpsSession*> sessions;
+    std::size_t openConnections = 0;
+    std::map<std::string, std::size_t> perAddress;
     std::unique_ptr<HandlerPool> pool;
     std::unique_ptr<asio::io_context> io;
     std::unique_ptr<asio::ssl::context> tls;
+};
+
+// How far a connection has got: when the table is full, a connection of
+// the address that holds the most gives its place to a new client, the
+// least advanced of them, and of those the one that has been so the
+// longest.
+enum class Progress {
+    // Waits for its client: no byte yet of a handshake or of a request, or
+    // the last answer said and what follows dropped.
+    Waiting,
+    // A handshake or a request under way.
+    Talking,
+    // A request read whole, waiting for a handler, with one, or being
+    // answered: never shed.
+    Answering,
 };
 
 // One connection, from its handshake to its close; only the I/O thread
 // touches it, but for the answer a handler posts back.
 class HttpsSession : public std::enable_shared_from_this<HttpsSession> {
 public:
+    using Clock = std::chrono::steady_clock;
+
     HttpsSession(ServerState& server, tcp::socket socket, std::string address)
         : server_(server),
           stream_(std::move(socket), *server.tls),
@@ -197,6 +297,7 @@ public:
     {
         std::lock_guard guard(server_.registryLock);
         server_.sessions.insert(this);
+        ++server_.openConnections;
         ++server_.perAddress[address_];
     }
 
@@ -204,13 +305,77 @@ public:
     {
         std::lock_guard guard(server_.registryLock);
         server_.sessions.erase(this);
-        if (auto it = server_.perAddress.find(address_); it != server_.perAddress.end() && --it->second == 0)
-            server_.perAddress.erase(it);
+        uncount();
     }
 
     void start()
     {
         expireAfter(server_.options.requestTimeout);
+        // The client's first bytes tell one that begins its handshake from
+        // one that only holds a place.
+        error_code error;
+        if (stream_.lowest_layer().available(error) > 0 && !error)
+            return handshake();
+        stream_.lowest_layer().async_wait(tcp::socket::wait_read, [self = shared_from_this()](const error_code& error) {
+            if (error || self->server_.stopping)
+                return self->close();
+            self->handshake();
+        });
+    }
+
+    // Ends the connection at once; what is pending completes with an error,
+    // and a request still waiting for a thread is dropped.
+    void close()
+    {
+        if (closed_->exchange(true))
+            return;
+        deadline_.cancel();
+        error_code ignored;
+        stream_.lowest_layer().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.lowest_layer().close(ignored);
+        {
+            std::lock_guard guard(server_.registryLock);
+            uncount();
+        }
+        if (withHandler_)
+            discard(server_.pool->withdraw(this));
+    }
+
+    // I/O thread, under the registry's lock.
+    bool open() const { return !closed_->load(); }
+    const std::string& address() const { return address_; }
+    Progress progress() const { return progress_; }
+    Clock::time_point since() const { return since_; }
+
+private:
+    // Under the registry's lock.
+    void uncount()
+    {
+        if (!counted_)
+            return;
+        counted_ = false;
+        --server_.openConnections;
+        if (auto it = server_.perAddress.find(address_); it != server_.perAddress.end() && --it->second == 0)
+            server_.perAddress.erase(it);
+    }
+
+    void advance(Progress progress)
+    {
+        progress_ = progress;
+        since_ = Clock::now();
+    }
+
+    // A job taken back from the pool holds the session: it is let go on the
+    // I/O thread later, not inside the session's own call.
+    void discard(HandlerPool::Job job)
+    {
+        if (job)
+            asio::post(stream_.get_executor(), [job = std::move(job)] {});
+    }
+
+    void handshake()
+    {
+        advance(Progress::Talking);
         stream_.async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](const error_code& error) {
             if (error)
                 return self->close();
@@ -218,25 +383,34 @@ public:
         });
     }
 
-    // Ends the connection at once; what is pending completes with an error.
-    void close()
-    {
-        deadline_.cancel();
-        error_code ignored;
-        stream_.lowest_layer().shutdown(tcp::socket::shutdown_both, ignored);
-        stream_.lowest_layer().close(ignored);
-    }
+    void expireAfter(Clock::duration time) { expireAt(Clock::now() + time); }
 
-private:
-    void expireAfter(std::chrono::steady_clock::duration time)
+    void expireAt(Clock::time_point time)
     {
-        deadline_.expires_after(time);
-        deadline_.async_wait([weak = weak_from_this()](const error_code& error) {
+        deadline_.expires_at(time);
+        // A wait that had already ended when the timer was set again must
+        // not act on the new state.
+        deadline_.async_wait([weak = weak_from_this(), set = ++timerSet_](const error_code& error) {
             if (error)
                 return;
-            if (auto self = weak.lock())
-                self->close();
+            if (auto self = weak.lock(); self && self->timerSet_ == set)
+                self->expired();
         });
+    }
+
+    void expired()
+    {
+        if (withHandler_) {
+            // Past its time before a thread took it up: answered without
+            // its handler. One whose handler runs is answered by it.
+            if (auto job = server_.pool->withdraw(this)) {
+                discard(std::move(job));
+                withHandler_ = false;
+                respond(503, std::string(), "text/plain", false, true);
+            }
+            return;
+        }
+        close();
     }
 
     // Between requests the connection may idle for the keep-alive time; a
@@ -245,22 +419,48 @@ private:
     {
         if (!pending_.empty()) {
             // The client sent its next request before this answer.
-            expireAfter(server_.options.requestTimeout);
+            beginRequest();
             return process();
         }
+        advance(Progress::Waiting);
         expireAfter(server_.options.keepAliveTimeout);
-        readMore(true);
+        read();
     }
 
-    void readMore(bool idle)
+    void beginRequest()
     {
-        stream_.async_read_some(asio::buffer(chunk_), [self = shared_from_this(), idle](const error_code& error,
-                                                                                        std::size_t size) {
+        requestBegan_ = Clock::now();
+        advance(Progress::Talking);
+        expireAfter(server_.options.requestTimeout);
+    }
+
+    // What the connection reads while a request is with a handler or its
+    // answer is written: enough to see the client go, no more.
+    std::size_t readAheadLimit() const
+    {
+        return server_.options.maxHeadBytes + server_.options.maxBodyBytes + chunk_.size();
+    }
+
+    // One read at a time. It goes on while a request is with a handler, so
+    // that a client that closes is seen to have gone; the bytes it brings
+    // wait for their turn.
+    void read()
+    {
+        if (reading_ || ((withHandler_ || writing_) && pending_.size() >= readAheadLimit()))
+            return;
+        reading_ = true;
+        stream_.async_read_some(asio::buffer(chunk_), [self = shared_from_this()](const error_code& error,
+                                                                                  std::size_t size) {
+            self->reading_ = false;
+            if (self->lingering_)
+                return self->dropped(error, size);
             if (error || self->server_.stopping)
                 return self->close();
-            if (idle)
-                self->expireAfter(self->server_.options.requestTimeout);
             self->pending_.append(self->chunk_.data(), size);
+            if (self->withHandler_ || self->writing_)
+                return self->read();
+            if (self->progress_ == Progress::Waiting)
+                self->beginRequest();
             self->process();
         });
     }
@@ -275,14 +475,18 @@ private:
             if (reader_.expectsContinue() && !continueSent_) {
                 continueSent_ = true;
                 static constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
+                writing_ = true;
                 return asio::async_write(stream_, asio::buffer(Continue.data(), Continue.size()),
                                          [self = shared_from_this()](const error_code& error, std::size_t) {
+                                             self->writing_ = false;
                                              if (error)
                                                  return self->close();
-                                             self->readMore(false);
+                                             if (!self->pending_.empty())
+                                                 return self->process();
+                                             self->read();
                                          });
             }
-            return readMore(false);
+            return read();
         case HttpsRequestReader::State::Refused:
             return respond(reader_.refusal(), std::string(), "text/plain", false, true);
         case HttpsRequestReader::State::Complete:
@@ -290,40 +494,56 @@ private:
         }
         const bool keepAlive = reader_.keepAlive();
         auto request = std::make_shared<HttpsRequest>(reader_.take(address_));
+        request->deadline = requestBegan_ + server_.options.handlingTimeout;
+        request->connectionClosed = closed_;
         continueSent_ = false;
+        withHandler_ = true;
+        advance(Progress::Answering);
         // No deadline while the handler runs: it may wait for a peer of its
-        // own, within that peer's time-outs.
-        deadline_.cancel();
-        const bool queued = server_.pool->submit([self = shared_from_this(), request, keepAlive]() mutable {
+        // own, within that peer's time-outs. One that waits for a thread
+        // past the request's time is answered without it.
+        expireAt(request->deadline);
+        const bool queued = server_.pool->submit(this, address_, [self = shared_from_this(), request, keepAlive] {
             // A request whose turn comes after the stop began is dropped, as
             // those still waiting when the stop reaches the pool are: its
             // connection is closed already, so nobody would hear what it did.
             if (self->server_.stopping)
                 return;
             HttpsResponse response;
-            try {
-                self->server_.handler(*request, response);
-            } catch (...) {
-                // No exception text goes back to the client.
-                response = HttpsResponse();
-                response.status = 500;
+            if (!request->clientWaits()) {
+                // Its client has gone, or has waited past the request's
+                // time: nothing is done for it.
+                response.status = 503;
+            } else {
+                try {
+                    self->server_.handler(*request, response);
+                } catch (...) {
+                    // No exception text goes back to the client.
+                    response = HttpsResponse();
+                    response.status = 500;
+                }
             }
             auto executor = self->stream_.get_executor();
             // The session goes back to the I/O thread with the answer.
             asio::post(executor, [self = std::move(self), response = std::move(response),
                                   head = request->method == "HEAD", keepAlive]() mutable {
-                           self->respond(response.status, std::move(response.body), response.contentType, head,
-                                         !keepAlive);
-                       });
+                self->withHandler_ = false;
+                self->respond(response.status, std::move(response.body), response.contentType, head,
+                              !keepAlive || response.status == 503);
+            });
         });
-        if (!queued)
-            respond(503, std::string(), "text/plain", false, true);
+        if (!queued) {
+            withHandler_ = false;
+            return respond(503, std::string(), "text/plain", false, true);
+        }
+        read();
     }
 
     void respond(int status, std::string body, const std::string& contentType, bool head, bool last)
     {
-        if (server_.stopping)
+        if (server_.stopping || !open())
             return close();
+        advance(Progress::Answering);
         response_ = {};
         response_.version(11);
         response_.result(static_cast<unsigned>(status >= 100 && status <= 999 ? status : 500));
@@ -333,7 +553,9 @@ private:
         if (!head)
             response_.body() = std::move(body);
         expireAfter(server_.options.writeTimeout);
+        writing_ = true;
         http::async_write(stream_, response_, [self = shared_from_this(), last](const error_code& error, std::size_t) {
+            self->writing_ = false;
             if (error || self->server_.stopping)
                 return self->close();
             if (last)
@@ -348,23 +570,34 @@ private:
     {
         error_code ignored;
         stream_.lowest_layer().shutdown(tcp::socket::shutdown_send, ignored);
+        lingering_ = true;
+        advance(Progress::Waiting);
         expireAfter(LingerTime);
-        drain(0);
+        // A read still under way drops what it brings the same way.
+        if (!reading_)
+            drain();
     }
 
-    void drain(std::size_t drained)
+    void drain()
     {
-        stream_.next_layer().async_read_some(
-            asio::buffer(chunk_), [self = shared_from_this(), drained](const error_code& error, std::size_t size) {
-                if (error || drained + size > LingerBytes || self->server_.stopping)
-                    return self->close();
-                self->drain(drained + size);
-            });
+        stream_.next_layer().async_read_some(asio::buffer(chunk_), [self = shared_from_this()](
+                                                                       const error_code& error, std::size_t size) {
+            self->dropped(error, size);
+        });
+    }
+
+    void dropped(const error_code& error, std::size_t size)
+    {
+        drained_ += size;
+        if (error || drained_ > LingerBytes || server_.stopping)
+            return close();
+        drain();
     }
 
     ServerState& server_;
     asio::ssl::stream<tcp::socket> stream_;
     asio::steady_timer deadline_;
+    std::uint64_t timerSet_ = 0;
     const std::string address_;
     HttpsRequestReader reader_;
     std::array<char, 4096> chunk_{};
@@ -373,6 +606,19 @@ private:
     std::string pending_;
     bool continueSent_ = false;
     http::response<http::string_body> response_;
+    // Shared with the requests handed to the handler, which read it.
+    const std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
+    // Counted among the open connections; under the registry's lock.
+    bool counted_ = true;
+    bool reading_ = false;
+    bool writing_ = false;
+    // A request read whole whose answer has not been begun.
+    bool withHandler_ = false;
+    bool lingering_ = false;
+    std::size_t drained_ = 0;
+    Progress progress_ = Progress::Waiting;
+    Clock::time_point since_ = Clock::now();
+    Clock::time_point requestBegan_;
 };
 
 struct HttpsServer::Impl : ServerState {
@@ -395,8 +641,28 @@ struct HttpsServer::Impl : ServerState {
     }
 
     void accept();
+    // Under the registry's lock: the connection to shed for a new client,
+    // or none when every one is answering.
+    HttpsSession* leastAdvanced() const;
     void closeAll();
 };
+
+HttpsSession* HttpsServer::Impl::leastAdvanced() const
+{
+    // An address with many connections gives one up before a client that
+    // has only its own, which may not yet have said its first word however
+    // fast the others come back.
+    const auto rank = [this](const HttpsSession& session) {
+        const auto held = perAddress.find(session.address());
+        const std::size_t fromAddress = held == perAddress.end() ? 0 : held->second;
+        return std::tuple(SIZE_MAX - fromAddress, session.progress(), session.since());
+    };
+    HttpsSession* least = nullptr;
+    for (HttpsSession* session : sessions)
+        if (session->open() && session->progress() != Progress::Answering && (!least || rank(*session) < rank(*least)))
+            least = session;
+    return least;
+}
 
 void HttpsServer::Impl::accept()
 {
@@ -416,14 +682,28 @@ void HttpsServer::Impl::accept()
         error_code peerError;
         const auto peer = socket.remote_endpoint(peerError);
         const std::string address = peerError ? std::string() : addressText(peer.address());
+        // A new client always gets its handshake, within the cap of its
+        // address: a full table sheds a connection for it.
         bool room = false;
-        {
+        std::shared_ptr<HttpsSession> shed;
+        if (!peerError) {
             std::lock_guard guard(registryLock);
             const auto known = perAddress.find(address);
             const std::size_t fromAddress = known == perAddress.end() ? 0 : known->second;
-            room = sessions.size() < options.maxConnections && fromAddress < options.maxConnectionsPerAddress;
+            if (fromAddress < options.maxConnectionsPerAddress) {
+                room = openConnections < connectionTable;
+                if (!room)
+                    if (HttpsSession* least = leastAdvanced()) {
+                        // One whose last holder is letting it go frees its
+                        // place by itself.
+                        shed = least->weak_from_this().lock();
+                        room = true;
+                    }
+            }
         }
-        if (peerError || !room) {
+        if (shed)
+            shed->close();
+        if (!room) {
             error_code ignored;
             socket.close(ignored);
         } else {
@@ -437,10 +717,17 @@ void HttpsServer::Impl::closeAll()
 {
     error_code ignored;
     acceptor->close(ignored);
-    // A session whose last holder is releasing it waits for the lock with
-    // its members whole, so closing it here is safe.
-    std::lock_guard guard(registryLock);
-    for (HttpsSession* session : sessions)
+    // Taken out of the register first: a close leaves the counts under its
+    // lock. A session whose last holder is releasing it closes its socket
+    // as it goes.
+    std::vector<std::shared_ptr<HttpsSession>> open;
+    {
+        std::lock_guard guard(registryLock);
+        for (HttpsSession* session : sessions)
+            if (auto held = session->weak_from_this().lock())
+                open.push_back(std::move(held));
+    }
+    for (const auto& session : open)
         session->close();
 }
 
@@ -491,7 +778,8 @@ bool HttpsServer::start(const Options& options, Handler handler)
                  (error ? error.message() : std::string("no port"));
         return false;
     }
-    impl->pool = std::make_unique<HandlerPool>(options.threads, options.maxQueued);
+    impl->connectionTable = std::min(options.maxConnections, descriptorShare());
+    impl->pool = std::make_unique<HandlerPool>(options.threads, options.maxQueued, options.maxQueuedPerAddress);
     impl->work.emplace(impl->io->get_executor());
     impl->accept();
     impl->thread = std::thread([io = impl->io.get()] { io->run(); });

@@ -14,15 +14,27 @@ namespace platform::net {
 // handler on a thread of a fixed pool; the handler does its own routing.
 //
 // Whatever a client on the network sends, the server keeps its memory, its
-// threads and its time. One thread reads and writes every connection
-// without blocking, so a client that trickles holds no handler's thread.
-// Before any handler runs, a request must fit its bounds: TLS 1.2 or later;
-// its head in bytes and lines (431); a body only with a Content-Length
-// (chunked, or a PUT without one: 411) within the limit (413) and without
-// a content coding (415); the handshake, and each request's head and body,
-// whole within a deadline, however slowly the bytes come. Connections are
-// capped in all and per client address: those beyond are closed at once.
-// stop() does not wait for idle clients: it closes every connection first.
+// threads and its time, and serves the other clients. One thread reads and
+// writes every connection without blocking, so a client that trickles holds no
+// handler's thread and an idle connection costs little: the table holds
+// hundreds, within half of the descriptors the process may open, and a client
+// address at most a few. A full table takes a new client in all the same, in
+// place of a connection of the address that holds the most: the one of them
+// that has got least far (one that has not begun its handshake or its next
+// request before one under way), the longest so first; a request read whole is
+// never shed. Before any handler runs, a request must fit its bounds: TLS 1.2
+// or later; its head in bytes and lines (431); a body only with a
+// Content-Length (chunked, or a PUT without one: 411) within the limit (413)
+// and without a content coding (415); the handshake, and each request's head
+// and body, whole within a deadline, however slowly the bytes come. Requests
+// read whole wait for a thread by address, a few of each at most (503 beyond),
+// and are taken in turn across the addresses. Nothing is done for a client that
+// has gone: the connection is read on while its request waits or runs, a
+// request whose client has closed never reaches its handler, one still waiting
+// when its time from its first byte has passed is answered 503 without it, and
+// a handler that runs can ask whether its client still waits
+// (HttpsRequest::clientWaits). stop() does not wait for idle clients: it closes
+// every connection first.
 class HttpsServer {
 public:
     using Handler = std::function<void(const HttpsRequest&, HttpsResponse&)>;
@@ -38,10 +50,16 @@ public:
         // For an encrypted key; a key without a password ignores it.
         std::string keyPassword;
         std::size_t threads = 4;
-        // Requests read whole and waiting for a thread; beyond them a
-        // request is answered 503 at once.
-        std::size_t maxQueued = 16;
-        std::size_t maxConnections = 64;
+        // Requests read whole and waiting for a thread, in all and from one
+        // client address; beyond either a request is answered 503 at once.
+        // A connection has one waiting at most, so the table bounds them
+        // too.
+        std::size_t maxQueued = 512;
+        std::size_t maxQueuedPerAddress = 2;
+        // Connections held at once (at most half of the process's
+        // descriptors), and from one client address; one beyond the cap of
+        // its address is closed at once.
+        std::size_t maxConnections = 512;
         std::size_t maxConnectionsPerAddress = 8;
         // The request line and the header lines together.
         std::size_t maxHeadBytes = 8 * 1024;
@@ -52,6 +70,9 @@ public:
         Duration writeTimeout{5'000};
         // How long a connection may idle before its next request.
         Duration keepAliveTimeout{5'000};
+        // How long from its first byte a request is acted on: its
+        // HttpsRequest::deadline.
+        Duration handlingTimeout{15'000};
     };
 
     HttpsServer();

@@ -23,7 +23,9 @@
 #include "tests/support/CloudServices.h"
 #include "tests/support/ControllerPeer.h"
 #include "tests/support/FakeCloud.h"
+#include "tests/support/LoopbackClients.h"
 #include "tests/support/ModelSupport.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/SettableClock.h"
 #include "tests/support/TemporaryHome.h"
@@ -394,6 +396,174 @@ TEST_F(TDMCloudLinkTest, ChecksTheCloudFailedStopNoAddress) {
                   (std::pair<long, std::string>{200, R"({"status":1})"}));
         EXPECT_EQ(OpensSent(peer, 5).size(), 1u);
     }
+}
+
+// A flood of guessed tokens from many addresses, each connection sending
+// its guesses one behind the other, takes no place the resident needs: each
+// address has its own share of the requests waiting for a thread, and the
+// resident's, from an address with nothing waiting, is next in turn.
+TEST_F(TDMCloudLinkTest, AFloodOfGuessesFromManyAddressesLeavesTheResidentServed) {
+    TemporaryHome home;
+    StartLoggedIn();
+    WrongTokenFlood::Shape shape;
+    for (int i = 2; i < 42; ++i)
+        shape.addresses.push_back("127.0.0." + std::to_string(i));
+    shape.target = "/device/control?idUserDevice=1&action=open";
+    WrongTokenFlood flood(cloud.PortSerwera(), shape);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t answered = flood.answered();
+        ASSERT_TRUE(PollUntil([] {}, [&] { return flood.answered() >= answered + 32; }, 20s, 5ms))
+            << "the flood stopped";
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(Send(Method::Put, shape.target, FakeCloud::ResidentToken),
+                  (std::pair<long, std::string>{200, R"({"status":1})"}));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    }
+}
+
+// An open is carried out only while its client still waits, and within the
+// time the endpoint gives a request from its first byte: a request whose
+// client has gone, or whose time has passed, opens nothing, wherever on its
+// way that happens. The endpoint has one thread here, which a guess keeps
+// while the cloud holds its check. (A request whose time passes while it
+// waits for a thread never reaches the handler: the server's own test.)
+TEST_F(TDMCloudLinkTest, AnOpenWhoseClientHasGoneOrWhoseTimeHasPassedOpensNothing) {
+    TemporaryHome home;
+    cloud.OpcjeSerwera.threads = 1;
+    cloud.OpcjeSerwera.requestTimeout = 500ms;
+    cloud.OpcjeSerwera.handlingTimeout = 1500ms;
+    StartLoggedIn();
+    const int port = cloud.PortSerwera();
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const auto put = [&](const std::string& token) {
+        return "PUT " + open + " HTTP/1.1\r\nHost: desk\r\nContent-Length: 0\r\nAuthorization: Bearer " + token +
+               "\r\n\r\n";
+    };
+    const auto residentChecks = [&] {
+        std::size_t n = 0;
+        for (const auto& r : Requests("/facility/getUserFromToken"))
+            n += r.fields == Fields{{"token", FakeCloud::ResidentToken}} ? 1 : 0;
+        return n;
+    };
+    const auto log = [] {
+        std::ifstream in(FolderDokumentow() + "/kandor_exception.log", std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // A request that waits behind everything before it, so that what waited
+    // has had its turn once it is answered.
+    const auto behindTheRest = [&] { EXPECT_EQ(Send(Method::Get, open, "").first, 405); };
+    const auto guessHoldingTheThread = [&](TlsTestClient& guess) {
+        service.hold();
+        const std::size_t before = service.requests().size();
+        ASSERT_TRUE(guess.handshake());
+        ASSERT_TRUE(guess.send(put("zgadywany")));
+        ASSERT_TRUE(service.waitForRequests(before + 1, 10s));
+    };
+
+    {
+        SCOPED_TRACE("the client gave up while its request waited");
+        TlsTestClient guess(port, "127.0.0.2");
+        guessHoldingTheThread(guess);
+        TlsTestClient resident(port);
+        ASSERT_TRUE(resident.handshake());
+        ASSERT_TRUE(resident.send(put(FakeCloud::ResidentToken)));
+        resident.close();
+        service.release();
+        EXPECT_EQ(guess.status(), 401);
+        behindTheRest();
+        EXPECT_EQ(residentChecks(), 0u);
+        EXPECT_TRUE(OpensSent(peer, 10).empty());
+    }
+    {
+        SCOPED_TRACE("its time passed during the check");
+        const std::size_t logged = count(log(), "getUserFromToken");
+        const std::size_t checked = residentChecks();
+        service.hold();
+        TlsTestClient resident(port);
+        ASSERT_TRUE(resident.handshake());
+        ASSERT_TRUE(resident.send(put(FakeCloud::ResidentToken)));
+        ASSERT_TRUE(PollUntil([] {}, [&] { return residentChecks() == checked + 1; }, 10s, 5ms));
+        // The check is given up at the request's time: nobody is told of an
+        // open.
+        const std::string answer = resident.answers(1);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+        EXPECT_EQ(answer.find("status"), std::string::npos) << answer;
+        service.release();
+        EXPECT_EQ(mainThread.pending(), 0u);
+        EXPECT_TRUE(OpensSent(peer, 10).empty());
+        EXPECT_EQ(count(log(), "getUserFromToken"), logged + 1) << log();
+    }
+    {
+        SCOPED_TRACE("its time passed before the main thread took the open up");
+        EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken),
+                  (std::pair<long, std::string>{200, R"({"status":1})"}));
+        const auto answered = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(answered + cloud.OpcjeSerwera.handlingTimeout + 100ms);
+        EXPECT_EQ(mainThread.pending(), 1u);
+        EXPECT_TRUE(OpensSent(peer, 10).empty());
+        EXPECT_EQ(count(log(), "Output 3 of controller 1 not opened"), 1u) << log();
+    }
+    {
+        SCOPED_TRACE("in time");
+        EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken),
+                  (std::pair<long, std::string>{200, R"({"status":1})"}));
+        EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
+    }
+}
+
+// The token check may take long: what it finds is acted on only if the
+// request's client still waits once the check is over.
+TEST(DeviceControlAnswer, NoOpenIsRequestedForAClientThatStoppedWaitingDuringTheCheck) {
+    TemporaryHome home;
+    auto estate = std::make_shared<MigawkaEnkoderow>();
+    estate->UrzadzeniaUzytkownikow = {{1, {1, true, 10}}};
+    estate->Klawiatury = {{10, {10, 5, 3}}};
+    struct Case {
+        const char* name;
+        std::function<void(platform::net::HttpsRequest&)> duringTheCheck;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"still waited for", [](platform::net::HttpsRequest&) {}, true},
+        {"its client closed",
+         [](platform::net::HttpsRequest& r) { r.connectionClosed = std::make_shared<std::atomic<bool>>(true); }, false},
+        {"its time ran out", [](platform::net::HttpsRequest& r) { r.deadline = std::chrono::steady_clock::now(); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::net::HttpsRequest request;
+        request.method = "PUT";
+        request.path = "/device/control";
+        request.headers = {{"Authorization", "Bearer token"}};
+        request.parameters = {{"action", "open"}, {"idUserDevice", "1"}};
+        request.remoteAddress = "192.0.2.1";
+        int opened = 0;
+        platform::net::HttpsResponse response;
+        TDMCloud::OdpowiedzSterowania(
+            request, response,
+            [&](const std::string&) {
+                c.duringTheCheck(request);
+                return std::optional<int>(FakeCloud::ResidentUser);
+            },
+            [&] { return estate; }, [&](int, int, std::uint64_t) { ++opened; });
+        EXPECT_EQ(opened, c.opens ? 1 : 0);
+        EXPECT_EQ(response.body, c.opens ? R"({"status":1})" : "{}");
+    }
+    std::ifstream in(FolderDokumentow() + "/kandor_exception.log", std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::size_t logged = 0;
+    for (auto at = log.find("Output 3 of controller 5 not opened"); at != std::string::npos;
+         at = log.find("Output 3 of controller 5 not opened", at + 1))
+        ++logged;
+    EXPECT_EQ(logged, 2u) << log;
 }
 
 // An open asked for before the controller has ever called goes to the

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "platform/net/HttpRequest.h"
+#include "tests/support/LoopbackClients.h"
+#include "tests/support/PollUntil.h"
 #include "tests/support/TestCertificate.h"
 
 namespace {
@@ -37,124 +39,6 @@ using platform::net::HttpsRequest;
 using platform::net::HttpsResponse;
 using platform::net::HttpsServer;
 using namespace std::chrono_literals;
-
-// A TCP connection to 127.0.0.1 that may then talk TLS with a chosen
-// highest version.
-class RawClient {
-public:
-    // from: the local address to connect from (127.0.0.1 to 127.255.255.254
-    // all reach the server).
-    explicit RawClient(int port, const char* from = nullptr) {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (from) {
-            sockaddr_in local{};
-            local.sin_family = AF_INET;
-            ::inet_pton(AF_INET, from, &local.sin_addr);
-            ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        timeval limit{10, 0};
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
-    ~RawClient() {
-        if (ssl_)
-            SSL_free(ssl_);
-        if (ctx_)
-            SSL_CTX_free(ctx_);
-        ::close(socket_);
-    }
-
-    bool connected() const { return connected_; }
-
-    // The handshake with at most the given version; security level 0, so
-    // that only the server can be what refuses an old version.
-    bool handshake(int maxVersion) {
-        ctx_ = SSL_CTX_new(TLS_client_method());
-        SSL_CTX_set_security_level(ctx_, 0);
-        SSL_CTX_set_cipher_list(ctx_, "ALL:@SECLEVEL=0");
-        SSL_CTX_set_min_proto_version(ctx_, TLS1_VERSION);
-        SSL_CTX_set_max_proto_version(ctx_, maxVersion);
-        ssl_ = SSL_new(ctx_);
-        SSL_set_fd(ssl_, socket_);
-        return SSL_connect(ssl_) == 1;
-    }
-
-    // Sends the bytes over TLS; false once the server has closed.
-    bool send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const int sent = SSL_write(ssl_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 16384)));
-            if (sent <= 0)
-                return false;
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        return true;
-    }
-
-    // The status of the answer, 0 when the connection ended (or 10 s
-    // passed) without one.
-    int status() {
-        std::string answer;
-        char buffer[4096];
-        while (answer.find("\r\n") == std::string::npos) {
-            const int got = SSL_read(ssl_, buffer, sizeof buffer);
-            if (got <= 0)
-                return 0;
-            answer.append(buffer, static_cast<std::size_t>(got));
-        }
-        return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
-    }
-
-    // Whether the server ends the connection without an answer, rather
-    // than answering or saying nothing for 10 s.
-    bool endsWithoutAnswer() {
-        char buffer[4096];
-        const int got = SSL_read(ssl_, buffer, sizeof buffer);
-        const int lastErrno = errno;
-        if (got > 0)
-            return false;
-        const int error = SSL_get_error(ssl_, got);
-        return error != SSL_ERROR_WANT_READ &&
-               !(error == SSL_ERROR_SYSCALL && (lastErrno == EAGAIN || lastErrno == EWOULDBLOCK));
-    }
-
-    // What the server sends until it has begun the given number of answers
-    // and ended the last one's head, or until it closes.
-    std::string answers(int count) {
-        std::string text;
-        char buffer[4096];
-        const auto begun = [&] {
-            int n = 0;
-            for (std::size_t at = text.find("HTTP/1.1 "); at != std::string::npos; at = text.find("HTTP/1.1 ", at + 1))
-                ++n;
-            return n;
-        };
-        while (begun() < count || text.find("\r\n\r\n", text.rfind("HTTP/1.1 ")) == std::string::npos) {
-            const int got = SSL_read(ssl_, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        return text;
-    }
-
-    // Whether the server closed the connection within the time.
-    bool closedWithin(std::chrono::milliseconds limit) {
-        timeval tv{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        char byte = 0;
-        return ::recv(socket_, &byte, 1, 0) == 0;
-    }
-
-private:
-    int socket_ = -1;
-    bool connected_ = false;
-    SSL_CTX* ctx_ = nullptr;
-    SSL* ssl_ = nullptr;
-};
 
 // The resident memory of this process, in bytes.
 std::size_t residentBytes() {
@@ -270,7 +154,7 @@ TEST_F(HttpsServerTest, EveryRequestReachesTheHandlerWithItsPartsDecoded) {
 
 TEST_F(HttpsServerTest, RequestsSentTogetherAreAnsweredInTurn) {
     ASSERT_TRUE(start(options())) << server.error();
-    RawClient raw(server.port());
+    TlsTestClient raw(server.port());
     ASSERT_TRUE(raw.handshake(TLS1_3_VERSION));
     ASSERT_TRUE(raw.send("PUT /a HTTP/1.1\r\nContent-Length: 2\r\n\r\nabGET /b HTTP/1.1\r\n\r\n"));
     const std::string answers = raw.answers(2);
@@ -284,10 +168,10 @@ TEST_F(HttpsServerTest, RequestsSentTogetherAreAnsweredInTurn) {
 
 TEST_F(HttpsServerTest, OnlyTls12OrLaterIsSpoken) {
     ASSERT_TRUE(start(options())) << server.error();
-    RawClient old(server.port());
+    TlsTestClient old(server.port());
     ASSERT_TRUE(old.connected());
     EXPECT_FALSE(old.handshake(TLS1_1_VERSION));
-    RawClient current(server.port());
+    TlsTestClient current(server.port());
     ASSERT_TRUE(current.connected());
     EXPECT_TRUE(current.handshake(TLS1_2_VERSION));
 }
@@ -331,7 +215,7 @@ TEST_F(HttpsServerTest, ABodyOverTheLimitIsRefusedBeforeTheHandler) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const std::size_t before = residentBytes();
-        RawClient raw(server.port());
+        TlsTestClient raw(server.port());
         ASSERT_TRUE(raw.handshake(TLS1_3_VERSION));
         ASSERT_TRUE(raw.send(k.head));
         raw.send(k.body);
@@ -366,7 +250,7 @@ TEST_F(HttpsServerTest, AnOversizedHeadIsRefusedBeforeItGrows) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const std::size_t before = residentBytes();
-        RawClient raw(server.port());
+        TlsTestClient raw(server.port());
         ASSERT_TRUE(raw.handshake(TLS1_3_VERSION));
         raw.send(k.bytes);
         EXPECT_EQ(raw.status(), 431);
@@ -409,7 +293,7 @@ public:
     }
 
 private:
-    RawClient client_;
+    TlsTestClient client_;
     bool connected_ = false;
     std::atomic<bool> done_{false};
     std::mutex lock_;
@@ -457,6 +341,162 @@ TEST_F(HttpsServerTest, SlowClientsHoldNoOpenAndAreCutOffAtTheirDeadline) {
     }
 }
 
+const std::string Put = "PUT /device/control?action=open HTTP/1.1\r\nHost: desk\r\nContent-Length: 0\r\n\r\n";
+
+// An idle connection costs the one reading thread little, so the server
+// holds many; once its table is full, a new client takes the place of the
+// connection that has got least far. Clients that never begin their
+// handshake and come back as soon as they are closed, 8 from each of 8
+// addresses, four times what the table holds, keep no other client from
+// its handshake and its answer.
+TEST_F(HttpsServerTest, IdleClientsThatComeBackAtOnceKeepNoOtherClientOut) {
+    auto o = options();
+    o.maxConnections = 16;
+    o.maxConnectionsPerAddress = 8;
+    o.requestTimeout = o.keepAliveTimeout = 2s;
+    ASSERT_TRUE(start(o)) << server.error();
+    std::vector<std::string> addresses;
+    for (int i = 2; i <= 9; ++i)
+        addresses.push_back("127.0.0." + std::to_string(i));
+    ReconnectingIdleClients idle(server.port(), addresses, 8);
+    // Over more than the idle clients' deadline, so that they are cut off
+    // by it as well as shed.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t closed = idle.closedByServer();
+        const auto next = std::chrono::steady_clock::now() + 500ms;
+        PollUntil(
+            [] {}, [&] { return idle.closedByServer() >= closed + 16 && std::chrono::steady_clock::now() > next; },
+            10s, 10ms);
+        const auto before = std::chrono::steady_clock::now();
+        TlsTestClient resident(server.port(), "127.0.0.10");
+        ASSERT_TRUE(resident.handshake()) << "the handshake was cut off";
+        ASSERT_TRUE(resident.send(Put));
+        EXPECT_EQ(resident.status(), 201);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    }
+}
+
+// A handler that notes each request's address and holds the first until
+// released, so that the others wait for the one thread of a server; what
+// the first does before it waits to be released is the test's.
+class HoldingHandler {
+public:
+    HttpsServer::Handler handler(std::function<void(const HttpsRequest&)> whileHeld = {}) {
+        return [this, whileHeld](const HttpsRequest& request, HttpsResponse& response) {
+            std::unique_lock guard(lock_);
+            addresses_.push_back(request.remoteAddress);
+            if (addresses_.size() == 1) {
+                held_ = true;
+                changed_.notify_all();
+                if (whileHeld) {
+                    guard.unlock();
+                    whileHeld(request);
+                    guard.lock();
+                }
+                changed_.wait_for(guard, 20s, [&] { return released_; });
+            }
+            response.status = 201;
+        };
+    }
+    bool waitUntilHeld() {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, 10s, [&] { return held_; });
+    }
+    void release() {
+        std::lock_guard guard(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    std::vector<std::string> addresses() {
+        std::lock_guard guard(lock_);
+        return addresses_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool held_ = false, released_ = false;
+    std::vector<std::string> addresses_;
+};
+
+// A client from the address that has sent the PUT.
+std::unique_ptr<TlsTestClient> PutFrom(int port, const char* from) {
+    auto client = std::make_unique<TlsTestClient>(port, from);
+    EXPECT_TRUE(client->handshake() && client->send(Put)) << from;
+    return client;
+}
+
+// Requests read whole wait for a handler's thread by address: one address
+// holds at most its share of the waiting places, beyond which it alone gets
+// 503, and the waiting requests are taken in turn across the addresses, so
+// that a client with nothing waiting waits behind one request of each other
+// address, not behind all of them.
+TEST_F(HttpsServerTest, EachAddressHoldsItsShareOfTheWaitingRequestsAndAddressesAreServedInTurn) {
+    auto o = options();
+    o.threads = 1;
+    o.maxQueuedPerAddress = 2;
+    HoldingHandler holding;
+    ASSERT_TRUE(server.start(o, holding.handler())) << server.error();
+    const auto first = PutFrom(server.port(), "127.0.0.2");
+    ASSERT_TRUE(holding.waitUntilHeld());
+    // Three from each address: two wait, the third is refused at once.
+    std::vector<std::unique_ptr<TlsTestClient>> waiting;
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+        SCOPED_TRACE(from);
+        std::vector<std::unique_ptr<TlsTestClient>> three;
+        for (int i = 0; i < 3; ++i)
+            three.push_back(PutFrom(server.port(), from));
+        std::size_t refused = three.size();
+        PollUntil([] {}, [&] {
+            for (std::size_t i = 0; i < three.size() && refused == three.size(); ++i)
+                if (three[i]->heardWithin(0ms))
+                    refused = i;
+            return refused < three.size();
+        }, 10s, 5ms);
+        ASSERT_LT(refused, three.size()) << "none of the three was refused";
+        EXPECT_EQ(three[refused]->status(), 503);
+        for (std::size_t i = 0; i < three.size(); ++i)
+            if (i != refused)
+                waiting.push_back(std::move(three[i]));
+    }
+    holding.release();
+    for (auto& client : waiting)
+        EXPECT_EQ(client->status(), 201);
+    EXPECT_EQ(holding.addresses(),
+              (std::vector<std::string>{"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3"}));
+}
+
+// Nothing is done for a client that has gone: a handler that runs sees its
+// client close, a request whose client closes while it waits for a thread
+// never reaches its handler, and one that waits past its time is answered
+// 503 without it.
+TEST_F(HttpsServerTest, NothingIsDoneForAClientThatHasGone) {
+    auto o = options();
+    o.threads = 1;
+    o.handlingTimeout = 2s;
+    HoldingHandler holding;
+    std::atomic<bool> closeSeenInTime{false};
+    ASSERT_TRUE(server.start(o, holding.handler([&](const HttpsRequest& request) {
+        PollUntil([] {}, [&] { return !request.clientWaits(); }, 10s, 5ms);
+        closeSeenInTime = !request.clientWaits() && std::chrono::steady_clock::now() < request.deadline;
+    }))) << server.error();
+    const auto running = PutFrom(server.port(), "127.0.0.2");
+    ASSERT_TRUE(holding.waitUntilHeld());
+    running->close();
+    // Closed as soon as its request is sent.
+    PutFrom(server.port(), "127.0.0.3");
+    const auto late = PutFrom(server.port(), "127.0.0.4");
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(late->status(), 503);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, o.handlingTimeout + 1s);
+    holding.release();
+    // Served after whatever still waited.
+    EXPECT_EQ(PutFrom(server.port(), "127.0.0.5")->status(), 201);
+    EXPECT_TRUE(closeSeenInTime) << "the running handler did not see its client close";
+    EXPECT_EQ(holding.addresses(), (std::vector<std::string>{"127.0.0.2", "127.0.0.5"}));
+}
+
 TEST_F(HttpsServerTest, AStopDoesNotWaitForIdleClients) {
     auto o = options();
     o.requestTimeout = 30s;
@@ -464,8 +504,8 @@ TEST_F(HttpsServerTest, AStopDoesNotWaitForIdleClients) {
     ASSERT_TRUE(start(o)) << server.error();
     // One says nothing after connecting; one has finished its handshake and
     // says nothing more.
-    RawClient silent(server.port());
-    RawClient handshaken(server.port());
+    TlsTestClient silent(server.port());
+    TlsTestClient handshaken(server.port());
     ASSERT_TRUE(silent.connected());
     ASSERT_TRUE(handshaken.handshake(TLS1_3_VERSION));
     std::this_thread::sleep_for(100ms);
@@ -500,7 +540,7 @@ TEST_F(HttpsServerTest, AStopClosesConnectionsInEveryStateAndWaitsForTheRunningH
         response.body = "late";
     })) << server.error();
     const std::string request = "PUT /device/control HTTP/1.1\r\nHost: desk\r\nContent-Length: 0\r\n\r\n";
-    RawClient handled(server.port()), queued(server.port()), halfHead(server.port());
+    TlsTestClient handled(server.port()), queued(server.port()), halfHead(server.port());
     ASSERT_TRUE(handled.handshake(TLS1_3_VERSION));
     ASSERT_TRUE(handled.send(request));
     {
@@ -564,7 +604,7 @@ TEST_F(HttpsServerTest, AClientThatStopsHalfWayLosesItsConnectionAtThatStepsDead
             return c.get(url("/")) && c.status() == 200;
         };
         {
-            RawClient stuck(server.port());
+            TlsTestClient stuck(server.port());
             ASSERT_TRUE(stuck.connected());
             if (k.handshake)
                 ASSERT_TRUE(stuck.handshake(TLS1_3_VERSION));
@@ -597,7 +637,7 @@ TEST_F(HttpsServerTest, AStopWhileClientsConnectEnds) {
     std::thread connecting([&] {
         while (!done)
             if (const int p = port)
-                RawClient c(p);
+                TlsTestClient c(p);
     });
     bool stuck = false;
     for (int cycle = 0; cycle < 200 && !stuck; ++cycle) {

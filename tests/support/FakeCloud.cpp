@@ -53,6 +53,11 @@ void FakeCloud::release() {
     changed_.notify_all();
 }
 
+void FakeCloud::delay(std::chrono::milliseconds time) {
+    std::lock_guard guard(lock_);
+    delay_ = time;
+}
+
 std::vector<FakeCloud::Request> FakeCloud::requests() const {
     std::lock_guard guard(lock_);
     return requests_;
@@ -94,6 +99,9 @@ FakeCloud::Answer FakeCloud::scripted(const Request& request) const {
 void FakeCloud::waitWhileHeld() {
     std::unique_lock guard(lock_);
     changed_.wait(guard, [&] { return !held_; });
+    const auto delay = delay_;
+    guard.unlock();
+    std::this_thread::sleep_for(delay);
 }
 
 void FakeCloud::route(httplib::Server& server) {

@@ -72,6 +72,9 @@ public:
     // release(): a test can act while a caller waits for the service.
     void hold();
     void release();
+    // Every answer from now on comes that much after its request, as from
+    // a cloud under load.
+    void delay(std::chrono::milliseconds time);
 
     std::vector<Request> requests() const;
     // Those to the path, in order.
@@ -89,6 +92,7 @@ private:
     std::map<std::string, Answer> answers_;
     std::vector<Request> requests_;
     bool held_ = false;
+    std::chrono::milliseconds delay_{0};
     // Last: it answers from its own thread with the members above.
     std::unique_ptr<HttpsTestServer> server_;
 };
