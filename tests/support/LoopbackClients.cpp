@@ -96,6 +96,44 @@ int TlsTestClient::status() {
     return statusOf(answer);
 }
 
+int TlsTestClient::request(std::string_view text) {
+    if (!ssl_ || !send(text))
+        return 0;
+    std::string answer;
+    std::size_t headEnd = std::string::npos, length = 0;
+    while (headEnd == std::string::npos || answer.size() < headEnd + 4 + length) {
+        char buffer[4096];
+        const int got = SSL_read(ssl_, buffer, sizeof buffer);
+        if (got <= 0)
+            return 0;
+        answer.append(buffer, static_cast<std::size_t>(got));
+        if (headEnd == std::string::npos && (headEnd = answer.find("\r\n\r\n")) != std::string::npos) {
+            const auto field = answer.find("Content-Length: ");
+            length = field < headEnd ? std::strtoul(answer.c_str() + field + 16, nullptr, 10) : 0;
+        }
+    }
+    return statusOf(answer);
+}
+
+int TlsTestClient::put(const std::string& target, const std::string& bearerToken) {
+    return request("PUT " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + bearerToken +
+                   "\r\nContent-Length: 0\r\n\r\n");
+}
+
+bool TlsTestClient::closedByServer() {
+    if (!ssl_)
+        return false;
+    char byte;
+    errno = 0;
+    const int got = SSL_read(ssl_, &byte, 1);
+    if (got > 0)
+        return false;
+    const int error = SSL_get_error(ssl_, got);
+    // A read time-out comes back as a failed call with EAGAIN.
+    return error == SSL_ERROR_ZERO_RETURN ||
+           (error == SSL_ERROR_SYSCALL && errno != EAGAIN && errno != EWOULDBLOCK) || error == SSL_ERROR_SSL;
+}
+
 bool TlsTestClient::endsWithoutAnswer() {
     char buffer[4096];
     const int got = SSL_read(ssl_, buffer, sizeof buffer);
