@@ -16,11 +16,14 @@ namespace {
 // A TCP connection to the port from the address; -1 when it was refused.
 // Connecting and sending give up after the time, so that a server that
 // takes nobody in holds no client for long.
-int connectFrom(int port, const char* from, timeval limit) {
+int connectFrom(int port, const char* from, timeval limit, int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    // Before the connection, so that the window it offers stays small.
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (from) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
@@ -44,8 +47,8 @@ int statusOf(std::string_view answer) {
 
 } // namespace
 
-TlsTestClient::TlsTestClient(int port, const char* from) {
-    socket_ = connectFrom(port, from, timeval{10, 0});
+TlsTestClient::TlsTestClient(int port, const char* from, int receiveBuffer) {
+    socket_ = connectFrom(port, from, timeval{10, 0}, receiveBuffer);
     connected_ = socket_ >= 0;
     timeval limit{10, 0};
     if (connected_)

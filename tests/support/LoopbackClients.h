@@ -18,8 +18,10 @@
 // The server's certificate goes unchecked.
 class TlsTestClient {
 public:
-    // from: the local address (127.0.0.1 when null).
-    explicit TlsTestClient(int port, const char* from = nullptr);
+    // from: the local address (127.0.0.1 when null); receiveBuffer: the
+    // socket's receive buffer in bytes (the system's when 0), small for a
+    // client whose unread answers are to fill it soon.
+    explicit TlsTestClient(int port, const char* from = nullptr, int receiveBuffer = 0);
     ~TlsTestClient();
     TlsTestClient(const TlsTestClient&) = delete;
     TlsTestClient& operator=(const TlsTestClient&) = delete;
