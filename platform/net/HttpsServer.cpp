@@ -277,8 +277,11 @@ enum class Progress {
     Waiting,
     // A handshake or a request under way.
     Talking,
-    // A request read whole, waiting for a handler, with one, or being
-    // answered: never shed.
+    // An answer being written: what the request asked has been done, and
+    // a client that does not take its answer would hold the place for the
+    // whole write deadline.
+    Writing,
+    // A request read whole, waiting for a handler or with one: never shed.
     Answering,
 };
 
@@ -543,7 +546,7 @@ private:
     {
         if (server_.stopping || !open())
             return close();
-        advance(Progress::Answering);
+        advance(Progress::Writing);
         response_ = {};
         response_.version(11);
         response_.result(static_cast<unsigned>(status >= 100 && status <= 999 ? status : 500));

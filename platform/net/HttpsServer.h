@@ -21,8 +21,9 @@ namespace platform::net {
 // address at most a few. A full table takes a new client in all the same, in
 // place of a connection of the address that holds the most: the one of them
 // that has got least far (one that has not begun its handshake or its next
-// request before one under way), the longest so first; a request read whole is
-// never shed. Before any handler runs, a request must fit its bounds: TLS 1.2
+// request before one under way, and that before one whose answer is being
+// written), the longest so first; a request read whole is never shed before
+// its answer. Before any handler runs, a request must fit its bounds: TLS 1.2
 // or later; its head in bytes and lines (431); a body only with a
 // Content-Length (chunked, or a PUT without one: 411) within the limit (413)
 // and without a content coding (415); the handshake, and each request's head

@@ -17,7 +17,7 @@
 #include "tests/support/ModelSupport.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestCertificate.h"
-#include "tests/support/TlsTestClient.h"
+#include "tests/support/LoopbackClients.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ TEST_F(TDMCloudTokenLogTest, RefusedChecksWriteNoEntries) {
     for (int c = 0; c < Clients; ++c)
         clients.emplace_back([&, c] {
             for (int a = c; a < Addresses; a += Clients) {
-                TlsTestClient client(cloud.PortSerwera(), "127.0.1." + std::to_string(a + 1));
+                TlsTestClient client(cloud.PortSerwera(), ("127.0.1." + std::to_string(a + 1)).c_str());
+                ASSERT_TRUE(client.handshake());
                 for (int i = 0; i < PerAddress; ++i)
                     refused += client.put(Open, "zgadywany-" + std::to_string(a) + "-" + std::to_string(i)) == 401;
             }
@@ -93,6 +94,7 @@ TEST_F(TDMCloudTokenLogTest, RefusedChecksWriteNoEntries) {
 // not one each; the next outage is logged again.
 TEST_F(TDMCloudTokenLogTest, FailedChecksWriteOneEntryPerOutage) {
     TlsTestClient client(cloud.PortSerwera(), "127.0.2.1");
+    ASSERT_TRUE(client.handshake());
     for (int outage = 1; outage <= 2; ++outage) {
         SCOPED_TRACE(outage);
         const std::size_t entries = Entries();

@@ -377,6 +377,47 @@ TEST_F(HttpsServerTest, IdleClientsThatComeBackAtOnceKeepNoOtherClientOut) {
     }
 }
 
+// Clients that ask and never read the answers hold their connections only
+// as long as nobody else needs the place: once their unread answers fill
+// what the network buffers, every write to them waits out its deadline, and
+// a new client still gets its handshake and its answer meanwhile.
+TEST_F(HttpsServerTest, ClientsThatReadNoAnswerKeepNoOtherClientOut) {
+    auto o = options();
+    o.maxConnections = 8;
+    o.maxConnectionsPerAddress = 2;
+    o.requestTimeout = o.keepAliveTimeout = 2s;
+    o.writeTimeout = 10s;
+    std::atomic<int> answered{0};
+    // Answers big enough that a few fill the buffers of a client that
+    // reads none.
+    ASSERT_TRUE(server.start(o, [&](const HttpsRequest&, HttpsResponse& response) {
+        ++answered;
+        response.status = 201;
+        response.body.assign(256 * 1024, 'x');
+    })) << server.error();
+    std::vector<std::unique_ptr<TlsTestClient>> unread;
+    std::string asked;
+    for (int i = 0; i < 64; ++i)
+        asked += Put;
+    for (int a = 2; a <= 5; ++a)
+        for (int c = 0; c < 2; ++c) {
+            const std::string from = "127.0.0." + std::to_string(a);
+            unread.push_back(std::make_unique<TlsTestClient>(server.port(), from.c_str(), 4096));
+            ASSERT_TRUE(unread.back()->handshake() && unread.back()->send(asked));
+        }
+    // Every write to them waits once no more answers are made.
+    int seen = -1;
+    PollUntil([] {}, [&] {
+        const int now = answered;
+        return std::exchange(seen, now) == now && now >= 8;
+    }, 10s, 300ms);
+    const auto before = std::chrono::steady_clock::now();
+    TlsTestClient resident(server.port(), "127.0.0.10");
+    ASSERT_TRUE(resident.handshake()) << "the handshake was cut off";
+    EXPECT_EQ(resident.request(Put), 201);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+}
+
 // A handler that notes each request's address and holds the first until
 // released, so that the others wait for the one thread of a server; what
 // the first does before it waits to be released is the test's.

@@ -14,7 +14,7 @@
 #include "platform/net/TcpServer.h"
 #include "tests/support/InheritingChild.h"
 #include "tests/support/TestCertificate.h"
-#include "tests/support/TlsTestClient.h"
+#include "tests/support/LoopbackClients.h"
 
 namespace {
 
@@ -131,8 +131,8 @@ TEST(ServersAndChildren, AChildHoldsNoneOfTheEndpointsSockets) {
     ASSERT_TRUE(server.start(options, answer)) << server.error();
     const int port = server.port();
     TlsTestClient letGo(port), kept(port);
+    ASSERT_TRUE(letGo.handshake() && kept.handshake());
     ASSERT_EQ(letGo.put("/", "t"), 200);
-    ASSERT_TRUE(kept.ready());
 
     InheritingChild child;
     ASSERT_GT(child.pid(), 0);

@@ -16,11 +16,14 @@ namespace {
 // A TCP connection to the port from the address; -1 when it was refused.
 // Connecting and sending give up after the time, so that a server that
 // takes nobody in holds no client for long.
-int connectFrom(int port, const char* from, timeval limit) {
+int connectFrom(int port, const char* from, timeval limit, int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    // Before the connection, so that the window it offers stays small.
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (from) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
@@ -44,8 +47,8 @@ int statusOf(std::string_view answer) {
 
 } // namespace
 
-TlsTestClient::TlsTestClient(int port, const char* from) {
-    socket_ = connectFrom(port, from, timeval{10, 0});
+TlsTestClient::TlsTestClient(int port, const char* from, int receiveBuffer) {
+    socket_ = connectFrom(port, from, timeval{10, 0}, receiveBuffer);
     connected_ = socket_ >= 0;
     timeval limit{10, 0};
     if (connected_)
@@ -94,6 +97,44 @@ int TlsTestClient::status() {
         answer.append(buffer, static_cast<std::size_t>(got));
     }
     return statusOf(answer);
+}
+
+int TlsTestClient::request(std::string_view text) {
+    if (!ssl_ || !send(text))
+        return 0;
+    std::string answer;
+    std::size_t headEnd = std::string::npos, length = 0;
+    while (headEnd == std::string::npos || answer.size() < headEnd + 4 + length) {
+        char buffer[4096];
+        const int got = SSL_read(ssl_, buffer, sizeof buffer);
+        if (got <= 0)
+            return 0;
+        answer.append(buffer, static_cast<std::size_t>(got));
+        if (headEnd == std::string::npos && (headEnd = answer.find("\r\n\r\n")) != std::string::npos) {
+            const auto field = answer.find("Content-Length: ");
+            length = field < headEnd ? std::strtoul(answer.c_str() + field + 16, nullptr, 10) : 0;
+        }
+    }
+    return statusOf(answer);
+}
+
+int TlsTestClient::put(const std::string& target, const std::string& bearerToken) {
+    return request("PUT " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + bearerToken +
+                   "\r\nContent-Length: 0\r\n\r\n");
+}
+
+bool TlsTestClient::closedByServer() {
+    if (!ssl_)
+        return false;
+    char byte;
+    errno = 0;
+    const int got = SSL_read(ssl_, &byte, 1);
+    if (got > 0)
+        return false;
+    const int error = SSL_get_error(ssl_, got);
+    // A read time-out comes back as a failed call with EAGAIN.
+    return error == SSL_ERROR_ZERO_RETURN ||
+           (error == SSL_ERROR_SYSCALL && errno != EAGAIN && errno != EWOULDBLOCK) || error == SSL_ERROR_SSL;
 }
 
 bool TlsTestClient::endsWithoutAnswer() {

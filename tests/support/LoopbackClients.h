@@ -18,8 +18,10 @@
 // The server's certificate goes unchecked.
 class TlsTestClient {
 public:
-    // from: the local address (127.0.0.1 when null).
-    explicit TlsTestClient(int port, const char* from = nullptr);
+    // from: the local address (127.0.0.1 when null); receiveBuffer: the
+    // socket's receive buffer in bytes (the system's when 0), small for a
+    // client whose unread answers are to fill it soon.
+    explicit TlsTestClient(int port, const char* from = nullptr, int receiveBuffer = 0);
     ~TlsTestClient();
     TlsTestClient(const TlsTestClient&) = delete;
     TlsTestClient& operator=(const TlsTestClient&) = delete;
@@ -34,9 +36,18 @@ public:
     // The status of the answer, 0 when the connection ended (or 10 s
     // passed) without one.
     int status();
+    // Sends the request (head and body, as given) and reads its whole
+    // answer, so that the next one can follow on the connection: the
+    // status, 0 when no whole answer came.
+    int request(std::string_view text);
+    // A PUT with an empty body and the Bearer token.
+    int put(const std::string& target, const std::string& bearerToken);
     // Whether the server ends the connection without an answer, rather
     // than answering or saying nothing for 10 s.
     bool endsWithoutAnswer();
+    // Whether the server ends the connection, rather than sending
+    // something or saying nothing for 10 s.
+    bool closedByServer();
     // What the server sends until it has begun the given number of answers
     // and ended the last one's head, or until it closes.
     std::string answers(int count);
