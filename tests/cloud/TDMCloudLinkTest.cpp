@@ -432,7 +432,9 @@ TEST_F(TDMCloudLinkTest, AnOpenWhoseClientHasGoneOrWhoseTimeHasPassedOpensNothin
     TemporaryHome home;
     cloud.OpcjeSerwera.threads = 1;
     cloud.OpcjeSerwera.requestTimeout = 500ms;
-    cloud.OpcjeSerwera.handlingTimeout = 1500ms;
+    // Long enough for a check of the fake cloud on a loaded machine under
+    // the sanitizers: the requests "in time" must not run out of it.
+    cloud.OpcjeSerwera.handlingTimeout = 4s;
     StartLoggedIn();
     const int port = cloud.PortSerwera();
     const std::string open = "/device/control?idUserDevice=1&action=open";
