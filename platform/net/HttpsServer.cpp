@@ -123,11 +123,15 @@ public:
             std::lock_guard guard(lock_);
             if (shutdown_ || queued_ >= maxQueued_ || maxPerAddress_ == 0)
                 return false;
+            // A free thread takes the request at once: it waits for nothing,
+            // and counts against no address's share, however many come from
+            // that address before the thread has woken.
+            const bool threadFree = queued_ < idle_;
             auto waiting = waiting_.find(address);
             if (waiting == waiting_.end()) {
                 waiting = waiting_.emplace(address, std::deque<Waiting>()).first;
                 turns_.push_back(waiting);
-            } else if (waiting->second.size() >= maxPerAddress_) {
+            } else if (waiting->second.size() >= maxPerAddress_ && !threadFree) {
                 return false;
             }
             waiting->second.push_back({key, std::move(job)});
@@ -192,7 +196,9 @@ private:
             Job job;
             {
                 std::unique_lock guard(lock_);
+                ++idle_;
                 work_.wait(guard, [&] { return !turns_.empty() || shutdown_; });
+                --idle_;
                 if (shutdown_)
                     return;
                 const auto waiting = turns_.front();
@@ -220,6 +226,8 @@ private:
     std::deque<Addresses::iterator> turns_;
     std::map<const void*, Addresses::iterator> keys_;
     std::size_t queued_ = 0;
+    // Threads waiting for a job, until one takes it.
+    std::size_t idle_ = 0;
     bool shutdown_ = false;
     std::vector<std::thread> threads_;
 };

@@ -53,8 +53,9 @@ public:
         std::size_t threads = 4;
         // Requests read whole and waiting for a thread, in all and from one
         // client address; beyond either a request is answered 503 at once.
-        // A connection has one waiting at most, so the table bounds them
-        // too.
+        // One a free thread takes at once waits for nothing and counts in
+        // neither. A connection has one waiting at most, so the table bounds
+        // them too.
         std::size_t maxQueued = 512;
         std::size_t maxQueuedPerAddress = 2;
         // Connections held at once (at most half of the process's

@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -512,6 +513,43 @@ TEST_F(HttpsServerTest, EachAddressHoldsItsShareOfTheWaitingRequestsAndAddresses
 // client close, a request whose client closes while it waits for a thread
 // never reaches its handler, and one that waits past its time is answered
 // 503 without it.
+// The share of the waiting places bounds what waits for a busy pool: a
+// request that a free thread takes at once waits for nothing, however many
+// come from its address at that moment. A phone that sends a few requests
+// together to an idle endpoint gets every one answered. The server's
+// threads share one processor here, so the I/O thread hands the requests on
+// before any free thread has woken to take the first.
+TEST_F(HttpsServerTest, RequestsThatFreeThreadsTakeAtOnceAreNotRefusedForTheirAddress) {
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    // The server's threads, made by the start, take this thread's processor.
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    auto o = options();
+    o.threads = 4;
+    o.maxQueuedPerAddress = 2;
+    const bool started = start(o);
+    sched_setaffinity(0, sizeof all, &all);
+    ASSERT_TRUE(started) << server.error();
+    std::vector<std::unique_ptr<TlsTestClient>> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<TlsTestClient>(server.port(), "127.0.0.2"));
+        ASSERT_TRUE(clients.back()->handshake());
+    }
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        for (auto& client : clients)
+            ASSERT_TRUE(client->send(Put));
+        for (auto& client : clients)
+            EXPECT_EQ(client->status(), 201);
+    }
+}
+
 TEST_F(HttpsServerTest, NothingIsDoneForAClientThatHasGone) {
     auto o = options();
     o.threads = 1;
