@@ -348,9 +348,14 @@ TEST_F(DbsetupRun, WithoutRootTheRecordIsTheUsersOwnAndStartsTheServerAsScriptsR
     ASSERT_EQ(asNobody("/usr/lib/postgresql/15/bin/pg_ctl", {"stop", "-D", installDir + "/data", "-m", "fast", "-w"}),
               0);
     ASSERT_FALSE(CanLogIn("postgres", "tarnelis"));
+    // A copy in the account's own folder: the checkout may lie where the
+    // account cannot read (under /root, say).
+    const fs::path script = home.path / "registered-server.sh";
+    ASSERT_TRUE(fs::copy_file(SourcePath("scripts/lib/registered-server.sh"), script));
+    fs::permissions(script, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(asNobody("bash",
                        {"-c", "source \"$0\" && start_registered kandoro-database",
-                        QString::fromStdString(SourcePath("scripts/lib/registered-server.sh"))},
+                        QString::fromStdString(script.string())},
                        &output),
               0)
         << output.toStdString();
