@@ -466,7 +466,9 @@ TEST(PetlaMagistrali, AWedgedPortIsLostWithinTheDrainLimitAndStopsPromptly) {
     // (the generous bound is for the sanitizer builds).
     EXPECT_LT(std::chrono::steady_clock::now() - wedged, 2s);
     EXPECT_FALSE(bus.magistrala.Aktywna);
-    EXPECT_NE(bus.magistrala.Status(5), StatusOk);
+    // The poll that met the wedge marks the bus lost first and stores the
+    // board's status after.
+    EXPECT_TRUE(eventually([&] { return bus.magistrala.Status(5) != StatusOk; }));
 
     // The retry reopens the port and meets the wedge again; stopping does not
     // wait for it.
