@@ -17,6 +17,7 @@
 #include "dbsetup/PrzywracanieBazy.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/registry/Registry.h"
+#include "platform/service/Service.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LogMemo.h"
 
@@ -48,11 +49,8 @@ bool ValidAccountName(const QString& name) {
 // log in double quotes, where "$" and "`" would be read as the shell's; and
 // a line end would end a line of the service's record.
 bool ValidInstallFolder(const QString& folder) {
-    static const QString refused = QStringLiteral("\"'\\$`\x7f");
-    for (const QChar c : folder)
-        if (c.unicode() < 0x20 || refused.contains(c))
-            return false;
-    return true;
+    return platform::service::ProgramPathSystemdTakes(folder.toStdString()) && !folder.contains(u'$') &&
+           !folder.contains(u'`');
 }
 
 // The server makes its socket in the folder's "sockets", and refuses to

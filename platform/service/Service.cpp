@@ -202,16 +202,6 @@ std::string UnitWord(std::string_view text) {
     return word + "\"";
 }
 
-// systemd refuses a program path that holds a quote, an apostrophe, a
-// backslash or a control character ("special characters"), whatever the
-// quoting.
-bool ProgramPathSystemdTakes(std::string_view path) {
-    for (const char c : path)
-        if ((c > 0 && c < ' ') || c == 0x7f || c == '"' || c == '\'' || c == '\\')
-            return false;
-    return true;
-}
-
 // The program of ExecStart: systemd expands specifiers in its path but no
 // variables, while it expands both in argv[0], which pg_ctl reads to find
 // the server. "@" gives the two as words of their own, each spelt for
@@ -357,6 +347,16 @@ std::string ServerOptions(const ServerService& service) {
     for (const char c : service.socketFolder.string())
         folder += c == '"' ? std::string("\"\"") : std::string(1, c);
     return "-p " + ShellQuoted(service.port) + " -k " + ShellQuoted(folder + "\"");
+}
+
+// systemd refuses a program path that holds a quote, an apostrophe, a
+// backslash or a control character ("special characters"), whatever the
+// quoting.
+bool ProgramPathSystemdTakes(std::string_view path) {
+    for (const char c : path)
+        if ((c >= 0 && c < ' ') || c == 0x7f || c == '"' || c == '\'' || c == '\\')
+            return false;
+    return true;
 }
 
 } // namespace platform::service

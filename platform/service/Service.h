@@ -78,4 +78,7 @@ bool WriteServiceRecord(const ServerService& service, std::string* failure = nul
 // list of folders whatever commas it holds.
 std::string ServerOptions(const ServerService& service);
 
+// Whether systemd takes the path as the program of a unit's ExecStart.
+bool ProgramPathSystemdTakes(std::string_view path);
+
 } // namespace platform::service
