@@ -832,4 +832,12 @@ int HttpsServer::port() const
     return impl_->boundPort;
 }
 
+std::size_t HttpsServer::connections() const
+{
+    if (!impl_)
+        return 0;
+    std::lock_guard guard(impl_->registryLock);
+    return impl_->openConnections;
+}
+
 }  // namespace platform::net

@@ -93,6 +93,9 @@ public:
 
     bool isRunning() const;
     int port() const;
+    // The connections held now, a client's close counted once the server
+    // has seen it; 0 while the server does not run.
+    std::size_t connections() const;
     const std::string& error() const { return error_; }
 
 private:

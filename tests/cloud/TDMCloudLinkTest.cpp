@@ -431,7 +431,6 @@ TEST_F(TDMCloudLinkTest, AFloodOfGuessesFromManyAddressesLeavesTheResidentServed
 TEST_F(TDMCloudLinkTest, AnOpenWhoseClientHasGoneOrWhoseTimeHasPassedOpensNothing) {
     TemporaryHome home;
     cloud.OpcjeSerwera.threads = 1;
-    cloud.OpcjeSerwera.requestTimeout = 500ms;
     // Long enough for a check of the fake cloud on a loaded machine under
     // the sanitizers: the requests "in time" must not run out of it.
     cloud.OpcjeSerwera.handlingTimeout = 4s;
@@ -473,10 +472,14 @@ TEST_F(TDMCloudLinkTest, AnOpenWhoseClientHasGoneOrWhoseTimeHasPassedOpensNothin
         SCOPED_TRACE("the client gave up while its request waited");
         TlsTestClient guess(port, "127.0.0.2");
         guessHoldingTheThread(guess);
+        const std::size_t held = cloud.IdHTTPServer.connections();
         TlsTestClient resident(port);
         ASSERT_TRUE(resident.handshake());
         ASSERT_TRUE(resident.send(put(FakeCloud::ResidentToken)));
         resident.close();
+        // A close the server has not yet seen is only found once the token
+        // has been checked.
+        ASSERT_TRUE(PollUntil([] {}, [&] { return cloud.IdHTTPServer.connections() == held; }, 10s, 5ms));
         service.release();
         EXPECT_EQ(guess.status(), 401);
         behindTheRest();

@@ -121,8 +121,10 @@ TEST(ServersAndChildren, AChildHoldsNoneOfTheEndpointsSockets) {
     options.port = 0;
     options.certFile = certificate.certFile();
     options.keyFile = certificate.keyFile();
-    // A connection idle this long after its request is let go.
-    options.keepAliveTimeout = 300ms;
+    // A connection idle this long after its request is let go; one in the
+    // middle of a request is held until the stop.
+    options.keepAliveTimeout = 2s;
+    options.requestTimeout = 60s;
     const auto answer = [](const HttpsRequest&, HttpsResponse& response) {
         response.status = 200;
         response.body = "{}";
@@ -133,6 +135,7 @@ TEST(ServersAndChildren, AChildHoldsNoneOfTheEndpointsSockets) {
     TlsTestClient letGo(port), kept(port);
     ASSERT_TRUE(letGo.handshake() && kept.handshake());
     ASSERT_EQ(letGo.put("/", "t"), 200);
+    ASSERT_TRUE(kept.send("PUT / HTTP/1.1\r\n"));
 
     InheritingChild child;
     ASSERT_GT(child.pid(), 0);
