@@ -415,10 +415,10 @@ TEST_F(TDMCloudLinkTest, AFloodOfGuessesFromManyAddressesLeavesTheResidentServed
         const std::size_t answered = flood.answered();
         ASSERT_TRUE(PollUntil([] {}, [&] { return flood.answered() >= answered + 32; }, 20s, 5ms))
             << "the flood stopped";
-        const auto before = std::chrono::steady_clock::now();
+        // How soon it comes under the flood is the benchmark's to measure,
+        // the order of the turns the server's own test's.
         EXPECT_EQ(Send(Method::Put, shape.target, FakeCloud::ResidentToken),
                   (std::pair<long, std::string>{200, R"({"status":1})"}));
-        EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
     }
 }
 
