@@ -1397,9 +1397,11 @@ TEST_F(DatabaseCommands, ACloudRestoreThatBreaksOffHalfWayReportsNoSuccessAndCha
     link.service.answer("/facility/getBackup", {200, cut.readAll().toStdString(), "application/octet-stream",
                                                 {{"Content-Disposition", R"(attachment; filename="kopia.kobackup")"}}});
     link.cloud.Start();
+    // A check the service has taken may not have been answered yet: the
+    // task is the worker's once it asks for the copy's register entry.
     ASSERT_TRUE(PumpUntil([&] {
         link.cloud.TimerCloudTimer();
-        return !link.service.requests("/facility/checkTasks").empty();
+        return !link.service.requests("/facility/getBackupRegister").empty();
     }));
     link.service.answer("/facility/checkTasks", {200, "{}"});
     ASSERT_TRUE(PumpUntil([&] { return ExceptionLog().find("cloud restore from") != std::string::npos; }));
