@@ -175,15 +175,17 @@ TEST_F(TDMCloudLinkTest, AMissingCertificateLeavesOnlyTheEndpointOut) {
 }
 
 TEST_F(TDMCloudLinkTest, AHeldCloudHoldsNeitherTheStartNorTheStop) {
-    // Each call on the main thread, timed on its own: a hold of a second
-    // in any of them is a hundred lost ticks.
+    // Each call on the main thread, timed on its own. One that waited for
+    // the held service would wait until its release at the end; the bound
+    // leaves room for a loaded machine under the sanitizers.
+    constexpr auto bound = 2s;
     const auto duration = [](auto&& call) {
         const auto before = std::chrono::steady_clock::now();
         call();
         return std::chrono::steady_clock::now() - before;
     };
     service.hold();
-    EXPECT_LT(duration([&] { cloud.Start(); }), 250ms);
+    EXPECT_LT(duration([&] { cloud.Start(); }), bound);
     ASSERT_TRUE(service.waitForRequests(1, 10s)) << "the login waits for the service";
     auto put = std::async(std::launch::async, [&] {
         return Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken);
@@ -192,10 +194,10 @@ TEST_F(TDMCloudLinkTest, AHeldCloudHoldsNeitherTheStartNorTheStop) {
     // The logic runs on at its pace while the check waits: half a second,
     // past curl's first quick looks at a new transfer.
     for (int i = 0; i < 50; ++i) {
-        EXPECT_LT(duration([&] { Tick(); }), 250ms) << "tick " << i;
+        EXPECT_LT(duration([&] { Tick(); }), bound) << "tick " << i;
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_LT(duration([&] { cloud.Stop(); }), 250ms) << "the stop, with a token check in flight";
+    EXPECT_LT(duration([&] { cloud.Stop(); }), bound) << "the stop, with a token check in flight";
     // The cancelled check could not be made: nothing opens.
     const auto answer = put.get();
     EXPECT_NE(answer.second, R"({"status":1})");

@@ -391,7 +391,9 @@ TEST_F(TDMCloudTasksTest, ACreatedBackupIsReportedAndUploadedFromTheWorker) {
     ASSERT_TRUE(Until([&] { return Values("/facility/createBackupStatus", "backupStatus").size() == 1; }));
     // Status 1 goes out before the backup is made.
     EXPECT_TRUE(window.calls.empty());
-    ASSERT_TRUE(Until([&] { return Values("/facility/createBackupStatus", "backupStatus").size() == 3; }, 60s));
+    // A ceiling only: the upload of the 20 MB under the sanitizers takes
+    // seconds alone and a minute or more beside the rest of the suite.
+    ASSERT_TRUE(Until([&] { return Values("/facility/createBackupStatus", "backupStatus").size() == 3; }, 300s));
     EXPECT_EQ(window.calls, (std::vector<std::string>{"kopia"}));
     EXPECT_EQ(Values("/facility/createBackupStatus", "backupStatus"), (std::vector<std::string>{"1", "2", "100"}));
     std::vector<std::string> order;
@@ -478,7 +480,7 @@ TEST_F(TDMCloudTasksTest, ADownloadedArchiveIsRestoredAndItsFolderRemoved) {
         Poll();
         ASSERT_TRUE(Until([&] { return Requests("/facility/doRestoreStatus").size() == before + (succeeds ? 3 : 2) &&
                                        !restored.empty() && !std::filesystem::exists(restored); },
-                          60s));
+                          300s));
         std::this_thread::sleep_for(300ms);
         mainThread.runPending();
         const auto reports = Requests("/facility/doRestoreStatus");
