@@ -433,9 +433,10 @@ TEST_F(TDMCloudLinkTest, AFloodOfGuessesFromManyAddressesLeavesTheResidentServed
 TEST_F(TDMCloudLinkTest, AnOpenWhoseClientHasGoneOrWhoseTimeHasPassedOpensNothing) {
     TemporaryHome home;
     cloud.OpcjeSerwera.threads = 1;
-    // Long enough for a check of the fake cloud on a loaded machine under
-    // the sanitizers: the requests "in time" must not run out of it.
-    cloud.OpcjeSerwera.handlingTimeout = 4s;
+    // Long enough for a check of the fake cloud on a machine as loaded as
+    // the whole suite makes it under the sanitizers (4 s was not): the
+    // requests "in time" must not run out of it.
+    cloud.OpcjeSerwera.handlingTimeout = 8s;
     StartLoggedIn();
     const int port = cloud.PortSerwera();
     const std::string open = "/device/control?idUserDevice=1&action=open";
