@@ -382,19 +382,23 @@ TEST_F(TDMCloudTasksTest, ACreatedBackupIsReportedAndUploadedFromTheWorker) {
     const std::filesystem::path archive = MakeArchive();
     const std::string bytes = ReadFile(archive);
     ASSERT_GT(bytes.size(), 20u << 20);
-    window.backup = [&] { return archive.string(); };
+    // Status 1 goes out before the backup is made. (The main thread that
+    // makes it is the test's, which runs its tasks while it waits.)
+    std::vector<std::string> reportedBeforeTheBackup;
+    window.backup = [&] {
+        reportedBeforeTheBackup = Values("/facility/createBackupStatus", "backupStatus");
+        return archive.string();
+    };
     AnswerTasks(R"({"createBackup":1})");
     const std::size_t first = service.requests().size();
     service.hold();
     Poll();
     service.release();
-    ASSERT_TRUE(Until([&] { return Values("/facility/createBackupStatus", "backupStatus").size() == 1; }));
-    // Status 1 goes out before the backup is made.
-    EXPECT_TRUE(window.calls.empty());
     // A ceiling only: the upload of the 20 MB under the sanitizers takes
     // seconds alone and a minute or more beside the rest of the suite.
     ASSERT_TRUE(Until([&] { return Values("/facility/createBackupStatus", "backupStatus").size() == 3; }, 300s));
     EXPECT_EQ(window.calls, (std::vector<std::string>{"kopia"}));
+    EXPECT_EQ(reportedBeforeTheBackup, (std::vector<std::string>{"1"}));
     EXPECT_EQ(Values("/facility/createBackupStatus", "backupStatus"), (std::vector<std::string>{"1", "2", "100"}));
     std::vector<std::string> order;
     const auto requests = service.requests();
