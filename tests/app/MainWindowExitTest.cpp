@@ -2,7 +2,6 @@
 
 #include <QHostAddress>
 #include <QLineEdit>
-#include <QTcpServer>
 
 #include <chrono>
 
@@ -14,6 +13,7 @@
 #include "tests/app/MainWindowSupport.h"
 #include "tests/support/EncoderModel.h"
 #include "tests/support/EncoderPeer.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SlowHttpsPeer.h"
@@ -45,9 +45,9 @@ protected:
         UstawChmure(&cloud);
     }
     std::uint16_t FreePort() {
-        QTcpServer probe;
-        EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        return probe.serverPort();
+        const std::uint16_t port = PortBelowTheSystemsRange();
+        EXPECT_NE(port, 0);
+        return port;
     }
 
     EncoderModel model;

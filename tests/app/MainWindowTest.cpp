@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -74,8 +73,9 @@
 #include "tests/app/MainWindowSupport.h"
 #include "tests/support/BoardSimulator.h"
 #include "tests/support/CloudServices.h"
-#include "tests/support/FakeCloud.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/FakeCloud.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/ModelSupport.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/QtTestApplication.h"
@@ -954,10 +954,8 @@ TEST_F(MainWindowOnDatabase, AConfigurationThatCannotBeReadLeavesTheSystemStoppe
 }
 
 TEST_F(MainWindow, TheEncodersServerListensOnTheOptionsPort) {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = PortBelowTheSystemsRange();
+    ASSERT_NE(port, 0);
     FormOptions->EditEncoderPort->setText(QString::number(port));
     EXPECT_FALSE(FormMain->UruchomSerwerEnkoderow()) << "no encoder, no server";
     Enkodery->Dodaj(1, "Furtka", 0x7F000001, 1, 1, 1, 1, 0);
@@ -1042,10 +1040,8 @@ TEST_F(MainWindowOnDatabase, AVersionCheckTheServerCannotAnswerStillOpensTheWind
         r.openKey(ui::KluczUstawien, true);
         r.writeInteger("OknoWejscia", 1);
     }
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = PortBelowTheSystemsRange();
+    ASSERT_NE(port, 0);
     FormOptions->EditEncoderPort->setText(QString::number(port));
     Enkodery->Dodaj(1, "Furtka", 0x7F000001, 1, 1, 1, 1, 0);
     FormMain->Autostart = true;

@@ -17,6 +17,7 @@
 #include "platform/service/Service.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FreePort.h"
 
 namespace fs = std::filesystem;
 
@@ -24,17 +25,7 @@ namespace {
 
 constexpr qint64 kRunCapMs = 300000;
 
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+int FreePort() { return PortBelowTheSystemsRange(); }
 
 QStringList Lines(const QByteArray& bytes) {
     QStringList lines = QString::fromUtf8(bytes).split('\n');
