@@ -25,8 +25,6 @@ namespace {
 
 constexpr qint64 kRunCapMs = 300000;
 
-int FreePort() { return PortBelowTheSystemsRange(); }
-
 QStringList Lines(const QByteArray& bytes) {
     QStringList lines = QString::fromUtf8(bytes).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -80,7 +78,7 @@ void DbsetupRun::SetUp() {
     fs::copy_file(SourcePath("dbsetup/pgsql/data.conf/pg_hba.conf"),
                   install() / "data.conf/pg_hba.conf");
     fs::create_directories(desktop());
-    port_ = FreePort();
+    port_ = PortBelowTheSystemsRange();
 }
 
 void DbsetupRun::TearDown() {

@@ -508,10 +508,6 @@ TEST_F(HttpsServerTest, EachAddressHoldsItsShareOfTheWaitingRequestsAndAddresses
               (std::vector<std::string>{"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3"}));
 }
 
-// Nothing is done for a client that has gone: a handler that runs sees its
-// client close, a request whose client closes while it waits for a thread
-// never reaches its handler, and one that waits past its time is answered
-// 503 without it.
 // The share of the waiting places bounds what waits for a busy pool: a
 // request that a free thread takes at once waits for nothing, however many
 // come from its address at that moment. A phone that sends a few requests
@@ -549,6 +545,10 @@ TEST_F(HttpsServerTest, RequestsThatFreeThreadsTakeAtOnceAreNotRefusedForTheirAd
     }
 }
 
+// Nothing is done for a client that has gone: a handler that runs sees its
+// client close, a request whose client closes while it waits for a thread
+// never reaches its handler, and one that waits past its time is answered
+// 503 without it.
 TEST_F(HttpsServerTest, NothingIsDoneForAClientThatHasGone) {
     auto o = options();
     o.threads = 1;
