@@ -27,6 +27,11 @@
 // 8 at first, the resident's one PUT 0.3 s later, the other 24 behind it.
 // The resident's client gives up after 6 s. No open may reach the
 // controller's line (a pseudo-terminal) once it has given up.
+// ZgadywaniaWolnaChmura/64 and /250: that many addresses (from 127.0.1.2
+// on) each send a guessed token, one connection each at a time, again and
+// again, while the cloud takes 0.3 s for each check: the resident, whose
+// token the cloud accepted at the set-up, must still be answered within
+// 2 s each time; the checks the cloud received per second are counted.
 //
 // Every client runs on a thread of its own: the main thread only runs the
 // event loop, as the desk's does. The fake cloud and the clients live in
@@ -433,7 +438,15 @@ void OnTheDesk(benchmark::State& state, const std::function<std::unique_ptr<Abus
         const std::size_t after = ResidentBytes();
         stop = true;
         memory.join();
-        clients->Stop();
+        // A resident's open under way waits for the main thread's word, so
+        // the event loop turns while the clients end.
+        std::atomic<bool> ended{false};
+        std::thread ending([&] {
+            clients->Stop();
+            ended = true;
+        });
+        PumpUntil([&] { return ended.load(); }, 60s);
+        ending.join();
 
         cloud.Stop();
         MozgStop();
@@ -604,5 +617,61 @@ void BM_ZdalneOtwarcia_WolnaChmura(benchmark::State& state) {
     OnTheDesk(state, [] { return std::make_unique<SlowCloud>(); }, true);
 }
 BENCHMARK(BM_ZdalneOtwarcia_WolnaChmura)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Guesses from many addresses, one at a time from each, against a cloud
+// that takes 0.3 s for every check, beside the resident's PUT every second.
+class GuessesAgainstASlowCloud : public Abuse {
+public:
+    explicit GuessesAgainstASlowCloud(int addresses) : addresses_(addresses) {}
+    ~GuessesAgainstASlowCloud() override { Stop(); }
+    void Start(const Desk& desk) override {
+        desk_ = std::make_unique<Desk>(desk);
+        desk.cloud.delay(300ms);
+        checksBefore_ = desk.cloud.requests("/facility/getUserFromToken").size();
+        began_ = Clock::now();
+        std::vector<std::string> addresses;
+        for (int i = 0; i < addresses_; ++i)
+            addresses.push_back("127.0." + std::to_string(1 + i / 250) + "." + std::to_string(2 + i % 250));
+        flood_ = std::make_unique<WrongTokenFlood>(desk.port,
+                                                   WrongTokenFlood::Shape{std::move(addresses), 1, addresses_, OpenPath()});
+        resident_ = std::make_unique<ResidentEverySecond>(desk.port);
+    }
+    void Stop() override {
+        if (!desk_ || stopped_)
+            return;
+        stopped_ = true;
+        resident_->Stop();
+        checks_ = desk_->cloud.requests("/facility/getUserFromToken").size() - checksBefore_;
+        seconds_ = std::chrono::duration<double>(Clock::now() - began_).count();
+        flood_.reset();
+        desk_->cloud.delay(0ms);
+    }
+    void Counters(benchmark::State& state) const override {
+        resident_->Counters(state);
+        state.counters["sprawdzenia_chmury_na_s"] = static_cast<double>(checks_) / seconds_;
+    }
+
+private:
+    const int addresses_;
+    std::unique_ptr<Desk> desk_;
+    std::unique_ptr<WrongTokenFlood> flood_;
+    std::unique_ptr<ResidentEverySecond> resident_;
+    std::size_t checksBefore_ = 0;
+    std::size_t checks_ = 0;
+    double seconds_ = 1;
+    bool stopped_ = false;
+    Clock::time_point began_;
+};
+
+void BM_ZdalneOtwarcia_ZgadywaniaWolnaChmura(benchmark::State& state) {
+    const int addresses = static_cast<int>(state.range(0));
+    OnTheDesk(state, [addresses] { return std::make_unique<GuessesAgainstASlowCloud>(addresses); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_ZgadywaniaWolnaChmura)
+    ->Arg(64)
+    ->Arg(250)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace

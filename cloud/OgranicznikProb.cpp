@@ -48,6 +48,11 @@ void OgranicznikProb::Przyjety(const std::string& token) {
     }
 }
 
+bool OgranicznikProb::PrzyjetyNiedawno(const std::string& token) const {
+    std::lock_guard blokada(blokada_);
+    return tokeny_.contains(token);
+}
+
 bool OgranicznikProb::Odmowa(const std::string& adres, const std::string& token) {
     std::lock_guard blokada(blokada_);
     const auto teraz = zegar_();

@@ -36,6 +36,9 @@ public:
     bool Dopuszcza(const std::string& adres, const std::string& token);
     // The cloud accepted the token.
     void Przyjety(const std::string& token);
+    // Whether the cloud accepted the token lately (among the last it
+    // accepted, and not refused since).
+    bool PrzyjetyNiedawno(const std::string& token) const;
     // The cloud refused the token from the address. True when this refusal
     // stops the address's checks, once per episode.
     bool Odmowa(const std::string& adres, const std::string& token);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -168,6 +170,14 @@ void TDMCloud::Start() {
     opcje.certFile = u.CertFile;
     opcje.keyFile = u.KeyFile;
     opcje.keyPassword = HasloKlucza;
+    // A resident whose token the cloud accepted lately is not kept waiting
+    // behind the guesses of every other address, each of which takes a
+    // check of the cloud: his request goes first, and the guesses never hold
+    // the last thread.
+    opcje.urgent = [this](const HttpsRequest& request) {
+        const auto bearer = TokenBearer(request);
+        return bearer && ogranicznikProb_.PrzyjetyNiedawno(*bearer);
+    };
     {
         std::lock_guard blokada(blokada_);
         sprawdzeniaTokenow_.przerwane = false;
@@ -531,10 +541,13 @@ void TDMCloud::OdpowiedzSterowania(const HttpsRequest& request, HttpsResponse& r
             const KlawiaturaMigawki* k = m->ZnajdzKlawiature(urzadzenie->IdZarvoKlawiatury);
             if (k && k->IdCentralaZarvoGsm != 0 && k->Numer >= 1 && k->Numer <= 7) {
                 // The check may have taken long: a door opened after the
-                // client has given up is an open nobody asked for.
+                // client has given up is an open nobody asked for. The
+                // resident is told it opened only once it has.
                 if (request.clientWaits()) {
-                    otworz(k->IdCentralaZarvoGsm, k->Numer, m->PokolenieTabel);
-                    odpowiedz["status"] = 1;
+                    if (otworz(k->IdCentralaZarvoGsm, k->Numer, m->PokolenieTabel))
+                        odpowiedz["status"] = 1;
+                    else
+                        response.status = 503;
                 } else {
                     ZapiszWyjatek(NieOtwarte(k->IdCentralaZarvoGsm, k->Numer) +
                                       ": the request from " + request.remoteAddress +
@@ -556,34 +569,76 @@ void TDMCloud::HandleDeviceControl(const HttpsRequest& request, HttpsResponse& r
             return SprawdzTokenKlienta(request.remoteAddress, bearer, request.deadline);
         },
         [] { return MigawkaEnkoderowTeraz(); },
-        [this, deadline = request.deadline](int idCentrali, int numer, std::uint64_t pokolenie) {
-            // The controller is the main thread's: it is looked up there, by
-            // id, between ticks; a stopped system opens nothing later. Tables
-            // replaced since the snapshot (a restore) may give the id to
-            // another controller, which the resident has no right to open.
-            // Nor does anything open once the request's time is over.
-            const bool zlecone = ZlecWatkowiGlownemu([idCentrali, numer, pokolenie, deadline] {
-                if (!MozgIsRunning() || !Centrale)
-                    return;
-                if (PokolenieTabelDM() != pokolenie) {
-                    ZapiszWyjatek(NieOtwarte(idCentrali, numer) +
-                                      ": the tables were replaced since the request was judged",
-                                  "UnitDMCloud", __LINE__);
-                    return;
-                }
-                if (std::chrono::steady_clock::now() >= deadline) {
-                    ZapiszWyjatek(NieOtwarte(idCentrali, numer) + ": the request's time ran out before its turn came",
-                                  "UnitDMCloud", __LINE__);
-                    return;
-                }
-                if (auto* centrala = static_cast<Object_Zarvo_Centrala*>(Centrale->Znajdz(idCentrali)))
-                    centrala->ZlecOtwarcie(numer);
-            });
-            if (!zlecone)
-                ZapiszWyjatek("No main thread to open output " + std::to_string(numer) + " of controller " +
-                                  std::to_string(idCentrali),
-                              "UnitDMCloud", __LINE__);
+        [this, &request](int idCentrali, int numer, std::uint64_t pokolenie) {
+            return OtworzNaWatkuGlownym(request, idCentrali, numer, pokolenie);
         });
+}
+
+bool TDMCloud::OtworzNaWatkuGlownym(const HttpsRequest& request, int idCentrali, int numer,
+                                    std::uint64_t pokolenie) {
+    // The main thread's word, or the handler's giving up: whichever comes
+    // first under the lock decides, so an open is either carried out and
+    // answered as such, or neither.
+    enum class Stan { Czeka, Otwarte, NieOtwarte, Porzucone };
+    struct Slowo {
+        std::mutex blokada;
+        std::condition_variable zmiana;
+        Stan stan = Stan::Czeka;
+    };
+    const auto slowo = std::make_shared<Slowo>();
+    // The controller is the main thread's: it is looked up there, by id,
+    // between ticks; a stopped system opens nothing later. Tables replaced
+    // since the snapshot (a restore) may give the id to another controller,
+    // which the resident has no right to open. Nor does anything open once
+    // the request's client has gone or its time is over.
+    const bool zlecone = ZlecWatkowiGlownemu([slowo, idCentrali, numer, pokolenie, deadline = request.deadline,
+                                               zamkniete = request.connectionClosed] {
+        std::lock_guard blokada(slowo->blokada);
+        const auto nieOtwarte = [&](const std::string& dlaczego) {
+            ZapiszWyjatek(NieOtwarte(idCentrali, numer) + ": " + dlaczego, "UnitDMCloud", __LINE__);
+            slowo->stan = Stan::NieOtwarte;
+        };
+        if (slowo->stan == Stan::Porzucone)
+            nieOtwarte("the request was no longer waited for when its turn came");
+        else if (!MozgIsRunning() || !Centrale)
+            nieOtwarte("the system does not run");
+        else if (PokolenieTabelDM() != pokolenie)
+            nieOtwarte("the tables were replaced since the request was judged");
+        else if (std::chrono::steady_clock::now() >= deadline)
+            nieOtwarte("the request's time ran out before its turn came");
+        else if (zamkniete && zamkniete->load())
+            nieOtwarte("the request's client had gone before its turn came");
+        else if (auto* centrala = static_cast<Object_Zarvo_Centrala*>(Centrale->Znajdz(idCentrali))) {
+            centrala->ZlecOtwarcie(numer);
+            slowo->stan = Stan::Otwarte;
+        } else
+            nieOtwarte("the controller is no longer there");
+        slowo->zmiana.notify_all();
+    });
+    if (!zlecone) {
+        ZapiszWyjatek("No main thread to open output " + std::to_string(numer) + " of controller " +
+                          std::to_string(idCentrali),
+                      "UnitDMCloud", __LINE__);
+        return false;
+    }
+    // The main thread takes it up between ticks. The client's close and
+    // the endpoint's stop notify nobody, so the wait looks at them now and
+    // then: the stop waits for this thread, and must not wait for the time.
+    constexpr auto Spojrzenie = std::chrono::milliseconds(20);
+    std::unique_lock blokada(slowo->blokada);
+    while (slowo->stan == Stan::Czeka) {
+        bool przerwane = false;
+        {
+            std::lock_guard stan(blokada_);
+            przerwane = sprawdzeniaTokenow_.przerwane;
+        }
+        if (przerwane || !request.clientWaits()) {
+            slowo->stan = Stan::Porzucone;
+            break;
+        }
+        slowo->zmiana.wait_until(blokada, std::min(request.deadline, std::chrono::steady_clock::now() + Spojrzenie));
+    }
+    return slowo->stan == Stan::Otwarte;
 }
 
 void TDMCloud::SetCaFile(const std::string& path) {

@@ -200,11 +200,12 @@ public:
     void HandleDeviceControl(const platform::net::HttpsRequest& request, platform::net::HttpsResponse& response);
     // The endpoint's answer without the network: sprawdzToken asks the
     // cloud whose the resident's token is (nothing: it could not be asked;
-    // 0 or below: refused); otworz requests the controller's output, named
+    // 0 or below: refused); otworz has the controller's output opened, named
     // by ids of the tables of the snapshot's generation, and only while the
-    // request's client still waits (logged when it no longer does).
+    // request's client still waits (logged when it no longer does), and says
+    // whether it was: only then is the answer {"status":1}, otherwise 503.
     using SprawdzenieTokenu = std::function<std::optional<int>(const std::string& bearer)>;
-    using Otwarcie = std::function<void(int idCentralaZarvoGsm, int numer, std::uint64_t pokolenieTabel)>;
+    using Otwarcie = std::function<bool(int idCentralaZarvoGsm, int numer, std::uint64_t pokolenieTabel)>;
     using Migawka = std::function<std::shared_ptr<const MigawkaEnkoderow>()>;
     static void OdpowiedzSterowania(const platform::net::HttpsRequest& request, platform::net::HttpsResponse& response,
                                     const SprawdzenieTokenu& sprawdzToken, const Migawka& migawka,
@@ -288,6 +289,12 @@ private:
     // deadline, past which its answer would be acted on no more.
     std::optional<int> SprawdzToken(const std::string& bearer, std::chrono::steady_clock::time_point deadline,
                                     bool* bladChmury = nullptr);
+    // Hands the open to the main thread and waits for its word, as long as
+    // the request's client waits and the endpoint is not being stopped:
+    // whether the output was opened. One the main thread takes up after
+    // the wait ended opens nothing.
+    bool OtworzNaWatkuGlownym(const platform::net::HttpsRequest& request, int idCentrali, int numer,
+                              std::uint64_t pokolenie);
     // The check of a client's token, unless its address has had too many
     // refused: then refused without asking the cloud.
     std::optional<int> SprawdzTokenKlienta(const std::string& adresKlienta, const std::string& bearer,

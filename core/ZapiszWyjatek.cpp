@@ -112,6 +112,21 @@ int OpenLocked(const std::string& path, std::uint64_t& size) {
     return -1;
 }
 
+// The message as the entry holds it: whole up to its bound, else its start
+// up to the last whole UTF-8 character within the bound and a mark of the
+// cut.
+void DopiszKomunikat(std::string& entry, std::string_view komunikat) {
+    if (komunikat.size() <= DlugoscKomunikatuWyjatku) {
+        entry += komunikat;
+        return;
+    }
+    std::size_t koniec = DlugoscKomunikatuWyjatku;
+    for (int i = 0; i < 3 && koniec > 0 && (static_cast<unsigned char>(komunikat[koniec]) & 0xC0) == 0x80; ++i)
+        --koniec;
+    entry += komunikat.substr(0, koniec);
+    entry += " [... cut: " + std::to_string(komunikat.size()) + " bytes in all]";
+}
+
 void AppendEntry(const std::string& entry) {
     const std::string folder = FolderDokumentow();
     if (folder.empty() || !MakeFolders(folder))
@@ -163,7 +178,7 @@ void ZapiszWyjatek(std::string_view komunikat, std::string_view zrodlo, int lini
         entry += " : ";
         entry += std::to_string(linia);
         entry += "\r\n";
-        entry += komunikat;
+        DopiszKomunikat(entry, komunikat);
         entry += "\r\n";
         entry += stackTrace;
         entry += "\r\n\r\n";

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -15,6 +16,10 @@
 // the newest entries are always in the log and the two files together hold
 // about twice the bound at most.
 inline constexpr std::uint64_t GranicaDziennikaWyjatkow = 4u << 20;
+// A message longer than this many bytes (one that quotes what a peer sent,
+// say) keeps only its start, cut at a whole character and marked with the
+// length it had, so that no single entry can take a file past the bound.
+inline constexpr std::size_t DlugoscKomunikatuWyjatku = 64u << 10;
 
 void ZapiszWyjatek(const std::exception& wyjatek, std::string_view zrodlo, int linia);
 void ZapiszWyjatek(std::string_view komunikat, std::string_view zrodlo, int linia);

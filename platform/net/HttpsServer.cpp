@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -102,13 +103,18 @@ bool setUpContext(SSL_CTX& ctx, const HttpsServer::Options& options, std::string
 // fill the waiting places nor stand in front of the others, and a client
 // with nothing waiting is next behind one request of each other address. A
 // request that finds its address's queue, or the whole, full is refused
-// rather than kept in memory.
+// rather than kept in memory. Urgent requests wait in a lane of their own,
+// taken before the ordinary one; with a reserve, ordinary requests never hold
+// the last thread, so an urgent one waits at most for its own kind however
+// long the ordinary ones take.
 class HandlerPool {
 public:
     using Job = std::function<void()>;
 
-    HandlerPool(std::size_t threads, std::size_t maxQueued, std::size_t maxQueuedPerAddress)
-        : maxQueued_(maxQueued), maxPerAddress_(maxQueuedPerAddress)
+    HandlerPool(std::size_t threads, std::size_t maxQueued, std::size_t maxQueuedPerAddress, bool reserve)
+        : maxQueued_(maxQueued),
+          maxPerAddress_(maxQueuedPerAddress),
+          ordinaryThreads_(reserve && threads > 1 ? threads - 1 : std::max<std::size_t>(threads, 1))
     {
         for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i)
             threads_.emplace_back([this] { work(); });
@@ -117,25 +123,32 @@ public:
     ~HandlerPool() { shutdown(); }
 
     // key names the job for withdraw(): one job of a key waits at a time.
-    bool submit(const void* key, const std::string& address, Job job)
+    bool submit(const void* key, const std::string& address, bool urgent, Job job)
     {
         {
             std::lock_guard guard(lock_);
             if (shutdown_ || queued_ >= maxQueued_ || maxPerAddress_ == 0)
                 return false;
+            Lane& lane = urgent ? urgent_ : ordinary_;
             // A free thread takes the request at once: it waits for nothing,
             // and counts against no address's share, however many come from
             // that address before the thread has woken.
-            const bool threadFree = queued_ < idle_;
-            auto waiting = waiting_.find(address);
-            if (waiting == waiting_.end()) {
-                waiting = waiting_.emplace(address, std::deque<Waiting>()).first;
-                turns_.push_back(waiting);
-            } else if (waiting->second.size() >= maxPerAddress_ && !threadFree) {
+            const bool threadFree =
+                urgent ? urgent_.queued < idle_
+                       : urgent_.queued + ordinary_.queued < idle_ &&
+                             ordinaryRunning_ + ordinary_.queued < ordinaryThreads_;
+            auto waiting = lane.waiting.find(address);
+            if (waiting == lane.waiting.end()) {
+                waiting = lane.waiting.emplace(address, std::deque<Waiting>()).first;
+                lane.turns.push_back(waiting);
+            } else if (!threadFree && std::count_if(waiting->second.begin(), waiting->second.end(), [](const Waiting& w) {
+                                          return !w.takenAtOnce;
+                                      }) >= static_cast<std::ptrdiff_t>(maxPerAddress_)) {
                 return false;
             }
-            waiting->second.push_back({key, std::move(job)});
-            keys_[key] = waiting;
+            waiting->second.push_back({key, std::move(job), threadFree});
+            keys_[key] = {&lane, waiting};
+            ++lane.queued;
             ++queued_;
         }
         work_.notify_one();
@@ -151,16 +164,17 @@ public:
         const auto found = keys_.find(key);
         if (found == keys_.end())
             return {};
-        const auto waiting = found->second;
+        const auto [lane, waiting] = found->second;
         keys_.erase(found);
         auto& jobs = waiting->second;
         const auto job = std::find_if(jobs.begin(), jobs.end(), [key](const Waiting& w) { return w.key == key; });
         Job taken = std::move(job->job);
         jobs.erase(job);
+        --lane->queued;
         --queued_;
         if (jobs.empty()) {
-            turns_.erase(std::find(turns_.begin(), turns_.end(), waiting));
-            waiting_.erase(waiting);
+            lane->turns.erase(std::find(lane->turns.begin(), lane->turns.end(), waiting));
+            lane->waiting.erase(waiting);
         }
         return taken;
     }
@@ -168,13 +182,17 @@ public:
     // Drops the jobs not begun and waits for those that run.
     void shutdown()
     {
-        Addresses dropped;
+        Addresses dropped, droppedUrgent;
         {
             std::lock_guard guard(lock_);
             shutdown_ = true;
-            turns_.clear();
+            for (Lane* lane : {&urgent_, &ordinary_}) {
+                lane->turns.clear();
+                lane->queued = 0;
+            }
             keys_.clear();
-            dropped.swap(waiting_);
+            dropped.swap(ordinary_.waiting);
+            droppedUrgent.swap(urgent_.waiting);
             queued_ = 0;
         }
         work_.notify_all();
@@ -187,31 +205,56 @@ private:
     struct Waiting {
         const void* key;
         Job job;
+        // A free thread was there for it when it came: it counts in no
+        // address's share.
+        bool takenAtOnce;
     };
     using Addresses = std::map<std::string, std::deque<Waiting>>;
+    struct Lane {
+        Addresses waiting;
+        // The addresses with a job waiting, in the order they are served.
+        std::deque<Addresses::iterator> turns;
+        std::size_t queued = 0;
+    };
+
+    // Under the lock: the next job of the lane, in turn across addresses.
+    Job take(Lane& lane)
+    {
+        const auto waiting = lane.turns.front();
+        lane.turns.pop_front();
+        auto& jobs = waiting->second;
+        keys_.erase(jobs.front().key);
+        Job job = std::move(jobs.front().job);
+        jobs.pop_front();
+        --lane.queued;
+        --queued_;
+        if (jobs.empty())
+            lane.waiting.erase(waiting);
+        else
+            lane.turns.push_back(waiting);
+        return job;
+    }
 
     void work()
     {
-        for (;;) {
+        for (bool ordinary = false;;) {
             Job job;
             {
                 std::unique_lock guard(lock_);
+                if (ordinary)
+                    --ordinaryRunning_;
                 ++idle_;
-                work_.wait(guard, [&] { return !turns_.empty() || shutdown_; });
+                work_.wait(guard, [&] {
+                    return shutdown_ || !urgent_.turns.empty() ||
+                           (!ordinary_.turns.empty() && ordinaryRunning_ < ordinaryThreads_);
+                });
                 --idle_;
                 if (shutdown_)
                     return;
-                const auto waiting = turns_.front();
-                turns_.pop_front();
-                auto& jobs = waiting->second;
-                keys_.erase(jobs.front().key);
-                job = std::move(jobs.front().job);
-                jobs.pop_front();
-                --queued_;
-                if (jobs.empty())
-                    waiting_.erase(waiting);
-                else
-                    turns_.push_back(waiting);
+                ordinary = urgent_.turns.empty();
+                job = take(ordinary ? ordinary_ : urgent_);
+                if (ordinary)
+                    ++ordinaryRunning_;
             }
             job();
         }
@@ -219,13 +262,15 @@ private:
 
     const std::size_t maxQueued_;
     const std::size_t maxPerAddress_;
+    // The threads ordinary jobs may hold at once.
+    const std::size_t ordinaryThreads_;
     std::mutex lock_;
     std::condition_variable work_;
-    Addresses waiting_;
-    // The addresses with a job waiting, in the order they are served.
-    std::deque<Addresses::iterator> turns_;
-    std::map<const void*, Addresses::iterator> keys_;
+    Lane urgent_;
+    Lane ordinary_;
+    std::map<const void*, std::pair<Lane*, Addresses::iterator>> keys_;
     std::size_t queued_ = 0;
+    std::size_t ordinaryRunning_ = 0;
     // Threads waiting for a job, until one takes it.
     std::size_t idle_ = 0;
     bool shutdown_ = false;
@@ -283,15 +328,43 @@ enum class Progress {
     // Waits for its client: no byte yet of a handshake or of a request, or
     // the last answer said and what follows dropped.
     Waiting,
-    // A handshake or a request under way.
-    Talking,
-    // An answer being written: what the request asked has been done, and
-    // a client that does not take its answer would hold the place for the
-    // whole write deadline.
+    // An answer being written: what the request asked has been done. Ranked
+    // with the waiting ones by the time its last byte moved: a client that
+    // reads nothing of it gets no further than an idle one, and would hold
+    // the place for the whole write deadline.
     Writing,
+    // A handshake under way.
+    Greeting,
+    // A request under way, its handshake over: further than any handshake.
+    Asking,
     // A request read whole, waiting for a handler or with one: never shed.
     Answering,
 };
+
+// The connections that wait and those whose answer is being written are
+// shed alike, the one whose last byte moved longest ago first.
+int ShedTier(Progress progress)
+{
+    switch (progress) {
+    case Progress::Waiting:
+    case Progress::Writing:
+        return 0;
+    case Progress::Greeting:
+        return 1;
+    case Progress::Asking:
+        return 2;
+    case Progress::Answering:
+        break;
+    }
+    return 3;
+}
+
+// An answer goes out in pieces, each one's completion the sign that the
+// client takes it.
+constexpr std::size_t WritePiece = 16 * 1024;
+
+// What a request that finds no thread in time, or no waiting place, is told.
+constexpr std::string_view BusyText = "the endpoint is busy: try again later";
 
 // One connection, from its handshake to its close; only the I/O thread
 // touches it, but for the answer a handler posts back.
@@ -356,6 +429,8 @@ public:
     bool open() const { return !closed_->load(); }
     const std::string& address() const { return address_; }
     Progress progress() const { return progress_; }
+    // Since when it has been at that step; for an answer being written,
+    // the time its last piece went out.
     Clock::time_point since() const { return since_; }
 
 private:
@@ -386,7 +461,7 @@ private:
 
     void handshake()
     {
-        advance(Progress::Talking);
+        advance(Progress::Greeting);
         stream_.async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](const error_code& error) {
             if (error)
                 return self->close();
@@ -417,7 +492,7 @@ private:
             if (auto job = server_.pool->withdraw(this)) {
                 discard(std::move(job));
                 withHandler_ = false;
-                respond(503, std::string(), "text/plain", false, true);
+                respond(503, std::string(BusyText), "text/plain", false, true);
             }
             return;
         }
@@ -429,20 +504,21 @@ private:
     void waitForRequest()
     {
         if (!pending_.empty()) {
-            // The client sent its next request before this answer.
-            beginRequest();
-            return process();
+            // The client sent its next request before this answer: its time
+            // runs from when its first byte came, not from its turn.
+            beginRequest(pendingSince_);
+            return process(pendingSince_);
         }
         advance(Progress::Waiting);
         expireAfter(server_.options.keepAliveTimeout);
         read();
     }
 
-    void beginRequest()
+    void beginRequest(Clock::time_point firstByte)
     {
-        requestBegan_ = Clock::now();
-        advance(Progress::Talking);
-        expireAfter(server_.options.requestTimeout);
+        requestBegan_ = firstByte;
+        advance(Progress::Asking);
+        expireAt(firstByte + server_.options.requestTimeout);
     }
 
     // What the connection reads while a request is with a handler or its
@@ -467,16 +543,22 @@ private:
                 return self->dropped(error, size);
             if (error || self->server_.stopping)
                 return self->close();
+            const auto now = Clock::now();
+            if (self->pending_.empty())
+                self->pendingSince_ = now;
             self->pending_.append(self->chunk_.data(), size);
             if (self->withHandler_ || self->writing_)
                 return self->read();
             if (self->progress_ == Progress::Waiting)
-                self->beginRequest();
-            self->process();
+                self->beginRequest(now);
+            self->process(now);
         });
     }
 
-    void process()
+    // lastRead: when the bytes read last came. What follows a request read
+    // whole came with them or later, and has its time from then: earlier
+    // bytes all belonged to that request.
+    void process(Clock::time_point lastRead)
     {
         std::size_t used = 0;
         const auto state = reader_.feed(pending_, used);
@@ -493,7 +575,7 @@ private:
                                              if (error)
                                                  return self->close();
                                              if (!self->pending_.empty())
-                                                 return self->process();
+                                                 return self->process(self->pendingSince_);
                                              self->read();
                                          });
             }
@@ -504,9 +586,12 @@ private:
             break;
         }
         const bool keepAlive = reader_.keepAlive();
+        if (!pending_.empty())
+            pendingSince_ = std::max(pendingSince_, lastRead);
         auto request = std::make_shared<HttpsRequest>(reader_.take(address_));
         request->deadline = requestBegan_ + server_.options.handlingTimeout;
         request->connectionClosed = closed_;
+        const bool urgent = server_.options.urgent && server_.options.urgent(*request);
         continueSent_ = false;
         withHandler_ = true;
         advance(Progress::Answering);
@@ -514,7 +599,7 @@ private:
         // own, within that peer's time-outs. One that waits for a thread
         // past the request's time is answered without it.
         expireAt(request->deadline);
-        const bool queued = server_.pool->submit(this, address_, [self = shared_from_this(), request, keepAlive] {
+        const bool queued = server_.pool->submit(this, address_, urgent, [self = shared_from_this(), request, keepAlive] {
             // A request whose turn comes after the stop began is dropped, as
             // those still waiting when the stop reaches the pool are: its
             // connection is closed already, so nobody would hear what it did.
@@ -545,7 +630,7 @@ private:
         });
         if (!queued) {
             withHandler_ = false;
-            return respond(503, std::string(), "text/plain", false, true);
+            return respond(503, std::string(BusyText), "text/plain", false, true);
         }
         read();
     }
@@ -555,20 +640,41 @@ private:
         if (server_.stopping || !open())
             return close();
         advance(Progress::Writing);
-        response_ = {};
-        response_.version(11);
-        response_.result(static_cast<unsigned>(status >= 100 && status <= 999 ? status : 500));
-        response_.set(http::field::content_type, contentType);
-        response_.keep_alive(!last);
-        response_.content_length(body.size());
+        http::response<http::string_body> response;
+        response.version(11);
+        response.result(static_cast<unsigned>(status >= 100 && status <= 999 ? status : 500));
+        response.set(http::field::content_type, contentType);
+        response.keep_alive(!last);
+        response.content_length(body.size());
         if (!head)
-            response_.body() = std::move(body);
+            response.body() = std::move(body);
+        std::ostringstream text;
+        text << response;
+        answer_ = std::move(text).str();
+        written_ = 0;
         expireAfter(server_.options.writeTimeout);
         writing_ = true;
-        http::async_write(stream_, response_, [self = shared_from_this(), last](const error_code& error, std::size_t) {
-            self->writing_ = false;
-            if (error || self->server_.stopping)
+        writeNext(last);
+    }
+
+    // The answer's next piece. Each that goes out is the client's progress:
+    // the connection ranks by when the last one did.
+    void writeNext(bool last)
+    {
+        const std::size_t piece = std::min(WritePiece, answer_.size() - written_);
+        stream_.async_write_some(asio::buffer(answer_.data() + written_, piece), [self = shared_from_this(), last](
+                                                                                     const error_code& error,
+                                                                                     std::size_t size) {
+            if (error || self->server_.stopping) {
+                self->writing_ = false;
                 return self->close();
+            }
+            self->written_ += size;
+            self->since_ = Clock::now();
+            if (self->written_ < self->answer_.size())
+                return self->writeNext(last);
+            self->writing_ = false;
+            self->answer_.clear();
             if (last)
                 return self->linger();
             self->waitForRequest();
@@ -616,7 +722,9 @@ private:
     // or the start of the next request.
     std::string pending_;
     bool continueSent_ = false;
-    http::response<http::string_body> response_;
+    // The answer being written, and how much of it has gone.
+    std::string answer_;
+    std::size_t written_ = 0;
     // Shared with the requests handed to the handler, which read it.
     const std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
     // Counted among the open connections; under the registry's lock.
@@ -630,6 +738,9 @@ private:
     Progress progress_ = Progress::Waiting;
     Clock::time_point since_ = Clock::now();
     Clock::time_point requestBegan_;
+    // When the first of the bytes read ahead came: the next request's
+    // first byte.
+    Clock::time_point pendingSince_;
 };
 
 struct HttpsServer::Impl : ServerState {
@@ -666,7 +777,7 @@ HttpsSession* HttpsServer::Impl::leastAdvanced() const
     const auto rank = [this](const HttpsSession& session) {
         const auto held = perAddress.find(session.address());
         const std::size_t fromAddress = held == perAddress.end() ? 0 : held->second;
-        return std::tuple(SIZE_MAX - fromAddress, session.progress(), session.since());
+        return std::tuple(SIZE_MAX - fromAddress, ShedTier(session.progress()), session.since());
     };
     HttpsSession* least = nullptr;
     for (HttpsSession* session : sessions)
@@ -790,7 +901,8 @@ bool HttpsServer::start(const Options& options, Handler handler)
         return false;
     }
     impl->connectionTable = std::min(options.maxConnections, descriptorShare());
-    impl->pool = std::make_unique<HandlerPool>(options.threads, options.maxQueued, options.maxQueuedPerAddress);
+    impl->pool = std::make_unique<HandlerPool>(options.threads, options.maxQueued, options.maxQueuedPerAddress,
+                                               static_cast<bool>(options.urgent));
     impl->work.emplace(impl->io->get_executor());
     impl->accept();
     impl->thread = std::thread([io = impl->io.get()] { io->run(); });
@@ -838,6 +950,15 @@ std::size_t HttpsServer::connections() const
         return 0;
     std::lock_guard guard(impl_->registryLock);
     return impl_->openConnections;
+}
+
+std::size_t HttpsServer::connectionsFrom(const std::string& address) const
+{
+    if (!impl_)
+        return 0;
+    std::lock_guard guard(impl_->registryLock);
+    const auto held = impl_->perAddress.find(address);
+    return held == impl_->perAddress.end() ? 0 : held->second;
 }
 
 }  // namespace platform::net

@@ -20,22 +20,26 @@ namespace platform::net {
 // hundreds, within half of the descriptors the process may open, and a client
 // address at most a few. A full table takes a new client in all the same, in
 // place of a connection of the address that holds the most: the one of them
-// that has got least far (one that has not begun its handshake or its next
-// request before one under way, and that before one whose answer is being
-// written), the longest so first; a request read whole is never shed before
-// its answer. Before any handler runs, a request must fit its bounds: TLS 1.2
-// or later; its head in bytes and lines (431); a body only with a
-// Content-Length (chunked, or a PUT without one: 411) within the limit (413)
-// and without a content coding (415); the handshake, and each request's head
-// and body, whole within a deadline, however slowly the bytes come. Requests
-// read whole wait for a thread by address, a few of each at most (503 beyond),
-// and are taken in turn across the addresses. Nothing is done for a client that
-// has gone: the connection is read on while its request waits or runs, a
-// request whose client has closed never reaches its handler, one still waiting
-// when its time from its first byte has passed is answered 503 without it, and
-// a handler that runs can ask whether its client still waits
-// (HttpsRequest::clientWaits). stop() does not wait for idle clients: it closes
-// every connection first.
+// that has got least far. Connections that wait for their client (no byte yet
+// of a handshake or of the next request) and those whose answer is being
+// written go first, the one whose last byte moved longest ago first, since a
+// client that reads nothing of its answer is making no progress either; then
+// handshakes under way, then requests under way, the oldest first; a request
+// read whole is never shed before its answer. Before any handler runs, a
+// request must fit its bounds: TLS 1.2 or later; its head in bytes and lines
+// (431); a body only with a Content-Length (chunked, or a PUT without one:
+// 411) within the limit (413) and without a content coding (415); the
+// handshake, and each request's head and body, whole within a deadline from
+// its first byte, however slowly the bytes come and wherever they waited.
+// Requests read whole wait for a thread by address, a few of each at most (503
+// beyond), and are taken in turn across the addresses; those the urgent option
+// names go before all others, and the others never hold the last thread.
+// Nothing is done for a client that has gone: the connection is read on while
+// its request waits or runs, a request whose client has closed never reaches
+// its handler, one still waiting when its time from its first byte has passed
+// is answered 503 without it, and a handler that runs can ask whether its
+// client still waits (HttpsRequest::clientWaits). stop() does not wait for idle
+// clients: it closes every connection first.
 class HttpsServer {
 public:
     using Handler = std::function<void(const HttpsRequest&, HttpsResponse&)>;
@@ -75,6 +79,11 @@ public:
         // How long from its first byte a request is acted on: its
         // HttpsRequest::deadline.
         Duration handlingTimeout{15'000};
+        // Names the requests read whole that go before every other waiting
+        // one; when set, the others may hold all threads but one, so such a
+        // request finds a thread however many others wait. Called on the
+        // server's I/O thread for every request: it must answer at once.
+        std::function<bool(const HttpsRequest&)> urgent;
     };
 
     HttpsServer();
@@ -96,6 +105,8 @@ public:
     // The connections held now, a client's close counted once the server
     // has seen it; 0 while the server does not run.
     std::size_t connections() const;
+    // Of those, the connections from the client address.
+    std::size_t connectionsFrom(const std::string& address) const;
     const std::string& error() const { return error_; }
 
 private:

@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -82,16 +84,21 @@ protected:
         MainWindowOnDatabase::TearDown();
     }
 
-    // A resident's PUT to the endpoint.
+    // A resident's PUT to the endpoint. Its answer waits for the main
+    // thread to take the open up, so the event loop turns meanwhile.
     Answer Open(int device) {
-        HttpRequest client;
-        client.setCaFile(certificate.certFile());
-        client.addHeader("Authorization", std::string("Bearer ") + FakeCloud::ResidentToken);
-        if (!client.perform(Method::Put, "https://127.0.0.1:" + std::to_string(cloud.PortSerwera()) +
-                                             "/device/control?idUserDevice=" + std::to_string(device) +
-                                             "&action=open"))
-            return {0, client.error()};
-        return {client.status(), client.responseText()};
+        auto answer = std::async(std::launch::async, [&]() -> Answer {
+            HttpRequest client;
+            client.setCaFile(certificate.certFile());
+            client.addHeader("Authorization", std::string("Bearer ") + FakeCloud::ResidentToken);
+            if (!client.perform(Method::Put, "https://127.0.0.1:" + std::to_string(cloud.PortSerwera()) +
+                                                 "/device/control?idUserDevice=" + std::to_string(device) +
+                                                 "&action=open"))
+                return {0, client.error()};
+            return {client.status(), client.responseText()};
+        });
+        PumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return answer.get();
     }
     // The main thread's hand-overs and ticks until the controller has been
     // sent an open command (code 8), or for that many ticks; the output it

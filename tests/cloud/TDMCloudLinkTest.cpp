@@ -88,8 +88,9 @@ protected:
         mainThread.runPending();
         MozgTick();
     }
-    // A request to the endpoint; its status and body.
-    std::pair<long, std::string> Send(Method method, const std::string& target, const std::string& token) {
+    // A request to the endpoint, from any thread; its status and body. An
+    // open waits for the main thread's word, which nobody gives meanwhile.
+    std::pair<long, std::string> Ask(Method method, const std::string& target, const std::string& token) {
         HttpRequest client;
         client.setCaFile(certificate.certFile());
         if (!token.empty())
@@ -97,6 +98,15 @@ protected:
         if (!client.perform(method, "https://127.0.0.1:" + std::to_string(cloud.PortSerwera()) + target))
             return {0, client.error()};
         return {client.status(), client.responseText()};
+    }
+    // The same from the test's thread, which stands in for the main thread
+    // and takes up what is handed over to it meanwhile, as the desk's does
+    // between ticks.
+    std::pair<long, std::string> Send(Method method, const std::string& target, const std::string& token) {
+        auto answer = std::async(std::launch::async, [&] { return Ask(method, target, token); });
+        while (answer.wait_for(2ms) != std::future_status::ready)
+            mainThread.runPending();
+        return answer.get();
     }
     std::vector<FakeCloud::Request> Requests(const std::string& path) const { return service.requests(path); }
     // The open commands (code 8) a controller line was sent in that many
@@ -188,7 +198,7 @@ TEST_F(TDMCloudLinkTest, AHeldCloudHoldsNeitherTheStartNorTheStop) {
     EXPECT_LT(duration([&] { cloud.Start(); }), bound);
     ASSERT_TRUE(service.waitForRequests(1, 10s)) << "the login waits for the service";
     auto put = std::async(std::launch::async, [&] {
-        return Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken);
+        return Ask(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken);
     });
     ASSERT_TRUE(service.waitForRequests(2, 10s)) << "the token check waits for the service";
     // The logic runs on at its pace while the check waits: half a second,
@@ -273,9 +283,11 @@ TEST_F(TDMCloudLinkTest, AReloadDuringRequestsFreesNothingTheyUse) {
     std::vector<std::future<std::pair<long, std::string>>> puts;
     for (int i = 0; i < 4; ++i)
         puts.push_back(std::async(std::launch::async, [&] {
-            return Send(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken);
+            return Ask(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken);
         }));
-    ASSERT_TRUE(service.waitForRequests(6, 10s)) << "the login, the start's poll and the four checks";
+    // A token the cloud has not accepted yet holds at most three threads: the
+    // fourth request waits for one of them through the reload.
+    ASSERT_TRUE(service.waitForRequests(5, 10s)) << "the login, the start's poll and three checks";
     // Every container emptied and filled again, as a system start does;
     // device 1 now lies on the keypad without a controller.
     MozgStop();
@@ -314,8 +326,8 @@ TEST_F(TDMCloudLinkTest, AnOpenJudgedBeforeTheTablesWereReplacedOpensNothing) {
     ControllerPeer other{otherLine};
     {
         SCOPED_TRACE("tables replaced before the open is taken up");
-        EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
-        ASSERT_EQ(mainThread.pending(), 1u);
+        auto answer = std::async(std::launch::async, [&] { return Ask(Method::Put, open, FakeCloud::ResidentToken); });
+        ASSERT_TRUE(PollUntil([] {}, [&] { return mainThread.pending() == 1; }, 10s, 2ms));
         // The restored tables, loaded: id 1 is another controller, on
         // another line, with a keypad 3 of the same ids.
         DM->PrzedZastapieniemTabel();
@@ -329,6 +341,7 @@ TEST_F(TDMCloudLinkTest, AnOpenJudgedBeforeTheTablesWereReplacedOpensNothing) {
         ASSERT_TRUE(MozgStart());
         EXPECT_TRUE(OpensSent(other, 20).empty());
         EXPECT_EQ(mainThread.pending(), 0u) << "the open was taken up";
+        EXPECT_EQ(answer.get(), (std::pair<long, std::string>{503, "{}"}));
         std::ifstream in(FolderDokumentow() + "/kandor_exception.log", std::ios::binary);
         const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         EXPECT_NE(log.find("Output 3 of controller 1 not opened"), std::string::npos) << log;
@@ -509,16 +522,6 @@ TEST_F(TDMCloudLinkTest, AnOpenWhoseClientHasGoneOrWhoseTimeHasPassedOpensNothin
         EXPECT_EQ(count(log(), "getUserFromToken"), logged + 1) << log();
     }
     {
-        SCOPED_TRACE("its time passed before the main thread took the open up");
-        EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken),
-                  (std::pair<long, std::string>{200, R"({"status":1})"}));
-        const auto answered = std::chrono::steady_clock::now();
-        std::this_thread::sleep_until(answered + cloud.OpcjeSerwera.handlingTimeout + 100ms);
-        EXPECT_EQ(mainThread.pending(), 1u);
-        EXPECT_TRUE(OpensSent(peer, 10).empty());
-        EXPECT_EQ(count(log(), "Output 3 of controller 1 not opened"), 1u) << log();
-    }
-    {
         SCOPED_TRACE("in time");
         EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken),
                   (std::pair<long, std::string>{200, R"({"status":1})"}));
@@ -527,7 +530,8 @@ TEST_F(TDMCloudLinkTest, AnOpenWhoseClientHasGoneOrWhoseTimeHasPassedOpensNothin
 }
 
 // The token check may take long: what it finds is acted on only if the
-// request's client still waits once the check is over.
+// request's client still waits once the check is over. And only an open the
+// main thread carried out is answered as one.
 TEST(DeviceControlAnswer, NoOpenIsRequestedForAClientThatStoppedWaitingDuringTheCheck) {
     TemporaryHome home;
     auto estate = std::make_shared<MigawkaEnkoderow>();
@@ -536,7 +540,8 @@ TEST(DeviceControlAnswer, NoOpenIsRequestedForAClientThatStoppedWaitingDuringThe
     struct Case {
         const char* name;
         std::function<void(platform::net::HttpsRequest&)> duringTheCheck;
-        bool opens;
+        bool asked;
+        bool carriedOut = true;
     };
     const Case cases[] = {
         {"still waited for", [](platform::net::HttpsRequest&) {}, true},
@@ -544,6 +549,7 @@ TEST(DeviceControlAnswer, NoOpenIsRequestedForAClientThatStoppedWaitingDuringThe
          [](platform::net::HttpsRequest& r) { r.connectionClosed = std::make_shared<std::atomic<bool>>(true); }, false},
         {"its time ran out", [](platform::net::HttpsRequest& r) { r.deadline = std::chrono::steady_clock::now(); },
          false},
+        {"the main thread did not carry it out", [](platform::net::HttpsRequest&) {}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -561,9 +567,15 @@ TEST(DeviceControlAnswer, NoOpenIsRequestedForAClientThatStoppedWaitingDuringThe
                 c.duringTheCheck(request);
                 return std::optional<int>(FakeCloud::ResidentUser);
             },
-            [&] { return estate; }, [&](int, int, std::uint64_t) { ++opened; });
-        EXPECT_EQ(opened, c.opens ? 1 : 0);
-        EXPECT_EQ(response.body, c.opens ? R"({"status":1})" : "{}");
+            [&] { return estate; },
+            [&](int, int, std::uint64_t) {
+                ++opened;
+                return c.carriedOut;
+            });
+        EXPECT_EQ(opened, c.asked ? 1 : 0);
+        const bool done = c.asked && c.carriedOut;
+        EXPECT_EQ(response.status, !c.asked || done ? 200 : 503);
+        EXPECT_EQ(response.body, done ? R"({"status":1})" : "{}");
     }
     std::ifstream in(FolderDokumentow() + "/kandor_exception.log", std::ios::binary);
     const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -572,6 +584,78 @@ TEST(DeviceControlAnswer, NoOpenIsRequestedForAClientThatStoppedWaitingDuringThe
          at = log.find("Output 3 of controller 5 not opened", at + 1))
         ++logged;
     EXPECT_EQ(logged, 2u) << log;
+}
+
+// The main thread carries an open out between its ticks, and may be busy
+// for a while first (a window's statement, say). An open it takes up only
+// once the client has given up, or once the request's time is over, opens
+// nothing, and no answer has told the resident that it was done; one it
+// takes up in time opens the door, and the answer says so.
+TEST_F(TDMCloudLinkTest, AnOpenTheMainThreadTakesUpLateOpensNothingAndIsNotAnsweredAsDone) {
+    TemporaryHome home;
+    // As in the test above: room for a check of the fake cloud under load.
+    cloud.OpcjeSerwera.handlingTimeout = 8s;
+    StartLoggedIn();
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const auto handedOver = [&](std::size_t before) {
+        return PollUntil([] {}, [&] { return mainThread.pending() > before; }, 10s, 5ms);
+    };
+    {
+        SCOPED_TRACE("its client gave up before the main thread took the open up");
+        const std::size_t before = mainThread.pending();
+        const std::size_t held = cloud.IdHTTPServer.connections();
+        TlsTestClient resident(cloud.PortSerwera());
+        ASSERT_TRUE(resident.handshake());
+        ASSERT_TRUE(resident.send("PUT " + open + " HTTP/1.1\r\nHost: desk\r\nContent-Length: 0\r\n" +
+                                  "Authorization: Bearer " + FakeCloud::ResidentToken + "\r\n\r\n"));
+        ASSERT_TRUE(handedOver(before));
+        resident.close();
+        ASSERT_TRUE(PollUntil([] {}, [&] { return cloud.IdHTTPServer.connections() == held; }, 10s, 5ms));
+        EXPECT_TRUE(OpensSent(peer, 10).empty()) << "the door opened for a client that had gone";
+    }
+    {
+        SCOPED_TRACE("its time was over before the main thread took the open up");
+        const std::size_t before = mainThread.pending();
+        auto answer = std::async(std::launch::async, [&] { return Ask(Method::Put, open, FakeCloud::ResidentToken); });
+        ASSERT_TRUE(handedOver(before));
+        // Answered once the request's time is over, the open still waiting.
+        EXPECT_EQ(answer.get(), (std::pair<long, std::string>{503, "{}"}))
+            << "the resident was told of an open that never came";
+        EXPECT_TRUE(OpensSent(peer, 10).empty());
+    }
+    {
+        SCOPED_TRACE("taken up in time");
+        EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), (std::pair<long, std::string>{200, R"({"status":1})"}));
+        EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
+    }
+}
+
+// Guesses from many addresses while each check takes the cloud 0.3 s (a
+// fresh HTTPS exchange with a distant service): the resident, whose token the
+// cloud accepted a moment ago, goes before them, so his own check is all he
+// waits for, however many addresses guess. Behind one guess of each of the
+// 64 addresses he would wait about 5 s, past the request's time here, and
+// be told the endpoint is busy. How soon he is answered is the benchmark's.
+TEST_F(TDMCloudLinkTest, GuessesFromManyAddressesAgainstASlowerCloudLeaveTheResidentServed) {
+    TemporaryHome home;
+    cloud.OpcjeSerwera.handlingTimeout = 4s;
+    StartLoggedIn();
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const std::pair<long, std::string> opened{200, R"({"status":1})"};
+    ASSERT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
+    ASSERT_EQ(OpensSent(peer, 10).size(), 1u);
+    service.delay(300ms);
+    WrongTokenFlood::Shape shape;
+    for (int i = 0; i < 64; ++i)
+        shape.addresses.push_back("127.0.1." + std::to_string(i + 2));
+    shape.connectionsAtOnce = 64;
+    shape.requestsPerConnection = 1;
+    shape.target = open;
+    WrongTokenFlood flood(cloud.PortSerwera(), shape);
+    // Under way: the threads are taken and a guess of each address waits.
+    ASSERT_TRUE(service.waitForRequests(service.requests().size() + 16, 20s)) << "the flood stopped";
+    EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
+    EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
 }
 
 // An open asked for before the controller has ever called goes to the

@@ -1,4 +1,5 @@
 #include "core/ZapiszWyjatek.h"
+#include "core/Tekst.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,40 @@ TEST_F(ExceptionLog, ALogAtItsBoundIsRotatedAndKeepsTheNewestEntry) {
         ASSERT_FALSE(latest.empty());
         EXPECT_EQ(latest.back(), std::make_pair(99, 0)) << "the newest entry is the log's last";
     }
+}
+
+// The bound holds whatever an entry carries: the cloud's "error" member, for
+// one, is logged as the cloud sent it, up to the 16 MiB its answer may take.
+// Each of the two files stays within the bound, and the newest entry is
+// still the log's.
+TEST_F(ExceptionLog, AnEntryLongerThanTheBoundKeepsEachFileWithinIt) {
+    const fs::path folder = home_ / "Documents";
+    const std::string huge(3 * GranicaDziennikaWyjatkow, 'e');
+    // Until the log has been moved aside once, so both files are written.
+    int line = 0;
+    while (++line < 1000 && (line <= 3 || !fs::exists(folder / "kandor_exception.log.1")))
+        ZapiszWyjatek(huge, "S", line);
+    ZapiszWyjatek("najnowszy", "S", line);
+    for (const char* name : {"kandor_exception.log", "kandor_exception.log.1"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(folder / name));
+        EXPECT_LE(fs::file_size(folder / name), GranicaDziennikaWyjatkow);
+    }
+    EXPECT_TRUE(ReadLog().ends_with("\r\nS : " + std::to_string(line) + "\r\nnajnowszy\r\n\r\n\r\n"));
+}
+
+// A long message keeps its start, cut at a whole character (the bound falls
+// inside a two-byte letter here) and marked with the length it had.
+TEST_F(ExceptionLog, ALongMessageKeepsItsStartCutAtAWholeCharacter) {
+    std::string message = "a";
+    while (message.size() <= DlugoscKomunikatuWyjatku)
+        message += "\u017C";
+    ZapiszWyjatek(message, "S", 1);
+    const std::string log = ReadLog();
+    const std::string kept = message.substr(0, DlugoscKomunikatuWyjatku - 1);
+    EXPECT_NE(log.find("S : 1\r\n" + kept + " [... cut: " + std::to_string(message.size()) + " bytes in all]\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(PoprawnyUtf8(log));
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // parameters come from the network. Input: lines "method", "path",
 // "Authorization value" (an empty line: none), then "name=value" lines of
 // parameters; the first byte chooses the cloud's verdict on the token
-// (0: no answer, else the user id byte - 128). The estate: device 1 on
+// (0: no answer, else the user id byte - 128) and, by its lowest bit,
+// whether the main thread carries an open out (odd) or not. The estate: device 1 on
 // keypad 10 (number 3 of controller 5), device 2 gone, device 3 on keypad
 // 11 without a controller, device 4 on keypad 12 numbered 9.
 #include <cstddef>
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const auto estate = Estate();
     bool asked = false;
     int opened = 0;
+    const bool carriedOut = verdict % 2 == 1;
     platform::net::HttpsResponse response;
     TDMCloud::OdpowiedzSterowania(
         request, response,
@@ -71,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [&](int controller, int number, std::uint64_t) {
             fuzz::check(controller == 5 && number == 3);
             ++opened;
+            return carriedOut;
         });
 
     // Nothing opens without a named user, and only a PUT on the one path
@@ -80,9 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(opened <= 1);
     fuzz::check(opened == 0 || (asked && verdict > 128));
     fuzz::check(response.status == 200 || response.status == 401 || response.status == 404 ||
-                response.status == 405);
+                response.status == 405 || (response.status == 503 && opened == 1 && !carriedOut));
     const auto body = nlohmann::json::parse(response.body, nullptr, false);
     fuzz::check(!body.is_discarded());
-    fuzz::check((opened == 1) == (body.is_object() && body.contains("status")));
+    // Only an open carried out is answered as one.
+    fuzz::check((opened == 1 && carriedOut) == (body.is_object() && body.contains("status")));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <sched.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,9 +21,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -83,6 +86,8 @@ std::string chunked(std::size_t total) {
     return body + "0\r\n\r\n";
 }
 
+const std::string Put = "PUT /device/control?action=open HTTP/1.1\r\nHost: desk\r\nContent-Length: 0\r\n\r\n";
+
 class HttpsServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,12 +120,57 @@ protected:
     std::string url(const std::string& target) const {
         return "https://127.0.0.1:" + std::to_string(server.port()) + target;
     }
+    // The status a resident from 127.0.0.10 gets whose request takes a moment
+    // on its way (a phone on a slow line): a client comes in the middle of
+    // it, and comes() returns once it has taken its place. 0 when the
+    // resident's connection was closed first.
+    int residentWhileAClientComes(std::string_view request, const std::function<bool()>& comes) {
+        TlsTestClient resident(server.port(), "127.0.0.10");
+        if (!resident.handshake() || !resident.send(request.substr(0, request.size() / 2)))
+            return 0;
+        EXPECT_TRUE(comes()) << "the client did not get in";
+        resident.send(request.substr(request.size() / 2));
+        return resident.status();
+    }
+    // Answers big enough that a few fill the buffers of a client that reads
+    // none; largeAnswers counts them.
+    bool startWithLargeAnswers(const HttpsServer::Options& o) {
+        return server.start(o, [this](const HttpsRequest&, HttpsResponse& response) {
+            ++largeAnswers;
+            response.status = 201;
+            response.body.assign(256 * 1024, 'x');
+        });
+    }
+    // A client from the address that asks again and again and reads no
+    // answer, with a small receive buffer.
+    std::unique_ptr<TlsTestClient> readingNothing(const std::string& from) {
+        std::string asked;
+        for (int i = 0; i < 64; ++i)
+            asked += Put;
+        auto client = std::make_unique<TlsTestClient>(server.port(), from.c_str(), 4096);
+        EXPECT_TRUE(client->handshake() && client->send(asked)) << from;
+        return client;
+    }
+    // Until at least that many large answers have been made and no more
+    // come: every write to the clients that read nothing waits.
+    void untilEveryWriteWaits(int answers) {
+        int seen = -1;
+        PollUntil([] {}, [&] {
+            const int now = largeAnswers;
+            return std::exchange(seen, now) == now && now >= answers;
+        }, 10s, 300ms);
+    }
+    // Whether a connection from the address is held within 10 s.
+    bool heldFrom(const std::string& address) {
+        return PollUntil([] {}, [&] { return server.connectionsFrom(address) > 0; }, 10s, 5ms);
+    }
     void trust(HttpRequest& c) const { c.setCaFile(certificate.certFile()); }
 
     TestCertificate certificate;
     std::mutex lock;
     std::vector<HttpsRequest> seen;
     std::atomic<int> handled{0};
+    std::atomic<int> largeAnswers{0};
     HttpsServer server;
 };
 
@@ -342,8 +392,6 @@ TEST_F(HttpsServerTest, SlowClientsHoldNoOpenAndAreCutOffAtTheirDeadline) {
     }
 }
 
-const std::string Put = "PUT /device/control?action=open HTTP/1.1\r\nHost: desk\r\nContent-Length: 0\r\n\r\n";
-
 // An idle connection costs the one reading thread little, so the server
 // holds many; once its table is full, a new client takes the place of the
 // connection that has got least far. Clients that never begin their
@@ -387,35 +435,138 @@ TEST_F(HttpsServerTest, ClientsThatReadNoAnswerKeepNoOtherClientOut) {
     o.maxConnectionsPerAddress = 2;
     o.requestTimeout = o.keepAliveTimeout = 2s;
     o.writeTimeout = 10s;
-    std::atomic<int> answered{0};
-    // Answers big enough that a few fill the buffers of a client that
-    // reads none.
-    ASSERT_TRUE(server.start(o, [&](const HttpsRequest&, HttpsResponse& response) {
-        ++answered;
-        response.status = 201;
-        response.body.assign(256 * 1024, 'x');
-    })) << server.error();
+    ASSERT_TRUE(startWithLargeAnswers(o)) << server.error();
     std::vector<std::unique_ptr<TlsTestClient>> unread;
-    std::string asked;
-    for (int i = 0; i < 64; ++i)
-        asked += Put;
     for (int a = 2; a <= 5; ++a)
-        for (int c = 0; c < 2; ++c) {
-            const std::string from = "127.0.0." + std::to_string(a);
-            unread.push_back(std::make_unique<TlsTestClient>(server.port(), from.c_str(), 4096));
-            ASSERT_TRUE(unread.back()->handshake() && unread.back()->send(asked));
-        }
-    // Every write to them waits once no more answers are made.
-    int seen = -1;
-    PollUntil([] {}, [&] {
-        const int now = answered;
-        return std::exchange(seen, now) == now && now >= 8;
-    }, 10s, 300ms);
+        for (int c = 0; c < 2; ++c)
+            unread.push_back(readingNothing("127.0.0." + std::to_string(a)));
+    untilEveryWriteWaits(8);
     const auto before = std::chrono::steady_clock::now();
     TlsTestClient resident(server.port(), "127.0.0.10");
     ASSERT_TRUE(resident.handshake()) << "the handshake was cut off";
     EXPECT_EQ(resident.request(Put), 201);
     EXPECT_LT(std::chrono::steady_clock::now() - before, o.writeTimeout) << "it waited for a stuck write";
+}
+
+// A connection whose answers wait unread gets nowhere: once the table is
+// full, its place goes to a new client before that of a resident whose
+// request is under way. Clients that read nothing, one from each address,
+// hold every place but the resident's; one more client, idle and coming
+// back at once whenever it is closed, leaves the resident its connection.
+TEST_F(HttpsServerTest, AResidentWhoseRequestIsUnderWayKeepsItsPlaceBeforeClientsThatReadNoAnswer) {
+    auto o = options();
+    o.maxConnections = 8;
+    o.maxConnectionsPerAddress = 8;
+    o.writeTimeout = 60s;
+    ASSERT_TRUE(startWithLargeAnswers(o)) << server.error();
+    std::vector<std::unique_ptr<TlsTestClient>> unread;
+    for (int a = 2; a <= 8; ++a)
+        unread.push_back(readingNothing("127.0.0." + std::to_string(a)));
+    untilEveryWriteWaits(7);
+    std::optional<ReconnectingIdleClients> idle;
+    EXPECT_EQ(residentWhileAClientComes(Put, [&] {
+        idle.emplace(server.port(), std::vector<std::string>{"127.0.0.9"}, 1);
+        return heldFrom("127.0.0.9");
+    }), 201);
+}
+
+// Connections from each of the given addresses that begin a handshake and
+// send a byte of it every second, each opened again and begun at once when
+// the server closes it. From a thread of their own until destroyed.
+class TricklingHandshakes {
+public:
+    TricklingHandshakes(int port, std::vector<std::string> addresses)
+        : thread_([this, port, addresses = std::move(addresses)] { run(port, addresses); }) {}
+    ~TricklingHandshakes() {
+        stop_ = true;
+        thread_.join();
+    }
+    // Connections the server has closed so far.
+    std::size_t closed() const { return closed_; }
+
+private:
+    static int begin(int port, const std::string& from) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{}, server{};
+        local.sin_family = server.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        server.sin_port = htons(static_cast<std::uint16_t>(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const char first = 0x16; // a handshake record
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 ||
+            ::send(fd, &first, 1, MSG_NOSIGNAL) != 1) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void run(int port, const std::vector<std::string>& addresses) {
+        const unsigned char record[] = {0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03};
+        std::vector<int> fds(addresses.size(), -1);
+        std::vector<std::size_t> sent(addresses.size(), 0);
+        auto next = std::chrono::steady_clock::now();
+        while (!stop_) {
+            for (std::size_t i = 0; i < fds.size(); ++i)
+                if (fds[i] < 0) {
+                    fds[i] = begin(port, addresses[i]);
+                    sent[i] = 0;
+                }
+            std::vector<pollfd> watched;
+            for (const int fd : fds)
+                watched.push_back({fd, POLLIN, 0});
+            ::poll(watched.data(), watched.size(), 20);
+            const bool tick = std::chrono::steady_clock::now() >= next;
+            if (tick)
+                next += 1s;
+            for (std::size_t i = 0; i < fds.size(); ++i) {
+                const char byte = static_cast<char>(record[sent[i] % sizeof record]);
+                const bool closed = watched[i].revents != 0 ||
+                                    (tick && fds[i] >= 0 && ::send(fds[i], &byte, 1, MSG_NOSIGNAL) != 1);
+                if (fds[i] >= 0 && closed) {
+                    ::close(fds[i]);
+                    fds[i] = -1;
+                    ++closed_;
+                } else if (tick) {
+                    ++sent[i];
+                }
+            }
+        }
+        for (const int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> closed_{0};
+    std::thread thread_;
+};
+
+// A resident whose handshake is over and whose request is under way has got
+// further than clients still trickling their handshakes, a byte a second:
+// once they hold every other place, one more of them, and each that comes
+// back at once when it is closed, takes the place of another, not the
+// resident's.
+TEST_F(HttpsServerTest, AResidentWhoseRequestIsUnderWayKeepsItsPlaceBeforeTricklingHandshakes) {
+    auto o = options();
+    o.maxConnections = 8;
+    o.maxConnectionsPerAddress = 8;
+    ASSERT_TRUE(start(o)) << server.error();
+    std::vector<std::string> seven;
+    for (int i = 2; i <= 8; ++i)
+        seven.push_back("127.0.0." + std::to_string(i));
+    TricklingHandshakes trickling(server.port(), seven);
+    ASSERT_TRUE(PollUntil([] {}, [&] { return server.connections() == 7; }, 10s, 5ms));
+    std::optional<TricklingHandshakes> more;
+    // Each trickling client shed comes back and sheds another: once as many
+    // have been shed as the table has places, every place but the
+    // resident's has been taken away once.
+    EXPECT_EQ(residentWhileAClientComes(Put, [&] {
+        more.emplace(server.port(), std::vector<std::string>{"127.0.0.9"});
+        return heldFrom("127.0.0.9") &&
+               PollUntil([] {}, [&] { return trickling.closed() + more->closed() >= o.maxConnections; }, 10s, 5ms);
+    }), 201);
 }
 
 // A handler that notes each request's address and holds the first until
@@ -543,6 +694,75 @@ TEST_F(HttpsServerTest, RequestsThatFreeThreadsTakeAtOnceAreNotRefusedForTheirAd
         for (auto& client : clients)
             EXPECT_EQ(client->status(), 201);
     }
+}
+
+// Requests the urgent option names (a resident the cloud knows) go before
+// the others: however many ordinary ones wait or run, they never hold the
+// last thread, so an urgent one is answered while they are still held.
+TEST_F(HttpsServerTest, AnUrgentRequestFindsAThreadHoweverManyOthersWaitOrRun) {
+    auto o = options();
+    o.threads = 2;
+    o.urgent = [](const HttpsRequest& request) { return request.header("X-Urgent").has_value(); };
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    std::vector<std::string> handled;
+    ASSERT_TRUE(server.start(o, [&](const HttpsRequest& request, HttpsResponse& response) {
+        std::unique_lock guard(lock);
+        handled.push_back(request.remoteAddress);
+        changed.notify_all();
+        if (!request.header("X-Urgent"))
+            changed.wait_for(guard, 20s, [&] { return released; });
+        response.status = 201;
+    })) << server.error();
+    const auto held = [&](std::size_t count) {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, 10s, [&] { return handled.size() >= count; });
+    };
+    const auto first = PutFrom(server.port(), "127.0.0.2");
+    ASSERT_TRUE(held(1));
+    const auto second = PutFrom(server.port(), "127.0.0.3");
+    const auto third = PutFrom(server.port(), "127.0.0.4");
+    TlsTestClient resident(server.port(), "127.0.0.5");
+    ASSERT_TRUE(resident.handshake());
+    ASSERT_TRUE(resident.send("PUT /device/control?action=open HTTP/1.1\r\nHost: desk\r\nX-Urgent: 1\r\n"
+                              "Content-Length: 0\r\n\r\n"));
+    // Answered while the first still holds its thread and the others wait.
+    EXPECT_EQ(resident.status(), 201);
+    {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+    for (const auto* client : {&first, &second, &third})
+        EXPECT_EQ((*client)->status(), 201);
+    std::lock_guard guard(lock);
+    ASSERT_EQ(handled.size(), 4u);
+    std::sort(handled.begin() + 2, handled.end());
+    EXPECT_EQ(handled, (std::vector<std::string>{"127.0.0.2", "127.0.0.5", "127.0.0.3", "127.0.0.4"}));
+}
+
+// A request's time runs from its first byte, wherever it waits: one sent
+// behind another on the same connection has no more time for having waited
+// for the first's answer. Its handler asks once the second's time is over.
+TEST_F(HttpsServerTest, ARequestSentBehindAnotherHasItsTimeFromItsFirstByte) {
+    auto o = options();
+    o.handlingTimeout = 2s;
+    ASSERT_TRUE(server.start(o, [](const HttpsRequest& request, HttpsResponse& response) {
+        // The first is answered within its time, the second asks 2.8 s after
+        // both were sent.
+        std::this_thread::sleep_for(request.path == "/first" ? 1600ms : 1200ms);
+        response.status = request.clientWaits() ? 201 : 504;
+    })) << server.error();
+    TlsTestClient client(server.port());
+    ASSERT_TRUE(client.handshake());
+    ASSERT_TRUE(client.send("PUT /first HTTP/1.1\r\nHost: desk\r\nContent-Length: 0\r\n\r\n"
+                            "PUT /second HTTP/1.1\r\nHost: desk\r\nContent-Length: 0\r\n\r\n"));
+    const std::string answers = client.answers(2);
+    EXPECT_EQ(answers.rfind("HTTP/1.1 201", 0), 0u) << answers;
+    const auto second = answers.find("HTTP/1.1 ", 1);
+    ASSERT_NE(second, std::string::npos) << answers;
+    EXPECT_NE(answers.substr(second, 12), "HTTP/1.1 201") << "the second was acted on past its time";
 }
 
 // Nothing is done for a client that has gone: a handler that runs sees its
