@@ -107,6 +107,8 @@ bool TFormMain::ParseSwitches() {
     const std::pair<const char*, std::optional<QString>*> switches[] = {
         {"/host", &Host}, {"/port", &Port}, {"/user", &User}, {"/pass", &Pass}, {"/db", &Db}, {"/installdir", &InstallDir},
     };
+    // The switches whose value, as it stands, was no UTF-8.
+    QList<const std::optional<QString>*> notUtf8;
     for (qsizetype i = 0; i < arguments_.size(); i += 2) {
         std::optional<QString>* field = nullptr;
         for (const auto& [name, target] : switches)
@@ -118,6 +120,9 @@ bool TFormMain::ParseSwitches() {
             return false;
         }
         *field = arguments_[i + 1];
+        notUtf8.removeAll(field);
+        if (ArgumentsNotUtf8.contains(i + 1))
+            notUtf8 << field;
     }
     const std::pair<std::optional<QString>*, QString> defaults[] = {
         {&Host, QStringLiteral("localhost")}, {&Port, QStringLiteral("12345")}, {&User, StandardName},
@@ -130,13 +135,20 @@ bool TFormMain::ParseSwitches() {
     // the server cannot listen on would leave a half-made installation.
     if (!ValidPort(*Port)) {
         ui::MessageBox(this, windowTitle(),
-                       QStringLiteral("Nieprawidłowy numer portu „%1”: podaj liczbę od 1 do 65535.").arg(*Port),
+                       QStringLiteral("Nieprawidłowy numer portu „%1”: podaj liczbę od 1 do 65535.")
+                           .arg(platform::process::VisibleText(*Port)),
                        ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }
     // initdb takes the superuser's password from the first line of its file
     // and drops a carriage return at its end: the server would keep another
     // password than the one given. The message never shows the password.
+    // Read with U+FFFD in place of its bytes, it would be another password.
+    if (notUtf8.contains(&Pass)) {
+        ui::MessageBox(this, windowTitle(), QStringLiteral("Hasło podane w /pass musi być zapisane w UTF-8."),
+                       ui::Icon::Error, ui::Ok, ui::Ok);
+        return false;
+    }
     if (Pass->contains('\n') || Pass->contains('\r')) {
         ui::MessageBox(this, windowTitle(),
                        QStringLiteral("Hasło podane w /pass nie może zawierać znaku końca wiersza."), ui::Icon::Error,
@@ -150,6 +162,14 @@ bool TFormMain::ParseSwitches() {
                        QStringLiteral("Nieprawidłowa nazwa konta w /user: „%1”. Nazwa zaczyna się literą lub „_”, dalej "
                                       "litery, cyfry, „_”, „.” i „-”, najwyżej 32 znaki.")
                            .arg(platform::process::VisibleText(*User)),
+                       ui::Icon::Error, ui::Ok, ui::Ok);
+        return false;
+    }
+    // Read with U+FFFD in place of its bytes, it would be another folder.
+    if (notUtf8.contains(&InstallDir)) {
+        ui::MessageBox(this, windowTitle(),
+                       QStringLiteral("Nieprawidłowy katalog w /installdir: „%1”. Ścieżka musi być zapisana w UTF-8.")
+                           .arg(platform::process::VisibleText(*InstallDir)),
                        ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }

@@ -44,6 +44,9 @@ public:
     int Step = 0;
     bool Finished = false;
     std::optional<QString> Host, Port, User, Pass, Db, InstallDir;
+    // The arguments (counted from 0) whose bytes were no UTF-8: they were
+    // read with U+FFFD in place of those bytes.
+    QList<qsizetype> ArgumentsNotUtf8;
     QString DesktopFolder;
     bool AnyDatabaseFound = false;
     bool CurrentDatabaseFound = false;

@@ -1,6 +1,7 @@
 // The installer of the desk's database server:
 //   dbsetup [/host H] [/port P] [/user U] [/pass PASSWORD] [/db D] [/installdir FOLDER]
 #include <QGuiApplication>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <cstdlib>
@@ -33,8 +34,13 @@ void HidePassword(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    QList<qsizetype> notUtf8;
+    for (int i = 1; i < argc; ++i) {
+        QStringDecoder decoder(QStringConverter::System);
+        arguments << decoder(QByteArrayView(argv[i]));
+        if (decoder.hasError())
+            notUtf8 << i - 1;
+    }
     HidePassword(argc, argv);
 
     if (!HasDisplay())
@@ -48,6 +54,7 @@ int main(int argc, char** argv) {
         platform::ui::SetDialogAnswerer(&answerer);
 
     TFormMain FormMain(arguments);
+    FormMain.ArgumentsNotUtf8 = notUtf8;
     FormMain.Headless = headless;
     FormMain.show();
     FormMain.Start();
