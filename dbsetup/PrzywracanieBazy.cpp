@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "dbsetup/DumpLines.h"
 #include "dbsetup/Instalacja.h"
 #include "dbsetup/ScramVerifier.h"
 #include "dbsetup/UnitMain.h"
@@ -60,7 +61,7 @@ QStringList Connection(const TFormMain& form, const QString& user, const QString
 // look like a report itself, so a report starts wherever ":<line>: "
 // stands, the name before it being no part of it.
 const QRegularExpression& ReportStart() {
-    static const QRegularExpression start(QStringLiteral(":\\d+: "));
+    static const QRegularExpression start(QStringLiteral(":(\\d+): "));
     return start;
 }
 
@@ -93,11 +94,22 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
         child.setInputFile(command.inputFile);
     else if (!command.statement.isEmpty())
         child.setInput(command.statement.toUtf8() + '\n');
+    // Beside each failed statement of the dump stands the dump's own text at
+    // the line psql names, read here: the server's words could be anything.
+    std::optional<DumpLines> dump;
+    if (errors != nullptr && !command.inputFile.isEmpty())
+        dump.emplace(command.inputFile);
     if (errors != nullptr) {
-        QObject::connect(&child, &ChildProcess::line, &form, [&form, errors](const QString& text) {
-            if (FailedStatement(text))
-                ++*errors;
-            form.Log(text);
+        QObject::connect(&child, &ChildProcess::line, &form, [&form, errors, &dump](const QString& text) {
+            const std::optional<FailedReport> failed = FailedStatement(text);
+            if (!failed) {
+                form.Log(text);
+                return;
+            }
+            ++*errors;
+            const std::optional<QString> head =
+                dump && failed->standardInput ? dump->Head(failed->line) : std::optional<QString>();
+            form.Log(head ? text + QStringLiteral(" — w kopii: ") + *head : text);
         });
     }
     return child.run();
@@ -109,7 +121,7 @@ void Message(TFormMain& form, const QString& text, ui::Icon icon) {
 
 } // namespace
 
-bool FailedStatement(const QString& line) {
+std::optional<FailedReport> FailedStatement(const QString& line) {
     // What is no failure: psql's own notes, its echo of a failed statement
     // (ECHO errors), and a server's report of success, a warning or no data
     // (with its text when a dump set VERBOSITY verbose).
@@ -125,9 +137,10 @@ bool FailedStatement(const QString& line) {
         const qsizetype from = reports[i].capturedEnd();
         const qsizetype to = i + 1 < reports.size() ? reports[i + 1].capturedStart() : line.size();
         if (!harmless.match(line.mid(from, to - from)).hasMatch())
-            return true;
+            return FailedReport{reports[i].captured(1).toLongLong(),
+                                line.first(reports[i].capturedStart()).endsWith(QStringLiteral("psql:<stdin>"))};
     }
-    return false;
+    return std::nullopt;
 }
 
 QString QuotedIdentifier(const QString& name) {
