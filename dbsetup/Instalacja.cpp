@@ -51,10 +51,8 @@ bool DataFolderExists(const TFormMain& form) {
     return fs::is_directory(fs::symlink_status(InstallPath(form, QStringLiteral("data")).toStdString(), error));
 }
 
-// The server writes its socket and lock file here, not into the
-// installation, which is not the account's.
 std::string SocketFolder(const TFormMain& form) {
-    return InstallPath(form, QStringLiteral("sockets")).toStdString();
+    return ServerSocketFolder(form).toStdString();
 }
 
 bool EnsureAccount(TFormMain& form) {
@@ -219,6 +217,12 @@ void SetPgPassword(TFormMain& form, const QString& password) {
 QString InstallPath(const TFormMain& form, const QString& relative) {
     const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(form.InstallDir.value_or(QString())));
     return relative.isEmpty() ? folder : folder + '/' + relative;
+}
+
+// The server writes its socket and lock file here, not into the
+// installation, which is not the account's.
+QString ServerSocketFolder(const TFormMain& form) {
+    return InstallPath(form, QStringLiteral("sockets"));
 }
 
 QString PostgresTool(const TFormMain& form, const QString& name) {

@@ -208,6 +208,44 @@ TEST_F(CarryOver, NoChildCanAskAndInitdbGetsNoPassword) {
     EXPECT_EQ(registry.st_mode & 0777, 0600u) << "the machine-wide file holds the role's password";
 }
 
+// psql runs as the server's account, and a "\!" line of the dump runs a
+// shell with psql's environment: whoever made the role, and whether or not
+// it is the server's superuser, the load never holds the registry's
+// password.
+TEST_F(CarryOver, TheLoadNeverHoldsTheRegistrysPasswordWhoeverMadeTheRole) {
+    const std::string password = "S3cr3tRegPass";
+    const fs::path record = work() / "zapis";
+    fs::create_directories(record);
+    fs::permissions(record, fs::perms::all);
+    const fs::path seen = record / "widzi";
+    WriteFile(desktop() / "kandor_backup.pdb",
+              kDump + "\\! { env; tr '\\0' '\\n' < /proc/$PPID/environ; } >> " + seen.string() + "\n");
+    struct Case {
+        const char* name;
+        std::string role;
+        bool roleThere;
+    };
+    const Case cases[] = {
+        {"the role made by this run", "kandor", false},
+        {"the role made by an earlier run", "kandor", true},
+        {"the server's superuser, named by the registry", "postgres", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings({{"PSQL_user", c.role}, {"PSQL_pass", password}});
+        fs::remove(seen);
+        const Result run = Run({});
+        const std::string environment = ReadFile(seen);
+        EXPECT_NE(environment.find("PATH="), std::string::npos) << "the shell line ran\n"
+                                                                << run.log.join('\n').toStdString();
+        EXPECT_EQ(environment.find(password), std::string::npos) << "the registry's password reached the load";
+        EXPECT_TRUE(CanLogIn(c.role, password)) << run.log.join('\n').toStdString();
+        if (c.roleThere)
+            EXPECT_EQ(run.log.filter(QRegularExpression("^ERROR:  42710$")).size(), 1)
+                << "the role there already: its creation's failure is logged\n" << run.log.join('\n').toStdString();
+    }
+}
+
 TEST_F(CarryOver, AMissingKeyIsTheFailureState) {
     const Result run = Run({});
     EXPECT_EQ(run.exitCode, 1);
@@ -261,8 +299,10 @@ TEST_F(CarryOver, AServerThatNeverAnswersEndsTheLoadAsAFailure) {
     ASSERT_EQ(run.messages.size(), 1) << run.messages.join('\n').toStdString();
     EXPECT_TRUE(run.messages[0].startsWith("Kandoro: Kopia bazy systemu Kandoro nie została poprawnie przywócona."))
         << run.messages[0].toStdString();
-    EXPECT_EQ(run.log.filter("timeout expired").size(), 1) << "the load gave up: " << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter("timeout expired").size(), 2)
+        << "the database's creation and the load gave up: " << run.log.join('\n').toStdString();
     EXPECT_TRUE(CanLogIn("postgres", "tarnelis")) << "the server itself was installed";
+    EXPECT_TRUE(CanLogIn("kandor", "tarnelis")) << "the role has its password, though no load reached it";
     EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}}));
 }
 
