@@ -248,13 +248,15 @@ bool RestoreOldDatabase(TFormMain& form) {
     if (handedOver && settings.user == *form.User)
         superuserPassword = once;
 
+    // A run being interrupted starts nothing more but the password's return.
     int errors = 0;
     int result = 1;
-    if (handedOver) {
+    if (handedOver && form.Interrupted == 0) {
         SetPgPassword(form, once);
         const QString createDatabase = QStringLiteral("CREATE DATABASE %1;").arg(QuotedIdentifier(settings.name));
         RunAndWait(form, {Connection(form, settings.user, StandardName), createDatabase, createDatabase, {}});
-
+    }
+    if (handedOver && form.Interrupted == 0) {
         // Older dumps hold statements that fail harmlessly (what the new
         // server already has), so the load goes on past errors, as psql
         // does; each one is logged and counted, and a load with errors is

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <signal.h>
 #include <sys/un.h>
 
 #include <cstdio>
@@ -203,7 +204,22 @@ void TFormMain::ScheduleStep() {
     QTimer::singleShot(0, this, &TFormMain::ApplicationEventsIdle);
 }
 
+void TFormMain::Interrupt(int signal) {
+    if (!Finished && Interrupted == 0)
+        Interrupted = signal;
+    platform::process::ChildProcess::endAll();
+    if (Finished)
+        close();
+}
+
 void TFormMain::ApplicationEventsIdle() {
+    if (Interrupted != 0 && !Finished) {
+        const char* name = Interrupted == SIGINT ? "SIGINT" : Interrupted == SIGHUP ? "SIGHUP" : "SIGTERM";
+        Log(QStringLiteral("Instalacja została przerwana (sygnał %1).").arg(QLatin1String(name)));
+        Finished = true;
+        close();
+        return;
+    }
     if (Step >= 8) {
         Finished = true;
         if (Step < 1000 || Headless)
@@ -245,6 +261,8 @@ bool TFormMain::RunStep() {
 }
 
 int TFormMain::ExitCode() const {
+    if (Interrupted != 0)
+        return 128 + Interrupted;
     if (Step >= 1000)
         return 1;
     return RestoreFailed ? 2 : 0;

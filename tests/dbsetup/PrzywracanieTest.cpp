@@ -246,6 +246,83 @@ TEST_F(CarryOver, TheLoadNeverHoldsTheRegistrysPasswordWhoeverMadeTheRole) {
     }
 }
 
+namespace {
+
+// The psql processes that talk to the server on the port, whoever started them.
+QStringList PsqlOn(int port) {
+    QStringList found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        std::string arguments((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string program = arguments.substr(0, arguments.find('\0'));
+        if (program.ends_with("/psql") && arguments.find(std::string("\0-p\0", 4) + std::to_string(port) + '\0') !=
+                                              std::string::npos)
+            found << QString::fromStdString(arguments).replace(QChar('\0'), ' ');
+    }
+    return found;
+}
+
+// Waits, for at most the time given, until the installer's children on the
+// port have ended.
+QStringList PsqlLeftOn(int port, int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    QStringList left = PsqlOn(port);
+    while (!left.isEmpty() && waited.elapsed() < milliseconds) {
+        usleep(20000);
+        left = PsqlOn(port);
+    }
+    return left;
+}
+
+} // namespace
+
+// A run cut short during the load ends its children and gives the role the
+// registry's password back before it ends; one killed outright cannot, and
+// the next run mends what it left.
+TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM},
+        {"SIGINT", SIGINT},
+        {"SIGHUP", SIGHUP},
+        {"SIGKILL", SIGKILL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The statement it sleeps in names the case: a killed load's backend
+        // sleeps on after its client has gone.
+        const std::string sleep = std::string("SELECT '") + c.name + "', pg_sleep(20);";
+        WriteFile(desktop() / "kandor_backup.pdb", "CREATE TABLE k1 (x int);\n" + sleep + "\nCREATE TABLE k2 (x int);\n");
+        bool sent = false;
+        const Result run = Run({}, {}, [&](pid_t installer) {
+            if (!sent && Scalar("postgres", "tarnelis", "postgres",
+                                "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
+                                    std::regex_replace(sleep, std::regex("'"), "''") + "'") == "1") {
+                ::kill(installer, c.signal);
+                sent = true;
+            }
+        });
+        ASSERT_TRUE(sent) << "the load never slept\n" << run.log.join('\n').toStdString();
+        EXPECT_EQ(PsqlLeftOn(port(), 5000), QStringList{}) << "no psql goes on loading alone";
+        if (c.signal == SIGKILL) {
+            EXPECT_FALSE(CanLogIn("kandor", "vemtis")) << "a killed run cannot clean up";
+            WriteFile(desktop() / "kandor_backup.pdb", kDump);
+            const Result next = Run({});
+            EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << "the next run mends it\n" << next.log.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 128 + c.signal) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
+    }
+}
+
 TEST_F(CarryOver, AMissingKeyIsTheFailureState) {
     const Result run = Run({});
     EXPECT_EQ(run.exitCode, 1);
