@@ -276,7 +276,11 @@ bool InstallDatabaseServer(TFormMain& form) {
     const auto services = service::Services::Local();
     bool initialisedNow = false;
     std::optional<service::FileIdentity> madeNow;
+    // An interrupted run goes no further than the stage it was in.
+    const auto interrupted = [&form] { return form.Interrupted != 0; };
     for (;;) {
+        if (interrupted())
+            return false;
         if (DataFolderExists(form)) {
             form.Log(QStringLiteral("Baza danych istnieje w katalogu %1").arg(QDir::cleanPath(*form.InstallDir + "/data")));
         } else {
@@ -290,6 +294,8 @@ bool InstallDatabaseServer(TFormMain& form) {
             form.Log(QStringLiteral("Ok"));
         }
 
+        if (interrupted())
+            return false;
         form.Log(QStringLiteral("Rejestrowanie serwera bazy danych systemu Kandoro"));
         if (!services->add(ServerOf(form))) {
             form.Log(QString::fromStdString(services->failure()));
@@ -308,6 +314,8 @@ bool InstallDatabaseServer(TFormMain& form) {
         }
         form.Log(QStringLiteral("Ok"));
 
+        if (interrupted())
+            return false;
         form.Log(QStringLiteral("Uruchamiam serwer bazy danych"));
         if (services->start(ServiceName.toStdString())) {
             form.Log(QStringLiteral("Ok"));
