@@ -245,7 +245,7 @@ bool RestoreOldDatabase(TFormMain& form) {
         asSuperuser(createRole(registryPassword),
                     alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))),
                     createRole(masked) + ' ' + alterRole(masked));
-    if (handedOver && settings.user == *form.User)
+    if (handedOver && !overSocket && settings.user == *form.User)
         superuserPassword = once;
 
     // A run being interrupted starts nothing more but the password's return.

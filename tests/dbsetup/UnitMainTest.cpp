@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QRegularExpression>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <iterator>
 
@@ -81,6 +83,8 @@ TEST(TFormMain, InvalidSwitchesRestInTheFailureStateAndOnlyThenClose) {
     QCloseEvent late;
     QCoreApplication::sendEvent(&form, &late);
     EXPECT_TRUE(late.isAccepted());
+    form.Interrupt(SIGTERM);
+    EXPECT_EQ(form.ExitCode(), 1) << "a run that had ended keeps its verdict";
 }
 
 // A port the server cannot listen on would otherwise leave an account, a data
