@@ -141,15 +141,15 @@ bool TFormMain::ParseSwitches() {
                        ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }
-    // initdb takes the superuser's password from the first line of its file
-    // and drops a carriage return at its end: the server would keep another
-    // password than the one given. The message never shows the password.
     // Read with U+FFFD in place of its bytes, it would be another password.
     if (notUtf8.contains(&Pass)) {
         ui::MessageBox(this, windowTitle(), QStringLiteral("Hasło podane w /pass musi być zapisane w UTF-8."),
                        ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }
+    // initdb takes the superuser's password from the first line of its file
+    // and drops a carriage return at its end: the server would keep another
+    // password than the one given. The message never shows the password.
     if (Pass->contains('\n') || Pass->contains('\r')) {
         ui::MessageBox(this, windowTitle(),
                        QStringLiteral("Hasło podane w /pass nie może zawierać znaku końca wiersza."), ui::Icon::Error,
