@@ -51,10 +51,8 @@ bool DataFolderExists(const TFormMain& form) {
     return fs::is_directory(fs::symlink_status(InstallPath(form, QStringLiteral("data")).toStdString(), error));
 }
 
-// The server writes its socket and lock file here, not into the
-// installation, which is not the account's.
 std::string SocketFolder(const TFormMain& form) {
-    return InstallPath(form, QStringLiteral("sockets")).toStdString();
+    return ServerSocketFolder(form).toStdString();
 }
 
 bool EnsureAccount(TFormMain& form) {
@@ -221,6 +219,12 @@ QString InstallPath(const TFormMain& form, const QString& relative) {
     return relative.isEmpty() ? folder : folder + '/' + relative;
 }
 
+// The server writes its socket and lock file here, not into the
+// installation, which is not the account's.
+QString ServerSocketFolder(const TFormMain& form) {
+    return InstallPath(form, QStringLiteral("sockets"));
+}
+
 QString PostgresTool(const TFormMain& form, const QString& name) {
     const QFileInfo own(InstallPath(form, QStringLiteral("bin/") + name));
     if (!own.isFile() || !own.isExecutable())
@@ -272,7 +276,11 @@ bool InstallDatabaseServer(TFormMain& form) {
     const auto services = service::Services::Local();
     bool initialisedNow = false;
     std::optional<service::FileIdentity> madeNow;
+    // An interrupted run goes no further than the stage it was in.
+    const auto interrupted = [&form] { return form.Interrupted != 0; };
     for (;;) {
+        if (interrupted())
+            return false;
         if (DataFolderExists(form)) {
             form.Log(QStringLiteral("Baza danych istnieje w katalogu %1").arg(QDir::cleanPath(*form.InstallDir + "/data")));
         } else {
@@ -286,6 +294,8 @@ bool InstallDatabaseServer(TFormMain& form) {
             form.Log(QStringLiteral("Ok"));
         }
 
+        if (interrupted())
+            return false;
         form.Log(QStringLiteral("Rejestrowanie serwera bazy danych systemu Kandoro"));
         if (!services->add(ServerOf(form))) {
             form.Log(QString::fromStdString(services->failure()));
@@ -304,6 +314,8 @@ bool InstallDatabaseServer(TFormMain& form) {
         }
         form.Log(QStringLiteral("Ok"));
 
+        if (interrupted())
+            return false;
         form.Log(QStringLiteral("Uruchamiam serwer bazy danych"));
         if (services->start(ServiceName.toStdString())) {
             form.Log(QStringLiteral("Ok"));

@@ -23,6 +23,9 @@ void SetPgPassword(TFormMain& form, const QString& password);
 // system's PostgreSQL 15.
 QString PostgresTool(const TFormMain& form, const QString& name);
 QString InstallPath(const TFormMain& form, const QString& relative = {});
+// The folder of the server's socket and lock file, in the installation
+// but the account's.
+QString ServerSocketFolder(const TFormMain& form);
 
 // Runs a child with its output in the log; true when it ended with 0. As
 // the server's account when asked (and this program is root). It gets no

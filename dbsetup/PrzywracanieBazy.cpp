@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "dbsetup/DumpLines.h"
 #include "dbsetup/Instalacja.h"
 #include "dbsetup/ScramVerifier.h"
 #include "dbsetup/UnitMain.h"
@@ -40,13 +41,19 @@ constexpr int ConnectSeconds = 15;
 
 // -w: with a password missing or refused psql fails rather than asks. The
 // database goes as connection settings of its own, quoted: psql would take
-// a bare name holding "=" for settings (another host, say).
-QStringList Connection(const TFormMain& form, const QString& user, const QString& database) {
+// a bare name holding "=" for settings (another host, say). The server's
+// reports come as their SQLSTATE alone (below).
+QStringList Connection(const TFormMain& form, const QString& host, const QString& user, const QString& database) {
     const QString name = QString(database).replace('\\', QStringLiteral("\\\\")).replace('\'', QStringLiteral("\\'"));
     const QString settings =
         QStringLiteral("dbname='") + name + QStringLiteral("' connect_timeout=") + QString::number(ConnectSeconds);
-    return {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"), *form.Host, QStringLiteral("-p"),
-            *form.Port,           QStringLiteral("-U"), user,                 QStringLiteral("-d"), settings};
+    return {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"), host,
+            QStringLiteral("-p"), *form.Port,           QStringLiteral("-U"), user,
+            QStringLiteral("-d"), settings,             QStringLiteral("-v"), QStringLiteral("VERBOSITY=sqlstate")};
+}
+
+QStringList Connection(const TFormMain& form, const QString& user, const QString& database) {
+    return Connection(form, *form.Host, user, database);
 }
 
 // psql reports each statement of its input that failed on a line of its
@@ -60,7 +67,7 @@ QStringList Connection(const TFormMain& form, const QString& user, const QString
 // look like a report itself, so a report starts wherever ":<line>: "
 // stands, the name before it being no part of it.
 const QRegularExpression& ReportStart() {
-    static const QRegularExpression start(QStringLiteral(":\\d+: "));
+    static const QRegularExpression start(QStringLiteral(":(\\d+): "));
     return start;
 }
 
@@ -68,8 +75,8 @@ const QRegularExpression& ReportStart() {
 // (or the file) on its standard input; the exit code, 1 when psql could not
 // start. Run as root, psql runs as the server's account: a dump is text
 // from the Desktop, and its "\!" lines run a shell with psql's rights. What
-// a load writes to its standard error goes to the log, and its failed
-// statements are counted.
+// psql writes to its standard error goes to the log, and when errors is
+// given its failed statements are counted.
 int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     const QString psql = PostgresTool(form, QStringLiteral("psql"));
     QString line = ChildProcess::commandLine(psql, command.arguments);
@@ -93,13 +100,22 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
         child.setInputFile(command.inputFile);
     else if (!command.statement.isEmpty())
         child.setInput(command.statement.toUtf8() + '\n');
-    if (errors != nullptr) {
-        QObject::connect(&child, &ChildProcess::line, &form, [&form, errors](const QString& text) {
-            if (FailedStatement(text))
-                ++*errors;
+    // Beside each failed statement of the dump stands the dump's own text at
+    // the line psql names, read here: the server's words could be anything.
+    std::optional<DumpLines> dump;
+    if (errors != nullptr && !command.inputFile.isEmpty())
+        dump.emplace(command.inputFile);
+    QObject::connect(&child, &ChildProcess::line, &form, [&form, errors, &dump](const QString& text) {
+        const std::optional<FailedReport> failed = errors != nullptr ? FailedStatement(text) : std::nullopt;
+        if (!failed) {
             form.Log(text);
-        });
-    }
+            return;
+        }
+        ++*errors;
+        const std::optional<QString> head =
+            dump && failed->standardInput ? dump->Head(failed->line) : std::optional<QString>();
+        form.Log(head ? text + QStringLiteral(" — w kopii: ") + *head : text);
+    });
     return child.run();
 }
 
@@ -109,7 +125,7 @@ void Message(TFormMain& form, const QString& text, ui::Icon icon) {
 
 } // namespace
 
-bool FailedStatement(const QString& line) {
+std::optional<FailedReport> FailedStatement(const QString& line) {
     // What is no failure: psql's own notes, its echo of a failed statement
     // (ECHO errors), and a server's report of success, a warning or no data
     // (with its text when a dump set VERBOSITY verbose).
@@ -125,9 +141,10 @@ bool FailedStatement(const QString& line) {
         const qsizetype from = reports[i].capturedEnd();
         const qsizetype to = i + 1 < reports.size() ? reports[i + 1].capturedStart() : line.size();
         if (!harmless.match(line.mid(from, to - from)).hasMatch())
-            return true;
+            return FailedReport{reports[i].captured(1).toLongLong(),
+                                line.first(reports[i].capturedStart()).endsWith(QStringLiteral("psql:<stdin>"))};
     }
-    return false;
+    return std::nullopt;
 }
 
 QString QuotedIdentifier(const QString& name) {
@@ -199,45 +216,62 @@ bool RestoreOldDatabase(TFormMain& form) {
     const auto alterRole = [&settings](const QString& password) {
         return QStringLiteral("ALTER ROLE %1 PASSWORD %2;").arg(QuotedIdentifier(settings.user), password);
     };
-    // Run as the server's superuser; psql's exit code tells whether every
-    // statement succeeded, and it stops at the first that fails.
-    const auto asSuperuser = [&form](const QString& statements, const QString& logged) {
-        SetPgPassword(form, *form.Pass);
-        return RunAndWait(form, {Connection(form, *form.User, StandardName)
-                                     << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1"),
-                                 statements, logged, {}}) == 0;
+    // As root the superuser's work goes over the server's own socket, where
+    // the account logs in as the superuser by its name: no password is
+    // needed, so it works whatever password any role has been left with
+    // (the superuser's own too, when the registry names it). Without root
+    // it logs in over TCP with its password. psql's exit code tells whether
+    // the statements checked succeeded (it stops at the first that fails);
+    // those tolerated before them may fail.
+    const bool overSocket = service::IsAdministrator();
+    QString superuserPassword = overSocket ? QString() : *form.Pass;
+    const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged) {
+        SetPgPassword(form, superuserPassword);
+        return RunAndWait(form, {Connection(form, overSocket ? ServerSocketFolder(form) : *form.Host, *form.User,
+                                            StandardName),
+                                 tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {}}) == 0;
     };
     // psql runs as the server's account, which may read all that psql holds,
-    // and a dump's "\!" line runs its shell with psql's environment: a role
-    // this run made logs in for the load with a password made for the load
-    // alone, and gets the registry's once the load has ended. A role that
-    // was there keeps its password.
+    // and a dump's "\!" line runs its shell with psql's environment: the
+    // role logs in for the load with a password made for the load alone,
+    // whoever made the role, and gets the registry's once the load has
+    // ended. Its creation fails when it is there already (an earlier run
+    // made it, or it is the server's superuser): the failure is logged and
+    // the one-time password set all the same.
     const QString once = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
                                              QByteArray::number(QRandomGenerator::system()->generate64(), 36));
-    const bool handedOver = asSuperuser(
-        createRole(registryPassword) + '\n' +
-            alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))),
-        createRole(QStringLiteral("'***'")) + ' ' + alterRole(QStringLiteral("'***'")));
+    const QString masked = QStringLiteral("'***'");
+    const bool handedOver =
+        asSuperuser(createRole(registryPassword),
+                    alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))),
+                    createRole(masked) + ' ' + alterRole(masked));
+    if (handedOver && !overSocket && settings.user == *form.User)
+        superuserPassword = once;
 
-    SetPgPassword(form, handedOver ? once : settings.password);
-    const QString createDatabase = QStringLiteral("CREATE DATABASE %1;").arg(QuotedIdentifier(settings.name));
-    RunAndWait(form, {Connection(form, settings.user, StandardName), createDatabase, createDatabase, {}});
-
-    // Older dumps hold statements that fail harmlessly (what the new server
-    // already has), so the load goes on past errors, as psql does; each one
-    // is logged and counted, and a load with errors is never called clean.
-    // A dump that sets VERBOSITY back hides no failure: a report without a
-    // code counts as one.
+    // A run being interrupted starts nothing more but the password's return.
     int errors = 0;
-    const QString dump = form.DesktopFolder + QStringLiteral("/kandor_backup.pdb");
-    const int result = RunAndWait(
-        form,
-        {Connection(form, settings.user, settings.name)
-             << QStringLiteral("-v") << QStringLiteral("VERBOSITY=sqlstate") << QStringLiteral("-f") << QStringLiteral("-"),
-         {}, {}, dump},
-        &errors);
+    int result = 1;
+    if (handedOver && form.Interrupted == 0) {
+        SetPgPassword(form, once);
+        const QString createDatabase = QStringLiteral("CREATE DATABASE %1;").arg(QuotedIdentifier(settings.name));
+        RunAndWait(form, {Connection(form, settings.user, StandardName), createDatabase, createDatabase, {}});
+    }
+    if (handedOver && form.Interrupted == 0) {
+        // Older dumps hold statements that fail harmlessly (what the new
+        // server already has), so the load goes on past errors, as psql
+        // does; each one is logged and counted, and a load with errors is
+        // never called clean. A dump that sets VERBOSITY back hides no
+        // failure: a report without a code counts as one.
+        const QString dump = form.DesktopFolder + QStringLiteral("/kandor_backup.pdb");
+        result = RunAndWait(form,
+                            {Connection(form, settings.user, settings.name) << QStringLiteral("-f") << QStringLiteral("-"),
+                             {}, {}, dump},
+                            &errors);
+    }
     // A role left without the registry's password is a failed carry-over.
-    const bool handedBack = !handedOver || asSuperuser(alterRole(registryPassword), alterRole(QStringLiteral("'***'")));
+    // It is put back even when the one-time password seemed not to take:
+    // psql may have failed after the server had set it.
+    const bool handedBack = asSuperuser({}, alterRole(registryPassword), alterRole(masked));
     SetPgPassword(form, QString());
 
     const QString errorCount =

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class TFormMain;
 
@@ -25,11 +26,20 @@ bool ReadServerSettings(ServerSettings& settings);
 // Writes the values the key does not hold yet; false when there is no key.
 bool WriteServerSettings(const ServerSettings& settings);
 
+// A statement that failed, by the line of psql's input it ends on, and
+// whether that input was psql's standard input (the dump itself) rather
+// than a file the dump includes.
+struct FailedReport {
+    qint64 line = 0;
+    bool standardInput = false;
+};
+
 // Whether a line of psql's standard error, under VERBOSITY sqlstate and in
 // the C locale, reports a statement that failed: psql's own error, or the
 // server's report of a SQLSTATE outside the classes 00, 01 and 02 (success,
-// warning, no data). A report without a code counts as a failure.
-bool FailedStatement(const QString& line);
+// warning, no data). A report without a code counts as a failure. The
+// first failure the line reports; nullopt when none.
+std::optional<FailedReport> FailedStatement(const QString& line);
 
 // A name as an SQL identifier and a text as an SQL literal, whatever they hold.
 QString QuotedIdentifier(const QString& name);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <signal.h>
 #include <sys/un.h>
 
 #include <cstdio>
@@ -107,6 +108,8 @@ bool TFormMain::ParseSwitches() {
     const std::pair<const char*, std::optional<QString>*> switches[] = {
         {"/host", &Host}, {"/port", &Port}, {"/user", &User}, {"/pass", &Pass}, {"/db", &Db}, {"/installdir", &InstallDir},
     };
+    // The switches whose value, as it stands, was no UTF-8.
+    QList<const std::optional<QString>*> notUtf8;
     for (qsizetype i = 0; i < arguments_.size(); i += 2) {
         std::optional<QString>* field = nullptr;
         for (const auto& [name, target] : switches)
@@ -118,6 +121,9 @@ bool TFormMain::ParseSwitches() {
             return false;
         }
         *field = arguments_[i + 1];
+        notUtf8.removeAll(field);
+        if (ArgumentsNotUtf8.contains(i + 1))
+            notUtf8 << field;
     }
     const std::pair<std::optional<QString>*, QString> defaults[] = {
         {&Host, QStringLiteral("localhost")}, {&Port, QStringLiteral("12345")}, {&User, StandardName},
@@ -130,7 +136,14 @@ bool TFormMain::ParseSwitches() {
     // the server cannot listen on would leave a half-made installation.
     if (!ValidPort(*Port)) {
         ui::MessageBox(this, windowTitle(),
-                       QStringLiteral("Nieprawidłowy numer portu „%1”: podaj liczbę od 1 do 65535.").arg(*Port),
+                       QStringLiteral("Nieprawidłowy numer portu „%1”: podaj liczbę od 1 do 65535.")
+                           .arg(platform::process::VisibleText(*Port)),
+                       ui::Icon::Error, ui::Ok, ui::Ok);
+        return false;
+    }
+    // Read with U+FFFD in place of its bytes, it would be another password.
+    if (notUtf8.contains(&Pass)) {
+        ui::MessageBox(this, windowTitle(), QStringLiteral("Hasło podane w /pass musi być zapisane w UTF-8."),
                        ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }
@@ -150,6 +163,14 @@ bool TFormMain::ParseSwitches() {
                        QStringLiteral("Nieprawidłowa nazwa konta w /user: „%1”. Nazwa zaczyna się literą lub „_”, dalej "
                                       "litery, cyfry, „_”, „.” i „-”, najwyżej 32 znaki.")
                            .arg(platform::process::VisibleText(*User)),
+                       ui::Icon::Error, ui::Ok, ui::Ok);
+        return false;
+    }
+    // Read with U+FFFD in place of its bytes, it would be another folder.
+    if (notUtf8.contains(&InstallDir)) {
+        ui::MessageBox(this, windowTitle(),
+                       QStringLiteral("Nieprawidłowy katalog w /installdir: „%1”. Ścieżka musi być zapisana w UTF-8.")
+                           .arg(platform::process::VisibleText(*InstallDir)),
                        ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }
@@ -183,7 +204,22 @@ void TFormMain::ScheduleStep() {
     QTimer::singleShot(0, this, &TFormMain::ApplicationEventsIdle);
 }
 
+void TFormMain::Interrupt(int signal) {
+    if (!Finished && Interrupted == 0)
+        Interrupted = signal;
+    platform::process::ChildProcess::endAll();
+    if (Finished)
+        close();
+}
+
 void TFormMain::ApplicationEventsIdle() {
+    if (Interrupted != 0 && !Finished) {
+        const char* name = Interrupted == SIGINT ? "SIGINT" : Interrupted == SIGHUP ? "SIGHUP" : "SIGTERM";
+        Log(QStringLiteral("Instalacja została przerwana (sygnał %1).").arg(QLatin1String(name)));
+        Finished = true;
+        close();
+        return;
+    }
     if (Step >= 8) {
         Finished = true;
         if (Step < 1000 || Headless)
@@ -225,6 +261,8 @@ bool TFormMain::RunStep() {
 }
 
 int TFormMain::ExitCode() const {
+    if (Interrupted != 0)
+        return 128 + Interrupted;
     if (Step >= 1000)
         return 1;
     return RestoreFailed ? 2 : 0;

@@ -33,10 +33,16 @@ public:
     bool FindDesktopFolder();
     // One step of the machine; the next runs from the event loop.
     void ApplicationEventsIdle();
+    // The run is being interrupted by the signal: every child running now
+    // ends, the step in progress finishes what must not be left half-done
+    // (the role's password), and no further step runs. A run that had
+    // already ended keeps its verdict; only its window closes.
+    void Interrupt(int signal);
 
     // 0 after a run that ended, 1 in the failure state, 2 when the run ended
     // but the older database's data could not be carried over, or not all
-    // of it (a statement of the dump failed).
+    // of it (a statement of the dump failed), and 128 with the signal's
+    // number added after a run that a signal interrupted.
     int ExitCode() const;
 
     platform::ui::LogMemo* Memo = nullptr;
@@ -44,11 +50,16 @@ public:
     int Step = 0;
     bool Finished = false;
     std::optional<QString> Host, Port, User, Pass, Db, InstallDir;
+    // The arguments (counted from 0) whose bytes were no UTF-8: they were
+    // read with U+FFFD in place of those bytes.
+    QList<qsizetype> ArgumentsNotUtf8;
     QString DesktopFolder;
     bool AnyDatabaseFound = false;
     bool CurrentDatabaseFound = false;
     bool ServerStarted = false;
     bool RestoreFailed = false;
+    // The signal that interrupted the run; 0 while none has.
+    int Interrupted = 0;
     bool Headless = false;
     // The password the next children get; never this program's environment.
     QString PgPassword;

@@ -1,8 +1,16 @@
 // The installer of the desk's database server:
 //   dbsetup [/host H] [/port P] [/user U] [/pass PASSWORD] [/db D] [/installdir FOLDER]
+#include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QStringDecoder>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,12 +37,52 @@ void HidePassword(int argc, char** argv) {
             std::memset(argv[i + 1], '*', std::strlen(argv[i + 1]));
 }
 
+// SIGINT, SIGTERM and SIGHUP interrupt the run: the handler only writes
+// the signal's number, and the main thread, in whatever event loop it
+// waits, ends the children and lets the step finish.
+int interruption[2] = {-1, -1};
+
+void OnInterruption(int signal) {
+    const int saved = errno;
+    const char number = static_cast<char>(signal);
+    [[maybe_unused]] const auto written = write(interruption[1], &number, 1);
+    errno = saved;
+}
+
+void CatchInterruptions(TFormMain& form, OdpowiedziBezEkranu& answerer) {
+    if (pipe2(interruption, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(interruption[0], QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, &answerer] {
+        for (char number = 0; read(interruption[0], &number, 1) == 1;) {
+            // Nobody may be there to answer: from now on every box is
+            // answered by its default (no to re-initialising), and one open
+            // now is closed as by Escape.
+            platform::ui::SetDialogAnswerer(&answerer);
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+            form.Interrupt(number);
+        }
+    });
+    struct sigaction action {};
+    action.sa_handler = OnInterruption;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    QList<qsizetype> notUtf8;
+    for (int i = 1; i < argc; ++i) {
+        QStringDecoder decoder(QStringConverter::System);
+        arguments << decoder(QByteArrayView(argv[i]));
+        if (decoder.hasError())
+            notUtf8 << i - 1;
+    }
     HidePassword(argc, argv);
 
     if (!HasDisplay())
@@ -48,7 +96,9 @@ int main(int argc, char** argv) {
         platform::ui::SetDialogAnswerer(&answerer);
 
     TFormMain FormMain(arguments);
+    FormMain.ArgumentsNotUtf8 = notUtf8;
     FormMain.Headless = headless;
+    CatchInterruptions(FormMain, answerer);
     FormMain.show();
     FormMain.Start();
     application.exec();

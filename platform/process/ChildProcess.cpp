@@ -11,10 +11,13 @@
 #include <linux/close_range.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 namespace platform::process {
@@ -51,6 +54,15 @@ void KeepOnlyStandardDescriptors(int limit) {
         fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// The children running now, for endAll.
+std::mutex runningMutex;
+std::vector<ChildProcess*> runningChildren;
+
+void Forget(ChildProcess* child) {
+    const std::lock_guard lock(runningMutex);
+    runningChildren.erase(std::remove(runningChildren.begin(), runningChildren.end(), child), runningChildren.end());
+}
+
 QString LineOf(const QByteArray& bytes) {
     return VisibleText(QString::fromLocal8Bit(bytes.endsWith('\r') ? bytes.chopped(1) : bytes));
 }
@@ -73,6 +85,7 @@ QString VisibleText(const QString& text) {
 ChildProcess::ChildProcess(QObject* parent) : QObject(parent) {}
 
 ChildProcess::~ChildProcess() {
+    Forget(this);
     if (process_ != nullptr) {
         process_->disconnect(this);
         if (process_->state() != QProcess::NotRunning) {
@@ -155,12 +168,18 @@ void ChildProcess::start() {
     // A session of its own leaves the child without a controlling terminal:
     // nothing it runs can stop on a question nobody sees (a password
     // prompt opens /dev/tty), and no signal of the terminal reaches it.
+    //
+    // The signal at this program's end is asked for last: a change of user
+    // clears it. A parent already gone by then would never send it.
     const int limit = DescriptorLimit();
-    process_->setChildProcessModifier([account, groups, limit] {
+    const pid_t parent = getpid();
+    process_->setChildProcessModifier([account, groups, limit, parent] {
         setsid();
         KeepOnlyStandardDescriptors(limit);
         if (account && (setgroups(groups.size(), groups.data()) != 0 || setgid(account->gid) != 0 ||
                         setuid(account->uid) != 0))
+            _exit(127);
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
             _exit(127);
     });
     process_->setProcessEnvironment(environment);
@@ -187,6 +206,10 @@ void ChildProcess::start() {
             process_->closeWriteChannel();
         }
     });
+    {
+        const std::lock_guard lock(runningMutex);
+        runningChildren.push_back(this);
+    }
     process_->start();
 }
 
@@ -202,6 +225,22 @@ int ChildProcess::run() {
 void ChildProcess::kill() {
     if (process_ != nullptr && process_->state() != QProcess::NotRunning)
         process_->kill();
+}
+
+// The child leads its session's one process group: the group goes whole.
+// The child itself is killed apart as well, in case it has not made its
+// session yet.
+void ChildProcess::endAll() {
+    const std::lock_guard lock(runningMutex);
+    for (ChildProcess* child : runningChildren) {
+        const pid_t pid = child->process_ != nullptr && child->process_->state() != QProcess::NotRunning
+                              ? static_cast<pid_t>(child->process_->processId())
+                              : 0;
+        if (pid > 0) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+        }
+    }
 }
 
 void ChildProcess::readOutput() {
@@ -221,6 +260,7 @@ void ChildProcess::readOutput() {
 void ChildProcess::end(int exitCode) {
     if (!running_)
         return;
+    Forget(this);
     running_ = false;
     exitCode_ = exitCode;
     QProcess* process = process_;

@@ -36,6 +36,10 @@ QString VisibleText(const QString& text);
 // Whatever this program holds, the child gets standard input, output and
 // error alone: every other descriptor is closed at its exec.
 //
+// Nobody would read a child's output once this program has gone: the child
+// is killed as soon as the thread that started it ends, whatever ended it
+// (SIGKILL too).
+//
 // Lines end at a line feed; a carriage return before it is dropped, and the
 // text after the last line end is a line too. Bytes are read in the
 // system's 8-bit code page, and every line is handed on as VisibleText.
@@ -77,6 +81,10 @@ public:
     int run();
     // Ends a running child at once (SIGKILL); finished follows.
     void kill();
+    // Ends every child running now, with all that runs in its session (a
+    // shell it started, say), at once; each one's finished follows. Main
+    // thread only, as this program is being interrupted.
+    static void endAll();
     bool running() const { return running_; }
     // The child was started (it may have ended since).
     bool started() const { return started_; }

@@ -95,7 +95,8 @@ void DbsetupRun::TearDown() {
     fs::remove_all(work_, error);
 }
 
-DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watch) {
+DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watch,
+                                   const std::function<void(pid_t)>& during) {
     if (!switches.contains("/port"))
         switches << "/port" << QString::number(port_);
     if (installDirSwitch_ && !switches.contains("/installdir"))
@@ -107,7 +108,7 @@ DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watc
     environment.remove("QT_QPA_PLATFORM");
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(work_.string()));
-    program.start(QString::fromStdString(DbsetupProgramPath()), switches);
+    program.start(QString::fromStdString(program_.empty() ? DbsetupProgramPath() : program_), switches);
     Result result;
     if (!program.waitForStarted(10000))
         return result;
@@ -115,7 +116,8 @@ DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watc
     // here, so the test fails instead of hanging.
     QElapsedTimer running;
     running.start();
-    while (!program.waitForFinished(watch.isEmpty() ? 1000 : 10)) {
+    const bool watching = !watch.isEmpty() || during;
+    while (!program.waitForFinished(watching ? 10 : 1000)) {
         if (program.state() == QProcess::NotRunning)
             break;
         if (running.elapsed() > kRunCapMs) {
@@ -126,6 +128,8 @@ DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watc
         }
         if (!watch.isEmpty())
             WatchArguments(program.processId(), watch, result.argumentsWithSecret);
+        if (during)
+            during(static_cast<pid_t>(program.processId()));
     }
     result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     result.log = Lines(program.readAllStandardOutput());

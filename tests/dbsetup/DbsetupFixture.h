@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 #include "tests/support/TemporaryRegistry.h"
 
@@ -52,8 +54,10 @@ protected:
     };
     // Runs dbsetup with the switches; /port and /installdir are added
     // unless given. Texts in watch are looked for in every process's
-    // arguments while it runs.
-    Result Run(QStringList switches, const QStringList& watch = {});
+    // arguments while it runs, and during is called with the installer's
+    // process id every few milliseconds while it runs.
+    Result Run(QStringList switches, const QStringList& watch = {},
+               const std::function<void(pid_t)>& during = {});
 
     // A service record in the registry's service folder, as the package
     // that installs the desk's server leaves it.
@@ -80,5 +84,8 @@ protected:
     int port_ = 0;
     // Without it a run gets no /installdir: the working folder is the installation.
     bool installDirSwitch_ = true;
+    // What Run starts in place of the installer (a script that adds
+    // arguments QProcess cannot pass); empty: the installer itself.
+    std::string program_;
     std::string account_ = "postgres";
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,35 @@ TEST_F(DbsetupRun, StartFailureOnAnOldDataFolderIsAnsweredNoAndKeepsIt) {
     EXPECT_TRUE(run.messages[0].endsWith("[Nie]"));
     EXPECT_TRUE(run.log.filter("Usuwam").isEmpty());
     EXPECT_EQ(ReadFile(install() / "data/stare.dat"), "dane sprzed lat");
+}
+
+// A signal while initdb runs ends it with what it started, removes the
+// data folder it was making and starts nothing further: no service.
+TEST_F(DbsetupRun, ASignalDuringInitdbEndsItAndMakesNothingFurther) {
+    const fs::path record = work() / "zapis";
+    fs::create_directories(record);
+    fs::permissions(record, fs::perms::all);
+    const fs::path started = record / "initdb";
+    const fs::path initdb = install() / "bin/initdb";
+    WriteFile(initdb, "#!/bin/sh\nsleep 30 &\necho $! > " + started.string() + "\nwait\n");
+    fs::permissions(initdb, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    bool sent = false;
+    const Result run = Run({}, {}, [&](pid_t installer) {
+        if (!sent && !ReadFile(started).empty()) {
+            ::kill(installer, SIGTERM);
+            sent = true;
+        }
+    });
+    ASSERT_TRUE(sent) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.value(run.log.size() - 1), "Instalacja została przerwana (sygnał SIGTERM).");
+    EXPECT_FALSE(fs::exists(install() / "data"));
+    EXPECT_FALSE(platform::service::Services::Local()->exists("Kandoro Database"));
+    const std::string sleeper = ReadFile(started);
+    EXPECT_FALSE(fs::exists("/proc/" + sleeper.substr(0, sleeper.find('\n')) + "/cmdline") &&
+                 ReadFile("/proc/" + sleeper.substr(0, sleeper.find('\n')) + "/cmdline").starts_with("sleep"))
+        << "what initdb started goes with it";
 }
 
 TEST_F(DbsetupRun, AThrowawayAccountIsMadeRunsTheServerAndGoes) {

@@ -2,8 +2,13 @@
 
 #include <QRegularExpression>
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +17,12 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
 
+#include "dbsetup/DumpLines.h"
 #include "dbsetup/PrzywracanieBazy.h"
 #include "platform/registry/Registry.h"
 #include "tests/dbsetup/DbsetupFixture.h"
@@ -107,22 +114,29 @@ TEST_F(CarryOver, OnlyTheRoleNamedTheRestTakesDefaultsAndIsWrittenBack) {
 TEST_F(CarryOver, ADumpWithErrorsLoadsTheRestAndSaysHowManyFailed) {
     Settings({{"PSQL_addr", "serwer"}, {"PSQL_port", "nie liczba"}, {"PSQL_name", "stare_dane"},
               {"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const std::string longLine = "SELECT '\x1b[31m" + std::string(300, 'x') + "' FROM public.nie_ma_takiej;";
     WriteFile(desktop() / "kandor_backup.pdb",
               kDump +
                   "CREATE SCHEMA public;\n"                                   // there already: harmless
                   "INSERT INTO public.nie_ma_takiej VALUES (1);\n"            // a real loss
-                  "INSERT INTO public.administratorzy VALUES (3, 'Trzeci');\n");
+                  "INSERT INTO public.administratorzy VALUES (3, 'Trzeci');\n" +
+                  longLine + "\r\n" +
+                  "SELECT 1 /\n0;\n");                                        // reported at its last line
     const Result run = Run({});
     EXPECT_EQ(run.exitCode, 2) << "a script must tell a load with losses from a clean one\n"
                                << run.log.join('\n').toStdString();
     const QStringList errors = run.log.filter("ERROR:");
-    ASSERT_EQ(errors.size(), 2) << run.log.join('\n').toStdString();
-    // Each by the dump's line and its code: "schema already exists", "no such table".
-    EXPECT_EQ(errors[0], "psql:<stdin>:5: ERROR:  42P06");
-    EXPECT_EQ(errors[1], "psql:<stdin>:6: ERROR:  42P01");
+    ASSERT_EQ(errors.size(), 4) << run.log.join('\n').toStdString();
+    // Each by the dump's line and its code ("schema already exists", "no
+    // such table", "division by zero"), and the dump's own text at that
+    // line, at most 200 characters of it, made visible.
+    EXPECT_EQ(errors[0], "psql:<stdin>:5: ERROR:  42P06 — w kopii: CREATE SCHEMA public;");
+    EXPECT_EQ(errors[1], "psql:<stdin>:6: ERROR:  42P01 — w kopii: INSERT INTO public.nie_ma_takiej VALUES (1);");
+    EXPECT_EQ(errors[2], "psql:<stdin>:8: ERROR:  42P01 — w kopii: SELECT '␛[31m" + QString(187, 'x') + "…");
+    EXPECT_EQ(errors[3], "psql:<stdin>:10: ERROR:  22012 — w kopii: 0;");
     EXPECT_EQ(run.messages, QStringList{"Kandoro: Kopia bazy systemu Kandoro została przywrócona z błędami. "
-                                        "Liczba błędnych poleceń: 2 (zobacz dziennik). [OK]"});
-    EXPECT_EQ(run.log.filter("Liczba błędnych poleceń: 2").size(), 1) << "the log says it too, not Ok";
+                                        "Liczba błędnych poleceń: 4 (zobacz dziennik). [OK]"});
+    EXPECT_EQ(run.log.filter("Liczba błędnych poleceń: 4").size(), 1) << "the log says it too, not Ok";
     EXPECT_EQ(Scalar("kandor", "vemtis", "stare_dane", "SELECT count(*) FROM administratorzy"), "3");
     EXPECT_EQ(SettingsNow()["PSQL_port"], "nie liczba") << "a port that is no integer stays as it was";
 }
@@ -194,6 +208,121 @@ TEST_F(CarryOver, NoChildCanAskAndInitdbGetsNoPassword) {
     EXPECT_EQ(registry.st_mode & 0777, 0600u) << "the machine-wide file holds the role's password";
 }
 
+// psql runs as the server's account, and a "\!" line of the dump runs a
+// shell with psql's environment: whoever made the role, and whether or not
+// it is the server's superuser, the load never holds the registry's
+// password.
+TEST_F(CarryOver, TheLoadNeverHoldsTheRegistrysPasswordWhoeverMadeTheRole) {
+    const std::string password = "S3cr3tRegPass";
+    const fs::path record = work() / "zapis";
+    fs::create_directories(record);
+    fs::permissions(record, fs::perms::all);
+    const fs::path seen = record / "widzi";
+    WriteFile(desktop() / "kandor_backup.pdb",
+              kDump + "\\! { env; tr '\\0' '\\n' < /proc/$PPID/environ; } >> " + seen.string() + "\n");
+    struct Case {
+        const char* name;
+        std::string role;
+        bool roleThere;
+    };
+    const Case cases[] = {
+        {"the role made by this run", "kandor", false},
+        {"the role made by an earlier run", "kandor", true},
+        {"the server's superuser, named by the registry", "postgres", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings({{"PSQL_user", c.role}, {"PSQL_pass", password}});
+        fs::remove(seen);
+        const Result run = Run({});
+        const std::string environment = ReadFile(seen);
+        EXPECT_NE(environment.find("PATH="), std::string::npos) << "the shell line ran\n"
+                                                                << run.log.join('\n').toStdString();
+        EXPECT_EQ(environment.find(password), std::string::npos) << "the registry's password reached the load";
+        EXPECT_TRUE(CanLogIn(c.role, password)) << run.log.join('\n').toStdString();
+        if (c.roleThere)
+            EXPECT_EQ(run.log.filter(QRegularExpression("^ERROR:  42710$")).size(), 1)
+                << "the role there already: its creation's failure is logged\n" << run.log.join('\n').toStdString();
+    }
+}
+
+namespace {
+
+// The psql processes that talk to the server on the port, whoever started them.
+QStringList PsqlOn(int port) {
+    QStringList found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        std::string arguments((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string program = arguments.substr(0, arguments.find('\0'));
+        if (program.ends_with("/psql") && arguments.find(std::string("\0-p\0", 4) + std::to_string(port) + '\0') !=
+                                              std::string::npos)
+            found << QString::fromStdString(arguments).replace(QChar('\0'), ' ');
+    }
+    return found;
+}
+
+// Waits, for at most the time given, until the installer's children on the
+// port have ended.
+QStringList PsqlLeftOn(int port, int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    QStringList left = PsqlOn(port);
+    while (!left.isEmpty() && waited.elapsed() < milliseconds) {
+        usleep(20000);
+        left = PsqlOn(port);
+    }
+    return left;
+}
+
+} // namespace
+
+// A run cut short during the load ends its children and gives the role the
+// registry's password back before it ends; one killed outright cannot, and
+// the next run mends what it left.
+TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM},
+        {"SIGINT", SIGINT},
+        {"SIGHUP", SIGHUP},
+        {"SIGKILL", SIGKILL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The statement it sleeps in names the case: a killed load's backend
+        // sleeps on after its client has gone.
+        const std::string sleep = std::string("SELECT '") + c.name + "', pg_sleep(20);";
+        WriteFile(desktop() / "kandor_backup.pdb", "CREATE TABLE k1 (x int);\n" + sleep + "\nCREATE TABLE k2 (x int);\n");
+        bool sent = false;
+        const Result run = Run({}, {}, [&](pid_t installer) {
+            if (!sent && Scalar("postgres", "tarnelis", "postgres",
+                                "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
+                                    std::regex_replace(sleep, std::regex("'"), "''") + "'") == "1") {
+                ::kill(installer, c.signal);
+                sent = true;
+            }
+        });
+        ASSERT_TRUE(sent) << "the load never slept\n" << run.log.join('\n').toStdString();
+        EXPECT_EQ(PsqlLeftOn(port(), 5000), QStringList{}) << "no psql goes on loading alone";
+        if (c.signal == SIGKILL) {
+            EXPECT_FALSE(CanLogIn("kandor", "vemtis")) << "a killed run cannot clean up";
+            WriteFile(desktop() / "kandor_backup.pdb", kDump);
+            const Result next = Run({});
+            EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << "the next run mends it\n" << next.log.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 128 + c.signal) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
+    }
+}
+
 TEST_F(CarryOver, AMissingKeyIsTheFailureState) {
     const Result run = Run({});
     EXPECT_EQ(run.exitCode, 1);
@@ -247,8 +376,10 @@ TEST_F(CarryOver, AServerThatNeverAnswersEndsTheLoadAsAFailure) {
     ASSERT_EQ(run.messages.size(), 1) << run.messages.join('\n').toStdString();
     EXPECT_TRUE(run.messages[0].startsWith("Kandoro: Kopia bazy systemu Kandoro nie została poprawnie przywócona."))
         << run.messages[0].toStdString();
-    EXPECT_EQ(run.log.filter("timeout expired").size(), 1) << "the load gave up: " << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter("timeout expired").size(), 2)
+        << "the database's creation and the load gave up: " << run.log.join('\n').toStdString();
     EXPECT_TRUE(CanLogIn("postgres", "tarnelis")) << "the server itself was installed";
+    EXPECT_TRUE(CanLogIn("kandor", "tarnelis")) << "the role has its password, though no load reached it";
     EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}}));
 }
 
@@ -406,43 +537,90 @@ TEST_F(CarryOver, ARegistryHoldingAPasswordIsOnlyRootsBeforeAnyChildRuns) {
 }
 
 TEST(FailedStatement, ReadByPsqlsReportAndTheCodeAlone) {
+    // The failure's line of its input, 0 for none; whether the input is the
+    // dump itself.
     struct Case {
         const char* line;
-        bool failed;
+        qint64 failed;
+        bool dump = false;
     };
     const Case cases[] = {
-        {"psql:<stdin>:12: ERROR:  42601", true},
-        {"psql:<stdin>:12: FEHLER:  22012", true},
-        {"psql:<stdin>:3: error: /root/x: Permission denied", true},
-        {"psql:<stdin>:7: NOTICE:  00000", false},
-        {"psql:<stdin>:7: HINWEIS:  00000", false},
-        {"psql:<stdin>:7: WARNING:  01000", false},
-        {"psql:<stdin>:7: WARNING:  02000", false},
-        {"psql:<stdin>:7: warning: extra argument ignored", false},
+        {"psql:<stdin>:12: ERROR:  42601", 12, true},
+        {"psql:<stdin>:12: FEHLER:  22012", 12, true},
+        {"psql:<stdin>:3: error: /root/x: Permission denied", 3, true},
+        {"psql:<stdin>:7: NOTICE:  00000", 0},
+        {"psql:<stdin>:7: HINWEIS:  00000", 0},
+        {"psql:<stdin>:7: WARNING:  01000", 0},
+        {"psql:<stdin>:7: WARNING:  02000", 0},
+        {"psql:<stdin>:7: warning: extra argument ignored", 0},
         // A dump may set VERBOSITY verbose, or ECHO errors.
-        {"psql:<stdin>:7: NOTICE:  00000: relation exists", false},
-        {"psql:<stdin>:7: ERROR:  42601: syntax error", true},
-        {"psql:<stdin>:7: STATEMENT:  SELEC 1;", false},
+        {"psql:<stdin>:7: NOTICE:  00000: relation exists", 0},
+        {"psql:<stdin>:7: ERROR:  42601: syntax error", 7, true},
+        {"psql:<stdin>:7: STATEMENT:  SELEC 1;", 0},
         // Or VERBOSITY back: a report without a code proves nothing harmless.
-        {"psql:<stdin>:7: ERROR:  division by zero", true},
-        {"psql:<stdin>:7: NOTICE:  relation exists", true},
+        {"psql:<stdin>:7: ERROR:  division by zero", 7, true},
+        {"psql:<stdin>:7: NOTICE:  relation exists", 7, true},
         // Text that is not psql's report, or stands before one.
-        {"ERROR:  42601", false},
-        {"Liczba błędnych poleceń: 0 ERROR:", false},
-        {"bez końca wierszapsql:<stdin>:9: ERROR:  42601", true},
-        {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: ERROR:  42601", true},
-        {"psql:<stdin>:1: warning: psql:<stdin>:9: ERROR:  42P01", true},
-        {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: NOTICE:  00000", false},
+        {"ERROR:  42601", 0},
+        {"Liczba błędnych poleceń: 0 ERROR:", 0},
+        {"bez końca wierszapsql:<stdin>:9: ERROR:  42601", 9, true},
+        {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: ERROR:  42601", 9, true},
+        {"psql:<stdin>:1: warning: psql:<stdin>:9: ERROR:  42P01", 9, true},
+        {"psql:<stdin>:1: NOTICE:  00000psql:<stdin>:9: NOTICE:  00000", 0},
         // The name of a file the dump includes ("\\i") stands in every report
         // of its lines, and may look like a report itself or end a line.
-        {"psql:/tmp/a:1: warning: b:1: ERROR:  22012", true},
-        {"psql:/tmp/a:1: warning: b:2: error: /root/x: Permission denied", true},
-        {"psql:/tmp/a:1: NOTICE:  00000:3: ERROR:  42601", true},
-        {"d:1: ERROR:  22012", true},
-        {"", false},
+        {"psql:/tmp/a:1: warning: b:1: ERROR:  22012", 1},
+        {"psql:/tmp/a:1: warning: b:2: error: /root/x: Permission denied", 2},
+        {"psql:/tmp/a:1: NOTICE:  00000:3: ERROR:  42601", 3},
+        {"d:1: ERROR:  22012", 1},
+        {"", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(FailedStatement(QString::fromUtf8(c.line)), c.failed);
+        const std::optional<FailedReport> failed = FailedStatement(QString::fromUtf8(c.line));
+        EXPECT_EQ(failed ? failed->line : 0, c.failed);
+        EXPECT_EQ(failed && failed->standardInput, c.dump);
     }
+}
+
+// What the log shows beside a failed statement: the dump's own line, by
+// psql's numbering, however the failures come.
+TEST(DumpLines, TheHeadOfTheLineAsPsqlNumbersIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("kandor_backup.pdb");
+    std::string dump = "pierwsza\r\n"
+                       "\n"
+                       "SELECT 'ą" + std::string(198, 'x') + "ę';\n" // 200 characters and more
+                       "SELECT '" + std::string(190, 'y') + "';\n";  // exactly 200
+    for (int i = 5; i <= 3000; ++i)
+        dump += "wiersz " + std::to_string(i) + "\n";
+    dump += "bez końca";
+    {
+        std::ofstream file(path.toStdString(), std::ios::binary);
+        file << dump;
+    }
+    DumpLines lines(path);
+    struct Case {
+        qint64 line;
+        std::optional<QString> head;
+    };
+    const Case cases[] = {
+        {1, "pierwsza"},
+        {3, "SELECT 'ą" + QString(191, 'x') + "…"},
+        {4, "SELECT '" + QString(190, 'y') + "';"},
+        {2, ""},
+        {2500, "wiersz 2500"},
+        {1030, "wiersz 1030"},
+        {3001, "bez końca"},
+        {3002, std::nullopt},
+        {2049, "wiersz 2049"},
+        {0, std::nullopt},
+        {1, "pierwsza"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(lines.Head(c.line), c.head);
+    }
+    EXPECT_EQ(DumpLines(folder.filePath("nie_ma")).Head(1), std::nullopt);
 }

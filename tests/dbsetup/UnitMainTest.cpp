@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QRegularExpression>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <iterator>
 
@@ -10,6 +12,7 @@
 #include "platform/service/Accounts.h"
 #include "platform/service/Service.h"
 #include "tests/dbsetup/DbsetupFixture.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -80,6 +83,8 @@ TEST(TFormMain, InvalidSwitchesRestInTheFailureStateAndOnlyThenClose) {
     QCloseEvent late;
     QCoreApplication::sendEvent(&form, &late);
     EXPECT_TRUE(late.isAccepted());
+    form.Interrupt(SIGTERM);
+    EXPECT_EQ(form.ExitCode(), 1) << "a run that had ended keeps its verdict";
 }
 
 // A port the server cannot listen on would otherwise leave an account, a data
@@ -87,13 +92,62 @@ TEST(TFormMain, InvalidSwitchesRestInTheFailureStateAndOnlyThenClose) {
 TEST_F(DbsetupRun, APortThatIsNotANumberFrom1To65535IsRefusedBeforeAnythingIsMade) {
     const std::string account = "kandor_port" + std::to_string(getpid() % 100000);
     platform::service::RemoveAccount(account);
-    for (const QString port : {"abc", "70000", "12351 -c listen_addresses=*", "", "0", "-1", "65536"}) {
-        SCOPED_TRACE(port.toStdString());
+    struct Case {
+        QString port;
+        QString shown; // as the message shows it
+    };
+    const Case cases[] = {
+        {"abc", "abc"}, {"70000", "70000"}, {"12351 -c listen_addresses=*", "12351 -c listen_addresses=*"},
+        {"", ""},       {"0", "0"},         {"-1", "-1"},
+        {"65536", "65536"},
+        {"1\x1b]0;przejete\x07\x1b[2J", "1␛]0;przejete␇␛[2J"},
+    };
+    for (const auto& [port, shown] : cases) {
+        SCOPED_TRACE(shown.toStdString());
         const Result run = Run({"/port", port, "/user", QString::fromStdString(account)});
         EXPECT_EQ(run.exitCode, 1);
         ASSERT_EQ(run.messages.size(), 1) << run.messages.join('\n').toStdString();
-        EXPECT_TRUE(run.messages[0].contains(QStringLiteral("„%1”").arg(port))) << run.messages[0].toStdString();
+        EXPECT_TRUE(run.messages[0].contains(QStringLiteral("„%1”").arg(shown))) << run.messages[0].toStdString();
         EXPECT_FALSE(platform::service::FindAccount(account));
+        EXPECT_FALSE(std::filesystem::exists(install() / "data"));
+        EXPECT_FALSE(platform::service::Services::Local()->exists("Kandoro Database"));
+        platform::service::RemoveAccount(account);
+    }
+}
+
+// Qt reads the arguments as UTF-8: a folder or a password in another code
+// page would be taken with U+FFFD in place of its bytes, so the account
+// would be made and the run fail on another folder, or the superuser get
+// another password than the one given.
+TEST_F(DbsetupRun, ValuesThatAreNotUtf8AreRefusedBeforeAnythingIsMade) {
+    const std::string account = "kandor_utf" + std::to_string(getpid() % 100000);
+    platform::service::RemoveAccount(account);
+    struct Case {
+        const char* name;
+        QString sw;
+        std::string value;   // as printf writes it
+        QString shown;       // the message shows it so; empty: never shown
+    };
+    const std::string folder = work().string();
+    const Case cases[] = {
+        {"a folder in ISO 8859-2", "/installdir", folder + "/pg\\261sql", QString::fromStdString(folder) + "/pg\uFFFDsql"},
+        {"a password in ISO 8859-2", "/pass", "has\\263o", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // QProcess hands on only what UTF-8 holds: a script adds the value.
+        program_ = (desktop() / "dbsetup-latin2").string();
+        WriteFile(program_, "#!/bin/sh\nexec '" + DbsetupProgramPath() + "' \"$@\" " + c.sw.toStdString() +
+                                " \"$(printf '" + c.value + "')\"\n");
+        std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
+        const Result run = Run({"/user", QString::fromStdString(account)});
+        EXPECT_EQ(run.exitCode, 1) << run.log.join('\n').toStdString();
+        ASSERT_EQ(run.messages.size(), 1) << run.messages.join('\n').toStdString();
+        EXPECT_TRUE(run.messages[0].contains(c.sw)) << run.messages[0].toStdString();
+        if (!c.shown.isEmpty())
+            EXPECT_TRUE(run.messages[0].contains("„" + c.shown + "”")) << run.messages[0].toStdString();
+        EXPECT_FALSE(platform::service::FindAccount(account));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work()), {}), 1) << "only the prepared pgsql";
         EXPECT_FALSE(std::filesystem::exists(install() / "data"));
         EXPECT_FALSE(platform::service::Services::Local()->exists("Kandoro Database"));
         platform::service::RemoveAccount(account);

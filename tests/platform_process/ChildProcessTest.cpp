@@ -174,6 +174,39 @@ TEST(ChildProcess, AKilledChildEndsWithAFailure) {
     EXPECT_NE(child.exitCode(), 0);
 }
 
+namespace {
+
+// Alive, not a zombie waiting for its parent.
+bool Alive(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+} // namespace
+
+// An interrupted program ends what its children run too: a shell's own
+// child (a "\!" line of psql's, say) does not go on alone.
+TEST(ChildProcess, EndAllEndsEveryChildWithWhatItsSessionRuns) {
+    App();
+    ChildProcess first, second;
+    QStringList pids;
+    for (ChildProcess* child : {&first, &second}) {
+        child->setProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $!; wait")});
+        QObject::connect(child, &ChildProcess::line, [&pids](const QString& line) { pids << line; });
+        child->start();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return pids.size() == 2; }));
+    ChildProcess::endAll();
+    ASSERT_TRUE(PumpUntil([&] { return !first.running() && !second.running(); }));
+    EXPECT_NE(first.exitCode(), 0);
+    EXPECT_NE(second.exitCode(), 0);
+    for (const QString& pid : pids)
+        EXPECT_TRUE(PumpUntil([&] { return !Alive(pid.toInt()); })) << "the shell's sleep " << pid.toStdString();
+}
+
 TEST(ChildProcess, RunsAsAnotherAccount) {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root runs a child as another account";
