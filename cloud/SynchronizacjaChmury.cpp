@@ -228,7 +228,8 @@ OdpowiedzUrzadzen CzytajUsersDevices(const nlohmann::json& odpowiedz) {
         u.idChmury = Liczba(e, "idUserDeviceCloud");
         const nlohmann::json* usuniete = Czlon(e, "isDeleted");
         u.usuniete = usuniete && usuniete->is_boolean() && usuniete->get<bool>();
-        if (Liczba(e, "idDevice") > 0 && Liczba(e, "idDeviceType") > 0 && Liczba(e, "idPlace") > 0)
+        if (u.idChmury > 0 && Liczba(e, "idUserDevice") > 0 && Liczba(e, "idDevice") > 0 &&
+            Liczba(e, "idDeviceType") > 0 && Liczba(e, "idPlace") > 0)
             u.id = Liczba(e, "idUserDevice");
         o.urzadzenia.push_back(u);
     });

@@ -209,13 +209,17 @@ TEST(SynchronizacjaChmury, AnswersAreReadMemberByMember) {
         {"idDeviceCloud":9,"idDevice":7,"idDeviceType":1},{"idDeviceCloud":9,"idDevice":8,"idDeviceType":2}],
         "usersDevicesCloud":[{"idUserDeviceCloud":55,"isDeleted":true},{"idUserDeviceCloud":56,"isDeleted":"true"},
         {"idUserDeviceCloud":57,"idUserDevice":1,"idDevice":7,"idDeviceType":1,"idPlace":3},
-        {"idUserDeviceCloud":58,"idUserDevice":2,"idDevice":7,"idDeviceType":1}]})"));
+        {"idUserDeviceCloud":58,"idUserDevice":2,"idDevice":7,"idDeviceType":1},
+        {"idUserDeviceCloud":59,"idUserDevice":-1,"idDevice":7,"idDeviceType":1,"idPlace":3},
+        {"idUserDeviceCloud":-60,"idUserDevice":4,"idDevice":7,"idDeviceType":1,"idPlace":3}]})"));
     ASSERT_EQ(u.klawiatury.size(), 1u) << "keypads are of type 1";
-    ASSERT_EQ(u.urzadzenia.size(), 4u);
+    ASSERT_EQ(u.urzadzenia.size(), 6u);
     EXPECT_TRUE(u.urzadzenia[0].usuniete);
     EXPECT_FALSE(u.urzadzenia[1].usuniete) << "the text \"true\" is no boolean";
     EXPECT_EQ(u.urzadzenia[2].id, 1);
     EXPECT_EQ(u.urzadzenia[3].id, 0) << "without its flat";
+    EXPECT_EQ(u.urzadzenia[4].id, 0) << "a device id below 1";
+    EXPECT_EQ(u.urzadzenia[5].id, 0) << "a cloud id below 1";
 }
 
 // The two synchronisations: their flags, actions and operations.
