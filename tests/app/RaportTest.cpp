@@ -288,9 +288,15 @@ TEST_F(EventReportTest, OpensWithEveryFilterTickedAndNoColumn) {
 // it begins has no 00:00. The range still opens on that day, at its first
 // minute, and closes at its end.
 TEST_F(EventReportTest, TheRangeIsTodayWhenSummerTimeBeginsAtMidnight) {
-    const QDate today = QDate::currentDate();
+    // A zone in which it is about noon now, so that its today is the same
+    // before and after the zone is set, whatever the hour of the machine.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const int east = 12 - utc.time().hour();
+    const QDate today = utc.addSecs(east * 3600).date();
     const int day = today.dayOfYear() - 1; // counted from 0, 29 February included
-    const LocalZone zone("AAA3BBB," + std::to_string(day) + "/0," + std::to_string((day + 10) % 365) + "/0");
+    const LocalZone zone("AAA" + std::to_string(-east) + "BBB," + std::to_string(day) + "/0," +
+                         std::to_string((day + 10) % 365) + "/0");
+    ASSERT_EQ(QDate::currentDate(), today);
     ASSERT_EQ(today.startOfDay().time(), QTime(1, 0)) << "the zone has no midnight today";
     TFormRaport fresh(QStringLiteral("jan"));
     const auto shown = [](const QDateTimeEdit* picker) {

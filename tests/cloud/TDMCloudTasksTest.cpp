@@ -396,7 +396,9 @@ TEST_F(TDMCloudTasksTest, ACreatedBackupIsReportedAndUploadedFromTheWorker) {
     service.release();
     // A ceiling only: the upload of the 20 MB under the sanitizers takes
     // seconds alone and a minute or more beside the rest of the suite.
-    ASSERT_TRUE(Until([&] { return Values("/facility/createBackupStatus", "backupStatus").size() == 3; }, 300s));
+    ASSERT_TRUE(Until([&] { return Values("/facility/createBackupStatus", "backupStatus").size() == 3; }, 300s))
+        << ::testing::PrintToString(Values("/facility/createBackupStatus", "backupStatus")) << "\n"
+        << Log();
     EXPECT_EQ(window.calls, (std::vector<std::string>{"kopia"}));
     EXPECT_EQ(reportedBeforeTheBackup, (std::vector<std::string>{"1"}));
     EXPECT_EQ(Values("/facility/createBackupStatus", "backupStatus"), (std::vector<std::string>{"1", "2", "100"}));
