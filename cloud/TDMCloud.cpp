@@ -621,18 +621,15 @@ bool TDMCloud::OtworzNaWatkuGlownym(const HttpsRequest& request, int idCentrali,
                       "UnitDMCloud", __LINE__);
         return false;
     }
-    // The main thread takes it up between ticks. The client's close and
-    // the endpoint's stop notify nobody, so the wait looks at them now and
-    // then: the stop waits for this thread, and must not wait for the time.
+    // The main thread takes it up between ticks. The client's close
+    // notifies nobody, so the wait looks at it now and then. A stop of the
+    // link, which the main thread makes and which waits for this thread,
+    // closes every connection first: the wait ends with it, not at the
+    // request's time.
     constexpr auto Spojrzenie = std::chrono::milliseconds(20);
     std::unique_lock blokada(slowo->blokada);
     while (slowo->stan == Stan::Czeka) {
-        bool przerwane = false;
-        {
-            std::lock_guard stan(blokada_);
-            przerwane = sprawdzeniaTokenow_.przerwane;
-        }
-        if (przerwane || !request.clientWaits()) {
+        if (!request.clientWaits()) {
             slowo->stan = Stan::Porzucone;
             break;
         }

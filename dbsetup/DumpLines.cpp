@@ -2,8 +2,6 @@
 
 #include <QByteArray>
 
-#include <algorithm>
-
 namespace {
 
 // Enough bytes for HeadCharacters characters of UTF-8 and one more, to
@@ -13,13 +11,7 @@ constexpr qint64 HeadBytes = (DumpLines::HeadCharacters + 1) * 4;
 } // namespace
 
 DumpLines::DumpLines(const QString& path) : file_(path) {
-    if (file_.open(QIODevice::ReadOnly))
-        marks_.push_back(0);
-}
-
-void DumpLines::Mark() {
-    if ((next_ - 1) % MarkEvery == 0 && static_cast<qint64>(marks_.size()) == (next_ - 1) / MarkEvery)
-        marks_.push_back(file_.pos());
+    file_.open(QIODevice::ReadOnly);
 }
 
 bool DumpLines::SkipLine() {
@@ -33,18 +25,16 @@ bool DumpLines::SkipLine() {
     if (!any)
         return false;
     ++next_;
-    Mark();
     return true;
 }
 
 std::optional<QString> DumpLines::Head(qint64 number) {
-    if (marks_.empty() || number < 1)
+    if (!file_.isOpen() || number < 1)
         return std::nullopt;
     if (number < next_) {
-        const qint64 mark = std::min<qint64>((number - 1) / MarkEvery, static_cast<qint64>(marks_.size()) - 1);
-        if (!file_.seek(marks_[mark]))
+        if (!file_.seek(0))
             return std::nullopt;
-        next_ = mark * MarkEvery + 1;
+        next_ = 1;
     }
     while (next_ < number)
         if (!SkipLine())

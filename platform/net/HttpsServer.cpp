@@ -182,17 +182,18 @@ public:
     // Drops the jobs not begun and waits for those that run.
     void shutdown()
     {
-        Addresses dropped, droppedUrgent;
+        // Destroyed once the lock is let go: a job may hold the last of its
+        // session.
+        std::array<Addresses, 2> dropped;
         {
             std::lock_guard guard(lock_);
             shutdown_ = true;
-            for (Lane* lane : {&urgent_, &ordinary_}) {
+            for (std::size_t i = 0; Lane* lane : {&urgent_, &ordinary_}) {
                 lane->turns.clear();
                 lane->queued = 0;
+                dropped[i++].swap(lane->waiting);
             }
             keys_.clear();
-            dropped.swap(ordinary_.waiting);
-            droppedUrgent.swap(urgent_.waiting);
             queued_ = 0;
         }
         work_.notify_all();

@@ -628,6 +628,20 @@ TEST_F(TDMCloudLinkTest, AnOpenTheMainThreadTakesUpLateOpensNothingAndIsNotAnswe
         EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), (std::pair<long, std::string>{200, R"({"status":1})"}));
         EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
     }
+    {
+        SCOPED_TRACE("the link stopped while the open waited for the main thread");
+        const std::size_t before = mainThread.pending();
+        auto answer = std::async(std::launch::async, [&] { return Ask(Method::Put, open, FakeCloud::ResidentToken); });
+        ASSERT_TRUE(handedOver(before));
+        // The stop, on the main thread, waits for the server's threads, one
+        // of which waits for this main thread's word: it gives up at once
+        // rather than at the request's time.
+        const auto stopping = std::chrono::steady_clock::now();
+        cloud.Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, cloud.OpcjeSerwera.handlingTimeout / 2);
+        EXPECT_NE(answer.get().second, R"({"status":1})");
+        EXPECT_TRUE(OpensSent(peer, 10).empty());
+    }
 }
 
 // Guesses from many addresses while each check takes the cloud 0.3 s (a
