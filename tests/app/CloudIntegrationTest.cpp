@@ -81,7 +81,7 @@ TEST_F(CloudIntegrationTest, ASuccessStoresTheFacilityAndMakesTheLinkReady) {
     service.answer("/facility/integration", {200, R"({"idFacility":"F9","facilityKey":"K9"})"});
     form.ButtonCloudConnect->click();
     EXPECT_EQ(shown, "Integrowanie z chmurą");
-    ASSERT_EQ(service.requests().size(), 1u);
+    ASSERT_EQ(service.count(), 1u);
     EXPECT_EQ(service.requests()[0].fields,
               (std::vector<std::pair<std::string, std::string>>{{"idFacility", "AB"}, {"facilityKey", ""}}));
     EXPECT_EQ(Stored("FacilityId"), "F9");
@@ -135,7 +135,7 @@ TEST_F(CloudIntegrationTest, AFailureShowsTheCloudsReasonAndStoresNothing) {
 
     answer = QDialog::Rejected;
     form.ButtonCloudConnect->click();
-    EXPECT_EQ(service.requests().size(), 2u) << "a cancelled dialog sends nothing";
+    EXPECT_EQ(service.count(), 2u) << "a cancelled dialog sends nothing";
 }
 
 TEST_F(CloudIntegrationTest, TheEventLoopTurnsWhileTheCloudHoldsTheAnswer) {
@@ -298,10 +298,10 @@ TEST_F(CloudIntegrationTest, ACallEndedByAnExceptionJoinsItsThreadAndFreesTheWin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         service.hold();
-        const std::size_t before = service.requests("/facility/integration").size();
+        const std::size_t before = service.count("/facility/integration");
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (c.workThrows || service.requests("/facility/integration").size() == before)
+            if (c.workThrows || service.count("/facility/integration") == before)
                 return;
             tick.stop();
             throw std::runtime_error("handler");

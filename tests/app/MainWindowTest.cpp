@@ -669,7 +669,7 @@ struct CloudLink {
         cloud.Stop();
         DMCloud = nullptr;
     }
-    std::size_t Uploads() const { return service.requests("/facility/sendBackup").size(); }
+    std::size_t Uploads() const { return service.count("/facility/sendBackup"); }
 
     FakeCloud service;
     FixedCloudSettings options;
@@ -1397,16 +1397,16 @@ TEST_F(DatabaseCommands, ACloudRestoreThatBreaksOffHalfWayReportsNoSuccessAndCha
     // task is the worker's once it asks for the copy's register entry.
     ASSERT_TRUE(PumpUntil([&] {
         link.cloud.TimerCloudTimer();
-        return !link.service.requests("/facility/getBackupRegister").empty();
+        return link.service.count("/facility/getBackupRegister") > 0;
     }));
     link.service.answer("/facility/checkTasks", {200, "{}"});
     ASSERT_TRUE(PumpUntil([&] { return ExceptionLog().find("cloud restore from") != std::string::npos; }));
     // The worker takes the next task check only after the restore's action
     // has ended, with whatever report it was going to send.
-    const std::size_t checks = link.service.requests("/facility/checkTasks").size();
+    const std::size_t checks = link.service.count("/facility/checkTasks");
     ASSERT_TRUE(PumpUntil([&] {
         link.cloud.TimerCloudTimer();
-        return link.service.requests("/facility/checkTasks").size() > checks;
+        return link.service.count("/facility/checkTasks") > checks;
     }));
 
     std::vector<std::string> statuses;
@@ -1526,7 +1526,7 @@ TEST_F(DatabaseCommands, ARemoteStopRefusedAtTheLoginReportsTheSystemRunning) {
     ASSERT_TRUE(link.cloud.Dziala()) << "the system's start starts the link";
     dialogs.messageAnswers = {ui::No};
     // The start's own poll asks for the tasks.
-    ASSERT_TRUE(PumpUntil([&] { return !link.service.requests("/facility/controlDone").empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return link.service.count("/facility/controlDone") > 0; }));
     EXPECT_TRUE(MozgIsRunning());
     EXPECT_EQ(link.service.requests("/facility/controlDone")[0].fields.back(),
               (std::pair<std::string, std::string>{"statusWorking", "1"}));

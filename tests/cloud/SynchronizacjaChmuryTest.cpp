@@ -277,7 +277,7 @@ protected:
         // the cloud's answers.
         ASSERT_TRUE(Until([&] {
             return cloud.Token() == FakeCloud::FacilityToken &&
-                   !service.requests("/facility/checkTasks").empty();
+                   service.count("/facility/checkTasks") > 0;
         }));
         WorkerDone();
     }
@@ -327,9 +327,9 @@ protected:
     void DownloadRentals(const std::string& answer) {
         service.answer("/facility/rentParkingPlacesChanges", {200, answer});
         service.answer("/facility/checkTasks", {200, R"({"updateRentParkingPlaces":1})"});
-        const std::size_t before = service.requests("/facility/rentParkingPlacesChanges").size();
+        const std::size_t before = service.count("/facility/rentParkingPlacesChanges");
         ASSERT_TRUE(Until([&] { return cloud.TimerCloudTimer() == TCloudThread::ACTION_CHECK_TASKS; }));
-        ASSERT_TRUE(Until([&] { return service.requests("/facility/rentParkingPlacesChanges").size() > before; }));
+        ASSERT_TRUE(Until([&] { return service.count("/facility/rentParkingPlacesChanges") > before; }));
         service.answer("/facility/checkTasks", {200, "{}"});
         WorkerDone();
     }
@@ -352,10 +352,10 @@ protected:
     // for the restored ones, which hold the same ids.
     void AnswerAfterTheTablesAreReplaced(const Flag& f, const std::string& restore) {
         (cloud.*f.flag) = true;
-        const std::size_t sent = service.requests(f.path).size();
+        const std::size_t sent = service.count(f.path);
         service.hold();
         ASSERT_EQ(cloud.TimerCloudTimer(), f.action);
-        ASSERT_TRUE(Until([&] { return service.requests(f.path).size() > sent; }));
+        ASSERT_TRUE(Until([&] { return service.count(f.path) > sent; }));
         DM->PrzedZastapieniemTabel();
         exec(restore);
         service.release();
@@ -417,10 +417,10 @@ TEST_F(SynchronizacjaChmuryTest, AFlagClearsOnlyForTheRequestThatCarriedItsChang
             flag = true;
             if (c.flaggedMeanwhile)
                 service.hold();
-            const std::size_t sent = service.requests(f.path).size();
+            const std::size_t sent = service.count(f.path);
             ASSERT_EQ(cloud.TimerCloudTimer(), f.action);
             if (c.flaggedMeanwhile) {
-                ASSERT_TRUE(Until([&] { return service.requests(f.path).size() > sent; }));
+                ASSERT_TRUE(Until([&] { return service.count(f.path) > sent; }));
                 flag = true;
                 service.release();
             }
@@ -430,9 +430,9 @@ TEST_F(SynchronizacjaChmuryTest, AFlagClearsOnlyForTheRequestThatCarriedItsChang
             // A task check between the cases, as the poll makes between two
             // synchronisations.
             flag = false;
-            const std::size_t checks = service.requests("/facility/checkTasks").size();
+            const std::size_t checks = service.count("/facility/checkTasks");
             ASSERT_TRUE(Until([&] { return cloud.TimerCloudTimer() == TCloudThread::ACTION_CHECK_TASKS; }));
-            ASSERT_TRUE(Until([&] { return service.requests("/facility/checkTasks").size() > checks; }));
+            ASSERT_TRUE(Until([&] { return service.count("/facility/checkTasks") > checks; }));
         }
 }
 
@@ -442,13 +442,13 @@ TEST_F(SynchronizacjaChmuryTest, AFlagStaysWhenItsRequestCannotBeBuilt) {
         SCOPED_TRACE(f.name);
         std::atomic<bool>& flag = cloud.*f.flag;
         flag = true;
-        const std::size_t sent = service.requests(f.path).size();
+        const std::size_t sent = service.count(f.path);
         outOfMemory.arm();
         ASSERT_EQ(cloud.TimerCloudTimer(), f.action);
         WorkerDone();
         mainThread.runPending();
         EXPECT_TRUE(flag.load()) << "the change still waits for the cloud";
-        EXPECT_EQ(service.requests(f.path).size(), sent) << "nothing is sent without its content";
+        EXPECT_EQ(service.count(f.path), sent) << "nothing is sent without its content";
 
         // The task check the poll owes, then the change goes out.
         ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_CHECK_TASKS);
@@ -456,7 +456,7 @@ TEST_F(SynchronizacjaChmuryTest, AFlagStaysWhenItsRequestCannotBeBuilt) {
         ASSERT_EQ(cloud.TimerCloudTimer(), f.action);
         WorkerDone();
         mainThread.runPending();
-        EXPECT_EQ(service.requests(f.path).size(), sent + 1);
+        EXPECT_EQ(service.count(f.path), sent + 1);
         EXPECT_FALSE(flag.load());
         ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_CHECK_TASKS);
         WorkerDone();
@@ -473,16 +473,16 @@ TEST_F(SynchronizacjaChmuryTest, ARentalsRequestThatCannotBeBuiltIsNotSent) {
     cloud.UstawUslugi(&options, &outOfMemory);
     service.answer(path, {200, R"({"parkingPlaces":[]})"});
     service.answer("/facility/checkTasks", {200, R"({"updateRentParkingPlaces":1})"});
-    const std::size_t sent = service.requests(path).size();
+    const std::size_t sent = service.count(path);
     outOfMemory.arm();
     ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_CHECK_TASKS);
     ASSERT_TRUE(Until([&] { return outOfMemory.failed() == 1; }));
     service.answer("/facility/checkTasks", {200, "{}"});
     WorkerDone();
-    EXPECT_EQ(service.requests(path).size(), sent) << "nothing is sent without its content";
+    EXPECT_EQ(service.count(path), sent) << "nothing is sent without its content";
 
     DownloadRentals(R"({"parkingPlaces":[]})");
-    ASSERT_EQ(service.requests(path).size(), sent + 1);
+    ASSERT_EQ(service.count(path), sent + 1);
     EXPECT_EQ(Field(path, sent, "parkingPlaces"), R"({"parkingPlaces":[{"idUser":42}]})");
 }
 
@@ -557,7 +557,7 @@ TEST_F(SynchronizacjaChmuryTest, TheMainThreadRunsOnWhileTheCloudIsHeld) {
     cloud.parkingPlacesChanged = true;
     service.hold();
     ASSERT_EQ(cloud.TimerCloudTimer(), TCloudThread::ACTION_SYNCHRO_PARKING_PLACES);
-    ASSERT_TRUE(Until([&] { return service.requests("/facility/synchroParkingPlaces").size() == 1; }));
+    ASSERT_TRUE(Until([&] { return service.count("/facility/synchroParkingPlaces") == 1; }));
     // The request waits on the worker; the main thread's turns do not.
     auto longest = std::chrono::steady_clock::duration::zero();
     for (int i = 0; i < 50; ++i) {

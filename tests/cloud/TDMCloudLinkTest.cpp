@@ -142,7 +142,7 @@ TEST_F(TDMCloudLinkTest, TheWorkerLogsInFirstAndTheTokenIsSetOnTheMainThread) {
     for (const Case c : {Case{"8443", "8443"}, Case{"abc", "5399"}, Case{"", "5399"}}) {
         SCOPED_TRACE(c.port);
         options.settings.FacilityPort = c.port;
-        const std::size_t before = service.requests().size();
+        const std::size_t before = service.count();
         cloud.Start();
         EXPECT_GT(cloud.PortSerwera(), 0) << "the endpoint listens on its own port";
         ASSERT_TRUE(service.waitForRequests(before + 1, 10s));
@@ -478,7 +478,7 @@ TEST_F(TDMCloudLinkTest, AnOpenWhoseClientHasGoneOrWhoseTimeHasPassedOpensNothin
     const auto behindTheRest = [&] { EXPECT_EQ(Send(Method::Get, open, "").first, 405); };
     const auto guessHoldingTheThread = [&](TlsTestClient& guess) {
         service.hold();
-        const std::size_t before = service.requests().size();
+        const std::size_t before = service.count();
         ASSERT_TRUE(guess.handshake());
         ASSERT_TRUE(guess.send(put("zgadywany")));
         ASSERT_TRUE(service.waitForRequests(before + 1, 10s));
@@ -667,7 +667,7 @@ TEST_F(TDMCloudLinkTest, GuessesFromManyAddressesAgainstASlowerCloudLeaveTheResi
     shape.target = open;
     WrongTokenFlood flood(cloud.PortSerwera(), shape);
     // Under way: the threads are taken and a guess of each address waits.
-    ASSERT_TRUE(service.waitForRequests(service.requests().size() + 16, 20s)) << "the flood stopped";
+    ASSERT_TRUE(service.waitForRequests(service.count() + 16, 20s)) << "the flood stopped";
     EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
     EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
 }

@@ -148,9 +148,9 @@ protected:
     // One poll, whose action reaches the service before the next: the type
     // of the action queued.
     int PollAndWait() {
-        const std::size_t before = service.requests().size();
+        const std::size_t before = service.count();
         const int action = cloud.TimerCloudTimer();
-        if (action != 0 && !Until([&] { return service.requests().size() > before; }))
+        if (action != 0 && !Until([&] { return service.count() > before; }))
             ADD_FAILURE() << "action " << action << " never reached the service";
         return action;
     }
@@ -309,7 +309,7 @@ TEST_F(TDMCloudTasksTest, TheStartPollsRightBehindItsLogin) {
     ASSERT_TRUE(Until([&] { return !Requests("/facility/checkTasks").empty(); })) << "no poll of the timer";
     EXPECT_EQ(paths(0).at(1), "/facility/checkTasks") << "behind the login";
     cloud.Stop();
-    const std::size_t before = service.requests().size();
+    const std::size_t before = service.count();
     cloud.parkingPlacesChanged = true;
     cloud.Start();
     ASSERT_TRUE(Until([&] { return !Requests("/facility/synchroParkingPlaces").empty(); }));
@@ -390,18 +390,23 @@ TEST_F(TDMCloudTasksTest, ACreatedBackupIsReportedAndUploadedFromTheWorker) {
         return archive.string();
     };
     AnswerTasks(R"({"createBackup":1})");
-    const std::size_t first = service.requests().size();
+    const std::size_t first = service.count();
     service.hold();
     Poll();
     service.release();
     // A ceiling only: the upload of the 20 MB under the sanitizers takes
-    // seconds alone and a minute or more beside the rest of the suite.
-    ASSERT_TRUE(Until([&] { return Values("/facility/createBackupStatus", "backupStatus").size() == 3; }, 300s))
+    // seconds alone and a minute or more beside the rest of the suite. An
+    // upload that failed ends the backup's action, and no status comes
+    // after it: the wait ends there too.
+    ASSERT_TRUE(Until([&] { return Values("/facility/createBackupStatus", "backupStatus").size() == 3 ||
+                                   Log().find("/facility/sendBackup: ") != std::string::npos; },
+                      300s))
         << ::testing::PrintToString(Values("/facility/createBackupStatus", "backupStatus")) << "\n"
         << Log();
     EXPECT_EQ(window.calls, (std::vector<std::string>{"kopia"}));
     EXPECT_EQ(reportedBeforeTheBackup, (std::vector<std::string>{"1"}));
-    EXPECT_EQ(Values("/facility/createBackupStatus", "backupStatus"), (std::vector<std::string>{"1", "2", "100"}));
+    EXPECT_EQ(Values("/facility/createBackupStatus", "backupStatus"), (std::vector<std::string>{"1", "2", "100"}))
+        << Log();
     std::vector<std::string> order;
     const auto requests = service.requests();
     for (std::size_t i = first; i < requests.size(); ++i)
@@ -484,9 +489,14 @@ TEST_F(TDMCloudTasksTest, ADownloadedArchiveIsRestoredAndItsFolderRemoved) {
         };
         AnswerTasks(R"({"doRestore":{"idFacilityBackup":3}})");
         Poll();
-        ASSERT_TRUE(Until([&] { return Requests("/facility/doRestoreStatus").size() == before + (succeeds ? 3 : 2) &&
-                                       !restored.empty() && !std::filesystem::exists(restored); },
-                          300s));
+        // A ceiling only, as for the upload; a download that failed ends the
+        // restore's action with no further status, and the wait with it.
+        ASSERT_TRUE(Until([&] { return (Requests("/facility/doRestoreStatus").size() == before + (succeeds ? 3 : 2) &&
+                                        !restored.empty() && !std::filesystem::exists(restored)) ||
+                                       Log().find("/facility/getBackup: ") != std::string::npos; },
+                          300s))
+            << Log();
+        ASSERT_EQ(Log().find("/facility/getBackup: "), std::string::npos) << Log();
         std::this_thread::sleep_for(300ms);
         mainThread.runPending();
         const auto reports = Requests("/facility/doRestoreStatus");
@@ -640,7 +650,7 @@ TEST_F(TDMCloudTasksTest, ACopyBeingRestoredIsNotRestoredTwiceButLaterAgain) {
 
 TEST_F(TDMCloudTasksTest, AStopDropsAMainThreadPartNotYetBegun) {
     AnswerTasks(R"({"createBackup":1})");
-    const std::size_t before = service.requests().size();
+    const std::size_t before = service.count();
     Poll();
     ASSERT_TRUE(service.waitForRequests(before + 2, 10s)) << "status 1";
     for (int i = 0; i < 500 && mainThread.pending() == 0; ++i)

@@ -210,7 +210,7 @@ TEST_F(EncoderCallTest, AReloadDuringACallFreesNothingTheCallUses) {
     reply = encoder.receive(12, std::chrono::seconds(15));
     ASSERT_TRUE(reply);
     EXPECT_EQ(ReplyWords(*reply), (Words{12, 41, 0}));
-    ASSERT_EQ(service.requests().size(), 2u);
+    ASSERT_EQ(service.count(), 2u);
     EXPECT_EQ(service.requests()[1].fields[2], (std::pair<std::string, std::string>{"encoderKey", "0"}));
 }
 

@@ -53,7 +53,7 @@ protected:
             ++count;
         return count;
     }
-    std::size_t Checks() const { return service.requests("/facility/getUserFromToken").size(); }
+    std::size_t Checks() const { return service.count("/facility/getUserFromToken"); }
 
     TemporaryHome home;
     bool registered = (RejestrujUrzadzenia(), true); // before the containers are made

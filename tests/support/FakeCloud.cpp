@@ -39,7 +39,7 @@ void FakeCloud::stop() { server_->stop(); }
 
 void FakeCloud::answer(const std::string& path, Answer answer) {
     std::lock_guard guard(lock_);
-    answers_[path] = std::move(answer);
+    answers_[path] = std::make_shared<const Answer>(std::move(answer));
 }
 
 void FakeCloud::hold() {
@@ -64,11 +64,25 @@ std::vector<FakeCloud::Request> FakeCloud::requests() const {
 }
 
 std::vector<FakeCloud::Request> FakeCloud::requests(const std::string& path) const {
+    // Picked under the lock, not from a copy of the whole record: that would
+    // copy every upload in it, and a test polling for one path would hold,
+    // for seconds on a loaded machine, the lock every answer waits for.
+    std::lock_guard guard(lock_);
     std::vector<Request> found;
-    for (const Request& r : requests())
+    for (const Request& r : requests_)
         if (r.path == path)
             found.push_back(r);
     return found;
+}
+
+std::size_t FakeCloud::count() const {
+    std::lock_guard guard(lock_);
+    return requests_.size();
+}
+
+std::size_t FakeCloud::count(const std::string& path) const {
+    std::lock_guard guard(lock_);
+    return std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; });
 }
 
 bool FakeCloud::waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const {
@@ -76,24 +90,25 @@ bool FakeCloud::waitForRequests(std::size_t n, std::chrono::milliseconds timeout
     return changed_.wait_for(guard, timeout, [&] { return requests_.size() >= n; });
 }
 
-FakeCloud::Answer FakeCloud::scripted(const Request& request) const {
+std::shared_ptr<const FakeCloud::Answer> FakeCloud::scripted(const Request& request) const {
     {
         std::lock_guard guard(lock_);
         const auto it = answers_.find(request.path);
         if (it != answers_.end())
             return it->second;
     }
+    const auto made = [](Answer answer) { return std::make_shared<const Answer>(std::move(answer)); };
     if (request.path == "/facility/login")
-        return {200, std::string(R"({"token":")") + FacilityToken + R"(","expire":"2030-01-01 00:00:00"})"};
+        return made({200, std::string(R"({"token":")") + FacilityToken + R"(","expire":"2030-01-01 00:00:00"})"});
     if (request.path == "/facility/integration")
-        return {200, R"({"error":""})"};
+        return made({200, R"({"error":""})"});
     if (request.path == "/facility/getUserFromToken") {
         const bool resident = std::find(request.fields.begin(), request.fields.end(),
                                         std::pair<std::string, std::string>("token", ResidentToken)) !=
                               request.fields.end();
-        return {200, "{\"idUser\":" + std::to_string(resident ? ResidentUser : 0) + "}"};
+        return made({200, "{\"idUser\":" + std::to_string(resident ? ResidentUser : 0) + "}"});
     }
-    return {};
+    return made({});
 }
 
 void FakeCloud::waitWhileHeld() {
@@ -111,17 +126,34 @@ void FakeCloud::route(httplib::Server& server) {
         recorded.target = req.target;
         for (const auto& [name, value] : req.headers)
             recorded.headers.emplace(name, value);
+        // The answer depends on these only; the request goes into the record
+        // without a copy, which for an upload of tens of megabytes takes
+        // seconds on a loaded machine while its client waits for the answer.
+        Request asked;
+        asked.path = recorded.path;
+        asked.fields = recorded.fields;
         {
             std::lock_guard guard(lock_);
-            requests_.push_back(recorded);
+            requests_.push_back(std::move(recorded));
             changed_.notify_all();
         }
         waitWhileHeld();
-        const Answer answer = scripted(recorded);
-        res.status = answer.status;
-        for (const auto& [name, value] : answer.headers)
+        const std::shared_ptr<const Answer> answer = scripted(asked);
+        res.status = answer->status;
+        for (const auto& [name, value] : answer->headers)
             res.set_header(name, value);
-        res.set_content(answer.body, answer.contentType.c_str());
+        // The body goes out from the scripted answer itself: a download of
+        // tens of megabytes copied before its first byte would cost seconds
+        // on a loaded machine, against the client's limit on a stalled
+        // transfer. The server sends no length for an empty provided body.
+        if (answer->body.empty())
+            res.set_content("", answer->contentType.c_str());
+        else
+            res.set_content_provider(answer->body.size(), answer->contentType,
+                                     [answer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         return sink.write(answer->body.data() + offset,
+                                                           std::min(length, answer->body.size() - offset));
+                                     });
     };
     const auto withBody = [serve](const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader& reader) {

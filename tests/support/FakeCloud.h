@@ -79,17 +79,24 @@ public:
     std::vector<Request> requests() const;
     // Those to the path, in order.
     std::vector<Request> requests(const std::string& path) const;
+    // How many have come, in all or to the path. A test that polls asks
+    // this: it copies nothing, so it holds the lock every answer waits for
+    // only for a moment, whatever uploads the record holds.
+    std::size_t count() const;
+    std::size_t count(const std::string& path) const;
     // Waits until at least n requests have come; false after the time-out.
     bool waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
 
 private:
     void route(httplib::Server& server);
-    Answer scripted(const Request& request) const;
+    std::shared_ptr<const Answer> scripted(const Request& request) const;
     void waitWhileHeld();
 
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
-    std::map<std::string, Answer> answers_;
+    // Shared with the answers under way: a body of tens of megabytes goes
+    // out from here, never copied.
+    std::map<std::string, std::shared_ptr<const Answer>> answers_;
     std::vector<Request> requests_;
     bool held_ = false;
     std::chrono::milliseconds delay_{0};
