@@ -127,10 +127,15 @@ void Message(TFormMain& form, const QString& text, ui::Icon icon) {
 
 std::optional<FailedReport> FailedStatement(const QString& line) {
     // What is no failure: psql's own notes, its echo of a failed statement
-    // (ECHO errors), and a server's report of success, a warning or no data
-    // (with its text when a dump set VERBOSITY verbose).
-    static const QRegularExpression harmless(QStringLiteral(
-        "^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?![0-9A-Z])"));
+    // (ECHO errors), a server's report of success, a warning or no data
+    // (with its text when a dump set VERBOSITY verbose), and a notice or a
+    // warning, whatever its code (a statement that brings one succeeded).
+    // Only the server's English words say a report is a notice: no
+    // language the server speaks gives an error one of them, and a notice
+    // in another language, read by its code alone, counts.
+    static const QRegularExpression harmless(
+        QStringLiteral("^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?![0-9A-Z])|"
+                       "^(?:NOTICE|WARNING|INFO|LOG|DEBUG):  [0-9A-Z]{5}(?![0-9A-Z])"));
     // A dump's "\warn -n" or "\!" may leave text without a line end before
     // a report, which may itself look like one: the line is a failure when
     // any report in it is.

@@ -141,6 +141,26 @@ TEST_F(CarryOver, ADumpWithErrorsLoadsTheRestAndSaysHowManyFailed) {
     EXPECT_EQ(SettingsNow()["PSQL_port"], "nie liczba") << "a port that is no integer stays as it was";
 }
 
+// A statement that succeeds is no failure, whatever the code of a notice it
+// brings: a hand-made dump's "IF NOT EXISTS" over what the server has, or
+// a name cut to the server's 63 bytes.
+TEST_F(CarryOver, NoticesOfStatementsThatSucceedAreNoFailures) {
+    Settings({{"PSQL_user", "kandor"}});
+    WriteFile(desktop() / "kandor_backup.pdb",
+              "CREATE EXTENSION IF NOT EXISTS plpgsql WITH SCHEMA pg_catalog;\n" + kDump +
+                  "CREATE TABLE IF NOT EXISTS public.administratorzy (id integer);\n"
+                  "CREATE TABLE public." + std::string(70, 'n') + " (id integer);\n");
+    const Result run = Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter(QRegularExpression("^psql:<stdin>:")).join('\n').toStdString(),
+              "psql:<stdin>:1: NOTICE:  42710\n"
+              "psql:<stdin>:6: NOTICE:  42P07\n"
+              "psql:<stdin>:7: NOTICE:  42622")
+        << "the notices are logged as they came, none as a failure";
+    EXPECT_EQ(run.messages.join('\n').toStdString(), "");
+    EXPECT_EQ(Scalar("kandor", "tarnelis", "postgres", "SELECT count(*) FROM administratorzy"), "2");
+}
+
 TEST_F(CarryOver, AShellLineInTheDumpHasNoMoreRightsThanTheServersAccount) {
     Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     const fs::path rootOnly = work() / "tylko-root";
@@ -553,6 +573,21 @@ TEST(FailedStatement, ReadByPsqlsReportAndTheCodeAlone) {
         {"psql:<stdin>:7: WARNING:  01000", 0},
         {"psql:<stdin>:7: WARNING:  02000", 0},
         {"psql:<stdin>:7: warning: extra argument ignored", 0},
+        // A notice or a warning reports a statement that succeeded, whatever
+        // its code; only the server's own English word says which it is.
+        {"psql:<stdin>:7: NOTICE:  42710", 0},
+        {"psql:<stdin>:7: NOTICE:  42P07", 0},
+        {"psql:<stdin>:7: NOTICE:  42622", 0},
+        {"psql:<stdin>:7: WARNING:  25P01", 0},
+        {"psql:<stdin>:7: INFO:  42P01", 0},
+        {"psql:<stdin>:7: LOG:  42P01", 0},
+        {"psql:<stdin>:7: DEBUG:  42P01", 0},
+        {"psql:<stdin>:7: HINWEIS:  42710", 7, true},
+        {"psql:<stdin>:7: NOTICE:  42710: extension exists", 0},
+        {"psql:<stdin>:7: FATAL:  57P01", 7, true},
+        {"psql:<stdin>:7: ERROR:  42710", 7, true},
+        {"psql:<stdin>:7: XNOTICE:  42710", 7, true},
+        {"psql:<stdin>:7: NOTICE:  4271", 7, true},
         // A dump may set VERBOSITY verbose, or ECHO errors.
         {"psql:<stdin>:7: NOTICE:  00000: relation exists", 0},
         {"psql:<stdin>:7: ERROR:  42601: syntax error", 7, true},
