@@ -1,9 +1,14 @@
 #include "dbsetup/PrzywracanieBazy.h"
 
+#include <QFile>
 #include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -71,6 +76,33 @@ const QRegularExpression& ReportStart() {
     return start;
 }
 
+// A file found once by its name and held, closed with the object. It is
+// only located (O_PATH), not opened for reading: a FIFO held so keeps no
+// reader of its own, so its writer neither starts early nor loses what it
+// wrote when this lets go.
+struct HeldFile {
+    explicit HeldFile(const QString& name) {
+        if (name.isEmpty())
+            return;
+        descriptor = ::open(QFile::encodeName(name).constData(), O_PATH | O_CLOEXEC);
+        struct stat status {};
+        regular = descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    }
+    ~HeldFile() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // The file held, for opening anew (a file from its start) while this
+    // object lives, whatever its name names by then.
+    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(descriptor); }
+
+    int descriptor = -1;
+    bool regular = false;
+};
+
 // Runs psql with the password in its environment alone and the statement
 // (or the file) on its standard input; the exit code, 1 when psql could not
 // start. Run as root, psql runs as the server's account: a dump is text
@@ -96,15 +128,21 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     child.setVariable(QStringLiteral("LANGUAGE"), QString());
     if (service::IsAdministrator() && !child.setAccount(form.User->toStdString()))
         return 1;
+    // The file is found once, here: psql reads the file held, and the
+    // dump's lines come from that same file.
+    const HeldFile input(command.inputFile);
     if (!command.inputFile.isEmpty())
-        child.setInputFile(command.inputFile);
+        child.setInputFile(input.descriptor >= 0 ? input.path() : command.inputFile);
     else if (!command.statement.isEmpty())
         child.setInput(command.statement.toUtf8() + '\n');
     // Beside each failed statement of the dump stands the dump's own text at
     // the line psql names, read here: the server's words could be anything.
+    // Only a regular file can be read a second time: a second reader of a
+    // FIFO would take statements from psql's stream. A FIFO's failures are
+    // logged without the line.
     std::optional<DumpLines> dump;
-    if (errors != nullptr && !command.inputFile.isEmpty())
-        dump.emplace(command.inputFile);
+    if (errors != nullptr && input.regular)
+        dump.emplace(input.path());
     QObject::connect(&child, &ChildProcess::line, &form, [&form, errors, &dump](const QString& text) {
         const std::optional<FailedReport> failed = errors != nullptr ? FailedStatement(text) : std::nullopt;
         if (!failed) {

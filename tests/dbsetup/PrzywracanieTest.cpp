@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "dbsetup/DumpLines.h"
 #include "dbsetup/PrzywracanieBazy.h"
@@ -139,6 +140,50 @@ TEST_F(CarryOver, ADumpWithErrorsLoadsTheRestAndSaysHowManyFailed) {
     EXPECT_EQ(run.log.filter("Liczba błędnych poleceń: 4").size(), 1) << "the log says it too, not Ok";
     EXPECT_EQ(Scalar("kandor", "vemtis", "stare_dane", "SELECT count(*) FROM administratorzy"), "3");
     EXPECT_EQ(SettingsNow()["PSQL_port"], "nie liczba") << "a port that is no integer stays as it was";
+}
+
+// A dump read from a FIFO is psql's alone: nothing else reads the stream,
+// so every statement after a failure loads, and the failure is logged
+// without the dump's line, which only a file can show again.
+TEST_F(CarryOver, ADumpFromAFifoLoadsWhole) {
+    Settings({{"PSQL_user", "kandor"}});
+    const fs::path fifo = desktop() / "kandor_backup.pdb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
+    // More than the pipe's 64 KiB after the failure.
+    std::string dump = kDump + "INSERT INTO public.nie_ma_takiej VALUES (1);\n";
+    constexpr int rows = 3000;
+    for (int i = 3; i < 3 + rows; ++i)
+        dump += "INSERT INTO public.administratorzy VALUES (" + std::to_string(i) + ", 'w');\n";
+    // A reader that goes early must not end the test with SIGPIPE.
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved);
+    std::thread writer([&fifo, &dump] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        for (size_t written = 0; fd >= 0 && written < dump.size();) {
+            const ssize_t n = ::write(fd, dump.data() + written, dump.size() - written);
+            if (n <= 0)
+                break;
+            written += static_cast<size_t>(n);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const Result run = Run({});
+    // A writer still waiting for a reader is let go.
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (release >= 0)
+        ::close(release);
+    sigaction(SIGPIPE, &saved, nullptr);
+
+    EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter(QRegularExpression("^psql:<stdin>:")).join('\n').toStdString(),
+              "psql:<stdin>:5: ERROR:  42P01")
+        << "the one failure, without a line from the stream";
+    EXPECT_EQ(run.log.filter("Liczba błędnych poleceń: 1").size(), 1) << run.log.join('\n').toStdString();
+    EXPECT_EQ(Scalar("kandor", "tarnelis", "postgres", "SELECT count(*) FROM administratorzy"),
+              std::to_string(2 + rows));
 }
 
 // A statement that succeeds is no failure, whatever the code of a notice it
