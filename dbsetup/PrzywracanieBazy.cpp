@@ -38,6 +38,8 @@ struct Psql {
     QString logged;
     // A file for psql's standard input instead of the statement.
     QString inputFile;
+    // The folder psql starts in; empty: this program's.
+    QString folder{};
 };
 
 // How long psql waits for a server to take it in: one that takes the
@@ -116,6 +118,8 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
         line += QStringLiteral(" <<< ") + command.logged;
     if (!command.inputFile.isEmpty())
         line += QStringLiteral(" < ") + ChildProcess::commandLine(command.inputFile, {});
+    if (!command.folder.isEmpty())
+        line = QStringLiteral("cd ") + ChildProcess::commandLine(command.folder, {}) + QStringLiteral(" && ") + line;
     form.Log(line);
 
     ChildProcess child;
@@ -128,6 +132,8 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     child.setVariable(QStringLiteral("LANGUAGE"), QString());
     if (service::IsAdministrator() && !child.setAccount(form.User->toStdString()))
         return 1;
+    if (!command.folder.isEmpty())
+        child.setWorkingDirectory(command.folder);
     // The file is found once, here: psql reads the file held, and the
     // dump's lines come from that same file.
     const HeldFile input(command.inputFile);
@@ -266,13 +272,19 @@ bool RestoreOldDatabase(TFormMain& form) {
     // it logs in over TCP with its password. psql's exit code tells whether
     // the statements checked succeeded (it stops at the first that fails);
     // those tolerated before them may fail.
+    //
+    // psql would split a folder's name at a comma (a list of hosts) and
+    // try a socket in the part before it: it starts in the socket folder
+    // and reaches the socket through its own working folder, whatever the
+    // folder's name.
     const bool overSocket = service::IsAdministrator();
     QString superuserPassword = overSocket ? QString() : *form.Pass;
     const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged) {
         SetPgPassword(form, superuserPassword);
-        return RunAndWait(form, {Connection(form, overSocket ? ServerSocketFolder(form) : *form.Host, *form.User,
-                                            StandardName),
-                                 tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {}}) == 0;
+        return RunAndWait(form, {Connection(form, overSocket ? QStringLiteral("/proc/self/cwd") : *form.Host,
+                                            *form.User, StandardName),
+                                 tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {},
+                                 overSocket ? ServerSocketFolder(form) : QString()}) == 0;
     };
     // psql runs as the server's account, which may read all that psql holds,
     // and a dump's "\!" line runs its shell with psql's environment: the

@@ -186,6 +186,23 @@ TEST_F(CarryOver, ADumpFromAFifoLoadsWhole) {
               std::to_string(2 + rows));
 }
 
+// The superuser's psql reaches the server's socket in the folder whatever
+// the folder's name: the client would take a comma for the end of one host
+// and the start of another.
+TEST_F(CarryOver, AFolderWithACommaCarriesOver) {
+    Settings({{"PSQL_user", "kandor"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    const fs::path parent = work() / "kandoro,dwa";
+    fs::create_directories(parent / "pgsql");
+    fs::permissions(parent, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const Result run = Run({"/installdir", QString::fromStdString((parent / "pgsql").string())});
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+    EXPECT_TRUE(fs::exists(parent / "pgsql/sockets" / (".s.PGSQL." + std::to_string(port()))));
+    EXPECT_EQ(Scalar("kandor", "tarnelis", "postgres", "SELECT count(*) FROM administratorzy"), "2")
+        << run.log.join('\n').toStdString();
+}
+
 // A statement that succeeds is no failure, whatever the code of a notice it
 // brings: a hand-made dump's "IF NOT EXISTS" over what the server has, or
 // a name cut to the server's 63 bytes.
