@@ -1,9 +1,14 @@
 #include "dbsetup/PrzywracanieBazy.h"
 
+#include <QFile>
 #include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -33,6 +38,8 @@ struct Psql {
     QString logged;
     // A file for psql's standard input instead of the statement.
     QString inputFile;
+    // The folder psql starts in; empty: this program's.
+    QString folder{};
 };
 
 // How long psql waits for a server to take it in: one that takes the
@@ -71,6 +78,33 @@ const QRegularExpression& ReportStart() {
     return start;
 }
 
+// A file found once by its name and held, closed with the object. It is
+// only located (O_PATH), not opened for reading: a FIFO held so keeps no
+// reader of its own, so its writer neither starts early nor loses what it
+// wrote when this lets go.
+struct HeldFile {
+    explicit HeldFile(const QString& name) {
+        if (name.isEmpty())
+            return;
+        descriptor = ::open(QFile::encodeName(name).constData(), O_PATH | O_CLOEXEC);
+        struct stat status {};
+        regular = descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    }
+    ~HeldFile() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // The file held, for opening anew (a file from its start) while this
+    // object lives, whatever its name names by then.
+    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(descriptor); }
+
+    int descriptor = -1;
+    bool regular = false;
+};
+
 // Runs psql with the password in its environment alone and the statement
 // (or the file) on its standard input; the exit code, 1 when psql could not
 // start. Run as root, psql runs as the server's account: a dump is text
@@ -84,6 +118,8 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
         line += QStringLiteral(" <<< ") + command.logged;
     if (!command.inputFile.isEmpty())
         line += QStringLiteral(" < ") + ChildProcess::commandLine(command.inputFile, {});
+    if (!command.folder.isEmpty())
+        line = QStringLiteral("cd ") + ChildProcess::commandLine(command.folder, {}) + QStringLiteral(" && ") + line;
     form.Log(line);
 
     ChildProcess child;
@@ -96,15 +132,23 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     child.setVariable(QStringLiteral("LANGUAGE"), QString());
     if (service::IsAdministrator() && !child.setAccount(form.User->toStdString()))
         return 1;
+    if (!command.folder.isEmpty())
+        child.setWorkingDirectory(command.folder);
+    // The file is found once, here: psql reads the file held, and the
+    // dump's lines come from that same file.
+    const HeldFile input(command.inputFile);
     if (!command.inputFile.isEmpty())
-        child.setInputFile(command.inputFile);
+        child.setInputFile(input.descriptor >= 0 ? input.path() : command.inputFile);
     else if (!command.statement.isEmpty())
         child.setInput(command.statement.toUtf8() + '\n');
     // Beside each failed statement of the dump stands the dump's own text at
     // the line psql names, read here: the server's words could be anything.
+    // Only a regular file can be read a second time: a second reader of a
+    // FIFO would take statements from psql's stream. A FIFO's failures are
+    // logged without the line.
     std::optional<DumpLines> dump;
-    if (errors != nullptr && !command.inputFile.isEmpty())
-        dump.emplace(command.inputFile);
+    if (errors != nullptr && input.regular)
+        dump.emplace(input.path());
     QObject::connect(&child, &ChildProcess::line, &form, [&form, errors, &dump](const QString& text) {
         const std::optional<FailedReport> failed = errors != nullptr ? FailedStatement(text) : std::nullopt;
         if (!failed) {
@@ -127,10 +171,15 @@ void Message(TFormMain& form, const QString& text, ui::Icon icon) {
 
 std::optional<FailedReport> FailedStatement(const QString& line) {
     // What is no failure: psql's own notes, its echo of a failed statement
-    // (ECHO errors), and a server's report of success, a warning or no data
-    // (with its text when a dump set VERBOSITY verbose).
-    static const QRegularExpression harmless(QStringLiteral(
-        "^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?![0-9A-Z])"));
+    // (ECHO errors), a server's report of success, a warning or no data
+    // (with its text when a dump set VERBOSITY verbose), and a notice or a
+    // warning, whatever its code (a statement that brings one succeeded).
+    // Only the server's English words say a report is a notice: no
+    // language the server speaks gives an error one of them, and a notice
+    // in another language, read by its code alone, counts.
+    static const QRegularExpression harmless(
+        QStringLiteral("^(?:warning|detail|hint): |^STATEMENT:  |^[^:]+:  (?:00|01|02)[0-9A-Z]{3}(?![0-9A-Z])|"
+                       "^(?:NOTICE|WARNING|INFO|LOG|DEBUG):  [0-9A-Z]{5}(?![0-9A-Z])"));
     // A dump's "\warn -n" or "\!" may leave text without a line end before
     // a report, which may itself look like one: the line is a failure when
     // any report in it is.
@@ -223,13 +272,19 @@ bool RestoreOldDatabase(TFormMain& form) {
     // it logs in over TCP with its password. psql's exit code tells whether
     // the statements checked succeeded (it stops at the first that fails);
     // those tolerated before them may fail.
+    //
+    // psql would split a folder's name at a comma (a list of hosts) and
+    // try a socket in the part before it: it starts in the socket folder
+    // and reaches the socket through its own working folder, whatever the
+    // folder's name.
     const bool overSocket = service::IsAdministrator();
     QString superuserPassword = overSocket ? QString() : *form.Pass;
     const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged) {
         SetPgPassword(form, superuserPassword);
-        return RunAndWait(form, {Connection(form, overSocket ? ServerSocketFolder(form) : *form.Host, *form.User,
-                                            StandardName),
-                                 tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {}}) == 0;
+        return RunAndWait(form, {Connection(form, overSocket ? QStringLiteral("/proc/self/cwd") : *form.Host,
+                                            *form.User, StandardName),
+                                 tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {},
+                                 overSocket ? ServerSocketFolder(form) : QString()}) == 0;
     };
     // psql runs as the server's account, which may read all that psql holds,
     // and a dump's "\!" line runs its shell with psql's environment: the

@@ -30,11 +30,16 @@ bool HasDisplay() {
 }
 
 // Every user of the machine can read a program's arguments in /proc: the
-// password given there is blanked as soon as it has been read.
+// password given there is blanked as soon as it has been read. Every value
+// after a "/pass" is found before any is blanked: a value blanked first
+// could be the switch that names the password (after "/db /pass", say).
 void HidePassword(int argc, char** argv) {
+    QList<int> passwords;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "/pass") == 0)
-            std::memset(argv[i + 1], '*', std::strlen(argv[i + 1]));
+            passwords << i + 1;
+    for (const int i : passwords)
+        std::memset(argv[i], '*', std::strlen(argv[i]));
 }
 
 // SIGINT, SIGTERM and SIGHUP interrupt the run: the handler only writes
@@ -78,7 +83,10 @@ int main(int argc, char** argv) {
     QStringList arguments;
     QList<qsizetype> notUtf8;
     for (int i = 1; i < argc; ++i) {
-        QStringDecoder decoder(QStringConverter::System);
+        // Stateless: a value ending part-way through a character is an
+        // error too, where a decoder keeping state would wait for the rest
+        // and drop the bytes it holds.
+        QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
         arguments << decoder(QByteArrayView(argv[i]));
         if (decoder.hasError())
             notUtf8 << i - 1;

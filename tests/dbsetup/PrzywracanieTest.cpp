@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "dbsetup/DumpLines.h"
 #include "dbsetup/PrzywracanieBazy.h"
@@ -139,6 +140,87 @@ TEST_F(CarryOver, ADumpWithErrorsLoadsTheRestAndSaysHowManyFailed) {
     EXPECT_EQ(run.log.filter("Liczba błędnych poleceń: 4").size(), 1) << "the log says it too, not Ok";
     EXPECT_EQ(Scalar("kandor", "vemtis", "stare_dane", "SELECT count(*) FROM administratorzy"), "3");
     EXPECT_EQ(SettingsNow()["PSQL_port"], "nie liczba") << "a port that is no integer stays as it was";
+}
+
+// A dump read from a FIFO is psql's alone: nothing else reads the stream,
+// so every statement after a failure loads, and the failure is logged
+// without the dump's line, which only a file can show again.
+TEST_F(CarryOver, ADumpFromAFifoLoadsWhole) {
+    Settings({{"PSQL_user", "kandor"}});
+    const fs::path fifo = desktop() / "kandor_backup.pdb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
+    // More than the pipe's 64 KiB after the failure.
+    std::string dump = kDump + "INSERT INTO public.nie_ma_takiej VALUES (1);\n";
+    constexpr int rows = 3000;
+    for (int i = 3; i < 3 + rows; ++i)
+        dump += "INSERT INTO public.administratorzy VALUES (" + std::to_string(i) + ", 'w');\n";
+    // A reader that goes early must not end the test with SIGPIPE.
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved);
+    std::thread writer([&fifo, &dump] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        for (size_t written = 0; fd >= 0 && written < dump.size();) {
+            const ssize_t n = ::write(fd, dump.data() + written, dump.size() - written);
+            if (n <= 0)
+                break;
+            written += static_cast<size_t>(n);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const Result run = Run({});
+    // A writer still waiting for a reader is let go.
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (release >= 0)
+        ::close(release);
+    sigaction(SIGPIPE, &saved, nullptr);
+
+    EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter(QRegularExpression("^psql:<stdin>:")).join('\n').toStdString(),
+              "psql:<stdin>:5: ERROR:  42P01")
+        << "the one failure, without a line from the stream";
+    EXPECT_EQ(run.log.filter("Liczba błędnych poleceń: 1").size(), 1) << run.log.join('\n').toStdString();
+    EXPECT_EQ(Scalar("kandor", "tarnelis", "postgres", "SELECT count(*) FROM administratorzy"),
+              std::to_string(2 + rows));
+}
+
+// The superuser's psql reaches the server's socket in the folder whatever
+// the folder's name: the client would take a comma for the end of one host
+// and the start of another.
+TEST_F(CarryOver, AFolderWithACommaCarriesOver) {
+    Settings({{"PSQL_user", "kandor"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    const fs::path parent = work() / "kandoro,dwa";
+    fs::create_directories(parent / "pgsql");
+    fs::permissions(parent, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const Result run = Run({"/installdir", QString::fromStdString((parent / "pgsql").string())});
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+    EXPECT_TRUE(fs::exists(parent / "pgsql/sockets" / (".s.PGSQL." + std::to_string(port()))));
+    EXPECT_EQ(Scalar("kandor", "tarnelis", "postgres", "SELECT count(*) FROM administratorzy"), "2")
+        << run.log.join('\n').toStdString();
+}
+
+// A statement that succeeds is no failure, whatever the code of a notice it
+// brings: a hand-made dump's "IF NOT EXISTS" over what the server has, or
+// a name cut to the server's 63 bytes.
+TEST_F(CarryOver, NoticesOfStatementsThatSucceedAreNoFailures) {
+    Settings({{"PSQL_user", "kandor"}});
+    WriteFile(desktop() / "kandor_backup.pdb",
+              "CREATE EXTENSION IF NOT EXISTS plpgsql WITH SCHEMA pg_catalog;\n" + kDump +
+                  "CREATE TABLE IF NOT EXISTS public.administratorzy (id integer);\n"
+                  "CREATE TABLE public." + std::string(70, 'n') + " (id integer);\n");
+    const Result run = Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter(QRegularExpression("^psql:<stdin>:")).join('\n').toStdString(),
+              "psql:<stdin>:1: NOTICE:  42710\n"
+              "psql:<stdin>:6: NOTICE:  42P07\n"
+              "psql:<stdin>:7: NOTICE:  42622")
+        << "the notices are logged as they came, none as a failure";
+    EXPECT_EQ(run.messages.join('\n').toStdString(), "");
+    EXPECT_EQ(Scalar("kandor", "tarnelis", "postgres", "SELECT count(*) FROM administratorzy"), "2");
 }
 
 TEST_F(CarryOver, AShellLineInTheDumpHasNoMoreRightsThanTheServersAccount) {
@@ -553,6 +635,21 @@ TEST(FailedStatement, ReadByPsqlsReportAndTheCodeAlone) {
         {"psql:<stdin>:7: WARNING:  01000", 0},
         {"psql:<stdin>:7: WARNING:  02000", 0},
         {"psql:<stdin>:7: warning: extra argument ignored", 0},
+        // A notice or a warning reports a statement that succeeded, whatever
+        // its code; only the server's own English word says which it is.
+        {"psql:<stdin>:7: NOTICE:  42710", 0},
+        {"psql:<stdin>:7: NOTICE:  42P07", 0},
+        {"psql:<stdin>:7: NOTICE:  42622", 0},
+        {"psql:<stdin>:7: WARNING:  25P01", 0},
+        {"psql:<stdin>:7: INFO:  42P01", 0},
+        {"psql:<stdin>:7: LOG:  42P01", 0},
+        {"psql:<stdin>:7: DEBUG:  42P01", 0},
+        {"psql:<stdin>:7: HINWEIS:  42710", 7, true},
+        {"psql:<stdin>:7: NOTICE:  42710: extension exists", 0},
+        {"psql:<stdin>:7: FATAL:  57P01", 7, true},
+        {"psql:<stdin>:7: ERROR:  42710", 7, true},
+        {"psql:<stdin>:7: XNOTICE:  42710", 7, true},
+        {"psql:<stdin>:7: NOTICE:  4271", 7, true},
         // A dump may set VERBOSITY verbose, or ECHO errors.
         {"psql:<stdin>:7: NOTICE:  00000: relation exists", 0},
         {"psql:<stdin>:7: ERROR:  42601: syntax error", 7, true},

@@ -5,7 +5,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 
 #include "dbsetup/UnitMain.h"
@@ -132,6 +134,17 @@ TEST_F(DbsetupRun, ValuesThatAreNotUtf8AreRefusedBeforeAnythingIsMade) {
     const Case cases[] = {
         {"a folder in ISO 8859-2", "/installdir", folder + "/pg\\261sql", QString::fromStdString(folder) + "/pg\uFFFDsql"},
         {"a password in ISO 8859-2", "/pass", "has\\263o", ""},
+        // A value ending part-way through a character: read on its own it
+        // would lose the byte, not keep it as U+FFFD.
+        {"a password ending in a 2-byte lead", "/pass", "tajne\\303", ""},
+        {"a password ending in a 3-byte lead", "/pass", "tajne\\342\\202", ""},
+        {"a password ending in a 4-byte lead", "/pass", "tajne\\360", ""},
+        {"a folder ending in a 2-byte lead", "/installdir", folder + "/y\\303", QString::fromStdString(folder) + "/y\uFFFD"},
+        {"a folder ending in a 3-byte lead", "/installdir", folder + "/y\\342", QString::fromStdString(folder) + "/y\uFFFD"},
+        {"a folder ending in a 4-byte lead", "/installdir", folder + "/y\\360\\237\\230", ""},
+        {"an account ending in a 2-byte lead", "/user", account + "\\303", QString::fromStdString(account) + "\uFFFD"},
+        {"an account ending in a 3-byte lead", "/user", account + "\\342", QString::fromStdString(account) + "\uFFFD"},
+        {"an account ending in a 4-byte lead", "/user", account + "\\360\\237", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +183,26 @@ TEST_F(DbsetupRun, APasswordWithALineEndIsRefusedBeforeAnythingIsMade) {
         EXPECT_TRUE(run.messages[0].contains("/pass")) << run.messages[0].toStdString();
         EXPECT_FALSE(run.messages[0].contains(firstLine)) << "the password is never shown";
     }
+}
+
+// Every user of the machine reads a program's arguments in /proc: the
+// password blanked there is the one the run takes, even when a value before
+// it is the switch's own name.
+TEST_F(DbsetupRun, ThePasswordTakenIsBlankedInTheInstallersCommandLine) {
+    const QString secret = QStringLiteral("Tajne-po-db 4");
+    std::string seen;
+    const Result run = Run({"/db", "/pass", "/pass", secret}, {}, [&seen](pid_t installer) {
+        std::ifstream file("/proc/" + std::to_string(installer) + "/cmdline", std::ios::binary);
+        std::string arguments((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // A process that has ended reads empty: the last reading while it ran.
+        if (!arguments.empty())
+            seen = arguments;
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString() << run.messages.join('\n').toStdString();
+    EXPECT_TRUE(CanLogIn("postgres", secret.toStdString())) << "the value after the second /pass is the password";
+    std::replace(seen.begin(), seen.end(), '\0', ' ');
+    EXPECT_EQ(seen.find(secret.toStdString()), std::string::npos) << seen;
+    EXPECT_NE(seen.find(std::string(secret.toUtf8().size(), '*')), std::string::npos) << seen;
 }
 
 // A name that the account, initdb, the server or its service cannot take as
