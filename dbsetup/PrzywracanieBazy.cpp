@@ -33,6 +33,8 @@ struct Psql {
     QString logged;
     // A file for psql's standard input instead of the statement.
     QString inputFile;
+    // No signal ends it: the run is not left half-way through it.
+    bool spared = false;
 };
 
 // How long psql waits for a server to take it in: one that takes the
@@ -90,6 +92,7 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     child.setProgram(psql, command.arguments);
     child.setPassword(form.PgPassword);
     child.setOutput(ChildProcess::Output::ErrorsOnly);
+    child.setSpared(command.spared);
     // psql's own messages in English whatever the installer runs in: in the
     // C locale gettext ignores LANGUAGE too, even one a dump's "\setenv" sets.
     child.setVariable(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -225,11 +228,13 @@ bool RestoreOldDatabase(TFormMain& form) {
     // those tolerated before them may fail.
     const bool overSocket = service::IsAdministrator();
     QString superuserPassword = overSocket ? QString() : *form.Pass;
-    const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged) {
+    const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged,
+                                 bool spared = false) {
         SetPgPassword(form, superuserPassword);
         return RunAndWait(form, {Connection(form, overSocket ? ServerSocketFolder(form) : *form.Host, *form.User,
                                             StandardName),
-                                 tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {}}) == 0;
+                                 tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {},
+                                 spared}) == 0;
     };
     // psql runs as the server's account, which may read all that psql holds,
     // and a dump's "\!" line runs its shell with psql's environment: the
@@ -270,8 +275,17 @@ bool RestoreOldDatabase(TFormMain& form) {
     }
     // A role left without the registry's password is a failed carry-over.
     // It is put back even when the one-time password seemed not to take:
-    // psql may have failed after the server had set it.
-    const bool handedBack = asSuperuser({}, alterRole(registryPassword), alterRole(masked));
+    // psql may have failed after the server had set it. A session of the
+    // role's that outlived its psql (ended by a signal) would go on with its
+    // statement and commit it after the run: each is ended first, its
+    // statement rolled back, and waited for, 5 s at most. Once begun, the
+    // put-back is no signal's to end.
+    const QString endSessions =
+        QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = %1 AND "
+                       "backend_type = 'client backend' AND pid <> pg_backend_pid();")
+            .arg(QuotedLiteral(settings.user));
+    const bool handedBack =
+        asSuperuser(endSessions, alterRole(registryPassword), endSessions + ' ' + alterRole(masked), true);
     SetPgPassword(form, QString());
 
     const QString errorCount =

@@ -41,15 +41,7 @@ void WatchArguments(qint64 installer, const QStringList& watch, QStringList& fou
         if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(installer) ||
             name == std::to_string(getpid()))
             continue;
-        // A process may end while it is read: what was read is enough.
-        std::string arguments;
-        const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            arguments.append(buffer, n);
-        ::close(fd);
+        std::string arguments = ProcessArguments(entry.path());
         for (char& c : arguments)
             if (c == '\0')
                 c = ' ';
@@ -60,6 +52,18 @@ void WatchArguments(qint64 installer, const QStringList& watch, QStringList& fou
 }
 
 } // namespace
+
+std::string ProcessArguments(const fs::path& process) {
+    std::string arguments;
+    const int fd = ::open((process / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return arguments;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        arguments.append(buffer, n);
+    ::close(fd);
+    return arguments;
+}
 
 void DbsetupRun::SetUp() {
     TestApplication();

@@ -35,6 +35,10 @@ private:
     std::optional<std::string> saved_;
 };
 
+// A process's arguments from /proc, each ended by a zero byte; what could
+// be read of them when the process ends meanwhile, nothing when it has gone.
+std::string ProcessArguments(const std::filesystem::path& process);
+
 // A run of the real installer as root without a display: its own registry
 // and home (whose Desktop holds the dump to carry over), a working folder
 // with the shipped configuration in "pgsql/data.conf", the installation in

@@ -253,8 +253,7 @@ QStringList PsqlOn(int port) {
     QStringList found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        std::string arguments((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string arguments = ProcessArguments(entry.path());
         const std::string program = arguments.substr(0, arguments.find('\0'));
         if (program.ends_with("/psql") && arguments.find(std::string("\0-p\0", 4) + std::to_string(port) + '\0') !=
                                               std::string::npos)
@@ -278,9 +277,10 @@ QStringList PsqlLeftOn(int port, int milliseconds) {
 
 } // namespace
 
-// A run cut short during the load ends its children and gives the role the
-// registry's password back before it ends; one killed outright cannot, and
-// the next run mends what it left.
+// A run cut short during the load ends its children, and the statement
+// the load's session ran then with them, and gives the role the registry's
+// password back before it ends; one killed outright cannot, and the next
+// run mends what it left.
 TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
     Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     struct Case {
@@ -296,14 +296,15 @@ TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The statement it sleeps in names the case: a killed load's backend
-        // sleeps on after its client has gone.
-        const std::string sleep = std::string("SELECT '") + c.name + "', pg_sleep(20);";
+        // sleeps on after its client has gone, and would then commit.
+        const std::string table = "po_cut_" + QString(c.name).toLower().toStdString();
+        const std::string sleep = "CREATE TABLE public." + table + " AS SELECT 1 AS x, pg_sleep(20)::text AS y;";
+        const std::string running = "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
+                                    std::regex_replace(sleep, std::regex("'"), "''") + "'";
         WriteFile(desktop() / "kandor_backup.pdb", "CREATE TABLE k1 (x int);\n" + sleep + "\nCREATE TABLE k2 (x int);\n");
         bool sent = false;
         const Result run = Run({}, {}, [&](pid_t installer) {
-            if (!sent && Scalar("postgres", "tarnelis", "postgres",
-                                "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
-                                    std::regex_replace(sleep, std::regex("'"), "''") + "'") == "1") {
+            if (!sent && Scalar("postgres", "tarnelis", "postgres", running) == "1") {
                 ::kill(installer, c.signal);
                 sent = true;
             }
@@ -318,6 +319,77 @@ TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
             continue;
         }
         EXPECT_EQ(run.exitCode, 128 + c.signal) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
+        // Once the session that ran it has gone, the statement has either
+        // committed or not: it must not have.
+        QElapsedTimer waited;
+        waited.start();
+        while (Scalar("postgres", "tarnelis", "postgres", running) != "0" && waited.elapsed() < 30000)
+            usleep(50000);
+        EXPECT_EQ(Scalar("postgres", "tarnelis", "postgres", "SELECT to_regclass('public." + table + "') IS NULL"), "t")
+            << "the statement the load ran when it was cut short committed after the run\n"
+            << run.log.join('\n').toStdString();
+    }
+}
+
+// Once the role's password is being given back, no signal ends that: one
+// that comes as the put-back starts, or a second one (Ctrl+C pressed twice)
+// while the run is ending the load for the first. The put-back's psql, the
+// superuser's second, waits to begin until the test has sent its signal.
+TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const fs::path record = work() / "zapis";
+    fs::create_directories(install() / "bin");
+    const fs::path psql = install() / "bin/psql";
+    WriteFile(psql, "#!/bin/sh\n"
+                    "case \" $* \" in *\" -U postgres \"*)\n"
+                    "    echo >> " + (record / "superuser").string() + "\n"
+                    "    if [ \"$(wc -l < " + (record / "superuser").string() + ")\" -eq 2 ]; then\n"
+                    "        echo $$ > " + (record / "waiting.new").string() + "\n"
+                    "        mv " + (record / "waiting.new").string() + " " + (record / "waiting").string() + "\n"
+                    "        while [ ! -e " + (record / "go").string() + " ]; do sleep 0.01; done\n"
+                    "    fi;;\n"
+                    "esac\n"
+                    "exec /usr/lib/postgresql/15/bin/psql \"$@\"\n");
+    fs::permissions(psql, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    struct Case {
+        const char* name;
+        bool firstDuringTheLoad;
+    };
+    const Case cases[] = {
+        {"a signal as the password goes back", false},
+        {"a second signal while the first one's load is being ended", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(record);
+        fs::create_directories(record);
+        fs::permissions(record, fs::perms::all);
+        WriteFile(desktop() / "kandor_backup.pdb", kDump + (c.firstDuringTheLoad ? "SELECT pg_sleep(20);\n" : ""));
+        int sent = 0;
+        const Result run = Run({}, {}, [&](pid_t installer) {
+            if (c.firstDuringTheLoad && sent == 0 && PsqlOn(port()).filter(" -f - ").size() == 1) {
+                ::kill(installer, SIGTERM);
+                ++sent;
+            }
+            const std::string waiting = ReadFile(record / "waiting");
+            if (waiting.empty() || fs::exists(record / "go"))
+                return;
+            ::kill(installer, SIGTERM);
+            ++sent;
+            // Nothing shows that the installer has taken the signal: the
+            // put-back gets the time a child it ends would take to go.
+            const std::string alive = "/proc/" + waiting.substr(0, waiting.find('\n'));
+            QElapsedTimer waited;
+            waited.start();
+            while (fs::exists(alive) && waited.elapsed() < 1000)
+                usleep(10000);
+            WriteFile(record / "go", "");
+        });
+        ASSERT_EQ(sent, c.firstDuringTheLoad ? 2 : 1) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.log.join('\n').toStdString();
         EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
         EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
     }
