@@ -26,6 +26,7 @@
 #include "dbsetup/PrzywracanieBazy.h"
 #include "platform/registry/Registry.h"
 #include "tests/dbsetup/DbsetupFixture.h"
+#include "tests/support/BuildPaths.h"
 
 using platform::registry::Registry;
 using platform::registry::Root;
@@ -393,6 +394,31 @@ TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
         EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
         EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
     }
+}
+
+// A signal ignored when the installer started (nohup, a script's "&")
+// stays ignored: it ends nothing.
+TEST_F(CarryOver, ASignalIgnoredAtTheStartEndsNothing) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    program_ = (work() / "nohup-dbsetup").string();
+    WriteFile(program_, "#!/bin/sh\ntrap '' HUP INT\nexec '" + DbsetupProgramPath() + "' \"$@\"\n");
+    fs::permissions(program_, fs::perms::owner_all);
+    const std::string sleep = "SELECT 'nohup', pg_sleep(1);";
+    WriteFile(desktop() / "kandor_backup.pdb", kDump + sleep + "\n");
+    bool sent = false;
+    const Result run = Run({}, {}, [&](pid_t installer) {
+        if (!sent && Scalar("postgres", "tarnelis", "postgres",
+                            "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
+                                std::regex_replace(sleep, std::regex("'"), "''") + "'") == "1") {
+            ::kill(installer, SIGHUP);
+            ::kill(installer, SIGINT);
+            sent = true;
+        }
+    });
+    ASSERT_TRUE(sent) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter("przerwana").size(), 0);
+    EXPECT_EQ(Scalar("kandor", "vemtis", "postgres", "SELECT count(*) FROM administratorzy"), "2");
 }
 
 TEST_F(CarryOver, AMissingKeyIsTheFailureState) {
