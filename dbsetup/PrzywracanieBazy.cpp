@@ -243,15 +243,22 @@ bool RestoreOldDatabase(TFormMain& form) {
     // ended. Its creation fails when it is there already (an earlier run
     // made it, or it is the server's superuser): the failure is logged and
     // the one-time password set all the same.
-    const QString once = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
+    //
+    // Without root psql, its "\!" shell and this program are one user, who
+    // holds /pass already: the server's superuser, when the registry names
+    // it, keeps /pass for the load. A run killed outright would otherwise
+    // leave it with a password nobody knows, and the next run could not log
+    // in to mend that.
+    const bool superuserLoads = !overSocket && settings.user == *form.User;
+    const QString once =
+        superuserLoads ? *form.Pass
+                       : QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
                                              QByteArray::number(QRandomGenerator::system()->generate64(), 36));
     const QString masked = QStringLiteral("'***'");
     const bool handedOver =
         asSuperuser(createRole(registryPassword),
                     alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))),
                     createRole(masked) + ' ' + alterRole(masked));
-    if (handedOver && !overSocket && settings.user == *form.User)
-        superuserPassword = once;
 
     // A run being interrupted starts nothing more but the password's return.
     int errors = 0;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/service/Accounts.h"
 #include "platform/service/Service.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/BuildPaths.h"
@@ -63,6 +64,33 @@ std::string ProcessArguments(const fs::path& process) {
         arguments.append(buffer, n);
     ::close(fd);
     return arguments;
+}
+
+NobodysHome::NobodysHome() {
+    const auto nobody = platform::service::FindAccount("nobody");
+    std::string pattern = "/tmp/kandor-nobody-XXXXXX";
+    if (!nobody || !mkdtemp(pattern.data()))
+        return;
+    path_ = pattern;
+    fs::create_directory(path_ / "pg");
+    for (const fs::path& folder : {path_, path_ / "pg"}) {
+        if (chown(folder.c_str(), nobody->uid, nobody->gid) != 0) {
+            std::error_code error;
+            fs::remove_all(path_, error);
+            path_.clear();
+            return;
+        }
+    }
+}
+
+NobodysHome::~NobodysHome() {
+    if (path_.empty())
+        return;
+    QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                                  "/usr/lib/postgresql/15/bin/pg_ctl", "stop", "-D",
+                                  QString::fromStdString((path_ / "pg/data").string()), "-m", "immediate"});
+    std::error_code error;
+    fs::remove_all(path_, error);
 }
 
 void DbsetupRun::SetUp() {

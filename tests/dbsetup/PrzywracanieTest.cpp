@@ -25,6 +25,7 @@
 #include "dbsetup/DumpLines.h"
 #include "dbsetup/PrzywracanieBazy.h"
 #include "platform/registry/Registry.h"
+#include "platform/service/Accounts.h"
 #include "tests/dbsetup/DbsetupFixture.h"
 #include "tests/support/BuildPaths.h"
 
@@ -394,6 +395,51 @@ TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
         EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
         EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
     }
+}
+
+// Without root, psql, its "\!" shell and the installer are one user, who
+// holds /pass already: when the registry names the server's superuser, the
+// load logs in with /pass, so a run killed outright while loading leaves
+// the superuser with the password the next run logs in with, and that run
+// gives it the registry's.
+TEST_F(CarryOver, WithoutRootARunKilledLoadingAsTheSuperuserIsMendedByTheNext) {
+    const auto nobody = platform::service::FindAccount("nobody");
+    ASSERT_TRUE(nobody);
+    const NobodysHome home;
+    ASSERT_FALSE(home.path().empty());
+    {
+        const ScopedVariable registry("KANDOR_REGISTRY_DIR", (home.path() / "registry").string());
+        Settings({{"PSQL_user", "postgres"}, {"PSQL_pass", "vemtis"}});
+        RegisterMarker("dbsetup_unknown");
+    }
+    fs::create_directories(home.path() / "Desktop");
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        ASSERT_EQ(lchown(entry.path().c_str(), nobody->uid, nobody->gid), 0) << entry.path();
+    program_ = (work() / "dbsetup-nobody").string();
+    WriteFile(program_, "#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups -- env -u XDG_CONFIG_HOME "
+                        "HOME='" + home.path().string() + "' KANDOR_REGISTRY_DIR='" + (home.path() / "registry").string() +
+                        "' '" + DbsetupProgramPath() + "' \"$@\"\n");
+    fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const QStringList switches{"/installdir", QString::fromStdString((home.path() / "pg").string())};
+    const fs::path dump = home.path() / "Desktop/kandor_backup.pdb";
+
+    WriteFile(dump, kDump + "SELECT pg_sleep(20);\n");
+    ASSERT_EQ(lchown(dump.c_str(), nobody->uid, nobody->gid), 0);
+    bool killed = false;
+    const Result run = Run(switches, {}, [&](pid_t installer) {
+        if (!killed && PsqlOn(port()).filter(" -f - ").size() == 1) {
+            ::kill(installer, SIGKILL);
+            killed = true;
+        }
+    });
+    ASSERT_TRUE(killed) << run.log.join('\n').toStdString();
+    EXPECT_TRUE(CanLogIn("postgres", "tarnelis")) << "the superuser keeps /pass while the dump loads";
+
+    WriteFile(dump, kDump);
+    const Result next = Run(switches);
+    EXPECT_TRUE(CanLogIn("postgres", "vemtis")) << "the next run gives it the registry's\n"
+                                                << next.log.join('\n').toStdString();
 }
 
 // A signal ignored when the installer started (nohup, a script's "&")
