@@ -40,6 +40,8 @@ struct Psql {
     QString inputFile;
     // The folder psql starts in; empty: this program's.
     QString folder{};
+    // No signal ends it: the run is not left half-way through it.
+    bool spared = false;
 };
 
 // How long psql waits for a server to take it in: one that takes the
@@ -126,6 +128,7 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     child.setProgram(psql, command.arguments);
     child.setPassword(form.PgPassword);
     child.setOutput(ChildProcess::Output::ErrorsOnly);
+    child.setSpared(command.spared);
     // psql's own messages in English whatever the installer runs in: in the
     // C locale gettext ignores LANGUAGE too, even one a dump's "\setenv" sets.
     child.setVariable(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -279,12 +282,13 @@ bool RestoreOldDatabase(TFormMain& form) {
     // folder's name.
     const bool overSocket = service::IsAdministrator();
     QString superuserPassword = overSocket ? QString() : *form.Pass;
-    const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged) {
+    const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged,
+                                 bool spared = false) {
         SetPgPassword(form, superuserPassword);
         return RunAndWait(form, {Connection(form, overSocket ? QStringLiteral("/proc/self/cwd") : *form.Host,
                                             *form.User, StandardName),
                                  tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {},
-                                 overSocket ? ServerSocketFolder(form) : QString()}) == 0;
+                                 overSocket ? ServerSocketFolder(form) : QString(), spared}) == 0;
     };
     // psql runs as the server's account, which may read all that psql holds,
     // and a dump's "\!" line runs its shell with psql's environment: the
@@ -293,15 +297,22 @@ bool RestoreOldDatabase(TFormMain& form) {
     // ended. Its creation fails when it is there already (an earlier run
     // made it, or it is the server's superuser): the failure is logged and
     // the one-time password set all the same.
-    const QString once = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
+    //
+    // Without root psql, its "\!" shell and this program are one user, who
+    // holds /pass already: the server's superuser, when the registry names
+    // it, keeps /pass for the load. A run killed outright would otherwise
+    // leave it with a password nobody knows, and the next run could not log
+    // in to mend that.
+    const bool superuserLoads = !overSocket && settings.user == *form.User;
+    const QString once =
+        superuserLoads ? *form.Pass
+                       : QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
                                              QByteArray::number(QRandomGenerator::system()->generate64(), 36));
     const QString masked = QStringLiteral("'***'");
     const bool handedOver =
         asSuperuser(createRole(registryPassword),
                     alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))),
                     createRole(masked) + ' ' + alterRole(masked));
-    if (handedOver && !overSocket && settings.user == *form.User)
-        superuserPassword = once;
 
     // A run being interrupted starts nothing more but the password's return.
     int errors = 0;
@@ -325,8 +336,17 @@ bool RestoreOldDatabase(TFormMain& form) {
     }
     // A role left without the registry's password is a failed carry-over.
     // It is put back even when the one-time password seemed not to take:
-    // psql may have failed after the server had set it.
-    const bool handedBack = asSuperuser({}, alterRole(registryPassword), alterRole(masked));
+    // psql may have failed after the server had set it. A session of the
+    // role's that outlived its psql (ended by a signal) would go on with its
+    // statement and commit it after the run: each is ended first, its
+    // statement rolled back, and waited for, 5 s at most. Once begun, the
+    // put-back is no signal's to end.
+    const QString endSessions =
+        QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = %1 AND "
+                       "backend_type = 'client backend' AND pid <> pg_backend_pid();")
+            .arg(QuotedLiteral(settings.user));
+    const bool handedBack =
+        asSuperuser(endSessions, alterRole(registryPassword), endSessions + ' ' + alterRole(masked), true);
     SetPgPassword(form, QString());
 
     const QString errorCount =

@@ -73,8 +73,13 @@ void CatchInterruptions(TFormMain& form, OdpowiedziBezEkranu& answerer) {
     action.sa_handler = OnInterruption;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
+    // One ignored as the program started (nohup, a script's "&") stays
+    // ignored: whoever started it asked that it end nothing.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace

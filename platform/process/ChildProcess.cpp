@@ -233,6 +233,8 @@ void ChildProcess::kill() {
 void ChildProcess::endAll() {
     const std::lock_guard lock(runningMutex);
     for (ChildProcess* child : runningChildren) {
+        if (child->spared_)
+            continue;
         const pid_t pid = child->process_ != nullptr && child->process_->state() != QProcess::NotRunning
                               ? static_cast<pid_t>(child->process_->processId())
                               : 0;

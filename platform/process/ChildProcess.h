@@ -73,6 +73,9 @@ public:
     // The child runs as this account (its user, group and supplementary
     // groups), which takes root; false when the account does not exist.
     bool setAccount(const std::string& account);
+    // endAll leaves this child to finish: what it does must not be left
+    // half-done whatever comes (a password being given back).
+    void setSpared(bool spared) { spared_ = spared; }
 
     // Starts without waiting: line for each line, then finished.
     void start();
@@ -81,9 +84,9 @@ public:
     int run();
     // Ends a running child at once (SIGKILL); finished follows.
     void kill();
-    // Ends every child running now, with all that runs in its session (a
-    // shell it started, say), at once; each one's finished follows. Main
-    // thread only, as this program is being interrupted.
+    // Ends every child running now but a spared one, with all that runs in
+    // its session (a shell it started, say), at once; each one's finished
+    // follows. Main thread only, as this program is being interrupted.
     static void endAll();
     bool running() const { return running_; }
     // The child was started (it may have ended since).
@@ -126,6 +129,7 @@ private:
     Output output_ = Output::Merged;
     ChildProcess* outputReader_ = nullptr;
     bool inputFromPipe_ = false;
+    bool spared_ = false;
     struct Account {
         uid_t uid;
         gid_t gid;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/service/Accounts.h"
 #include "platform/service/Service.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/BuildPaths.h"
@@ -41,15 +42,7 @@ void WatchArguments(qint64 installer, const QStringList& watch, QStringList& fou
         if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(installer) ||
             name == std::to_string(getpid()))
             continue;
-        // A process may end while it is read: what was read is enough.
-        std::string arguments;
-        const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            arguments.append(buffer, n);
-        ::close(fd);
+        std::string arguments = ProcessArguments(entry.path());
         for (char& c : arguments)
             if (c == '\0')
                 c = ' ';
@@ -60,6 +53,45 @@ void WatchArguments(qint64 installer, const QStringList& watch, QStringList& fou
 }
 
 } // namespace
+
+std::string ProcessArguments(const fs::path& process) {
+    std::string arguments;
+    const int fd = ::open((process / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return arguments;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        arguments.append(buffer, n);
+    ::close(fd);
+    return arguments;
+}
+
+NobodysHome::NobodysHome() {
+    const auto nobody = platform::service::FindAccount("nobody");
+    std::string pattern = "/tmp/kandor-nobody-XXXXXX";
+    if (!nobody || !mkdtemp(pattern.data()))
+        return;
+    path_ = pattern;
+    fs::create_directory(path_ / "pg");
+    for (const fs::path& folder : {path_, path_ / "pg"}) {
+        if (chown(folder.c_str(), nobody->uid, nobody->gid) != 0) {
+            std::error_code error;
+            fs::remove_all(path_, error);
+            path_.clear();
+            return;
+        }
+    }
+}
+
+NobodysHome::~NobodysHome() {
+    if (path_.empty())
+        return;
+    QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                                  "/usr/lib/postgresql/15/bin/pg_ctl", "stop", "-D",
+                                  QString::fromStdString((path_ / "pg/data").string()), "-m", "immediate"});
+    std::error_code error;
+    fs::remove_all(path_, error);
+}
 
 void DbsetupRun::SetUp() {
     TestApplication();

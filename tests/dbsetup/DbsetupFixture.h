@@ -35,6 +35,26 @@ private:
     std::optional<std::string> saved_;
 };
 
+// A process's arguments from /proc, each ended by a zero byte; what could
+// be read of them when the process ends meanwhile, nothing when it has gone.
+std::string ProcessArguments(const std::filesystem::path& process);
+
+// A folder in /tmp of the account nobody's own, with "pg" in it for an
+// installation, for runs without root; the server a run started there is
+// stopped and the folder removed when it goes. Empty when it could not be
+// made.
+class NobodysHome {
+public:
+    NobodysHome();
+    ~NobodysHome();
+    NobodysHome(const NobodysHome&) = delete;
+    NobodysHome& operator=(const NobodysHome&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // A run of the real installer as root without a display: its own registry
 // and home (whose Desktop holds the dump to carry over), a working folder
 // with the shipped configuration in "pgsql/data.conf", the installation in

@@ -26,7 +26,9 @@
 #include "dbsetup/DumpLines.h"
 #include "dbsetup/PrzywracanieBazy.h"
 #include "platform/registry/Registry.h"
+#include "platform/service/Accounts.h"
 #include "tests/dbsetup/DbsetupFixture.h"
+#include "tests/support/BuildPaths.h"
 
 using platform::registry::Registry;
 using platform::registry::Root;
@@ -335,8 +337,7 @@ QStringList PsqlOn(int port) {
     QStringList found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        std::string arguments((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string arguments = ProcessArguments(entry.path());
         const std::string program = arguments.substr(0, arguments.find('\0'));
         if (program.ends_with("/psql") && arguments.find(std::string("\0-p\0", 4) + std::to_string(port) + '\0') !=
                                               std::string::npos)
@@ -360,9 +361,10 @@ QStringList PsqlLeftOn(int port, int milliseconds) {
 
 } // namespace
 
-// A run cut short during the load ends its children and gives the role the
-// registry's password back before it ends; one killed outright cannot, and
-// the next run mends what it left.
+// A run cut short during the load ends its children, and the statement
+// the load's session ran then with them, and gives the role the registry's
+// password back before it ends; one killed outright cannot, and the next
+// run mends what it left.
 TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
     Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     struct Case {
@@ -378,14 +380,15 @@ TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The statement it sleeps in names the case: a killed load's backend
-        // sleeps on after its client has gone.
-        const std::string sleep = std::string("SELECT '") + c.name + "', pg_sleep(20);";
+        // sleeps on after its client has gone, and would then commit.
+        const std::string table = "po_cut_" + QString(c.name).toLower().toStdString();
+        const std::string sleep = "CREATE TABLE public." + table + " AS SELECT 1 AS x, pg_sleep(20)::text AS y;";
+        const std::string running = "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
+                                    std::regex_replace(sleep, std::regex("'"), "''") + "'";
         WriteFile(desktop() / "kandor_backup.pdb", "CREATE TABLE k1 (x int);\n" + sleep + "\nCREATE TABLE k2 (x int);\n");
         bool sent = false;
         const Result run = Run({}, {}, [&](pid_t installer) {
-            if (!sent && Scalar("postgres", "tarnelis", "postgres",
-                                "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
-                                    std::regex_replace(sleep, std::regex("'"), "''") + "'") == "1") {
+            if (!sent && Scalar("postgres", "tarnelis", "postgres", running) == "1") {
                 ::kill(installer, c.signal);
                 sent = true;
             }
@@ -402,7 +405,148 @@ TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
         EXPECT_EQ(run.exitCode, 128 + c.signal) << run.log.join('\n').toStdString();
         EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
         EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
+        // Once the session that ran it has gone, the statement has either
+        // committed or not: it must not have.
+        QElapsedTimer waited;
+        waited.start();
+        while (Scalar("postgres", "tarnelis", "postgres", running) != "0" && waited.elapsed() < 30000)
+            usleep(50000);
+        EXPECT_EQ(Scalar("postgres", "tarnelis", "postgres", "SELECT to_regclass('public." + table + "') IS NULL"), "t")
+            << "the statement the load ran when it was cut short committed after the run\n"
+            << run.log.join('\n').toStdString();
     }
+}
+
+// Once the role's password is being given back, no signal ends that: one
+// that comes as the put-back starts, or a second one (Ctrl+C pressed twice)
+// while the run is ending the load for the first. The put-back's psql, the
+// superuser's second, waits to begin until the test has sent its signal.
+TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const fs::path record = work() / "zapis";
+    fs::create_directories(install() / "bin");
+    const fs::path psql = install() / "bin/psql";
+    WriteFile(psql, "#!/bin/sh\n"
+                    "case \" $* \" in *\" -U postgres \"*)\n"
+                    "    echo >> " + (record / "superuser").string() + "\n"
+                    "    if [ \"$(wc -l < " + (record / "superuser").string() + ")\" -eq 2 ]; then\n"
+                    "        echo $$ > " + (record / "waiting.new").string() + "\n"
+                    "        mv " + (record / "waiting.new").string() + " " + (record / "waiting").string() + "\n"
+                    "        while [ ! -e " + (record / "go").string() + " ]; do sleep 0.01; done\n"
+                    "    fi;;\n"
+                    "esac\n"
+                    "exec /usr/lib/postgresql/15/bin/psql \"$@\"\n");
+    fs::permissions(psql, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    struct Case {
+        const char* name;
+        bool firstDuringTheLoad;
+    };
+    const Case cases[] = {
+        {"a signal as the password goes back", false},
+        {"a second signal while the first one's load is being ended", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(record);
+        fs::create_directories(record);
+        fs::permissions(record, fs::perms::all);
+        WriteFile(desktop() / "kandor_backup.pdb", kDump + (c.firstDuringTheLoad ? "SELECT pg_sleep(20);\n" : ""));
+        int sent = 0;
+        const Result run = Run({}, {}, [&](pid_t installer) {
+            if (c.firstDuringTheLoad && sent == 0 && PsqlOn(port()).filter(" -f - ").size() == 1) {
+                ::kill(installer, SIGTERM);
+                ++sent;
+            }
+            const std::string waiting = ReadFile(record / "waiting");
+            if (waiting.empty() || fs::exists(record / "go"))
+                return;
+            ::kill(installer, SIGTERM);
+            ++sent;
+            // Nothing shows that the installer has taken the signal: the
+            // put-back gets the time a child it ends would take to go.
+            const std::string alive = "/proc/" + waiting.substr(0, waiting.find('\n'));
+            QElapsedTimer waited;
+            waited.start();
+            while (fs::exists(alive) && waited.elapsed() < 1000)
+                usleep(10000);
+            WriteFile(record / "go", "");
+        });
+        ASSERT_EQ(sent, c.firstDuringTheLoad ? 2 : 1) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
+    }
+}
+
+// Without root, psql, its "\!" shell and the installer are one user, who
+// holds /pass already: when the registry names the server's superuser, the
+// load logs in with /pass, so a run killed outright while loading leaves
+// the superuser with the password the next run logs in with, and that run
+// gives it the registry's.
+TEST_F(CarryOver, WithoutRootARunKilledLoadingAsTheSuperuserIsMendedByTheNext) {
+    const auto nobody = platform::service::FindAccount("nobody");
+    ASSERT_TRUE(nobody);
+    const NobodysHome home;
+    ASSERT_FALSE(home.path().empty());
+    {
+        const ScopedVariable registry("KANDOR_REGISTRY_DIR", (home.path() / "registry").string());
+        Settings({{"PSQL_user", "postgres"}, {"PSQL_pass", "vemtis"}});
+        RegisterMarker("dbsetup_unknown");
+    }
+    fs::create_directories(home.path() / "Desktop");
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        ASSERT_EQ(lchown(entry.path().c_str(), nobody->uid, nobody->gid), 0) << entry.path();
+    program_ = (work() / "dbsetup-nobody").string();
+    WriteFile(program_, "#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups -- env -u XDG_CONFIG_HOME "
+                        "HOME='" + home.path().string() + "' KANDOR_REGISTRY_DIR='" + (home.path() / "registry").string() +
+                        "' '" + DbsetupProgramPath() + "' \"$@\"\n");
+    fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const QStringList switches{"/installdir", QString::fromStdString((home.path() / "pg").string())};
+    const fs::path dump = home.path() / "Desktop/kandor_backup.pdb";
+
+    WriteFile(dump, kDump + "SELECT pg_sleep(20);\n");
+    ASSERT_EQ(lchown(dump.c_str(), nobody->uid, nobody->gid), 0);
+    bool killed = false;
+    const Result run = Run(switches, {}, [&](pid_t installer) {
+        if (!killed && PsqlOn(port()).filter(" -f - ").size() == 1) {
+            ::kill(installer, SIGKILL);
+            killed = true;
+        }
+    });
+    ASSERT_TRUE(killed) << run.log.join('\n').toStdString();
+    EXPECT_TRUE(CanLogIn("postgres", "tarnelis")) << "the superuser keeps /pass while the dump loads";
+
+    WriteFile(dump, kDump);
+    const Result next = Run(switches);
+    EXPECT_TRUE(CanLogIn("postgres", "vemtis")) << "the next run gives it the registry's\n"
+                                                << next.log.join('\n').toStdString();
+}
+
+// A signal ignored when the installer started (nohup, a script's "&")
+// stays ignored: it ends nothing.
+TEST_F(CarryOver, ASignalIgnoredAtTheStartEndsNothing) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    program_ = (work() / "nohup-dbsetup").string();
+    WriteFile(program_, "#!/bin/sh\ntrap '' HUP INT\nexec '" + DbsetupProgramPath() + "' \"$@\"\n");
+    fs::permissions(program_, fs::perms::owner_all);
+    const std::string sleep = "SELECT 'nohup', pg_sleep(1);";
+    WriteFile(desktop() / "kandor_backup.pdb", kDump + sleep + "\n");
+    bool sent = false;
+    const Result run = Run({}, {}, [&](pid_t installer) {
+        if (!sent && Scalar("postgres", "tarnelis", "postgres",
+                            "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
+                                std::regex_replace(sleep, std::regex("'"), "''") + "'") == "1") {
+            ::kill(installer, SIGHUP);
+            ::kill(installer, SIGINT);
+            sent = true;
+        }
+    });
+    ASSERT_TRUE(sent) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter("przerwana").size(), 0);
+    EXPECT_EQ(Scalar("kandor", "vemtis", "postgres", "SELECT count(*) FROM administratorzy"), "2");
 }
 
 TEST_F(CarryOver, AMissingKeyIsTheFailureState) {

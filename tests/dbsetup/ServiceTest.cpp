@@ -292,29 +292,11 @@ TEST_F(DbsetupRun, ARecordThatCannotBeWrittenIsLoggedWithItsReason) {
 // Without root the server runs as the user who installs it, and its record
 // lives in that user's own configuration, where scripts/run finds it.
 TEST_F(DbsetupRun, WithoutRootTheRecordIsTheUsersOwnAndStartsTheServerAsScriptsRunDoes) {
-    struct Home {
-        fs::path path;
-        ~Home() {
-            if (path.empty())
-                return;
-            QProcess::execute("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                                          "/usr/lib/postgresql/15/bin/pg_ctl", "stop", "-D",
-                                          QString::fromStdString((path / "pg/data").string()), "-m", "immediate"});
-            std::error_code error;
-            fs::remove_all(path, error);
-        }
-    } home;
-    std::string pattern = "/tmp/kandor-nobody-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    home.path = pattern;
-    fs::create_directory(home.path / "pg");
-    const auto nobody = service::FindAccount("nobody");
-    ASSERT_TRUE(nobody);
-    for (const fs::path& folder : {home.path, home.path / "pg"})
-        ASSERT_EQ(chown(folder.c_str(), nobody->uid, nobody->gid), 0);
+    const NobodysHome home;
+    ASSERT_FALSE(home.path().empty());
 
     QProcessEnvironment environment;
-    environment.insert("HOME", QString::fromStdString(home.path.string()));
+    environment.insert("HOME", QString::fromStdString(home.path().string()));
     environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name))
@@ -322,7 +304,7 @@ TEST_F(DbsetupRun, WithoutRootTheRecordIsTheUsersOwnAndStartsTheServerAsScriptsR
     const auto asNobody = [&](const QString& program, const QStringList& arguments, QString* output = nullptr) {
         QProcess child;
         child.setProcessEnvironment(environment);
-        child.setWorkingDirectory(QString::fromStdString(home.path.string()));
+        child.setWorkingDirectory(QString::fromStdString(home.path().string()));
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start("setpriv",
                     QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", program} + arguments);
@@ -333,13 +315,13 @@ TEST_F(DbsetupRun, WithoutRootTheRecordIsTheUsersOwnAndStartsTheServerAsScriptsR
     };
 
     QString output;
-    const QString installDir = QString::fromStdString((home.path / "pg").string());
+    const QString installDir = QString::fromStdString((home.path() / "pg").string());
     ASSERT_EQ(asNobody(QString::fromStdString(DbsetupProgramPath()),
                        {"/port", QString::number(port()), "/installdir", installDir}, &output),
               0)
         << output.toStdString();
     EXPECT_TRUE(CanLogIn("postgres", "tarnelis"));
-    const fs::path record = home.path / ".config/kandor/services/kandoro-database";
+    const fs::path record = home.path() / ".config/kandor/services/kandoro-database";
     const std::string text = Read(record);
     EXPECT_NE(text.find("account=nobody\n"), std::string::npos) << text;
     EXPECT_NE(text.find("port=" + std::to_string(port()) + "\n"), std::string::npos) << text;
@@ -350,7 +332,7 @@ TEST_F(DbsetupRun, WithoutRootTheRecordIsTheUsersOwnAndStartsTheServerAsScriptsR
     ASSERT_FALSE(CanLogIn("postgres", "tarnelis"));
     // A copy in the account's own folder: the checkout may lie where the
     // account cannot read (under /root, say).
-    const fs::path script = home.path / "registered-server.sh";
+    const fs::path script = home.path() / "registered-server.sh";
     ASSERT_TRUE(fs::copy_file(SourcePath("scripts/lib/registered-server.sh"), script));
     fs::permissions(script, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(asNobody("bash",

@@ -188,7 +188,8 @@ bool Alive(pid_t pid) {
 } // namespace
 
 // An interrupted program ends what its children run too: a shell's own
-// child (a "\!" line of psql's, say) does not go on alone.
+// child (a "\!" line of psql's, say) does not go on alone. A spared child
+// (a password being given back) is left to finish.
 TEST(ChildProcess, EndAllEndsEveryChildWithWhatItsSessionRuns) {
     App();
     ChildProcess first, second;
@@ -198,13 +199,23 @@ TEST(ChildProcess, EndAllEndsEveryChildWithWhatItsSessionRuns) {
         QObject::connect(child, &ChildProcess::line, [&pids](const QString& line) { pids << line; });
         child->start();
     }
-    ASSERT_TRUE(PumpUntil([&] { return pids.size() == 2; }));
+    ChildProcess spared;
+    spared.setSpared(true);
+    spared.setProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$; exec sleep 600")});
+    QString sparedPid;
+    QObject::connect(&spared, &ChildProcess::line, [&sparedPid](const QString& line) { sparedPid = line; });
+    spared.start();
+    ASSERT_TRUE(PumpUntil([&] { return pids.size() == 2 && !sparedPid.isEmpty(); }));
     ChildProcess::endAll();
     ASSERT_TRUE(PumpUntil([&] { return !first.running() && !second.running(); }));
     EXPECT_NE(first.exitCode(), 0);
     EXPECT_NE(second.exitCode(), 0);
     for (const QString& pid : pids)
         EXPECT_TRUE(PumpUntil([&] { return !Alive(pid.toInt()); })) << "the shell's sleep " << pid.toStdString();
+    EXPECT_TRUE(spared.running());
+    EXPECT_TRUE(Alive(sparedPid.toInt()));
+    spared.kill();
+    EXPECT_TRUE(PumpUntil([&] { return !spared.running(); }));
 }
 
 TEST(ChildProcess, RunsAsAnotherAccount) {
