@@ -169,10 +169,9 @@ protected:
         PQclear(PQexec(c, "CREATE TABLE dane (id int, tekst text); INSERT INTO dane SELECT g, md5(random()::text) "
                           "FROM generate_series(1, 700000) g"));
         const std::filesystem::path file = home.path() / "archiwum.kobackup";
-        const std::string command = "PGPASSWORD='" + password() + "' pg_dump -Fc -Z0 -h " + host() + " -p " +
-                                    std::to_string(port()) + " -U " + user() + " -f '" + file.string() + "' " +
-                                    database();
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(WithPassword("pg_dump -Fc -Z0 -h " + host() + " -p " + std::to_string(port()) + " -U " + user() +
+                               " -f '" + file.string() + "' " + database()),
+                  0);
         return file;
     }
     int Rows() {
@@ -185,10 +184,17 @@ protected:
     // dropped.
     bool Restore(const std::string& file) {
         PQclear(PQexec(connect(), "DROP TABLE dane"));
-        const std::string command = "PGPASSWORD='" + password() + "' pg_restore -h " + host() + " -p " +
-                                    std::to_string(port()) + " -U " + user() + " -d " + database() + " '" + file +
-                                    "'";
-        return std::system(command.c_str()) == 0;
+        return WithPassword("pg_restore -h " + host() + " -p " + std::to_string(port()) + " -U " + user() + " -d " +
+                            database() + " '" + file + "'") == 0;
+    }
+    // The password goes in the environment, never in a command line that
+    // every process of the machine can read (the installer's tests look
+    // for it there).
+    int WithPassword(const std::string& command) {
+        setenv("PGPASSWORD", password().c_str(), 1);
+        const int status = std::system(command.c_str());
+        unsetenv("PGPASSWORD");
+        return status;
     }
 
     TemporaryHome home;
