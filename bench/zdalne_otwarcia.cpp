@@ -32,6 +32,14 @@
 // again, while the cloud takes 0.3 s for each check: the resident, whose
 // token the cloud accepted at the set-up, must still be answered within
 // 2 s each time; the checks the cloud received per second are counted.
+// JedenTokenBezPrzerwy: one client whose token the cloud accepts asks for a
+// device that opens nothing from 4 addresses (127.0.2.2 to 127.0.2.5), 3
+// connections each, every one again as soon as it is answered, while the
+// cloud takes 0.3 s for each check and accepts every token: a resident's PUT
+// with a token the cloud has not accepted before (a new phone) every second
+// and the PUT of the resident whose token it accepted at the set-up every
+// second must each be answered {"status":1} within 2 s; the checks of the
+// client's token the cloud received per second are counted.
 //
 // Every client runs on a thread of its own: the main thread only runs the
 // event loop, as the desk's does. The fake cloud and the clients live in
@@ -225,14 +233,15 @@ void OversizedClient(int port, const std::vector<std::string>& requests, const s
 // One resident's open from 127.0.0.1 on a connection of its own, as a
 // phone makes it, waiting for the answer at most the time; whether the
 // endpoint said the output was opened.
-bool ResidentOpens(int port, std::chrono::seconds patience = 30s) {
+bool ResidentOpens(int port, std::chrono::seconds patience = 30s,
+                   const std::string& token = FakeCloud::ResidentToken) {
     httplib::SSLClient client("127.0.0.1", port);
     client.enable_server_certificate_verification(false);
     client.set_keep_alive(false);
     client.set_connection_timeout(patience);
     client.set_read_timeout(patience);
     client.set_write_timeout(patience);
-    const httplib::Headers headers = {{"Authorization", std::string("Bearer ") + FakeCloud::ResidentToken}};
+    const httplib::Headers headers = {{"Authorization", "Bearer " + token}};
     const auto answer = client.Put(OpenPath(), headers, std::string(), "application/json");
     return answer && answer->status == 200 && answer->body == R"({"status":1})";
 }
@@ -314,10 +323,13 @@ public:
     virtual void Counters(benchmark::State& state) const = 0;
 };
 
-// The resident's PUT every second.
+// The resident's PUT every second; with a prefix, the counters' names
+// begin with it and each PUT has a token of its own that the cloud has not
+// been asked about before, as from a new phone.
 class ResidentEverySecond {
 public:
-    explicit ResidentEverySecond(int port) : thread_([this, port] { Run(port); }) {}
+    explicit ResidentEverySecond(int port, std::string newPhone = {})
+        : newPhone_(std::move(newPhone)), thread_([this, port] { Run(port); }) {}
     ResidentEverySecond(const ResidentEverySecond&) = delete;
     ResidentEverySecond& operator=(const ResidentEverySecond&) = delete;
     ~ResidentEverySecond() { Stop(); }
@@ -327,9 +339,9 @@ public:
             thread_.join();
     }
     void Counters(benchmark::State& state) const {
-        state.counters["put_wyslane"] = sent_.load();
-        state.counters["put_otwarte_w_2s"] = inTime_.load();
-        state.counters["najdluzszy_put_ms"] = static_cast<double>(longestUs_) / 1000.0;
+        state.counters[newPhone_ + "put_wyslane"] = sent_.load();
+        state.counters[newPhone_ + "put_otwarte_w_2s"] = inTime_.load();
+        state.counters[newPhone_ + "najdluzszy_put_ms"] = static_cast<double>(longestUs_) / 1000.0;
     }
 
 private:
@@ -337,7 +349,9 @@ private:
         for (auto next = Clock::now(); !stop_; next += 1s) {
             std::this_thread::sleep_until(next);
             const auto start = Clock::now();
-            const bool opened = ResidentOpens(port);
+            const bool opened = newPhone_.empty()
+                                    ? ResidentOpens(port)
+                                    : ResidentOpens(port, 30s, "token-nowego-telefonu-" + std::to_string(sent_));
             const long long took =
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
             ++sent_;
@@ -347,6 +361,7 @@ private:
         }
     }
 
+    const std::string newPhone_;
     std::atomic<bool> stop_{false};
     std::atomic<int> sent_{0};
     std::atomic<int> inTime_{0};
@@ -673,5 +688,75 @@ BENCHMARK(BM_ZdalneOtwarcia_ZgadywaniaWolnaChmura)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// One client asking without pause with a token the cloud accepts, beside a
+// new phone's PUT every second and the lately accepted resident's.
+class OneTokenWithoutPause : public Abuse {
+public:
+    ~OneTokenWithoutPause() override { Stop(); }
+    void Start(const Desk& desk) override {
+        desk_ = std::make_unique<Desk>(desk);
+        desk.cloud.answer("/facility/getUserFromToken",
+                          {200, "{\"idUser\":" + std::to_string(FakeCloud::ResidentUser) + "}"});
+        desk.cloud.delay(300ms);
+        checksBefore_ = ClientChecks();
+        began_ = Clock::now();
+        // A device the estate does not have: each request is a check and an
+        // answer that opens nothing.
+        client_ = std::make_unique<AskingWithoutPause>(
+            desk.port, std::vector<std::string>{"127.0.2.2", "127.0.2.3", "127.0.2.4", "127.0.2.5"}, 3,
+            "/device/control?idUserDevice=999999&action=open", Token);
+        newPhone_ = std::make_unique<ResidentEverySecond>(desk.port, "nowy_");
+        resident_ = std::make_unique<ResidentEverySecond>(desk.port);
+    }
+    void Stop() override {
+        if (!desk_ || stopped_)
+            return;
+        stopped_ = true;
+        newPhone_->Stop();
+        resident_->Stop();
+        checks_ = ClientChecks() - checksBefore_;
+        seconds_ = std::chrono::duration<double>(Clock::now() - began_).count();
+        answered_ = client_->answered();
+        busy_ = client_->busy();
+        client_.reset();
+        desk_->cloud.delay(0ms);
+    }
+    void Counters(benchmark::State& state) const override {
+        newPhone_->Counters(state);
+        resident_->Counters(state);
+        state.counters["klient_odpowiedzi"] = static_cast<double>(answered_);
+        state.counters["klient_503"] = static_cast<double>(busy_);
+        state.counters["sprawdzenia_klienta_na_s"] = static_cast<double>(checks_) / seconds_;
+    }
+
+private:
+    static constexpr const char* Token = "token-klienta";
+
+    std::size_t ClientChecks() const {
+        std::size_t checks = 0;
+        for (const FakeCloud::Request& r : desk_->cloud.requests("/facility/getUserFromToken"))
+            for (const auto& [name, value] : r.fields)
+                checks += name == "token" && value == Token ? 1 : 0;
+        return checks;
+    }
+
+    std::unique_ptr<Desk> desk_;
+    std::unique_ptr<AskingWithoutPause> client_;
+    std::unique_ptr<ResidentEverySecond> newPhone_;
+    std::unique_ptr<ResidentEverySecond> resident_;
+    std::size_t checksBefore_ = 0;
+    std::size_t checks_ = 0;
+    std::size_t answered_ = 0;
+    std::size_t busy_ = 0;
+    double seconds_ = 1;
+    bool stopped_ = false;
+    Clock::time_point began_;
+};
+
+void BM_ZdalneOtwarcia_JedenTokenBezPrzerwy(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<OneTokenWithoutPause>(); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_JedenTokenBezPrzerwy)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -178,6 +178,11 @@ void TDMCloud::Start() {
         const auto bearer = TokenBearer(request);
         return bearer && ogranicznikProb_.PrzyjetyNiedawno(*bearer);
     };
+    // One token's requests are handled one at a time: a client asking
+    // without pause with a token the cloud accepts holds one thread, not
+    // every turn of the urgent lane, and the cloud is asked about one token
+    // once at a time.
+    opcje.owner = [](const HttpsRequest& request) { return TokenBearer(request).value_or(std::string()); };
     {
         std::lock_guard blokada(blokada_);
         sprawdzeniaTokenow_.przerwane = false;

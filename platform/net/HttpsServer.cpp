@@ -104,9 +104,17 @@ bool setUpContext(SSL_CTX& ctx, const HttpsServer::Options& options, std::string
 // with nothing waiting is next behind one request of each other address. A
 // request that finds its address's queue, or the whole, full is refused
 // rather than kept in memory. Urgent requests wait in a lane of their own,
-// taken before the ordinary one; with a reserve, ordinary requests never hold
-// the last thread, so an urgent one waits at most for its own kind however
-// long the ordinary ones take.
+// taken in turn across their owners (by address for those without one),
+// before the ordinary lane; with a reserve, neither lane holds the last
+// thread while the other has a request waiting, so an urgent one waits at
+// most for its own kind however long the ordinary ones take, and the
+// ordinary ones are taken however many owners the urgent lane holds.
+// Requests of one owner (a client's credential) run one at a time, in
+// either lane: while one of them waits in a lane or runs, the owner's
+// further ones wait behind it, in the order they came, and the next takes
+// its place in its lane when it is done. They count in their address's
+// share all the same, and one owner's requests sent without pause hold one
+// thread, not every one.
 class HandlerPool {
 public:
     using Job = std::function<void()>;
@@ -114,7 +122,7 @@ public:
     HandlerPool(std::size_t threads, std::size_t maxQueued, std::size_t maxQueuedPerAddress, bool reserve)
         : maxQueued_(maxQueued),
           maxPerAddress_(maxQueuedPerAddress),
-          ordinaryThreads_(reserve && threads > 1 ? threads - 1 : std::max<std::size_t>(threads, 1))
+          laneThreads_(reserve && threads > 1 ? threads - 1 : std::max<std::size_t>(threads, 1))
     {
         for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i)
             threads_.emplace_back([this] { work(); });
@@ -123,33 +131,35 @@ public:
     ~HandlerPool() { shutdown(); }
 
     // key names the job for withdraw(): one job of a key waits at a time.
-    bool submit(const void* key, const std::string& address, bool urgent, Job job)
+    // owner: whose the request is; empty for nobody's.
+    bool submit(const void* key, const std::string& address, const std::string& owner, bool urgent, Job job)
     {
         {
             std::lock_guard guard(lock_);
             if (shutdown_ || queued_ >= maxQueued_ || maxPerAddress_ == 0)
                 return false;
             Lane& lane = urgent ? urgent_ : ordinary_;
+            const auto busyOwner = owner.empty() ? owners_.end() : owners_.find(owner);
+            const bool behindItsOwner = busyOwner != owners_.end();
             // A free thread takes the request at once: it waits for nothing,
             // and counts against no address's share, however many come from
             // that address before the thread has woken.
-            const bool threadFree =
-                urgent ? urgent_.queued < idle_
-                       : urgent_.queued + ordinary_.queued < idle_ &&
-                             ordinaryRunning_ + ordinary_.queued < ordinaryThreads_;
-            auto waiting = lane.waiting.find(address);
-            if (waiting == lane.waiting.end()) {
-                waiting = lane.waiting.emplace(address, std::deque<Waiting>()).first;
-                lane.turns.push_back(waiting);
-            } else if (!threadFree && std::count_if(waiting->second.begin(), waiting->second.end(), [](const Waiting& w) {
-                                          return !w.takenAtOnce;
-                                      }) >= static_cast<std::ptrdiff_t>(maxPerAddress_)) {
+            const bool threadFree = !behindItsOwner && threadFreeFor(urgent);
+            const auto share = lane.shares.find(address);
+            if (!threadFree && share != lane.shares.end() && share->second >= maxPerAddress_)
                 return false;
-            }
-            waiting->second.push_back({key, std::move(job), threadFree});
-            keys_[key] = {&lane, waiting};
-            ++lane.queued;
+            Waiting waiting{key, std::move(job), address, owner, urgent, !threadFree};
+            if (waiting.counted)
+                ++lane.shares[address];
             ++queued_;
+            if (behindItsOwner) {
+                keys_[key] = {nullptr, {}, busyOwner};
+                busyOwner->second.push_back(std::move(waiting));
+                return true;
+            }
+            if (!owner.empty())
+                owners_.emplace(owner, std::deque<Waiting>());
+            enter(std::move(waiting));
         }
         work_.notify_one();
         return true;
@@ -160,22 +170,42 @@ public:
     // chooses where.
     Job withdraw(const void* key)
     {
-        std::lock_guard guard(lock_);
-        const auto found = keys_.find(key);
-        if (found == keys_.end())
-            return {};
-        const auto [lane, waiting] = found->second;
-        keys_.erase(found);
-        auto& jobs = waiting->second;
-        const auto job = std::find_if(jobs.begin(), jobs.end(), [key](const Waiting& w) { return w.key == key; });
-        Job taken = std::move(job->job);
-        jobs.erase(job);
-        --lane->queued;
-        --queued_;
-        if (jobs.empty()) {
-            lane->turns.erase(std::find(lane->turns.begin(), lane->turns.end(), waiting));
-            lane->waiting.erase(waiting);
+        Job taken;
+        bool next = false;
+        {
+            std::lock_guard guard(lock_);
+            const auto found = keys_.find(key);
+            if (found == keys_.end())
+                return {};
+            const Place place = found->second;
+            keys_.erase(found);
+            const auto matches = [key](const Waiting& w) { return w.key == key; };
+            if (!place.lane) {
+                auto& held = place.owner->second;
+                const auto job = std::find_if(held.begin(), held.end(), matches);
+                taken = std::move(job->job);
+                uncount(*job);
+                held.erase(job);
+                --queued_;
+                return taken;
+            }
+            auto& jobs = place.group->second;
+            const auto job = std::find_if(jobs.begin(), jobs.end(), matches);
+            const std::string owner = job->owner;
+            taken = std::move(job->job);
+            uncount(*job);
+            jobs.erase(job);
+            --place.lane->queued;
+            --queued_;
+            if (jobs.empty()) {
+                place.lane->turns.erase(std::find(place.lane->turns.begin(), place.lane->turns.end(), place.group));
+                place.lane->waiting.erase(place.group);
+            }
+            // Its owner's next, if one waits behind it, takes its place.
+            next = done(owner);
         }
+        if (next)
+            work_.notify_one();
         return taken;
     }
 
@@ -184,15 +214,18 @@ public:
     {
         // Destroyed once the lock is let go: a job may hold the last of its
         // session.
-        std::array<Addresses, 2> dropped;
+        std::array<Groups, 2> dropped;
+        Owners behind;
         {
             std::lock_guard guard(lock_);
             shutdown_ = true;
             for (std::size_t i = 0; Lane* lane : {&urgent_, &ordinary_}) {
                 lane->turns.clear();
                 lane->queued = 0;
+                lane->shares.clear();
                 dropped[i++].swap(lane->waiting);
             }
+            behind.swap(owners_);
             keys_.clear();
             queued_ = 0;
         }
@@ -206,72 +239,165 @@ private:
     struct Waiting {
         const void* key;
         Job job;
-        // A free thread was there for it when it came: it counts in no
+        std::string address;
+        std::string owner;
+        bool urgent;
+        // No free thread was there for it when it came: it counts in its
         // address's share.
-        bool takenAtOnce;
+        bool counted;
     };
-    using Addresses = std::map<std::string, std::deque<Waiting>>;
+    // The jobs of a lane by address, or in the urgent lane by owner.
+    using Groups = std::map<std::string, std::deque<Waiting>>;
+    // The owners with a job in a lane or running, and the jobs of each that
+    // wait behind it.
+    using Owners = std::map<std::string, std::deque<Waiting>>;
     struct Lane {
-        Addresses waiting;
-        // The addresses with a job waiting, in the order they are served.
-        std::deque<Addresses::iterator> turns;
+        Groups waiting;
+        // The groups with a job waiting, in the order they are served.
+        std::deque<Groups::iterator> turns;
         std::size_t queued = 0;
+        std::size_t running = 0;
+        // The waiting jobs of each address that count in its share, in the
+        // lane or behind their owner.
+        std::map<std::string, std::size_t> shares;
+    };
+    // Where a job waits: in a lane's group, or behind its owner (no lane).
+    struct Place {
+        Lane* lane;
+        Groups::iterator group;
+        Owners::iterator owner;
     };
 
-    // Under the lock: the next job of the lane, in turn across addresses.
-    Job take(Lane& lane)
+    // Under the lock.
+    bool threadFreeFor(bool urgent) const
     {
-        const auto waiting = lane.turns.front();
+        if (urgent)
+            return urgent_.queued < idle_ && (urgent_.running + urgent_.queued < laneThreads_ ||
+                                             ordinary_.queued == 0 || ordinary_.running >= laneThreads_);
+        return urgent_.queued + ordinary_.queued < idle_ && ordinary_.running + ordinary_.queued < laneThreads_;
+    }
+
+    // Under the lock: the job joins its lane, behind the others of its
+    // group.
+    void enter(Waiting waiting)
+    {
+        Lane& lane = waiting.urgent ? urgent_ : ordinary_;
+        const std::string group = !waiting.urgent ? waiting.address
+                                  : waiting.owner.empty() ? "address " + waiting.address
+                                                          : "owner " + waiting.owner;
+        auto found = lane.waiting.find(group);
+        if (found == lane.waiting.end()) {
+            found = lane.waiting.emplace(group, std::deque<Waiting>()).first;
+            lane.turns.push_back(found);
+        }
+        keys_[waiting.key] = {&lane, found, {}};
+        found->second.push_back(std::move(waiting));
+        ++lane.queued;
+    }
+
+    // Under the lock.
+    void uncount(const Waiting& waiting)
+    {
+        if (!waiting.counted)
+            return;
+        auto& shares = (waiting.urgent ? urgent_ : ordinary_).shares;
+        if (const auto share = shares.find(waiting.address); share != shares.end() && --share->second == 0)
+            shares.erase(share);
+    }
+
+    // Under the lock: the owner's job that ran or waited in a lane is done
+    // with; its next one, if any, joins its lane. True when one did.
+    bool done(const std::string& owner)
+    {
+        if (owner.empty())
+            return false;
+        const auto found = owners_.find(owner);
+        if (found == owners_.end())
+            return false;
+        if (found->second.empty()) {
+            owners_.erase(found);
+            return false;
+        }
+        Waiting next = std::move(found->second.front());
+        found->second.pop_front();
+        enter(std::move(next));
+        return true;
+    }
+
+    // Under the lock: the lane a free thread takes from now, or none.
+    Lane* next()
+    {
+        const bool ordinary = !ordinary_.turns.empty() && ordinary_.running < laneThreads_;
+        if (!urgent_.turns.empty() && (urgent_.running < laneThreads_ || !ordinary))
+            return &urgent_;
+        return ordinary ? &ordinary_ : nullptr;
+    }
+
+    // Under the lock: the next job of the lane, in turn across its groups.
+    Waiting take(Lane& lane)
+    {
+        const auto group = lane.turns.front();
         lane.turns.pop_front();
-        auto& jobs = waiting->second;
+        auto& jobs = group->second;
         keys_.erase(jobs.front().key);
-        Job job = std::move(jobs.front().job);
+        Waiting taken = std::move(jobs.front());
         jobs.pop_front();
+        uncount(taken);
         --lane.queued;
         --queued_;
         if (jobs.empty())
-            lane.waiting.erase(waiting);
+            lane.waiting.erase(group);
         else
-            lane.turns.push_back(waiting);
-        return job;
+            lane.turns.push_back(group);
+        return taken;
     }
 
     void work()
     {
-        for (bool ordinary = false;;) {
+        Lane* ran = nullptr;
+        std::string ranFor;
+        for (;;) {
             Job job;
+            bool more = false;
             {
                 std::unique_lock guard(lock_);
-                if (ordinary)
-                    --ordinaryRunning_;
+                if (ran) {
+                    --ran->running;
+                    done(ranFor);
+                }
                 ++idle_;
-                work_.wait(guard, [&] {
-                    return shutdown_ || !urgent_.turns.empty() ||
-                           (!ordinary_.turns.empty() && ordinaryRunning_ < ordinaryThreads_);
-                });
+                work_.wait(guard, [&] { return shutdown_ || next(); });
                 --idle_;
                 if (shutdown_)
                     return;
-                ordinary = urgent_.turns.empty();
-                job = take(ordinary ? ordinary_ : urgent_);
-                if (ordinary)
-                    ++ordinaryRunning_;
+                ran = next();
+                Waiting taken = take(*ran);
+                ++ran->running;
+                job = std::move(taken.job);
+                ranFor = std::move(taken.owner);
+                // A job another free thread can take now (one the last
+                // job's end let into its lane, or one a lane's cap held
+                // back) wakes one more.
+                more = next() != nullptr;
             }
+            if (more)
+                work_.notify_one();
             job();
         }
     }
 
     const std::size_t maxQueued_;
     const std::size_t maxPerAddress_;
-    // The threads ordinary jobs may hold at once.
-    const std::size_t ordinaryThreads_;
+    // The threads the jobs of one lane may hold at once while the other
+    // lane has a job waiting: ordinary ones never more.
+    const std::size_t laneThreads_;
     std::mutex lock_;
     std::condition_variable work_;
     Lane urgent_;
     Lane ordinary_;
-    std::map<const void*, std::pair<Lane*, Addresses::iterator>> keys_;
+    Owners owners_;
+    std::map<const void*, Place> keys_;
     std::size_t queued_ = 0;
-    std::size_t ordinaryRunning_ = 0;
     // Threads waiting for a job, until one takes it.
     std::size_t idle_ = 0;
     bool shutdown_ = false;
@@ -593,6 +719,7 @@ private:
         request->deadline = requestBegan_ + server_.options.handlingTimeout;
         request->connectionClosed = closed_;
         const bool urgent = server_.options.urgent && server_.options.urgent(*request);
+        const std::string owner = server_.options.owner ? server_.options.owner(*request) : std::string();
         continueSent_ = false;
         withHandler_ = true;
         advance(Progress::Answering);
@@ -600,7 +727,8 @@ private:
         // own, within that peer's time-outs. One that waits for a thread
         // past the request's time is answered without it.
         expireAt(request->deadline);
-        const bool queued = server_.pool->submit(this, address_, urgent, [self = shared_from_this(), request, keepAlive] {
+        const bool queued = server_.pool->submit(this, address_, owner, urgent,
+                                                 [self = shared_from_this(), request, keepAlive] {
             // A request whose turn comes after the stop began is dropped, as
             // those still waiting when the stop reaches the pool are: its
             // connection is closed already, so nobody would hear what it did.

@@ -33,7 +33,10 @@ namespace platform::net {
 // its first byte, however slowly the bytes come and wherever they waited.
 // Requests read whole wait for a thread by address, a few of each at most (503
 // beyond), and are taken in turn across the addresses; those the urgent option
-// names go before all others, and the others never hold the last thread.
+// names go before all others, in turn across their owners; the others never
+// hold the last thread, nor do the urgent ones while others wait. The requests
+// of one owner (the owner option) have one thread at a time, the others of it
+// waiting behind.
 // Nothing is done for a client that has gone: the connection is read on while
 // its request waits or runs, a request whose client has closed never reaches
 // its handler, one still waiting when its time from its first byte has passed
@@ -80,10 +83,21 @@ public:
         // HttpsRequest::deadline.
         Duration handlingTimeout{15'000};
         // Names the requests read whole that go before every other waiting
-        // one; when set, the others may hold all threads but one, so such a
-        // request finds a thread however many others wait. Called on the
-        // server's I/O thread for every request: it must answer at once.
+        // one, taken in turn across their owners (below); when set, the
+        // others may hold all threads but one, so such a request finds a
+        // thread however many others wait, and while others wait the urgent
+        // ones too hold all threads but one, so that however many owners ask
+        // urgently the others are still taken. Called on the server's I/O
+        // thread for every request: it must answer at once.
         std::function<bool(const HttpsRequest&)> urgent;
+        // Names whose a request is (a client's credential, say; empty for
+        // nobody's). The requests of one owner are handed to the handler one
+        // at a time, in either lane: while one of them waits for a thread or
+        // runs, the others wait behind it in the order they were read whole,
+        // each within its time and counted in its address's share, so that
+        // one owner asking without pause holds one thread, not every one.
+        // Called on the I/O thread for every request, like urgent.
+        std::function<std::string(const HttpsRequest&)> owner;
     };
 
     HttpsServer();

@@ -281,13 +281,13 @@ TEST_F(TDMCloudLinkTest, AReloadDuringRequestsFreesNothingTheyUse) {
     StartLoggedIn();
     service.hold();
     std::vector<std::future<std::pair<long, std::string>>> puts;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         puts.push_back(std::async(std::launch::async, [&] {
             return Ask(Method::Put, "/device/control?idUserDevice=1&action=open", FakeCloud::ResidentToken);
         }));
-    // A token the cloud has not accepted yet holds at most three threads: the
-    // fourth request waits for one of them through the reload.
-    ASSERT_TRUE(service.waitForRequests(5, 10s)) << "the login, the start's poll and three checks";
+    // One token's requests are checked one at a time: the other two (the
+    // waiting places of one address) wait for the first through the reload.
+    ASSERT_TRUE(service.waitForRequests(3, 10s)) << "the login, the start's poll and the first check";
     // Every container emptied and filled again, as a system start does;
     // device 1 now lies on the keypad without a controller.
     MozgStop();
@@ -670,6 +670,51 @@ TEST_F(TDMCloudLinkTest, GuessesFromManyAddressesAgainstASlowerCloudLeaveTheResi
     ASSERT_TRUE(service.waitForRequests(service.count() + 16, 20s)) << "the flood stopped";
     EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
     EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
+}
+
+// A resident whose token the cloud has not accepted lately (his first open
+// since the desk started, or since his phone logged in anew) waits his turn
+// behind the requests of the others. One client whose own token the cloud
+// accepts, asking again and again from a few addresses, holds one thread at a
+// time, not every turn: the resident is answered within his time, and the
+// cloud is asked about the client's token once at a time.
+TEST_F(TDMCloudLinkTest, OneAcceptedTokenAskingWithoutPauseLeavesAResidentNotSeenLatelyHisTurn) {
+    TemporaryHome home;
+    cloud.OpcjeSerwera.handlingTimeout = 8s;
+    StartLoggedIn();
+    // The cloud names a user for the client's token and for the resident's.
+    service.answer("/facility/getUserFromToken",
+                   {200, "{\"idUser\":" + std::to_string(FakeCloud::ResidentUser) + "}"});
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const std::pair<long, std::string> opened{200, R"({"status":1})"};
+    ASSERT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
+    ASSERT_EQ(OpensSent(peer, 10).size(), 1u);
+    constexpr auto check = 100ms;
+    service.delay(check);
+    const auto clientChecks = [&] {
+        std::size_t n = 0;
+        for (const auto& r : Requests("/facility/getUserFromToken"))
+            n += r.fields == Fields{{"token", FakeCloud::ResidentToken}} ? 1 : 0;
+        return n;
+    };
+    // Device 4 has no keypad: each of the client's requests is a check and
+    // an empty answer.
+    AskingWithoutPause client(cloud.PortSerwera(), {"127.0.1.2", "127.0.1.3", "127.0.1.4", "127.0.1.5"}, 3,
+                              "/device/control?idUserDevice=4&action=open", FakeCloud::ResidentToken);
+    ASSERT_TRUE(PollUntil([] {}, [&] { return client.answered() >= 24; }, 20s, 5ms)) << "the client stopped";
+    const auto asked = std::chrono::steady_clock::now();
+    const std::size_t checkedBefore = clientChecks();
+    const auto answer = Send(Method::Put, open, "token-nowego-telefonu");
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_EQ(answer, opened) << "after " << waited.count() << " ms; the client was answered " << client.answered()
+                              << " times in all";
+    EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
+    // Each of the client's checks begins once the one before has had its
+    // 0.1 s: at most one more than that many fit in the time.
+    const std::size_t checked = clientChecks() - checkedBefore;
+    const auto during = std::chrono::steady_clock::now() - asked;
+    EXPECT_LE(checked, static_cast<std::size_t>(during / check) + 1)
+        << "in " << std::chrono::duration_cast<std::chrono::milliseconds>(during).count() << " ms";
 }
 
 // An open asked for before the controller has ever called goes to the

@@ -23,9 +23,11 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -740,6 +742,230 @@ TEST_F(HttpsServerTest, AnUrgentRequestFindsAThreadHoweverManyOthersWaitOrRun) {
     ASSERT_EQ(handled.size(), 4u);
     std::sort(handled.begin() + 2, handled.end());
     EXPECT_EQ(handled, (std::vector<std::string>{"127.0.0.2", "127.0.0.5", "127.0.0.3", "127.0.0.4"}));
+}
+
+// Whose a request is, for the owner option: its X-Owner header. The server
+// asks on its I/O thread as it hands a request read whole on, so a test
+// that has waited for a request to be read knows that the next it sends
+// comes behind it.
+class OwnerOfRequests {
+public:
+    std::function<std::string(const HttpsRequest&)> option() {
+        return [this](const HttpsRequest& request) {
+            std::lock_guard guard(lock_);
+            ++read_;
+            changed_.notify_all();
+            return request.header("X-Owner").value_or("");
+        };
+    }
+    // Until that many requests in all have been read whole.
+    bool read(std::size_t count) {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, 10s, [&] { return read_ >= count; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::size_t read_ = 0;
+};
+
+// A handler that notes each request's address, counts the requests of each
+// owner that run at once, and holds those of the owners it is given until
+// each is released.
+class HoldingOwners {
+public:
+    explicit HoldingOwners(std::set<std::string> held) : held_(std::move(held)) {}
+    HttpsServer::Handler handler() {
+        return [this](const HttpsRequest& request, HttpsResponse& response) {
+            const std::string owner = request.header("X-Owner").value_or("");
+            std::unique_lock guard(lock_);
+            addresses_.push_back(request.remoteAddress);
+            most_[owner] = std::max(most_[owner], ++running_[owner]);
+            changed_.notify_all();
+            changed_.wait_for(guard, 20s, [&] { return !held_.contains(owner); });
+            --running_[owner];
+            response.status = 201;
+        };
+    }
+    bool running(const std::string& owner) {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, 10s, [&] { return running_[owner] > 0; });
+    }
+    void release(const std::string& owner) {
+        std::lock_guard guard(lock_);
+        held_.erase(owner);
+        changed_.notify_all();
+    }
+    int mostAtOnce(const std::string& owner) {
+        std::lock_guard guard(lock_);
+        return most_[owner];
+    }
+    std::vector<std::string> addresses() {
+        std::lock_guard guard(lock_);
+        return addresses_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::set<std::string> held_;
+    std::map<std::string, int> running_;
+    std::map<std::string, int> most_;
+    std::vector<std::string> addresses_;
+};
+
+// A client from the address that has sent a PUT of the owner, urgent or
+// not.
+std::unique_ptr<TlsTestClient> PutOf(int port, const char* from, const std::string& owner, bool urgent = false) {
+    auto client = std::make_unique<TlsTestClient>(port, from);
+    const std::string request = "PUT /device/control?action=open HTTP/1.1\r\nHost: desk\r\nX-Owner: " + owner +
+                                (urgent ? "\r\nX-Urgent: 1" : "") + "\r\nContent-Length: 0\r\n\r\n";
+    EXPECT_TRUE(client->handshake() && client->send(request)) << from;
+    return client;
+}
+
+// Once the requests read whole so far are with the handlers' pool: a request
+// refused before any handler is answered by the I/O thread only after it
+// has handed on those it had begun to.
+bool PoolHasWhatWasRead(int port) {
+    TlsTestClient refused(port, "127.0.0.99");
+    return refused.handshake() && refused.send("PUT /x HTTP/1.1\r\nHost: desk\r\n\r\n") && refused.status() == 411;
+}
+
+// The requests of one owner (a token asking without pause, from several
+// addresses) have one thread at a time, in either lane: its further ones
+// wait behind the one that runs, in the order they came, and the threads it
+// leaves serve the others meanwhile.
+TEST_F(HttpsServerTest, OneOwnersRequestsHoldOneThreadAtATimeInEitherLane) {
+    for (const bool urgent : {false, true}) {
+        SCOPED_TRACE(urgent ? "urgent" : "ordinary");
+        auto o = options();
+        o.threads = 4;
+        o.urgent = [](const HttpsRequest& request) { return request.header("X-Urgent").has_value(); };
+        OwnerOfRequests owners;
+        o.owner = owners.option();
+        HoldingOwners holding({"a"});
+        ASSERT_TRUE(server.start(o, holding.handler())) << server.error();
+        std::vector<std::unique_ptr<TlsTestClient>> asking;
+        for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+            asking.push_back(PutOf(server.port(), from, "a", urgent));
+            ASSERT_TRUE(owners.read(asking.size()));
+        }
+        ASSERT_TRUE(holding.running("a"));
+        // Another owner is answered while the first of them is held.
+        EXPECT_EQ(PutOf(server.port(), "127.0.0.5", "b", urgent)->status(), 201);
+        holding.release("a");
+        for (auto& client : asking)
+            EXPECT_EQ(client->status(), 201);
+        EXPECT_EQ(holding.mostAtOnce("a"), 1);
+        EXPECT_EQ(holding.addresses(),
+                  (std::vector<std::string>{"127.0.0.2", "127.0.0.5", "127.0.0.3", "127.0.0.4"}));
+        server.stop();
+    }
+}
+
+// The urgent lane is taken in turn across the owners: one owner's requests,
+// however many wait, let another's go before all but the first.
+TEST_F(HttpsServerTest, TheUrgentLaneIsTakenInTurnAcrossOwners) {
+    auto o = options();
+    o.threads = 1;
+    o.urgent = [](const HttpsRequest& request) { return request.header("X-Urgent").has_value(); };
+    OwnerOfRequests owners;
+    o.owner = owners.option();
+    HoldingOwners holding({"x"});
+    ASSERT_TRUE(server.start(o, holding.handler())) << server.error();
+    std::vector<std::unique_ptr<TlsTestClient>> clients;
+    clients.push_back(PutOf(server.port(), "127.0.0.2", "x"));
+    ASSERT_TRUE(holding.running("x"));
+    const std::pair<const char*, const char*> urgent[] = {
+        {"127.0.0.3", "a"}, {"127.0.0.4", "a"}, {"127.0.0.5", "a"}, {"127.0.0.6", "b"}};
+    for (const auto& [from, owner] : urgent) {
+        clients.push_back(PutOf(server.port(), from, owner, true));
+        ASSERT_TRUE(owners.read(clients.size()));
+    }
+    ASSERT_TRUE(PoolHasWhatWasRead(server.port()));
+    holding.release("x");
+    for (auto& client : clients)
+        EXPECT_EQ(client->status(), 201);
+    EXPECT_EQ(holding.addresses(),
+              (std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.6", "127.0.0.4", "127.0.0.5"}));
+}
+
+// Urgent requests of many owners take every thread only while nothing else
+// waits: once an ordinary one waits, they hold all threads but one, as the
+// ordinary ones always do, so that the ordinary ones are still taken.
+TEST_F(HttpsServerTest, UrgentRequestsLeaveAThreadToTheOthersThatWait) {
+    auto o = options();
+    o.threads = 2;
+    o.urgent = [](const HttpsRequest& request) { return request.header("X-Urgent").has_value(); };
+    OwnerOfRequests owners;
+    o.owner = owners.option();
+    HoldingOwners holding({"a", "b"});
+    ASSERT_TRUE(server.start(o, holding.handler())) << server.error();
+    const auto a = PutOf(server.port(), "127.0.0.2", "a", true);
+    ASSERT_TRUE(holding.running("a"));
+    const auto b = PutOf(server.port(), "127.0.0.3", "b", true);
+    ASSERT_TRUE(holding.running("b"));
+    std::vector<std::unique_ptr<TlsTestClient>> waiting;
+    waiting.push_back(PutOf(server.port(), "127.0.0.4", "c", true));
+    ASSERT_TRUE(owners.read(3));
+    waiting.push_back(PutOf(server.port(), "127.0.0.5", "o1"));
+    ASSERT_TRUE(owners.read(4));
+    waiting.push_back(PutOf(server.port(), "127.0.0.6", "o2"));
+    ASSERT_TRUE(owners.read(5));
+    ASSERT_TRUE(PoolHasWhatWasRead(server.port()));
+    // The thread b leaves takes the ordinary ones first, while a holds the
+    // other; the urgent one then.
+    holding.release("b");
+    for (auto& client : waiting)
+        EXPECT_EQ(client->status(), 201);
+    EXPECT_EQ(holding.addresses(),
+              (std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.5", "127.0.0.6", "127.0.0.4"}));
+    holding.release("a");
+    EXPECT_EQ(a->status(), 201);
+    EXPECT_EQ(b->status(), 201);
+}
+
+// A request waiting behind its owner's is a waiting request as any other:
+// dropped when its client goes, answered 503 without its handler once its
+// time from its first byte is over; and when the one in front of it is
+// dropped, it takes that one's place.
+TEST_F(HttpsServerTest, ARequestBehindItsOwnersGoesWithItsClientOrItsTime) {
+    auto o = options();
+    o.threads = 1;
+    o.handlingTimeout = 2s;
+    OwnerOfRequests owners;
+    o.owner = owners.option();
+    HoldingOwners holding({"a"});
+    ASSERT_TRUE(server.start(o, holding.handler())) << server.error();
+    const auto running = PutOf(server.port(), "127.0.0.2", "a");
+    ASSERT_TRUE(holding.running("a"));
+    {
+        SCOPED_TRACE("its time passed");
+        const auto sent = std::chrono::steady_clock::now();
+        const auto late = PutOf(server.port(), "127.0.0.3", "a");
+        EXPECT_EQ(late->status(), 503);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, o.handlingTimeout + 1s);
+    }
+    {
+        SCOPED_TRACE("its client went, and the one in front of another");
+        const auto gone = PutOf(server.port(), "127.0.0.4", "a");
+        ASSERT_TRUE(owners.read(3));
+        gone->close();
+        ASSERT_TRUE(PollUntil([] {}, [&] { return server.connectionsFrom("127.0.0.4") == 0; }, 10s, 5ms));
+        // b's first waits for the thread, its second behind it.
+        auto first = PutOf(server.port(), "127.0.0.5", "b");
+        ASSERT_TRUE(owners.read(4));
+        const auto second = PutOf(server.port(), "127.0.0.6", "b");
+        ASSERT_TRUE(owners.read(5));
+        first->close();
+        ASSERT_TRUE(PollUntil([] {}, [&] { return server.connectionsFrom("127.0.0.5") == 0; }, 10s, 5ms));
+        holding.release("a");
+        EXPECT_EQ(running->status(), 201);
+        EXPECT_EQ(second->status(), 201);
+    }
+    EXPECT_EQ(holding.addresses(), (std::vector<std::string>{"127.0.0.2", "127.0.0.6"}));
 }
 
 // A request's time runs from its first byte, wherever it waits: one sent

@@ -287,3 +287,31 @@ void WrongTokenFlood::connection(int port, std::size_t first) {
         }
     }
 }
+
+AskingWithoutPause::AskingWithoutPause(int port, const std::vector<std::string>& addresses, int perAddress,
+                                       const std::string& target, const std::string& token) {
+    for (const std::string& from : addresses)
+        for (int i = 0; i < perAddress; ++i)
+            threads_.emplace_back([this, port, from, target, token] {
+                while (!stop_) {
+                    TlsTestClient client(port, from.c_str());
+                    if (!client.handshake()) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        continue;
+                    }
+                    for (int status = 200; !stop_ && status == 200;) {
+                        status = client.put(target, token);
+                        if (status == 200)
+                            ++answered_;
+                        else if (status == 503)
+                            ++busy_;
+                    }
+                }
+            });
+}
+
+AskingWithoutPause::~AskingWithoutPause() {
+    stop_ = true;
+    for (std::thread& thread : threads_)
+        thread.join();
+}

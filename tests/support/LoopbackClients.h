@@ -121,3 +121,27 @@ private:
     std::atomic<std::size_t> busy_{0};
     std::vector<std::thread> threads_;
 };
+
+// PUTs with one Bearer token, from each of the given addresses over as many
+// connections each, as from a client that holds a token the cloud accepts
+// and asks without pause: every connection asks again as soon as it is
+// answered 200, and after any other answer, or its close, a new one comes
+// at once. From threads of their own until destroyed.
+class AskingWithoutPause {
+public:
+    AskingWithoutPause(int port, const std::vector<std::string>& addresses, int perAddress, const std::string& target,
+                       const std::string& token);
+    ~AskingWithoutPause();
+    AskingWithoutPause(const AskingWithoutPause&) = delete;
+    AskingWithoutPause& operator=(const AskingWithoutPause&) = delete;
+
+    // The requests answered 200 so far, and those answered 503 (busy).
+    std::size_t answered() const { return answered_; }
+    std::size_t busy() const { return busy_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> answered_{0};
+    std::atomic<std::size_t> busy_{0};
+    std::vector<std::thread> threads_;
+};
