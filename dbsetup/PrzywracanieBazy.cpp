@@ -340,9 +340,12 @@ bool RestoreOldDatabase(TFormMain& form) {
     // role's that outlived its psql (ended by a signal) would go on with its
     // statement and commit it after the run: each is ended first, its
     // statement rolled back, and waited for, 5 s at most. Once begun, the
-    // put-back is no signal's to end.
+    // put-back is no signal's to end, so nothing on the server may hold it
+    // for ever: a lock another session keeps on the role (a transaction
+    // that altered it and never ended) fails it after a short wait, and the
+    // failure is logged.
     const QString endSessions =
-        QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = %1 AND "
+        QStringLiteral("SET lock_timeout = '10s'; SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = %1 AND "
                        "backend_type = 'client backend' AND pid <> pg_backend_pid();")
             .arg(QuotedLiteral(settings.user));
     const bool handedBack =

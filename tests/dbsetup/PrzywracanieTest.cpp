@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -477,6 +478,44 @@ TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
         EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
         EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
     }
+}
+
+// No signal ends the password's return once it has begun, so nothing on
+// the server may hold it for ever: another session holding the role's row
+// (a transaction that altered the role and never ended) makes the return
+// fail after a short wait, and the run ends saying the copy was not
+// restored, rather than waiting with no way out but SIGKILL.
+TEST_F(CarryOver, APasswordsReturnBlockedByAnotherSessionEndsAndSaysSo) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const std::string sleep = "SELECT pg_sleep(3);";
+    WriteFile(desktop() / "kandor_backup.pdb", kDump + sleep + "\n");
+    PGconn* holder = nullptr;
+    QElapsedTimer held;
+    bool released = false;
+    const Result run = Run({}, {}, [&](pid_t) {
+        if (!holder && Scalar("postgres", "tarnelis", "postgres",
+                              "SELECT count(*) FROM pg_stat_activity WHERE query = '" + sleep + "'") == "1") {
+            holder = PQconnectdb(Conninfo("postgres", "tarnelis").c_str());
+            PGresult* begun = PQexec(holder, "BEGIN; ALTER ROLE kandor CONNECTION LIMIT 5;");
+            EXPECT_EQ(PQresultStatus(begun), PGRES_COMMAND_OK) << PQerrorMessage(holder);
+            PQclear(begun);
+            held.start();
+        }
+        // A ceiling for the run that waits on: the lock goes, and the
+        // return then succeeds, which the assertions below tell apart.
+        if (holder && !released && held.elapsed() > 60000) {
+            PQclear(PQexec(holder, "ROLLBACK"));
+            released = true;
+        }
+    });
+    ASSERT_TRUE(holder) << "the load never slept\n" << run.log.join('\n').toStdString();
+    PQclear(PQexec(holder, "ROLLBACK"));
+    PQfinish(holder);
+    EXPECT_FALSE(released) << "the run waited for the lock until it went\n" << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
+    EXPECT_FALSE(run.log.filter("55P03").isEmpty()) << "the return's failure is logged\n"
+                                                   << run.log.join('\n').toStdString();
+    EXPECT_FALSE(run.messages.filter("nie została poprawnie").isEmpty()) << run.messages.join('\n').toStdString();
 }
 
 // Without root, psql, its "\!" shell and the installer are one user, who
