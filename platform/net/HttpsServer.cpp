@@ -555,7 +555,7 @@ public:
     // I/O thread, under the registry's lock.
     bool open() const { return !closed_->load(); }
     const std::string& address() const { return address_; }
-    Progress progress() const { return progress_; }
+    Progress progress() const { return progress_.load(std::memory_order_relaxed); }
     // Since when it has been at that step; for an answer being written,
     // the time its last piece went out.
     Clock::time_point since() const { return since_; }
@@ -574,7 +574,7 @@ private:
 
     void advance(Progress progress)
     {
-        progress_ = progress;
+        progress_.store(progress, std::memory_order_relaxed);
         since_ = Clock::now();
     }
 
@@ -676,7 +676,7 @@ private:
             self->pending_.append(self->chunk_.data(), size);
             if (self->withHandler_ || self->writing_)
                 return self->read();
-            if (self->progress_ == Progress::Waiting)
+            if (self->progress() == Progress::Waiting)
                 self->beginRequest(now);
             self->process(now);
         });
@@ -864,7 +864,8 @@ private:
     bool withHandler_ = false;
     bool lingering_ = false;
     std::size_t drained_ = 0;
-    Progress progress_ = Progress::Waiting;
+    // Read under the registry's lock by other threads too (requestsFrom).
+    std::atomic<Progress> progress_{Progress::Waiting};
     Clock::time_point since_ = Clock::now();
     Clock::time_point requestBegan_;
     // When the first of the bytes read ahead came: the next request's
@@ -1088,6 +1089,18 @@ std::size_t HttpsServer::connectionsFrom(const std::string& address) const
     std::lock_guard guard(impl_->registryLock);
     const auto held = impl_->perAddress.find(address);
     return held == impl_->perAddress.end() ? 0 : held->second;
+}
+
+std::size_t HttpsServer::requestsFrom(const std::string& address) const
+{
+    if (!impl_)
+        return 0;
+    std::lock_guard guard(impl_->registryLock);
+    return static_cast<std::size_t>(std::count_if(impl_->sessions.begin(), impl_->sessions.end(), [&](const HttpsSession* session) {
+        const Progress progress = session->progress();
+        return session->open() && session->address() == address &&
+               (progress == Progress::Asking || progress == Progress::Answering);
+    }));
 }
 
 }  // namespace platform::net

@@ -121,6 +121,9 @@ public:
     std::size_t connections() const;
     // Of those, the connections from the client address.
     std::size_t connectionsFrom(const std::string& address) const;
+    // Of those, the connections from the client address whose request the
+    // server has begun to read and not yet answered.
+    std::size_t requestsFrom(const std::string& address) const;
     const std::string& error() const { return error_; }
 
 private:

@@ -123,13 +123,18 @@ protected:
         return "https://127.0.0.1:" + std::to_string(server.port()) + target;
     }
     // The status a resident from 127.0.0.10 gets whose request takes a moment
-    // on its way (a phone on a slow line): a client comes in the middle of
-    // it, and comes() returns once it has taken its place. 0 when the
-    // resident's connection was closed first.
+    // on its way (a phone on a slow line): a client comes once the server
+    // has read the first part, and comes() returns once it has taken its
+    // place. 0 when the resident's connection was closed first.
     int residentWhileAClientComes(std::string_view request, const std::function<bool()>& comes) {
         TlsTestClient resident(server.port(), "127.0.0.10");
         if (!resident.handshake() || !resident.send(request.substr(0, request.size() / 2)))
             return 0;
+        // Bytes sent but not yet read are not yet a request under way to
+        // the server: on a busy machine it may still be taking the end of
+        // the handshake when the client comes.
+        EXPECT_TRUE(PollUntil([] {}, [&] { return server.requestsFrom("127.0.0.10") > 0; }, 10s, 1ms))
+            << "the server did not read the first part";
         EXPECT_TRUE(comes()) << "the client did not get in";
         resident.send(request.substr(request.size() / 2));
         return resident.status();
