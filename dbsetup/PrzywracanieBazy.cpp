@@ -345,8 +345,8 @@ bool RestoreOldDatabase(TFormMain& form) {
     // that altered it and never ended) fails it after a short wait, and the
     // failure is logged.
     const QString endSessions =
-        QStringLiteral("SET lock_timeout = '10s'; SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = %1 AND "
-                       "backend_type = 'client backend' AND pid <> pg_backend_pid();")
+        QStringLiteral("SET lock_timeout = '10s'; SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                       "WHERE usename = %1 AND backend_type = 'client backend' AND pid <> pg_backend_pid();")
             .arg(QuotedLiteral(settings.user));
     const bool handedBack =
         asSuperuser(endSessions, alterRole(registryPassword), endSessions + ' ' + alterRole(masked), true);

@@ -1096,11 +1096,12 @@ std::size_t HttpsServer::requestsFrom(const std::string& address) const
     if (!impl_)
         return 0;
     std::lock_guard guard(impl_->registryLock);
-    return static_cast<std::size_t>(std::count_if(impl_->sessions.begin(), impl_->sessions.end(), [&](const HttpsSession* session) {
+    const auto begun = [&](const HttpsSession* session) {
         const Progress progress = session->progress();
         return session->open() && session->address() == address &&
                (progress == Progress::Asking || progress == Progress::Answering);
-    }));
+    };
+    return static_cast<std::size_t>(std::count_if(impl_->sessions.begin(), impl_->sessions.end(), begun));
 }
 
 }  // namespace platform::net

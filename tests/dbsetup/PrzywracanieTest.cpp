@@ -360,6 +360,12 @@ QStringList PsqlLeftOn(int port, int milliseconds) {
     return left;
 }
 
+// The query that counts the server's sessions running the statement now.
+std::string SessionsRunning(const std::string& statement) {
+    return "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
+           std::regex_replace(statement, std::regex("'"), "''") + "'";
+}
+
 } // namespace
 
 // A run cut short during the load ends its children, and the statement
@@ -384,8 +390,7 @@ TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
         // sleeps on after its client has gone, and would then commit.
         const std::string table = "po_cut_" + QString(c.name).toLower().toStdString();
         const std::string sleep = "CREATE TABLE public." + table + " AS SELECT 1 AS x, pg_sleep(20)::text AS y;";
-        const std::string running = "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
-                                    std::regex_replace(sleep, std::regex("'"), "''") + "'";
+        const std::string running = SessionsRunning(sleep);
         WriteFile(desktop() / "kandor_backup.pdb", "CREATE TABLE k1 (x int);\n" + sleep + "\nCREATE TABLE k2 (x int);\n");
         bool sent = false;
         const Result run = Run({}, {}, [&](pid_t installer) {
@@ -493,8 +498,7 @@ TEST_F(CarryOver, APasswordsReturnBlockedByAnotherSessionEndsAndSaysSo) {
     QElapsedTimer held;
     bool released = false;
     const Result run = Run({}, {}, [&](pid_t) {
-        if (!holder && Scalar("postgres", "tarnelis", "postgres",
-                              "SELECT count(*) FROM pg_stat_activity WHERE query = '" + sleep + "'") == "1") {
+        if (!holder && Scalar("postgres", "tarnelis", "postgres", SessionsRunning(sleep)) == "1") {
             holder = PQconnectdb(Conninfo("postgres", "tarnelis").c_str());
             PGresult* begun = PQexec(holder, "BEGIN; ALTER ROLE kandor CONNECTION LIMIT 5;");
             EXPECT_EQ(PQresultStatus(begun), PGRES_COMMAND_OK) << PQerrorMessage(holder);
@@ -574,9 +578,7 @@ TEST_F(CarryOver, ASignalIgnoredAtTheStartEndsNothing) {
     WriteFile(desktop() / "kandor_backup.pdb", kDump + sleep + "\n");
     bool sent = false;
     const Result run = Run({}, {}, [&](pid_t installer) {
-        if (!sent && Scalar("postgres", "tarnelis", "postgres",
-                            "SELECT count(*) FROM pg_stat_activity WHERE query = '" +
-                                std::regex_replace(sleep, std::regex("'"), "''") + "'") == "1") {
+        if (!sent && Scalar("postgres", "tarnelis", "postgres", SessionsRunning(sleep)) == "1") {
             ::kill(installer, SIGHUP);
             ::kill(installer, SIGINT);
             sent = true;

@@ -619,10 +619,10 @@ private:
     std::vector<std::string> addresses_;
 };
 
-// A client from the address that has sent the PUT.
-std::unique_ptr<TlsTestClient> PutFrom(int port, const char* from) {
+// A client from the address that has sent the PUT, or the request given.
+std::unique_ptr<TlsTestClient> PutFrom(int port, const char* from, const std::string& request = Put) {
     auto client = std::make_unique<TlsTestClient>(port, from);
-    EXPECT_TRUE(client->handshake() && client->send(Put)) << from;
+    EXPECT_TRUE(client->handshake() && client->send(request)) << from;
     return client;
 }
 
@@ -823,11 +823,9 @@ private:
 // A client from the address that has sent a PUT of the owner, urgent or
 // not.
 std::unique_ptr<TlsTestClient> PutOf(int port, const char* from, const std::string& owner, bool urgent = false) {
-    auto client = std::make_unique<TlsTestClient>(port, from);
-    const std::string request = "PUT /device/control?action=open HTTP/1.1\r\nHost: desk\r\nX-Owner: " + owner +
-                                (urgent ? "\r\nX-Urgent: 1" : "") + "\r\nContent-Length: 0\r\n\r\n";
-    EXPECT_TRUE(client->handshake() && client->send(request)) << from;
-    return client;
+    return PutFrom(port, from,
+                   "PUT /device/control?action=open HTTP/1.1\r\nHost: desk\r\nX-Owner: " + owner +
+                       (urgent ? "\r\nX-Urgent: 1" : "") + "\r\nContent-Length: 0\r\n\r\n");
 }
 
 // Once the requests read whole so far are with the handlers' pool: a request
