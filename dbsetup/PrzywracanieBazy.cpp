@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,7 +43,30 @@ struct Psql {
     QString folder{};
     // No signal ends it: the run is not left half-way through it.
     bool spared = false;
+    // Milliseconds after which it is ended, whatever it waits for; 0: none.
+    int deadline = 0;
+    // Run as this program's own user even as root, never as the account.
+    bool asInstaller = false;
+    // The last line of its standard output is wanted.
+    bool result = false;
 };
+
+struct PsqlRun {
+    // 1 when psql could not start, never 0 once its deadline has ended it.
+    int exitCode = 1;
+    bool overtime = false;
+    // The last line of its standard output, when asked for.
+    QString result;
+};
+
+// How long the password's return, which no signal ends, may take: a
+// minute unless KANDOR_DBSETUP_RETURN_SECONDS says otherwise (tests give it
+// seconds). Its statements' own limits lie within it.
+int ReturnDeadline() {
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("KANDOR_DBSETUP_RETURN_SECONDS", &ok);
+    return (ok && seconds >= 1 && seconds <= 3600 ? seconds : 60) * 1000;
+}
 
 // How long psql waits for a server to take it in: one that takes the
 // connection and never answers would hold the run for ever.
@@ -113,7 +137,7 @@ struct HeldFile {
 // from the Desktop, and its "\!" lines run a shell with psql's rights. What
 // psql writes to its standard error goes to the log, and when errors is
 // given its failed statements are counted.
-int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
+PsqlRun RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     const QString psql = PostgresTool(form, QStringLiteral("psql"));
     QString line = ChildProcess::commandLine(psql, command.arguments);
     if (!command.logged.isEmpty())
@@ -127,14 +151,14 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     ChildProcess child;
     child.setProgram(psql, command.arguments);
     child.setPassword(form.PgPassword);
-    child.setOutput(ChildProcess::Output::ErrorsOnly);
+    child.setOutput(command.result ? ChildProcess::Output::ErrorsAndResult : ChildProcess::Output::ErrorsOnly);
     child.setSpared(command.spared);
     // psql's own messages in English whatever the installer runs in: in the
     // C locale gettext ignores LANGUAGE too, even one a dump's "\setenv" sets.
     child.setVariable(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     child.setVariable(QStringLiteral("LANGUAGE"), QString());
-    if (service::IsAdministrator() && !child.setAccount(form.User->toStdString()))
-        return 1;
+    if (!command.asInstaller && service::IsAdministrator() && !child.setAccount(form.User->toStdString()))
+        return {};
     if (!command.folder.isEmpty())
         child.setWorkingDirectory(command.folder);
     // The file is found once, here: psql reads the file held, and the
@@ -163,7 +187,21 @@ int RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
             dump && failed->standardInput ? dump->Head(failed->line) : std::optional<QString>();
         form.Log(head ? text + QStringLiteral(" — w kopii: ") + *head : text);
     });
-    return child.run();
+    PsqlRun outcome;
+    QTimer deadline;
+    if (command.deadline > 0) {
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &form, [&outcome, &child] {
+            outcome.overtime = true;
+            child.kill();
+        });
+        deadline.start(command.deadline);
+    }
+    outcome.exitCode = child.run();
+    if (outcome.overtime && outcome.exitCode == 0)
+        outcome.exitCode = 1;
+    outcome.result = child.result();
+    return outcome;
 }
 
 void Message(TFormMain& form, const QString& text, ui::Icon icon) {
@@ -282,13 +320,17 @@ bool RestoreOldDatabase(TFormMain& form) {
     // folder's name.
     const bool overSocket = service::IsAdministrator();
     QString superuserPassword = overSocket ? QString() : *form.Pass;
+    // Statements before ON_ERROR_STOP may fail (logged); psql ends with the
+    // first of the others that fails, and says so in its exit code.
     const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged,
-                                 bool spared = false) {
+                                 auto&& adjust) {
         SetPgPassword(form, superuserPassword);
-        return RunAndWait(form, {Connection(form, overSocket ? QStringLiteral("/proc/self/cwd") : *form.Host,
-                                            *form.User, StandardName),
-                                 tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {},
-                                 overSocket ? ServerSocketFolder(form) : QString(), spared}) == 0;
+        Psql command{Connection(form, overSocket ? QStringLiteral("/proc/self/cwd") : *form.Host, *form.User,
+                                StandardName),
+                     tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {},
+                     overSocket ? ServerSocketFolder(form) : QString()};
+        adjust(command);
+        return RunAndWait(form, command);
     };
     // psql runs as the server's account, which may read all that psql holds,
     // and a dump's "\!" line runs its shell with psql's environment: the
@@ -303,54 +345,116 @@ bool RestoreOldDatabase(TFormMain& form) {
     // it, keeps /pass for the load. A run killed outright would otherwise
     // leave it with a password nobody knows, and the next run could not log
     // in to mend that.
+    //
+    // The server's clock as the password is set marks the sessions the load
+    // can start: the ones the return may end. Sessions older than that (a
+    // desk already at work with the role) are nobody's but their own.
     const bool superuserLoads = !overSocket && settings.user == *form.User;
     const QString once =
         superuserLoads ? *form.Pass
                        : QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
                                              QByteArray::number(QRandomGenerator::system()->generate64(), 36));
     const QString masked = QStringLiteral("'***'");
-    const bool handedOver =
-        asSuperuser(createRole(registryPassword),
-                    alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))),
-                    createRole(masked) + ' ' + alterRole(masked));
+    const QString moment = QStringLiteral("SELECT EXTRACT(epoch FROM pg_catalog.clock_timestamp());");
+    const PsqlRun handOver = asSuperuser(
+        createRole(registryPassword),
+        alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))) + ' ' + moment,
+        createRole(masked) + ' ' + alterRole(masked) + ' ' + moment, [](Psql& command) {
+            command.arguments << QStringLiteral("-q") << QStringLiteral("-A") << QStringLiteral("-t");
+            command.result = true;
+        });
+    static const QRegularExpression seconds(QStringLiteral("^[0-9]{1,12}(?:\\.[0-9]{1,9})?\\z"));
+    const std::optional<QString> since = handOver.exitCode == 0 && seconds.match(handOver.result).hasMatch()
+                                             ? std::optional<QString>(handOver.result)
+                                             : std::nullopt;
 
     // A run being interrupted starts nothing more but the password's return.
     int errors = 0;
     int result = 1;
-    if (handedOver && form.Interrupted == 0) {
+    bool anyStatement = false;
+    if (since && form.Interrupted == 0) {
         SetPgPassword(form, once);
         const QString createDatabase = QStringLiteral("CREATE DATABASE %1;").arg(QuotedIdentifier(settings.name));
         RunAndWait(form, {Connection(form, settings.user, StandardName), createDatabase, createDatabase, {}});
     }
-    if (handedOver && form.Interrupted == 0) {
+    if (since && form.Interrupted == 0) {
         // Older dumps hold statements that fail harmlessly (what the new
         // server already has), so the load goes on past errors, as psql
         // does; each one is logged and counted, and a load with errors is
         // never called clean. A dump that sets VERBOSITY back hides no
-        // failure: a report without a code counts as one.
+        // failure: a report without a code counts as one. Once the dump has
+        // ended psql says whether any statement of it reached the server:
+        // an empty dump (or /dev/null, or comments alone) loads nothing.
         const QString dump = form.DesktopFolder + QStringLiteral("/kandor_backup.pdb");
-        result = RunAndWait(form,
-                            {Connection(form, settings.user, settings.name) << QStringLiteral("-f") << QStringLiteral("-"),
-                             {}, {}, dump},
-                            &errors);
+        Psql load{Connection(form, settings.user, settings.name)
+                      << QStringLiteral("-f") << QStringLiteral("-") << QStringLiteral("-c")
+                      << QStringLiteral("\\echo :{?SQLSTATE}"),
+                  {}, {}, dump};
+        load.result = true;
+        const PsqlRun loaded = RunAndWait(form, load, &errors);
+        result = loaded.exitCode;
+        anyStatement = loaded.result == QLatin1String("TRUE");
     }
     // A role left without the registry's password is a failed carry-over.
     // It is put back even when the one-time password seemed not to take:
-    // psql may have failed after the server had set it. A session of the
-    // role's that outlived its psql (ended by a signal) would go on with its
-    // statement and commit it after the run: each is ended first, its
-    // statement rolled back, and waited for, 5 s at most. Once begun, the
-    // put-back is no signal's to end, so nothing on the server may hold it
-    // for ever: a lock another session keeps on the role (a transaction
-    // that altered it and never ended) fails it after a short wait, and the
-    // failure is logged.
+    // psql may have failed after the server had set it. The password goes
+    // back first, in a statement that calls no function. Then the sessions
+    // the load started that outlived its psql (ended by a signal), which
+    // would go on with their statement and commit it after the run, are
+    // ended, their statement rolled back, and waited for, 5 s each at most.
+    //
+    // Once begun, the return is no signal's to end, so nothing may hold it
+    // for ever: it runs in "postgres", where a dump loaded by a superuser may
+    // have made functions and operators of its own, so it calls only the
+    // server's own, by their full names, with a search path of the
+    // server's schema alone; a lock another session keeps on the role (a
+    // transaction that altered it and never ended) fails it after a short
+    // wait, a statement held otherwise after a longer one; and whatever
+    // holds it (the server's account can stop its server, or put a
+    // stand-in in place of its socket) ends at the return's deadline.
+    const int deadline = ReturnDeadline();
+    const QString limits = QStringLiteral("SET search_path = pg_catalog, pg_temp; SET lock_timeout = %1; "
+                                          "SET statement_timeout = %2; SET client_connection_check_interval = 1000;")
+                               .arg(deadline / 6)
+                               .arg(deadline / 2);
     const QString endSessions =
-        QStringLiteral("SET lock_timeout = '10s'; SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
-                       "WHERE usename = %1 AND backend_type = 'client backend' AND pid <> pg_backend_pid();")
-            .arg(QuotedLiteral(settings.user));
-    const bool handedBack =
-        asSuperuser(endSessions, alterRole(registryPassword), endSessions + ' ' + alterRole(masked), true);
+        since ? QStringLiteral(" SELECT pg_catalog.pg_terminate_backend(pid, 5000::pg_catalog.int8) FROM "
+                               "pg_catalog.pg_stat_activity WHERE usename = %1::pg_catalog.name AND backend_type = "
+                               "'client backend'::pg_catalog.text AND pid <> pg_catalog.pg_backend_pid() AND "
+                               "EXTRACT(epoch FROM backend_start) >= %2::pg_catalog.numeric;")
+                    .arg(QuotedLiteral(settings.user), *since)
+              : QString();
+    const auto spared = [deadline](Psql& command) {
+        command.spared = true;
+        command.deadline = deadline;
+    };
+    const PsqlRun returned = asSuperuser({}, limits + ' ' + alterRole(registryPassword) + endSessions,
+                                         limits + ' ' + alterRole(masked) + endSessions, spared);
+    if (returned.overtime)
+        form.Log(QStringLiteral("Przywracanie hasła roli „%1” nie skończyło się w ciągu %2 s i zostało zatrzymane.")
+                     .arg(settings.user, QString::number(deadline / 1000)));
+    // Whatever psql said, the password counts as given back only when the
+    // role logs in with it as the desk will: over TCP, from this program's
+    // own user, never through the server's account or its socket.
+    SetPgPassword(form, settings.password);
+    Psql check{Connection(form, settings.user, StandardName), QStringLiteral("\\set ON_ERROR_STOP on\nSELECT 1;"),
+               QStringLiteral("SELECT 1;"), {}};
+    check.asInstaller = true;
+    spared(check);
+    const PsqlRun loggedIn = RunAndWait(form, check);
     SetPgPassword(form, QString());
+    if (loggedIn.overtime)
+        form.Log(QStringLiteral("Sprawdzanie logowania roli „%1” nie skończyło się w ciągu %2 s i zostało zatrzymane.")
+                     .arg(settings.user, QString::number(deadline / 1000)));
+    if (loggedIn.exitCode != 0)
+        form.Log(QStringLiteral("Rola „%1” nie loguje się hasłem z rejestru na %2:%3: hasło nie zostało przywrócone.")
+                     .arg(settings.user, *form.Host, *form.Port));
+    const bool handedBack = returned.exitCode == 0 && loggedIn.exitCode == 0;
+    if (result == 0 && errors == 0 && !anyStatement) {
+        form.Log(QStringLiteral("Kopia %1 nie zawiera żadnego polecenia: nic nie zostało wczytane.")
+                     .arg(form.DesktopFolder + QStringLiteral("/kandor_backup.pdb")));
+        result = 1;
+    }
 
     const QString errorCount =
         errors > 0 ? QStringLiteral("\nLiczba błędnych poleceń: %1 (zobacz dziennik).").arg(errors) : QString();

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/un.h>
 
@@ -40,8 +42,25 @@ bool ValidPort(const QString& text) {
 // superuser (no quote, no "$", no backslash), never an option (a leading
 // dash) nor a path.
 bool ValidAccountName(const QString& name) {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]{0,31}$"));
+    // "\z", not "$", which takes a line end before the end as well.
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]{0,31}\\z"));
     return valid.match(name).hasMatch();
+}
+
+// The server's address as psql takes one host: a host name or an IP
+// address. psql would read an empty host as its default socket folder, one
+// beginning with "/" as a socket folder and one with a comma as a list of
+// hosts: the load, holding its one-time password, would talk to whatever
+// listens there.
+bool ValidHost(const QString& host) {
+    if (host.contains(u':')) {
+        in6_addr address{};
+        return host.size() < INET6_ADDRSTRLEN && inet_pton(AF_INET6, host.toLatin1().constData(), &address) == 1;
+    }
+    static const QRegularExpression name(QStringLiteral(
+        "^(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)*[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.?\\z"));
+    const qsizetype length = host.endsWith(u'.') ? host.size() - 1 : host.size();
+    return length <= 253 && name.match(host).hasMatch();
 }
 
 // systemd takes no quote, apostrophe, backslash or control character in the
@@ -147,6 +166,13 @@ bool TFormMain::ParseSwitches() {
                        ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }
+    // An empty password leaves the superuser none that TCP takes: nobody
+    // could log in as it but through the server's own socket.
+    if (Pass->isEmpty()) {
+        ui::MessageBox(this, windowTitle(), QStringLiteral("Hasło podane w /pass nie może być puste."), ui::Icon::Error,
+                       ui::Ok, ui::Ok);
+        return false;
+    }
     // initdb takes the superuser's password from the first line of its file
     // and drops a carriage return at its end: the server would keep another
     // password than the one given. The message never shows the password.
@@ -163,6 +189,14 @@ bool TFormMain::ParseSwitches() {
                        QStringLiteral("Nieprawidłowa nazwa konta w /user: „%1”. Nazwa zaczyna się literą lub „_”, dalej "
                                       "litery, cyfry, „_”, „.” i „-”, najwyżej 32 znaki.")
                            .arg(platform::process::VisibleText(*User)),
+                       ui::Icon::Error, ui::Ok, ui::Ok);
+        return false;
+    }
+    if (!ValidHost(*Host)) {
+        ui::MessageBox(this, windowTitle(),
+                       QStringLiteral("Nieprawidłowy adres serwera w /host: „%1”. Podaj nazwę komputera albo jego adres "
+                                      "IP.")
+                           .arg(platform::process::VisibleText(*Host)),
                        ui::Icon::Error, ui::Ok, ui::Ok);
         return false;
     }

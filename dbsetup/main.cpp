@@ -30,16 +30,18 @@ bool HasDisplay() {
 }
 
 // Every user of the machine can read a program's arguments in /proc: the
-// password given there is blanked as soon as it has been read. Every value
-// after a "/pass" is found before any is blanked: a value blanked first
-// could be the switch that names the password (after "/db /pass", say).
-void HidePassword(int argc, char** argv) {
-    QList<int> passwords;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "/pass") == 0)
+// password given there is blanked as soon as it has been read. The switch
+// is found in the arguments as the parser reads them, so whatever it takes
+// for "/pass" is what is found here. Every value after a "/pass" is found
+// before any is blanked: a value blanked first could be the switch that
+// names the password (after "/db /pass", say).
+void HidePassword(const QStringList& arguments, char** argv) {
+    QList<qsizetype> passwords;
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == QLatin1String("/pass"))
             passwords << i + 1;
-    for (const int i : passwords)
-        std::memset(argv[i], '*', std::strlen(argv[i]));
+    for (const qsizetype i : passwords)
+        std::memset(argv[i + 1], '*', std::strlen(argv[i + 1]));
 }
 
 // SIGINT, SIGTERM and SIGHUP interrupt the run: the handler only writes
@@ -90,13 +92,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         // Stateless: a value ending part-way through a character is an
         // error too, where a decoder keeping state would wait for the rest
-        // and drop the bytes it holds.
-        QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+        // and drop the bytes it holds. A byte-order mark at the start is
+        // part of the value, not dropped: "\uFEFFkandsrv" is no account's
+        // name, and "\uFEFF/pass" no switch.
+        QStringDecoder decoder(QStringConverter::System,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         arguments << decoder(QByteArrayView(argv[i]));
         if (decoder.hasError())
             notUtf8 << i - 1;
     }
-    HidePassword(argc, argv);
+    HidePassword(arguments, argv);
 
     if (!HasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 0);

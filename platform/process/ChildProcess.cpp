@@ -3,21 +3,26 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QPointer>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/close_range.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform::process {
@@ -54,6 +59,19 @@ void KeepOnlyStandardDescriptors(int limit) {
         fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// In the child: the input opened for it (without waiting) becomes its
+// standard input, and blocks again for the program run. Only calls safe
+// after a fork.
+bool TakeInput(int input) {
+    if (input != STDIN_FILENO && dup2(input, STDIN_FILENO) < 0)
+        return false;
+    const int flags = fcntl(STDIN_FILENO, F_GETFL);
+    return flags >= 0 && fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// What result() is taken from: the end of the standard output.
+constexpr qsizetype ResultTail = 4096;
+
 // The children running now, for endAll.
 std::mutex runningMutex;
 std::vector<ChildProcess*> runningChildren;
@@ -86,6 +104,8 @@ ChildProcess::ChildProcess(QObject* parent) : QObject(parent) {}
 
 ChildProcess::~ChildProcess() {
     Forget(this);
+    if (waitingInput_ >= 0)
+        ::close(waitingInput_);
     if (process_ != nullptr) {
         process_->disconnect(this);
         if (process_->state() != QProcess::NotRunning) {
@@ -123,10 +143,48 @@ QProcess* ChildProcess::process() {
 
 void ChildProcess::start() {
     rest_.clear();
+    resultTail_.clear();
     exitCode_ = 1;
     running_ = true;
     started_ = false;
     process();
+    // The input file is opened here, with this program's rights, and never
+    // waits: the child takes it over.
+    int input = -1;
+    if (!inputFile_.isEmpty()) {
+        input = ::open(QFile::encodeName(inputFile_).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (input < 0) {
+            running_ = false;
+            emit finished(exitCode_);
+            return;
+        }
+    }
+    {
+        const std::lock_guard lock(runningMutex);
+        runningChildren.push_back(this);
+    }
+    // A named pipe nobody has opened for writing yet would read as empty:
+    // the child starts once a writer has written, or has come and gone. The
+    // wait is the event loop's, where this program's signals are handled and
+    // endAll ends it; a blocking open would hold this program where neither
+    // reaches it.
+    struct stat status {};
+    if (input >= 0 && fstat(input, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        waitingInput_ = input;
+        inputWait_ = new QSocketNotifier(input, QSocketNotifier::Read, this);
+        connect(inputWait_, &QSocketNotifier::activated, this, [this] {
+            inputWait_->setEnabled(false);
+            inputWait_->deleteLater();
+            inputWait_ = nullptr;
+            const int ready = std::exchange(waitingInput_, -1);
+            launch(ready);
+        });
+        return;
+    }
+    launch(input);
+}
+
+void ChildProcess::launch(int input) {
     process_->setProgram(program_);
     process_->setArguments(arguments_);
     if (!workingDirectory_.isEmpty())
@@ -137,12 +195,11 @@ void ChildProcess::start() {
     } else if (output_ == Output::Merged) {
         process_->setProcessChannelMode(QProcess::MergedChannels);
     } else {
-        process_->setStandardOutputFile(QProcess::nullDevice());
+        if (output_ == Output::ErrorsOnly)
+            process_->setStandardOutputFile(QProcess::nullDevice());
         process_->setReadChannel(QProcess::StandardError);
     }
-    if (!inputFile_.isEmpty())
-        process_->setStandardInputFile(inputFile_);
-    else if (!input_ && !inputFromPipe_)
+    if (!input_ && !inputFromPipe_)
         process_->setStandardInputFile(QProcess::nullDevice());
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -173,13 +230,15 @@ void ChildProcess::start() {
     // clears it. A parent already gone by then would never send it.
     const int limit = DescriptorLimit();
     const pid_t parent = getpid();
-    process_->setChildProcessModifier([account, groups, limit, parent] {
+    process_->setChildProcessModifier([account, groups, limit, parent, input] {
         setsid();
         KeepOnlyStandardDescriptors(limit);
         if (account && (setgroups(groups.size(), groups.data()) != 0 || setgid(account->gid) != 0 ||
                         setuid(account->uid) != 0))
             _exit(127);
         if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(127);
+        if (input >= 0 && !TakeInput(input))
             _exit(127);
     });
     process_->setProcessEnvironment(environment);
@@ -206,11 +265,9 @@ void ChildProcess::start() {
             process_->closeWriteChannel();
         }
     });
-    {
-        const std::lock_guard lock(runningMutex);
-        runningChildren.push_back(this);
-    }
     process_->start();
+    if (input >= 0)
+        ::close(input);
 }
 
 int ChildProcess::run() {
@@ -223,31 +280,61 @@ int ChildProcess::run() {
 }
 
 void ChildProcess::kill() {
-    if (process_ != nullptr && process_->state() != QProcess::NotRunning)
+    if (inputWait_ != nullptr)
+        abandonInput();
+    else if (process_ != nullptr && process_->state() != QProcess::NotRunning)
         process_->kill();
+}
+
+// A child still waiting for the writer of its input never starts.
+void ChildProcess::abandonInput() {
+    if (inputWait_ == nullptr)
+        return;
+    inputWait_->setEnabled(false);
+    inputWait_->deleteLater();
+    inputWait_ = nullptr;
+    ::close(std::exchange(waitingInput_, -1));
+    end(1);
 }
 
 // The child leads its session's one process group: the group goes whole.
 // The child itself is killed apart as well, in case it has not made its
 // session yet.
 void ChildProcess::endAll() {
-    const std::lock_guard lock(runningMutex);
-    for (ChildProcess* child : runningChildren) {
-        if (child->spared_)
-            continue;
-        const pid_t pid = child->process_ != nullptr && child->process_->state() != QProcess::NotRunning
-                              ? static_cast<pid_t>(child->process_->processId())
-                              : 0;
-        if (pid > 0) {
-            ::kill(-pid, SIGKILL);
-            ::kill(pid, SIGKILL);
+    // Those still waiting for their input end after the list is let go: an
+    // end is announced, and its receivers may start or delete children.
+    QList<QPointer<ChildProcess>> waiting;
+    {
+        const std::lock_guard lock(runningMutex);
+        for (ChildProcess* child : runningChildren) {
+            if (child->spared_)
+                continue;
+            if (child->inputWait_ != nullptr) {
+                waiting << child;
+                continue;
+            }
+            const pid_t pid = child->process_ != nullptr && child->process_->state() != QProcess::NotRunning
+                                  ? static_cast<pid_t>(child->process_->processId())
+                                  : 0;
+            if (pid > 0) {
+                ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+            }
         }
     }
+    for (const QPointer<ChildProcess>& child : waiting)
+        if (child)
+            child->abandonInput();
 }
 
 void ChildProcess::readOutput() {
     if (process_ == nullptr)
         return;
+    if (output_ == Output::ErrorsAndResult && !outputReader_) {
+        resultTail_ += process_->readAllStandardOutput();
+        if (resultTail_.size() > ResultTail)
+            resultTail_.remove(0, resultTail_.size() - ResultTail);
+    }
     rest_ += output_ == Output::Merged && !outputReader_ ? process_->readAllStandardOutput()
                                                          : process_->readAllStandardError();
     qsizetype from = 0;
@@ -255,6 +342,13 @@ void ChildProcess::readOutput() {
         emit line(LineOf(rest_.mid(from, end - from)));
     }
     rest_.remove(0, from);
+}
+
+QString ChildProcess::result() const {
+    QByteArray text = resultTail_;
+    if (text.endsWith('\n'))
+        text.chop(1);
+    return LineOf(text.mid(text.lastIndexOf('\n') + 1));
 }
 
 // The process object is let go before the end is announced, so a receiver

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 class QProcess;
+class QSocketNotifier;
 
 namespace platform::process {
 
@@ -46,7 +47,7 @@ QString VisibleText(const QString& text);
 class ChildProcess : public QObject {
     Q_OBJECT
 public:
-    enum class Output { Merged, ErrorsOnly };
+    enum class Output { Merged, ErrorsOnly, ErrorsAndResult };
 
     explicit ChildProcess(QObject* parent = nullptr);
     // A child still running is killed: nobody would read its output.
@@ -56,13 +57,17 @@ public:
     void setPassword(const QString& password) { password_ = password; }
     void setInput(const QByteArray& input) { input_ = input; }
     // Opened by this program as it starts the child, so the child needs no
-    // right to the file; a file that cannot be opened fails the start.
+    // right to the file; a file that cannot be opened fails the start. A
+    // named pipe nobody writes to yet never holds this program: the child
+    // waits for its writer before its program runs.
     void setInputFile(const QString& path) { inputFile_ = path; }
     void setWorkingDirectory(const QString& folder) { workingDirectory_ = folder; }
     // A variable of the child's environment set to the value, or removed
     // when the value is null.
     void setVariable(const QString& name, const QString& value) { variables_.append({name, value}); }
     // ErrorsOnly discards the standard output and reads the standard error.
+    // ErrorsAndResult reads the standard error alike and keeps the end of
+    // the standard output, whose last line result() gives.
     void setOutput(Output output) { output_ = output; }
     // The standard output goes to the reader's standard input through a pipe
     // between the two, as in a shell's "a | b"; the standard error is read
@@ -93,6 +98,9 @@ public:
     bool started() const { return started_; }
     // 1 while nothing has ended, then the exit code.
     int exitCode() const { return exitCode_; }
+    // With ErrorsAndResult: the last line of the standard output so far,
+    // without its line end (at most its last 4096 bytes).
+    QString result() const;
 
     // Starts a program this program does not wait for and may outlive (a
     // viewer opened for the operator): from an argument vector, found on the
@@ -116,6 +124,9 @@ private:
     // The process object, made before the start when a writer piped into
     // this child needs it first.
     QProcess* process();
+    // Starts the process itself, its input (or -1) open.
+    void launch(int input);
+    void abandonInput();
     void readOutput();
     void end(int exitCode);
 
@@ -139,7 +150,11 @@ private:
     std::optional<Account> account_;
 
     QProcess* process_ = nullptr;
+    // While the input, a named pipe, waits for its writer.
+    QSocketNotifier* inputWait_ = nullptr;
+    int waitingInput_ = -1;
     QByteArray rest_;
+    QByteArray resultTail_;
     bool running_ = false;
     bool started_ = false;
     int exitCode_ = 1;

@@ -135,6 +135,10 @@ DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watc
         switches << "/installdir" << QString::fromStdString(install().string());
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The password's return has a deadline of a minute: a test-sized one,
+    // unless the test sets its own.
+    if (!environment.contains("KANDOR_DBSETUP_RETURN_SECONDS"))
+        environment.insert("KANDOR_DBSETUP_RETURN_SECONDS", "20");
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");
@@ -142,6 +146,7 @@ DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watc
     program.setWorkingDirectory(QString::fromStdString(work_.string()));
     program.start(QString::fromStdString(program_.empty() ? DbsetupProgramPath() : program_), switches);
     Result result;
+    output_.clear();
     if (!program.waitForStarted(10000))
         return result;
     // An installer that waits on something that never comes is killed
@@ -158,15 +163,21 @@ DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watc
             ADD_FAILURE() << "dbsetup still ran after " << kRunCapMs / 1000 << " s";
             break;
         }
+        output_ += program.readAllStandardOutput();
         if (!watch.isEmpty())
             WatchArguments(program.processId(), watch, result.argumentsWithSecret);
         if (during)
             during(static_cast<pid_t>(program.processId()));
     }
     result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    result.log = Lines(program.readAllStandardOutput());
+    output_ += program.readAllStandardOutput();
+    result.log = Lines(output_);
     result.messages = Lines(program.readAllStandardError()).filter(QStringLiteral(" ["));
     return result;
+}
+
+QStringList DbsetupRun::LogSoFar() const {
+    return Lines(output_);
 }
 
 void DbsetupRun::RegisterMarker(const std::string& name) {

@@ -79,6 +79,9 @@ protected:
     Result Run(QStringList switches, const QStringList& watch = {},
                const std::function<void(pid_t)>& during = {});
 
+    // The log a run has written so far, for a during callback.
+    QStringList LogSoFar() const;
+
     // A service record in the registry's service folder, as the package
     // that installs the desk's server leaves it.
     void RegisterMarker(const std::string& name);
@@ -108,4 +111,6 @@ protected:
     // arguments QProcess cannot pass); empty: the installer itself.
     std::string program_;
     std::string account_ = "postgres";
+    // The standard output of the run under way.
+    QByteArray output_;
 };

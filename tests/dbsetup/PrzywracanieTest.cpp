@@ -10,10 +10,13 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -44,6 +47,13 @@ const std::string kDump =
     "SELECT pg_catalog.set_config('search_path', '', false);\n"
     "CREATE TABLE public.administratorzy (id integer PRIMARY KEY, nazwa text);\n"
     "INSERT INTO public.administratorzy VALUES (1, 'Portier'), (2, 'Zażółć');\n";
+
+// Whether the log says "Ok" for the carry-over; the installation's own
+// steps before it say "Ok" each.
+bool CarryOverSaysOk(const QStringList& log) {
+    const qsizetype start = log.indexOf("Przywracam dane w nowej bazie danych systemu Kandoro");
+    return start >= 0 && log.indexOf("Ok", start) > start;
+}
 
 } // namespace
 
@@ -83,7 +93,11 @@ TEST_F(CarryOver, OnlyTheRoleNamedTheRestTakesDefaultsAndIsWrittenBack) {
     // The role, made with a password for the load alone, gets its own back.
     EXPECT_TRUE(run.log.value(load + 1).contains("ALTER ROLE \"Stary Kandor\" PASSWORD '***'"))
         << run.log.join('\n').toStdString();
-    EXPECT_EQ(run.log.value(load + 2), "Ok") << "a clean load";
+    // Then the role logs in with it over TCP, as the desk will, before Ok.
+    EXPECT_TRUE(run.log.value(load + 2).contains(" -U \"Stary Kandor\" ") &&
+                run.log.value(load + 2).endsWith("<<< SELECT 1;"))
+        << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.value(load + 3), "Ok") << "a clean load";
 
     EXPECT_TRUE(CanLogIn("Stary Kandor", "tarnelis")) << "the role, quoted as it is named, with its password";
     EXPECT_EQ(Scalar("Stary Kandor", "tarnelis", "postgres", "SELECT string_agg(nazwa, ',' ORDER BY id) FROM administratorzy"),
@@ -284,7 +298,7 @@ TEST_F(CarryOver, NoChildCanAskAndInitdbGetsNoPassword) {
     EXPECT_EQ(ids[1].str(), ids[2].str()) << "a session of its own, without a controlling terminal";
 
     const QStringList psql = run.log.filter(QRegularExpression("/psql "));
-    EXPECT_EQ(psql.size(), 4) << run.log.join('\n').toStdString();
+    EXPECT_EQ(psql.size(), 5) << run.log.join('\n').toStdString();
     for (const QString& line : psql)
         EXPECT_TRUE(line.contains(" -w ")) << line.toStdString();
 
@@ -522,6 +536,303 @@ TEST_F(CarryOver, APasswordsReturnBlockedByAnotherSessionEndsAndSaysSo) {
     EXPECT_FALSE(run.messages.filter("nie została poprawnie").isEmpty()) << run.messages.join('\n').toStdString();
 }
 
+// The password's return runs as the server's superuser in "postgres", where
+// a dump loaded by a superuser may have made functions of its own, even put
+// one in place of the server's. No signal ends the return, so nothing the
+// dump made may hold it: a function of the dump's own schema never runs in
+// it, and whatever a dump did to the server's own, the run ends in time and
+// says so when the role is left without its password.
+TEST_F(CarryOver, NothingADumpMadeHoldsThePasswordsReturn) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    struct Case {
+        const char* name;
+        std::string function;
+        bool givenBack;
+    };
+    const Case cases[] = {
+        {"a function of the public schema taking the arguments as the return writes them",
+         "CREATE FUNCTION public.pg_terminate_backend(integer, integer) RETURNS boolean LANGUAGE sql "
+         "AS 'SELECT pg_catalog.pg_sleep(600) IS NULL';",
+         true},
+        {"the server's own function replaced",
+         "CREATE OR REPLACE FUNCTION pg_catalog.pg_terminate_backend(pid integer, timeout bigint DEFAULT 0) "
+         "RETURNS boolean LANGUAGE sql AS 'SELECT pg_catalog.pg_sleep(600) IS NULL';",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The statement it sleeps in names the case: the first case's
+        // session may still sleep when the second begins.
+        const std::string sleep = "SELECT pg_sleep(20), " + std::to_string(&c - cases) + ";";
+        WriteFile(desktop() / "kandor_backup.pdb", kDump + c.function + "\n" + sleep + "\n");
+        bool sent = false;
+        QElapsedTimer since;
+        const Result run = Run({}, {}, [&](pid_t installer) {
+            if (!sent && Scalar("postgres", "tarnelis", "postgres", SessionsRunning(sleep)) == "1") {
+                ::kill(installer, SIGTERM);
+                sent = true;
+                since.start();
+            }
+            // A return held by the dump's function would wait its ten
+            // minutes: a minute is far more than any return takes.
+            if (sent && since.elapsed() > 60000)
+                ::kill(installer, SIGKILL);
+        });
+        ASSERT_TRUE(sent) << "the load never slept\n" << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.exitCode, 128 + SIGTERM) << "the return still ran a minute after the signal\n"
+                                               << run.log.join('\n').toStdString();
+        if (c.givenBack)
+            EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
+        else if (!CanLogIn("kandor", "vemtis"))
+            EXPECT_FALSE(run.messages.filter("nie została poprawnie").isEmpty())
+                << "a role left without its password is a failed carry-over\n" << run.messages.join('\n').toStdString();
+    }
+}
+
+// The sessions the return ends are the load's: a desk already working with
+// the role's password on the installed server, when a later run carries
+// the older data over again, keeps its connection and the work in it.
+TEST_F(CarryOver, ACarryOverEndsNoSessionOfTheDesk) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    const Result first = Run({});
+    ASSERT_EQ(first.exitCode, 0) << first.log.join('\n').toStdString();
+    PGconn* desk = PQconnectdb(Conninfo("kandor", "vemtis").c_str());
+    ASSERT_EQ(PQstatus(desk), CONNECTION_OK) << PQerrorMessage(desk);
+    PQclear(PQexec(desk, "BEGIN; INSERT INTO public.administratorzy VALUES (10, 'Dyżurny');"));
+    const Result again = Run({});
+    PGresult* committed = PQexec(desk, "COMMIT");
+    EXPECT_EQ(PQresultStatus(committed), PGRES_COMMAND_OK)
+        << PQerrorMessage(desk) << again.log.join('\n').toStdString();
+    PQclear(committed);
+    PQfinish(desk);
+    EXPECT_EQ(Scalar("kandor", "vemtis", "postgres", "SELECT count(*) FROM administratorzy WHERE id = 10"), "1");
+    EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << again.log.join('\n').toStdString();
+}
+
+namespace {
+
+// What a program of the server's account could put in place of the server's
+// socket: it takes every login, and answers every query "done", or never.
+class StandInServer {
+public:
+    StandInServer(const fs::path& socket, bool answers) : answers_(answers) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 8) != 0 || ::chmod(socket.c_str(), 0777) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0)
+            return;
+        ready_ = true;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~StandInServer() {
+        if (thread_.joinable()) {
+            [[maybe_unused]] const auto written = ::write(stop_[1], "x", 1);
+            thread_.join();
+        }
+        for (const int fd : {listener_, stop_[0], stop_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    StandInServer(const StandInServer&) = delete;
+    StandInServer& operator=(const StandInServer&) = delete;
+
+    bool ready() const { return ready_; }
+    int queries() const { return queries_; }
+
+private:
+    // Waits for the descriptor to be readable; false once the test ends.
+    bool Wait(int fd) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0)
+            if (errno != EINTR)
+                return false;
+        return !(fds[1].revents & POLLIN);
+    }
+    bool Read(int fd, char* data, size_t size) {
+        for (size_t got = 0; got < size;) {
+            if (!Wait(fd))
+                return false;
+            const ssize_t n = ::read(fd, data + got, size - got);
+            if (n <= 0)
+                return false;
+            got += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    static void Send(int fd, char type, const std::string& body) {
+        std::string message(1, type);
+        const uint32_t length = htonl(static_cast<uint32_t>(body.size() + 4));
+        message.append(reinterpret_cast<const char*>(&length), 4);
+        message += body;
+        [[maybe_unused]] const auto written = ::write(fd, message.data(), message.size());
+    }
+    // One client: its startup (refusing encryption), a login without a
+    // password, then its queries until it goes.
+    void Talk(int fd) {
+        for (;;) {
+            uint32_t length = 0;
+            if (!Read(fd, reinterpret_cast<char*>(&length), 4) || ntohl(length) < 8 || ntohl(length) > 10000)
+                return;
+            std::string body(ntohl(length) - 4, '\0');
+            if (!Read(fd, body.data(), body.size()))
+                return;
+            if (body.compare(0, 4, std::string("\x04\xd2\x16\x2f", 4)) == 0 ||
+                body.compare(0, 4, std::string("\x04\xd2\x16\x30", 4)) == 0) {
+                [[maybe_unused]] const auto written = ::write(fd, "N", 1);
+                continue;
+            }
+            break;
+        }
+        Send(fd, 'R', std::string(4, '\0'));
+        for (const auto& [name, value] : {std::pair{"server_version", "15.0"}, {"server_encoding", "UTF8"},
+                                          {"client_encoding", "UTF8"}, {"standard_conforming_strings", "on"},
+                                          {"integer_datetimes", "on"}, {"DateStyle", "ISO, MDY"}})
+            Send(fd, 'S', std::string(name) + '\0' + value + '\0');
+        Send(fd, 'K', std::string(8, '\1'));
+        Send(fd, 'Z', "I");
+        for (;;) {
+            char type = 0;
+            uint32_t length = 0;
+            if (!Read(fd, &type, 1) || !Read(fd, reinterpret_cast<char*>(&length), 4) || ntohl(length) < 4 ||
+                ntohl(length) > 1000000)
+                return;
+            std::string body(ntohl(length) - 4, '\0');
+            if (!Read(fd, body.data(), body.size()) || type == 'X')
+                return;
+            if (type != 'Q')
+                continue;
+            ++queries_;
+            if (!answers_)
+                continue;
+            Send(fd, 'C', std::string("done") + '\0');
+            Send(fd, 'Z', "I");
+        }
+    }
+    void Serve() {
+        while (Wait(listener_)) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            Talk(client);
+            ::close(client);
+        }
+    }
+
+    bool answers_;
+    bool ready_ = false;
+    int listener_ = -1;
+    int stop_[2] = {-1, -1};
+    std::atomic<int> queries_{0};
+    std::thread thread_;
+};
+
+} // namespace
+
+// The server's account can put anything in place of its socket, where the
+// superuser's return goes: a stand-in that never answers holds the return
+// no longer than its deadline, and one that says "done" to every statement
+// never makes the run say Ok; either way the role, which never got its
+// password back, is reported so.
+TEST_F(CarryOver, AReturnOnlyAStandInAnswersEndsInItsTimeAndIsNoOk) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const ScopedVariable deadline("KANDOR_DBSETUP_RETURN_SECONDS", "3");
+    const fs::path socket = install() / "sockets" / (".s.PGSQL." + std::to_string(port()));
+    const fs::path aside = install() / "sockets" / "serwer";
+    struct Case {
+        const char* name;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"a stand-in that never answers", false},
+        {"a stand-in that says done", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sleep = std::string("SELECT pg_sleep(2), '") + c.name + "';";
+        WriteFile(desktop() / "kandor_backup.pdb", kDump + sleep + "\n");
+        std::optional<StandInServer> standIn;
+        QElapsedTimer since;
+        const Result run = Run({}, {}, [&](pid_t installer) {
+            if (!standIn && Scalar("postgres", "tarnelis", "postgres", SessionsRunning(sleep)) == "1") {
+                fs::rename(socket, aside);
+                standIn.emplace(socket, c.answers);
+                since.start();
+            }
+            // A return held for ever is ended here, so the test fails
+            // rather than hangs.
+            if (standIn && since.elapsed() > 60000)
+                ::kill(installer, SIGKILL);
+        });
+        const bool answered = standIn && standIn->queries() > 0;
+        standIn.reset();
+        std::error_code gone;
+        fs::remove(socket, gone);
+        fs::rename(aside, socket, gone);
+        ASSERT_TRUE(answered) << "the return never reached the stand-in\n" << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
+        EXPECT_FALSE(CarryOverSaysOk(run.log)) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.log.filter("hasło nie zostało przywrócone").size(), 1) << run.log.join('\n').toStdString();
+        if (!c.answers)
+            EXPECT_EQ(run.log.filter("nie skończyło się w ciągu 3 s").size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_FALSE(run.messages.filter("nie została poprawnie").isEmpty()) << run.messages.join('\n').toStdString();
+        EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}}));
+    }
+}
+
+// A dump that is a FIFO nobody writes to waits for its writer where a
+// signal ends the wait: the run is interrupted as at any step, and the
+// role gets its password back.
+TEST_F(CarryOver, ADumpFifoNobodyWritesToEndsAtASignal) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    ASSERT_EQ(mkfifo((desktop() / "kandor_backup.pdb").c_str(), 0600), 0) << strerror(errno);
+    bool sent = false;
+    QElapsedTimer since;
+    const Result run = Run({}, {}, [&](pid_t installer) {
+        if (!sent && !LogSoFar().filter(" -f - ").isEmpty()) {
+            ::kill(installer, SIGTERM);
+            sent = true;
+            since.start();
+        }
+        if (sent && since.elapsed() > 30000)
+            ::kill(installer, SIGKILL);
+    });
+    ASSERT_TRUE(sent) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.log.join('\n').toStdString();
+    EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
+}
+
+// A dump from which no statement was loaded is no carried-over copy: the
+// run says so and writes nothing back.
+TEST_F(CarryOver, ADumpWithNoStatementIsNoCarriedOverCopy) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const fs::path dump = desktop() / "kandor_backup.pdb";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"an empty file", [&] { WriteFile(dump, ""); }},
+        {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", dump); }},
+        {"comments and blank lines", [&] { WriteFile(dump, "-- kopia\n\n   \n-- koniec\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dump);
+        c.make();
+        const Result run = Run({});
+        EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
+        EXPECT_FALSE(CarryOverSaysOk(run.log)) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.log.filter("nie zawiera żadnego polecenia").size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.messages, QStringList{"Kandoro: Kopia bazy systemu Kandoro nie została poprawnie przywócona. "
+                                            "Przywróć kopię ręcznie w programie administracyjnym. [OK]"});
+        EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}}));
+        EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
+    }
+}
+
 // Without root, psql, its "\!" shell and the installer are one user, who
 // holds /pass already: when the registry names the server's superuser, the
 // load logs in with /pass, so a run killed outright while loading leaves
@@ -637,6 +948,9 @@ TEST_F(CarryOver, AServerThatNeverAnswersEndsTheLoadAsAFailure) {
     ASSERT_EQ(inet_pton(AF_INET, "127.0.0.2", &address.sin_addr), 1);
     ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << strerror(errno);
     ASSERT_EQ(listen(silent, 16), 0);
+    // The login check after the return meets the same silence: a short
+    // deadline ends it.
+    const ScopedVariable deadline("KANDOR_DBSETUP_RETURN_SECONDS", "5");
     const Result run = Run({"/host", "127.0.0.2"});
     close(silent);
     EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
@@ -645,6 +959,9 @@ TEST_F(CarryOver, AServerThatNeverAnswersEndsTheLoadAsAFailure) {
         << run.messages[0].toStdString();
     EXPECT_EQ(run.log.filter("timeout expired").size(), 2)
         << "the database's creation and the load gave up: " << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter("Sprawdzanie logowania roli „kandor” nie skończyło się w ciągu 5 s").size(), 1)
+        << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter("hasło nie zostało przywrócone").size(), 1) << "the desk could not log in there";
     EXPECT_TRUE(CanLogIn("postgres", "tarnelis")) << "the server itself was installed";
     EXPECT_TRUE(CanLogIn("kandor", "tarnelis")) << "the role has its password, though no load reached it";
     EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}}));

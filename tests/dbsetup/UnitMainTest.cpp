@@ -69,6 +69,60 @@ TEST(ParseSwitches, PairsCaseAndDefaults) {
     }
 }
 
+// psql reads a host that begins with "/" as a socket folder, one with a
+// comma as a list of hosts, and an empty one as the default socket folder,
+// where the load holding its one-time password would talk to whatever
+// listens there; a password that is empty leaves the superuser none that
+// TCP takes. Such values are refused before anything is made.
+TEST(ParseSwitches, AHostIsANameOrAnAddressAndThePasswordIsNotEmpty) {
+    TestApplication();
+    struct Case {
+        QStringList arguments;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"/host", "localhost"}, true},
+        {{"/host", "db-1.osiedle.example"}, true},
+        {{"/host", "db.example."}, true},
+        {{"/host", "127.0.0.1"}, true},
+        {{"/host", "::1"}, true},
+        {{"/host", "fe80::2a0:c9ff:fe14:5b2"}, true},
+        {{"/host", QString(63, 'a') + "." + QString(63, 'b')}, true},
+        {{"/host", ""}, false},
+        {{"/host", "/tmp"}, false},
+        {{"/host", "/run/postgresql"}, false},
+        {{"/host", "127.0.0.1,127.0.0.2"}, false},
+        {{"/host", "serwer bazy"}, false},
+        {{"/host", "-serwer"}, false},
+        {{"/host", "serwer-"}, false},
+        {{"/host", "a..b"}, false},
+        {{"/host", ".a"}, false},
+        {{"/host", "[::1]"}, false},
+        {{"/host", "localhost:5432"}, false},
+        {{"/host", "fe80::1%eth0"}, false},
+        {{"/host", "host=127.0.0.2"}, false},
+        {{"/host", "serwer_bazy"}, false},
+        {{"/host", "bąk.pl"}, false},
+        {{"/host", QChar(0xFEFF) + QStringLiteral("localhost")}, false},
+        {{"/host", "local\nhost"}, false},
+        {{"/host", "localhost\n"}, false},
+        {{"/host", QString(64, 'a') + ".pl"}, false},
+        {{"/host", QString(63, 'a') + "." + QString(63, 'b') + "." + QString(63, 'c') + "." + QString(61, 'd')}, true},
+        {{"/host", QString(63, 'a') + "." + QString(63, 'b') + "." + QString(63, 'c') + "." + QString(62, 'd')}, false},
+        {{"/pass", ""}, false},
+        {{"/pass", " "}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        ScriptedDialogs dialogs;
+        TFormMain form(c.arguments);
+        EXPECT_EQ(form.ParseSwitches(), c.ok);
+        ASSERT_EQ(dialogs.messages.size(), c.ok ? 0u : 1u);
+        if (!c.ok)
+            EXPECT_TRUE(dialogs.messages[0].text.contains(c.arguments[0])) << dialogs.messages[0].text.toStdString();
+    }
+}
+
 TEST(TFormMain, InvalidSwitchesRestInTheFailureStateAndOnlyThenClose) {
     TestApplication();
     ScriptedDialogs dialogs;
@@ -134,6 +188,7 @@ TEST_F(DbsetupRun, ValuesThatAreNotUtf8AreRefusedBeforeAnythingIsMade) {
     const Case cases[] = {
         {"a folder in ISO 8859-2", "/installdir", folder + "/pg\\261sql", QString::fromStdString(folder) + "/pg\uFFFDsql"},
         {"a password in ISO 8859-2", "/pass", "has\\263o", ""},
+        {"a host in ISO 8859-2", "/host", "serw\\263r", ""},
         // A value ending part-way through a character: read on its own it
         // would lose the byte, not keep it as U+FFFD.
         {"a password ending in a 2-byte lead", "/pass", "tajne\\303", ""},
@@ -205,6 +260,36 @@ TEST_F(DbsetupRun, ThePasswordTakenIsBlankedInTheInstallersCommandLine) {
     EXPECT_NE(seen.find(std::string(secret.toUtf8().size(), '*')), std::string::npos) << seen;
 }
 
+// A byte-order mark is part of the value it starts: no account is made
+// without it, and a switch it starts is no switch, so the value after it is
+// never taken as the password the blanking would miss.
+TEST_F(DbsetupRun, AByteOrderMarkIsPartOfTheValueItStarts) {
+    const QString mark = QStringLiteral("\uFEFF");
+    const std::string account = "kandsrv" + std::to_string(getpid() % 100000);
+    platform::service::RemoveAccount(account);
+    struct Case {
+        const char* name;
+        QStringList switches;
+        QString message;
+    };
+    const Case cases[] = {
+        {"before the account", {"/user", mark + QString::fromStdString(account)}, "/user"},
+        {"before the switch of the password", {mark + "/pass", "Tajne-z-BOM 7"}, "Nieprawidłowe przełączniki"},
+        {"before the host", {"/host", mark + "localhost"}, "/host"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result run = Run(c.switches);
+        EXPECT_EQ(run.exitCode, 1) << run.log.join('\n').toStdString();
+        ASSERT_EQ(run.messages.size(), 1) << run.messages.join('\n').toStdString();
+        EXPECT_TRUE(run.messages[0].contains(c.message)) << run.messages[0].toStdString();
+        EXPECT_FALSE(platform::service::FindAccount(account));
+        EXPECT_FALSE(std::filesystem::exists(install() / "data"));
+        EXPECT_FALSE(platform::service::Services::Local()->exists("Kandoro Database"));
+        platform::service::RemoveAccount(account);
+    }
+}
+
 // A name that the account, initdb, the server or its service cannot take as
 // it stands is refused before anything is made, the message naming it with
 // its control characters shown; any other is taken as exactly that name.
@@ -233,6 +318,7 @@ TEST_F(DbsetupRun, NamesAreRefusedBeforeAnythingIsMadeOrTakenAsTheyStand) {
         {"a leading dash in the account", "/user", "-kandor", "-kandor"},
         {"a blank in the account", "/user", "kan dor", "kan dor"},
         {"a path in the account", "/user", "../kandor", "../kandor"},
+        {"a line end closing the account", "/user", "kandor\n", "kandor\u240a"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);

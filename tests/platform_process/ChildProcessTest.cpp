@@ -5,16 +5,21 @@
 #include <QStringList>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/process/ChildProcess.h"
@@ -265,6 +270,63 @@ TEST(ChildProcess, ASessionOfItsOwnAndInputFromAFileOnlyThisProgramOpens) {
     missing.setInputFile(QStringLiteral("/nie/ma/takiego/pliku"));
     EXPECT_EQ(RunScript(missing, "cat").code, 1);
     EXPECT_FALSE(missing.started());
+}
+
+// A named pipe nobody writes yet holds only the child, never this program,
+// whose event loop and signals go on: the child waits for a writer and then
+// reads all it writes, or ends with every other child when this program is
+// interrupted.
+TEST(ChildProcess, InputFromANamedPipeNobodyWritesHoldsOnlyTheChild) {
+    App();
+    std::string folder = "/tmp/kandor-fifo-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    const std::string fifo = folder + "/wejscie";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "interrupted" : "a writer comes");
+        ChildProcess child;
+        child.setInputFile(QString::fromStdString(fifo));
+        child.setProgram(QStringLiteral("/bin/cat"), {});
+        QStringList lines;
+        QObject::connect(&child, &ChildProcess::line, [&lines](const QString& line) { lines << line; });
+        // Were the start to wait for a writer, this one lets it go after a
+        // while, so the test fails rather than hangs.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool returned = false, released = false;
+        std::thread guard([&] {
+            std::unique_lock lock(mutex);
+            if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return returned; })) {
+                released = true;
+                const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (release >= 0)
+                    ::close(release);
+            }
+        });
+        child.start();
+        {
+            const std::lock_guard lock(mutex);
+            returned = true;
+        }
+        changed.notify_all();
+        guard.join();
+        ASSERT_FALSE(released) << "the start waited for a writer";
+        ASSERT_TRUE(child.running());
+        if (interrupted) {
+            ChildProcess::endAll();
+            ASSERT_TRUE(PumpUntil([&] { return !child.running(); }));
+            EXPECT_NE(child.exitCode(), 0);
+            continue;
+        }
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, "z kolejki\n", 10), 10);
+        ::close(writer);
+        ASSERT_TRUE(PumpUntil([&] { return !child.running(); }));
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_EQ(lines, QStringList{"z kolejki"});
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // Whatever this program holds without the close-on-exec mark (a socket a
