@@ -138,7 +138,7 @@ DbsetupRun::Result DbsetupRun::Run(QStringList switches, const QStringList& watc
     // The password's return has a deadline of a minute: a test-sized one,
     // unless the test sets its own.
     if (!environment.contains("KANDOR_DBSETUP_RETURN_SECONDS"))
-        environment.insert("KANDOR_DBSETUP_RETURN_SECONDS", "20");
+        environment.insert("KANDOR_DBSETUP_RETURN_SECONDS", "12");
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");
