@@ -487,32 +487,37 @@ TEST_F(HttpsServerTest, AResidentWhoseRequestIsUnderWayKeepsItsPlaceBeforeClient
     auto o = options();
     o.maxConnections = 8;
     o.maxConnectionsPerAddress = 8;
+    // Shared with the server, which the clients that read nothing keep
+    // busy until the fixture stops it.
+    struct Gate {
+        std::atomic<std::size_t> readWhole{0};
+        std::mutex lock;
+        std::condition_variable changed;
+        bool released = false;
+    };
+    const auto gate = std::make_shared<Gate>();
     // Asked of every request read whole.
-    std::atomic<std::size_t> readWhole{0};
-    o.owner = [&](const HttpsRequest&) {
-        ++readWhole;
+    o.owner = [gate](const HttpsRequest&) {
+        ++gate->readWhole;
         return std::string();
     };
-    std::mutex lock;
-    std::condition_variable changed;
-    bool released = false;
-    ASSERT_TRUE(server.start(o, [&](const HttpsRequest& request, HttpsResponse& response) {
-        std::unique_lock guard(lock);
+    ASSERT_TRUE(server.start(o, [gate](const HttpsRequest& request, HttpsResponse& response) {
+        std::unique_lock guard(gate->lock);
         if (request.remoteAddress != "127.0.0.10")
-            changed.wait_for(guard, 20s, [&] { return released; });
+            gate->changed.wait_for(guard, 20s, [&] { return gate->released; });
         response.status = 201;
     })) << server.error();
     std::vector<std::unique_ptr<TlsTestClient>> unread;
     for (int a = 2; a <= 8; ++a)
         unread.push_back(readingNothing("127.0.0." + std::to_string(a)));
-    ASSERT_TRUE(PollUntil([] {}, [&] { return readWhole >= unread.size(); }, 10s, 5ms));
+    ASSERT_TRUE(PollUntil([] {}, [&] { return gate->readWhole >= unread.size(); }, 10s, 5ms));
     std::optional<ReconnectingIdleClients> idle;
     EXPECT_EQ(residentWhileAClientComes(Put, [&] {
         idle.emplace(server.port(), std::vector<std::string>{"127.0.0.9"}, 1);
         const bool held = heldFrom("127.0.0.9");
-        std::lock_guard guard(lock);
-        released = true;
-        changed.notify_all();
+        std::lock_guard guard(gate->lock);
+        gate->released = true;
+        gate->changed.notify_all();
         return held;
     }), 201);
 }
