@@ -57,6 +57,8 @@
 // phone's PUT and the lately accepted resident's every second, each to be
 // answered {"status":1} within 2 s; the checks of the user's texts the
 // cloud received per second are counted.
+// In JedenTokenBezPrzerwy, SasiadZaRouterem and JedenUzytkownik32Tokeny the
+// cloud has accepted each client's token once before the clients start.
 //
 // Every client runs on a thread of its own: the main thread only runs the
 // event loop, as the desk's does. The fake cloud and the clients live in
@@ -750,12 +752,11 @@ int UserOfToken(const std::string& token) {
     return lower == "token-klienta" ? ClientUser : 0;
 }
 
-
-// Clients asking without pause for a device that opens nothing (each
-// request a check and an answer), beside a new phone's PUT every second and
-// the lately accepted resident's, against a cloud that takes 0.3 s a check;
-// the checks of the tokens of the counted user the cloud received per
-// second are counted.
+// Clients with tokens the cloud has accepted, asking without pause for a
+// device that opens nothing (each request a check and an answer), beside a
+// new phone's PUT every second and the lately accepted resident's, against
+// a cloud that takes 0.3 s a check; the checks of the tokens of the counted
+// user the cloud received per second are counted.
 class AskingBesideTheResidents : public Abuse {
 public:
     explicit AskingBesideTheResidents(int countedUser) : countedUser_(countedUser) {}
@@ -763,10 +764,23 @@ public:
     void Start(const Desk& desk) override {
         desk_ = std::make_unique<Desk>(desk);
         desk.cloud.nameUsers(UserOfToken);
+        const std::vector<Asking> asking = Clients();
+        // Each token once, before the cloud slows down; the device the
+        // estate does not have is an error only an accepted token is told.
+        for (const Asking& a : asking) {
+            TlsTestClient client(desk.port);
+            if (client.handshake())
+                client.exchange("PUT " + std::string(NothingOpens) +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + a.token +
+                                "\r\nContent-Length: 0\r\n\r\n");
+        }
         desk.cloud.delay(300ms);
         checksBefore_ = CountedChecks();
         began_ = Clock::now();
-        StartClients(desk.port);
+        for (const Asking& a : asking)
+            clients_.push_back(std::make_unique<AskingWithoutPause>(desk.port, a.addresses, a.perAddress, NothingOpens,
+                                                                    a.token));
+        StartOthers(desk.port);
         newPhone_ = std::make_unique<ResidentEverySecond>(desk.port, "nowy_");
         resident_ = std::make_unique<ResidentEverySecond>(desk.port);
     }
@@ -797,13 +811,20 @@ public:
     }
 
 protected:
-    static constexpr const char* NothingOpens = "/device/control?idUserDevice=999999&action=open";
-    virtual void StartClients(int port) = 0;
+    // Connections from each address, all asking with the token.
+    struct Asking {
+        std::vector<std::string> addresses;
+        int perAddress;
+        std::string token;
+    };
+    virtual std::vector<Asking> Clients() const = 0;
+    // Whoever else the case adds, and their end.
+    virtual void StartOthers(int) {}
     virtual void StopResidents() {}
 
-    std::vector<std::unique_ptr<AskingWithoutPause>> clients_;
-
 private:
+    static constexpr const char* NothingOpens = "/device/control?idUserDevice=999999&action=open";
+
     std::size_t CountedChecks() const {
         std::size_t checks = 0;
         for (const FakeCloud::Request& r : desk_->cloud.requests("/facility/getUserFromToken"))
@@ -813,6 +834,7 @@ private:
     }
 
     const int countedUser_;
+    std::vector<std::unique_ptr<AskingWithoutPause>> clients_;
     std::unique_ptr<Desk> desk_;
     std::unique_ptr<ResidentEverySecond> newPhone_;
     std::unique_ptr<ResidentEverySecond> resident_;
@@ -833,10 +855,8 @@ public:
     ~OneTokenWithoutPause() override { Stop(); }
 
 private:
-    void StartClients(int port) override {
-        clients_.push_back(std::make_unique<AskingWithoutPause>(
-            port, std::vector<std::string>{"127.0.2.2", "127.0.2.3", "127.0.2.4", "127.0.2.5"}, 3, NothingOpens,
-            "token-klienta"));
+    std::vector<Asking> Clients() const override {
+        return {{{"127.0.2.2", "127.0.2.3", "127.0.2.4", "127.0.2.5"}, 3, "token-klienta"}};
     }
 };
 
@@ -860,14 +880,13 @@ public:
 private:
     static constexpr const char* Household = "127.0.3.2";
 
-    void StartClients(int port) override {
-        clients_.push_back(
-            std::make_unique<AskingWithoutPause>(port, std::vector<std::string>{Household}, 3, NothingOpens,
-                                                 "token-telefonu"));
+    std::vector<Asking> Clients() const override {
+        std::vector<Asking> asking = {{{Household}, 3, "token-telefonu"}};
         for (int i = 1; i <= 3; ++i)
-            clients_.push_back(std::make_unique<AskingWithoutPause>(
-                port, std::vector<std::string>{"127.0.3." + std::to_string(2 + i)}, 3, NothingOpens,
-                "token-zajety-" + std::to_string(i)));
+            asking.push_back({{"127.0.3." + std::to_string(2 + i)}, 3, "token-zajety-" + std::to_string(i)});
+        return asking;
+    }
+    void StartOthers(int port) override {
         neighbour_ = std::make_unique<ResidentEverySecond>(port, "sasiad_", Household, "token-sasiada");
     }
     void StopResidents() override { neighbour_->Stop(); }
@@ -888,17 +907,17 @@ public:
     ~OneUsersTokens() override { Stop(); }
 
 private:
-    void StartClients(int port) override {
-        const std::string token = "token-klienta";
+    std::vector<Asking> Clients() const override {
+        std::vector<Asking> asking;
         for (unsigned variant = 0; variant < 32; ++variant) {
             // The letters the variant's bits name are capitals.
-            std::string text = token;
+            std::string text = "token-klienta";
             for (std::size_t i = 0, letter = 0; i < text.size(); ++i)
                 if (std::isalpha(static_cast<unsigned char>(text[i])) && (variant >> letter++ & 1u))
                     text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-            clients_.push_back(std::make_unique<AskingWithoutPause>(
-                port, std::vector<std::string>{"127.0.4." + std::to_string(2 + variant)}, 1, NothingOpens, text));
+            asking.push_back({{"127.0.4." + std::to_string(2 + variant)}, 1, text});
         }
+        return asking;
     }
 };
 
