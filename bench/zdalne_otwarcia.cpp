@@ -35,11 +35,30 @@
 // JedenTokenBezPrzerwy: one client whose token the cloud accepts asks for a
 // device that opens nothing from 4 addresses (127.0.2.2 to 127.0.2.5), 3
 // connections each, every one again as soon as it is answered, while the
-// cloud takes 0.3 s for each check and accepts every token: a resident's PUT
+// cloud takes 0.3 s for each check and names a user of its own for the
+// client's token, the new phones' and the resident's: a resident's PUT
 // with a token the cloud has not accepted before (a new phone) every second
 // and the PUT of the resident whose token it accepted at the set-up every
 // second must each be answered {"status":1} within 2 s; the checks of the
 // client's token the cloud received per second are counted.
+// SasiadZaRouterem: a phone whose token the cloud accepts asks without pause
+// for a device that opens nothing from a household's address (127.0.3.2), 3
+// connections, while 3 other accepted tokens, each from an address of its
+// own (127.0.3.3 to 127.0.3.5) with 3 connections, keep every thread busy,
+// and a neighbour opens his keypad from the household's address every
+// second; the cloud takes 0.3 s for each check and names a user of its own
+// for each token. Beside them the new phone's PUT and the lately accepted
+// resident's every second: every PUT of the resident, the neighbour and
+// the new phone must be answered {"status":1} within 2 s.
+// JedenUzytkownik32Tokeny: 32 texts the cloud accepts for one user (case
+// variants of one token), each asking without pause for a device that
+// opens nothing from an address of its own (127.0.4.2 on), one connection
+// each, while the cloud takes 0.3 s for each check; beside them the new
+// phone's PUT and the lately accepted resident's every second, each to be
+// answered {"status":1} within 2 s; the checks of the user's texts the
+// cloud received per second are counted.
+// In JedenTokenBezPrzerwy, SasiadZaRouterem and JedenUzytkownik32Tokeny the
+// cloud has accepted each client's token once before the clients start.
 //
 // Every client runs on a thread of its own: the main thread only runs the
 // event loop, as the desk's does. The fake cloud and the clients live in
@@ -58,9 +77,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -246,6 +267,18 @@ bool ResidentOpens(int port, std::chrono::seconds patience = 30s,
     return answer && answer->status == 200 && answer->body == R"({"status":1})";
 }
 
+// The same from an address of 127.0.0.0/8 (a phone behind a household's
+// router), with the token given.
+bool OpensFrom(int port, const std::string& from, const std::string& token) {
+    TlsTestClient client(port, from.c_str());
+    if (!client.handshake())
+        return false;
+    const std::string answer = client.exchange("PUT " + OpenPath() +
+                                               " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+                                               "\r\nContent-Length: 0\r\n\r\n");
+    return answer.starts_with("HTTP/1.1 200") && answer.ends_with(R"({"status":1})");
+}
+
 void ResidentClient(int port, const std::atomic<bool>& stop, Tally& tally) {
     while (!stop) {
         const auto start = Clock::now();
@@ -325,11 +358,15 @@ public:
 
 // The resident's PUT every second; with a prefix, the counters' names
 // begin with it and each PUT has a token of its own that the cloud has not
-// been asked about before, as from a new phone.
+// been asked about before, as from a new phone; with an address too, the
+// PUTs come from there with the token given.
 class ResidentEverySecond {
 public:
-    explicit ResidentEverySecond(int port, std::string newPhone = {})
-        : newPhone_(std::move(newPhone)), thread_([this, port] { Run(port); }) {}
+    explicit ResidentEverySecond(int port, std::string newPhone = {}, std::string from = {}, std::string token = {})
+        : newPhone_(std::move(newPhone)),
+          from_(std::move(from)),
+          token_(std::move(token)),
+          thread_([this, port] { Run(port); }) {}
     ResidentEverySecond(const ResidentEverySecond&) = delete;
     ResidentEverySecond& operator=(const ResidentEverySecond&) = delete;
     ~ResidentEverySecond() { Stop(); }
@@ -349,9 +386,9 @@ private:
         for (auto next = Clock::now(); !stop_; next += 1s) {
             std::this_thread::sleep_until(next);
             const auto start = Clock::now();
-            const bool opened = newPhone_.empty()
-                                    ? ResidentOpens(port)
-                                    : ResidentOpens(port, 30s, "token-nowego-telefonu-" + std::to_string(sent_));
+            const bool opened = !from_.empty()      ? OpensFrom(port, from_, token_)
+                                : newPhone_.empty() ? ResidentOpens(port)
+                                                    : ResidentOpens(port, 30s, NewPhoneToken + std::to_string(sent_));
             const long long took =
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
             ++sent_;
@@ -361,7 +398,11 @@ private:
         }
     }
 
+    static constexpr const char* NewPhoneToken = "token-nowego-telefonu-";
+
     const std::string newPhone_;
+    const std::string from_;
+    const std::string token_;
     std::atomic<bool> stop_{false};
     std::atomic<int> sent_{0};
     std::atomic<int> inTime_{0};
@@ -689,23 +730,57 @@ BENCHMARK(BM_ZdalneOtwarcia_ZgadywaniaWolnaChmura)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// One client asking without pause with a token the cloud accepts, beside a
-// new phone's PUT every second and the lately accepted resident's.
-class OneTokenWithoutPause : public Abuse {
+// The user the fake cloud names for each token of the cases of clients
+// with accepted tokens: a user of its own for each client, and the
+// resident's as at the set-up.
+constexpr int ClientUser = 8;
+constexpr int PhoneUser = 11;
+
+int UserOfToken(const std::string& token) {
+    if (token == FakeCloud::ResidentToken)
+        return FakeCloud::ResidentUser;
+    if (token.starts_with("token-nowego-telefonu-"))
+        return 9;
+    if (token == "token-sasiada")
+        return 10;
+    if (token == "token-telefonu")
+        return PhoneUser;
+    if (token.starts_with("token-zajety-"))
+        return 20 + std::atoi(token.c_str() + std::strlen("token-zajety-"));
+    std::string lower = token;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower == "token-klienta" ? ClientUser : 0;
+}
+
+// Clients with tokens the cloud has accepted, asking without pause for a
+// device that opens nothing (each request a check and an answer), beside a
+// new phone's PUT every second and the lately accepted resident's, against
+// a cloud that takes 0.3 s a check; the checks of the tokens of the counted
+// user the cloud received per second are counted.
+class AskingBesideTheResidents : public Abuse {
 public:
-    ~OneTokenWithoutPause() override { Stop(); }
+    explicit AskingBesideTheResidents(int countedUser) : countedUser_(countedUser) {}
+    ~AskingBesideTheResidents() override { Stop(); }
     void Start(const Desk& desk) override {
         desk_ = std::make_unique<Desk>(desk);
-        desk.cloud.answer("/facility/getUserFromToken",
-                          {200, "{\"idUser\":" + std::to_string(FakeCloud::ResidentUser) + "}"});
+        desk.cloud.nameUsers(UserOfToken);
+        const std::vector<Asking> asking = Clients();
+        // Each token once, before the cloud slows down; the device the
+        // estate does not have is an error only an accepted token is told.
+        for (const Asking& a : asking) {
+            TlsTestClient client(desk.port);
+            if (client.handshake())
+                client.exchange("PUT " + std::string(NothingOpens) +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + a.token +
+                                "\r\nContent-Length: 0\r\n\r\n");
+        }
         desk.cloud.delay(300ms);
-        checksBefore_ = ClientChecks();
+        checksBefore_ = CountedChecks();
         began_ = Clock::now();
-        // A device the estate does not have: each request is a check and an
-        // answer that opens nothing.
-        client_ = std::make_unique<AskingWithoutPause>(
-            desk.port, std::vector<std::string>{"127.0.2.2", "127.0.2.3", "127.0.2.4", "127.0.2.5"}, 3,
-            "/device/control?idUserDevice=999999&action=open", Token);
+        for (const Asking& a : asking)
+            clients_.push_back(std::make_unique<AskingWithoutPause>(desk.port, a.addresses, a.perAddress, NothingOpens,
+                                                                    a.token));
+        StartOthers(desk.port);
         newPhone_ = std::make_unique<ResidentEverySecond>(desk.port, "nowy_");
         resident_ = std::make_unique<ResidentEverySecond>(desk.port);
     }
@@ -715,11 +790,16 @@ public:
         stopped_ = true;
         newPhone_->Stop();
         resident_->Stop();
-        checks_ = ClientChecks() - checksBefore_;
+        StopResidents();
+        checks_ = CountedChecks() - checksBefore_;
         seconds_ = std::chrono::duration<double>(Clock::now() - began_).count();
-        answered_ = client_->answered();
-        busy_ = client_->busy();
-        client_.reset();
+        // Told together, they end together.
+        for (const auto& client : clients_) {
+            client->stop();
+            answered_ += client->answered();
+            busy_ += client->busy();
+        }
+        clients_.clear();
         desk_->cloud.delay(0ms);
     }
     void Counters(benchmark::State& state) const override {
@@ -730,19 +810,32 @@ public:
         state.counters["sprawdzenia_klienta_na_s"] = static_cast<double>(checks_) / seconds_;
     }
 
-private:
-    static constexpr const char* Token = "token-klienta";
+protected:
+    // Connections from each address, all asking with the token.
+    struct Asking {
+        std::vector<std::string> addresses;
+        int perAddress;
+        std::string token;
+    };
+    virtual std::vector<Asking> Clients() const = 0;
+    // Whoever else the case adds, and their end.
+    virtual void StartOthers(int) {}
+    virtual void StopResidents() {}
 
-    std::size_t ClientChecks() const {
+private:
+    static constexpr const char* NothingOpens = "/device/control?idUserDevice=999999&action=open";
+
+    std::size_t CountedChecks() const {
         std::size_t checks = 0;
         for (const FakeCloud::Request& r : desk_->cloud.requests("/facility/getUserFromToken"))
             for (const auto& [name, value] : r.fields)
-                checks += name == "token" && value == Token ? 1 : 0;
+                checks += name == "token" && UserOfToken(value) == countedUser_ ? 1 : 0;
         return checks;
     }
 
+    const int countedUser_;
+    std::vector<std::unique_ptr<AskingWithoutPause>> clients_;
     std::unique_ptr<Desk> desk_;
-    std::unique_ptr<AskingWithoutPause> client_;
     std::unique_ptr<ResidentEverySecond> newPhone_;
     std::unique_ptr<ResidentEverySecond> resident_;
     std::size_t checksBefore_ = 0;
@@ -754,9 +847,83 @@ private:
     Clock::time_point began_;
 };
 
+// One client asking without pause with a token the cloud accepts, from 4
+// addresses, 3 connections each.
+class OneTokenWithoutPause : public AskingBesideTheResidents {
+public:
+    OneTokenWithoutPause() : AskingBesideTheResidents(ClientUser) {}
+    ~OneTokenWithoutPause() override { Stop(); }
+
+private:
+    std::vector<Asking> Clients() const override {
+        return {{{"127.0.2.2", "127.0.2.3", "127.0.2.4", "127.0.2.5"}, 3, "token-klienta"}};
+    }
+};
+
 void BM_ZdalneOtwarcia_JedenTokenBezPrzerwy(benchmark::State& state) {
     OnTheDesk(state, [] { return std::make_unique<OneTokenWithoutPause>(); });
 }
 BENCHMARK(BM_ZdalneOtwarcia_JedenTokenBezPrzerwy)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A phone asking without pause behind a household's router, 3 other
+// accepted tokens keeping every thread busy, and a neighbour behind the
+// same router opening his keypad every second.
+class NeighbourBehindTheRouter : public AskingBesideTheResidents {
+public:
+    NeighbourBehindTheRouter() : AskingBesideTheResidents(PhoneUser) {}
+    ~NeighbourBehindTheRouter() override { Stop(); }
+    void Counters(benchmark::State& state) const override {
+        AskingBesideTheResidents::Counters(state);
+        neighbour_->Counters(state);
+    }
+
+private:
+    static constexpr const char* Household = "127.0.3.2";
+
+    std::vector<Asking> Clients() const override {
+        std::vector<Asking> asking = {{{Household}, 3, "token-telefonu"}};
+        for (int i = 1; i <= 3; ++i)
+            asking.push_back({{"127.0.3." + std::to_string(2 + i)}, 3, "token-zajety-" + std::to_string(i)});
+        return asking;
+    }
+    void StartOthers(int port) override {
+        neighbour_ = std::make_unique<ResidentEverySecond>(port, "sasiad_", Household, "token-sasiada");
+    }
+    void StopResidents() override { neighbour_->Stop(); }
+
+    std::unique_ptr<ResidentEverySecond> neighbour_;
+};
+
+void BM_ZdalneOtwarcia_SasiadZaRouterem(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<NeighbourBehindTheRouter>(); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_SasiadZaRouterem)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// One user's 32 tokens (case variants of one), each asking without pause
+// from an address of its own.
+class OneUsersTokens : public AskingBesideTheResidents {
+public:
+    OneUsersTokens() : AskingBesideTheResidents(ClientUser) {}
+    ~OneUsersTokens() override { Stop(); }
+
+private:
+    std::vector<Asking> Clients() const override {
+        std::vector<Asking> asking;
+        for (unsigned variant = 0; variant < 32; ++variant) {
+            // The letters the variant's bits name are capitals.
+            std::string text = "token-klienta";
+            for (std::size_t i = 0, letter = 0; i < text.size(); ++i)
+                if (std::isalpha(static_cast<unsigned char>(text[i])) && (variant >> letter++ & 1u))
+                    text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+            asking.push_back({{"127.0.4." + std::to_string(2 + variant)}, 1, text});
+        }
+        return asking;
+    }
+};
+
+void BM_ZdalneOtwarcia_JedenUzytkownik32Tokeny(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<OneUsersTokens>(); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_JedenUzytkownik32Tokeny)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

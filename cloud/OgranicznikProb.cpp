@@ -1,6 +1,8 @@
 #include "cloud/OgranicznikProb.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <tuple>
 #include <utility>
 
 OgranicznikProb::OgranicznikProb() : OgranicznikProb(Ustawienia{}) {}
@@ -34,33 +36,63 @@ bool OgranicznikProb::Dopuszcza(const std::string& adres, const std::string& tok
     return !wpis->second.zablokowany;
 }
 
-void OgranicznikProb::Przyjety(const std::string& token) {
+void OgranicznikProb::Przyjety(const std::string& token, int idUser) {
     std::lock_guard blokada(blokada_);
-    if (const auto wpis = tokeny_.find(token); wpis != tokeny_.end()) {
-        kolejnoscTokenow_.splice(kolejnoscTokenow_.begin(), kolejnoscTokenow_, wpis->second);
-        return;
+    auto wpis = tokeny_.find(token);
+    // A token the cloud now names another user for is that user's.
+    if (wpis != tokeny_.end() && wpis->second.idUser != idUser) {
+        Zapomnij(wpis);
+        wpis = tokeny_.end();
     }
-    kolejnoscTokenow_.push_front(token);
-    tokeny_.emplace(token, kolejnoscTokenow_.begin());
-    if (kolejnoscTokenow_.size() > ustawienia_.MaksTokenow) {
-        tokeny_.erase(kolejnoscTokenow_.back());
-        kolejnoscTokenow_.pop_back();
+    TokenyUzytkownika& jego = uzytkownicy_[idUser];
+    if (wpis == tokeny_.end()) {
+        wpis = tokeny_.emplace(token, Przyjecie{idUser, {}}).first;
+        jego.teksty.push_front(&wpis->first);
+        wpis->second.miejsce = jego.teksty.begin();
+    } else {
+        jego.teksty.splice(jego.teksty.begin(), jego.teksty, wpis->second.miejsce);
     }
+    jego.ostatnio = ++przyjecia_;
+    if (tokeny_.size() > ustawienia_.MaksTokenow)
+        ZwolnijMiejsceTokenu(idUser);
 }
 
-bool OgranicznikProb::PrzyjetyNiedawno(const std::string& token) const {
+std::optional<int> OgranicznikProb::Uzytkownik(const std::string& token) const {
     std::lock_guard blokada(blokada_);
-    return tokeny_.contains(token);
+    const auto wpis = tokeny_.find(token);
+    if (wpis == tokeny_.end())
+        return std::nullopt;
+    return wpis->second.idUser;
+}
+
+void OgranicznikProb::Zapomnij(std::unordered_map<std::string, Przyjecie>::iterator wpis) {
+    const auto jego = uzytkownicy_.find(wpis->second.idUser);
+    jego->second.teksty.erase(wpis->second.miejsce);
+    if (jego->second.teksty.empty())
+        uzytkownicy_.erase(jego);
+    tokeny_.erase(wpis);
+}
+
+void OgranicznikProb::ZwolnijMiejsceTokenu(int przyjmujacy) {
+    // The user just accepted gives up one of his own before another holding
+    // as many; one that holds only the token just accepted is the newest of
+    // all and goes last.
+    const auto pierwszy = [przyjmujacy](const auto& u) {
+        const std::size_t ile = u.second.teksty.size();
+        return std::tuple(ile, u.first == przyjmujacy && ile > 1, UINT64_MAX - u.second.ostatnio);
+    };
+    const auto ofiara = std::max_element(uzytkownicy_.begin(), uzytkownicy_.end(),
+                                         [&](const auto& x, const auto& y) { return pierwszy(x) < pierwszy(y); });
+    Zapomnij(tokeny_.find(*ofiara->second.teksty.back()));
 }
 
 bool OgranicznikProb::Odmowa(const std::string& adres, const std::string& token) {
     std::lock_guard blokada(blokada_);
     const auto teraz = zegar_();
-    // A token the cloud no longer accepts is one more guess.
-    if (const auto wpis = tokeny_.find(token); wpis != tokeny_.end()) {
-        kolejnoscTokenow_.erase(wpis->second);
-        tokeny_.erase(wpis);
-    }
+    // A token the cloud no longer accepts is one more guess; its user's other
+    // tokens are the cloud's to judge.
+    if (const auto wpis = tokeny_.find(token); wpis != tokeny_.end())
+        Zapomnij(wpis);
     auto wpis = adresy_.find(adres);
     if (wpis == adresy_.end()) {
         ZrobMiejsce(teraz);

@@ -4,7 +4,9 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -14,6 +16,16 @@
 // refused without a check until Blokada has passed since its last refused
 // check. Tokens the cloud accepted recently always go to the check, so a
 // resident behind a guessing address still opens.
+//
+// An accepted token is remembered with the user the cloud named for it:
+// one resident may hold several texts the cloud accepts (a phone's older
+// tokens kept valid after it logged in anew, a cloud that compares tokens
+// ignoring case), and they are his, not as many residents. The places of
+// the accepted tokens are shared by user: when they are full, the one that
+// goes is a text of the user holding the most, his least recently accepted,
+// so that one user's many texts push out his own, never another resident's
+// one; only among users holding one text each does the least recently
+// accepted go.
 //
 // The tables stay bounded whatever addresses and tokens come. Any thread.
 class OgranicznikProb {
@@ -34,11 +46,12 @@ public:
 
     // Whether the token from the address may be checked by the cloud.
     bool Dopuszcza(const std::string& adres, const std::string& token);
-    // The cloud accepted the token.
-    void Przyjety(const std::string& token);
-    // Whether the cloud accepted the token lately (among the last it
-    // accepted, and not refused since).
-    bool PrzyjetyNiedawno(const std::string& token) const;
+    // The cloud accepted the token, naming the user.
+    void Przyjety(const std::string& token, int idUser);
+    // The user the cloud named for the token when it accepted it lately
+    // (among the tokens remembered, and not refused since); nothing
+    // otherwise.
+    std::optional<int> Uzytkownik(const std::string& token) const;
     // The cloud refused the token from the address. True when this refusal
     // stops the address's checks, once per episode.
     bool Odmowa(const std::string& adres, const std::string& token);
@@ -59,11 +72,27 @@ private:
     bool Wygasly(Adres& adres, std::chrono::steady_clock::time_point teraz) const;
     void ZrobMiejsce(std::chrono::steady_clock::time_point teraz);
 
+    // An accepted token: whose, and its place among its user's.
+    struct Przyjecie {
+        int idUser;
+        std::list<const std::string*>::iterator miejsce;
+    };
+    struct TokenyUzytkownika {
+        // The keys of tokeny_, most recently accepted first.
+        std::list<const std::string*> teksty;
+        // The count of acceptances when one of his was accepted last.
+        std::uint64_t ostatnio = 0;
+    };
+    void Zapomnij(std::unordered_map<std::string, Przyjecie>::iterator wpis);
+    // A token of the user holding the most goes; przyjmujacy: the user just
+    // accepted.
+    void ZwolnijMiejsceTokenu(int przyjmujacy);
+
     const Ustawienia ustawienia_;
     const Zegar zegar_;
     mutable std::mutex blokada_;
     std::unordered_map<std::string, Adres> adresy_;
-    // Most recently accepted first.
-    std::list<std::string> kolejnoscTokenow_;
-    std::unordered_map<std::string, std::list<std::string>::iterator> tokeny_;
+    std::unordered_map<std::string, Przyjecie> tokeny_;
+    std::unordered_map<int, TokenyUzytkownika> uzytkownicy_;
+    std::uint64_t przyjecia_ = 0;
 };

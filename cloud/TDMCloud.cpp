@@ -176,13 +176,23 @@ void TDMCloud::Start() {
     // the last thread.
     opcje.urgent = [this](const HttpsRequest& request) {
         const auto bearer = TokenBearer(request);
-        return bearer && ogranicznikProb_.PrzyjetyNiedawno(*bearer);
+        return bearer && ogranicznikProb_.Uzytkownik(*bearer).has_value();
     };
-    // One token's requests are handled one at a time: a client asking
-    // without pause with a token the cloud accepts holds one thread, not
+    // One resident's requests are handled one at a time: a client asking
+    // without pause with tokens the cloud accepts holds one thread, not
     // every turn of the urgent lane, and the cloud is asked about one token
-    // once at a time.
-    opcje.owner = [](const HttpsRequest& request) { return TokenBearer(request).value_or(std::string()); };
+    // once at a time. Once the cloud has accepted a token, its requests are
+    // the user's it named, whatever text they carry: the texts one resident
+    // holds (a phone's older tokens, a cloud that ignores case) share his
+    // one turn. Until then the text is all there is to go by.
+    opcje.owner = [this](const HttpsRequest& request) {
+        const auto bearer = TokenBearer(request);
+        if (!bearer)
+            return std::string();
+        if (const auto idUser = ogranicznikProb_.Uzytkownik(*bearer))
+            return "user " + std::to_string(*idUser);
+        return "token " + *bearer;
+    };
     {
         std::lock_guard blokada(blokada_);
         sprawdzeniaTokenow_.przerwane = false;
@@ -502,7 +512,7 @@ std::optional<int> TDMCloud::SprawdzTokenKlienta(const std::string& adresKlienta
     // A check that could not be made, or that the cloud failed, says
     // nothing of the token: it is answered as refused, but is no guess.
     if (idUser && *idUser > 0)
-        ogranicznikProb_.Przyjety(bearer);
+        ogranicznikProb_.Przyjety(bearer, *idUser);
     else if (idUser && !bladChmury && ogranicznikProb_.Odmowa(adresKlienta, bearer))
         ZapiszWyjatek("Too many refused tokens from " + adresKlienta +
                           ": its tokens are refused for a while without asking the cloud",

@@ -112,16 +112,27 @@ bool setUpContext(SSL_CTX& ctx, const HttpsServer::Options& options, std::string
 // Requests of one owner (a client's credential) run one at a time, in
 // either lane: while one of them waits in a lane or runs, the owner's
 // further ones wait behind it, in the order they came, and the next takes
-// its place in its lane when it is done. They count in their address's
-// share all the same, and one owner's requests sent without pause hold one
-// thread, not every one.
+// its place in its lane when it is done. A request behind its owner's
+// waits for that owner, not for a thread, so it counts against a cap of
+// its owner's and in the whole, not in its address's share: one owner
+// asking without pause from an address shared with others (a household's
+// router) leaves them their waiting places. It enters its lane, judged
+// again then (its owner may have become urgent meanwhile, or stopped being
+// so), as any request read whole would, counted in its address's share
+// unless a free thread takes it at once.
 class HandlerPool {
 public:
     using Job = std::function<void()>;
 
-    HandlerPool(std::size_t threads, std::size_t maxQueued, std::size_t maxQueuedPerAddress, bool reserve)
+    // Says again, when a request leaves its owner's backlog, whether it is
+    // urgent now; called with the pool's lock held.
+    using Judge = std::function<bool()>;
+
+    HandlerPool(std::size_t threads, std::size_t maxQueued, std::size_t maxQueuedPerAddress,
+                std::size_t maxQueuedPerOwner, bool reserve)
         : maxQueued_(maxQueued),
           maxPerAddress_(maxQueuedPerAddress),
+          maxPerOwner_(maxQueuedPerOwner),
           laneThreads_(reserve && threads > 1 ? threads - 1 : std::max<std::size_t>(threads, 1))
     {
         for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i)
@@ -131,32 +142,29 @@ public:
     ~HandlerPool() { shutdown(); }
 
     // key names the job for withdraw(): one job of a key waits at a time.
-    // owner: whose the request is; empty for nobody's.
-    bool submit(const void* key, const std::string& address, const std::string& owner, bool urgent, Job job)
+    // owner: whose the request is; empty for nobody's. judge: whether it is
+    // urgent when it leaves its owner's backlog; without one it keeps
+    // urgent.
+    bool submit(const void* key, const std::string& address, const std::string& owner, bool urgent, Job job,
+                Judge judge = {})
     {
         {
             std::lock_guard guard(lock_);
             if (shutdown_ || queued_ >= maxQueued_ || maxPerAddress_ == 0)
                 return false;
-            Lane& lane = urgent ? urgent_ : ordinary_;
             const auto busyOwner = owner.empty() ? owners_.end() : owners_.find(owner);
-            const bool behindItsOwner = busyOwner != owners_.end();
-            // A free thread takes the request at once: it waits for nothing,
-            // and counts against no address's share, however many come from
-            // that address before the thread has woken.
-            const bool threadFree = !behindItsOwner && threadFreeFor(urgent);
-            const auto share = lane.shares.find(address);
-            if (!threadFree && share != lane.shares.end() && share->second >= maxPerAddress_)
-                return false;
-            Waiting waiting{key, std::move(job), address, owner, urgent, !threadFree};
-            if (waiting.counted)
-                ++lane.shares[address];
-            ++queued_;
-            if (behindItsOwner) {
+            Waiting waiting{key, std::move(job), std::move(judge), address, owner, urgent, false};
+            if (busyOwner != owners_.end()) {
+                if (busyOwner->second.size() >= maxPerOwner_)
+                    return false;
+                ++queued_;
                 keys_[key] = {nullptr, {}, busyOwner};
                 busyOwner->second.push_back(std::move(waiting));
                 return true;
             }
+            if (!admit(waiting))
+                return false;
+            ++queued_;
             if (!owner.empty())
                 owners_.emplace(owner, std::deque<Waiting>());
             enter(std::move(waiting));
@@ -184,7 +192,6 @@ public:
                 auto& held = place.owner->second;
                 const auto job = std::find_if(held.begin(), held.end(), matches);
                 taken = std::move(job->job);
-                uncount(*job);
                 held.erase(job);
                 --queued_;
                 return taken;
@@ -239,11 +246,12 @@ private:
     struct Waiting {
         const void* key;
         Job job;
+        Judge judge;
         std::string address;
         std::string owner;
         bool urgent;
-        // No free thread was there for it when it came: it counts in its
-        // address's share.
+        // In a lane, no free thread was there for it when it entered: it
+        // counts in its address's share. Never behind its owner.
         bool counted;
     };
     // The jobs of a lane by address, or in the urgent lane by owner.
@@ -257,8 +265,8 @@ private:
         std::deque<Groups::iterator> turns;
         std::size_t queued = 0;
         std::size_t running = 0;
-        // The waiting jobs of each address that count in its share, in the
-        // lane or behind their owner.
+        // The jobs of each address waiting in the lane that count in its
+        // share.
         std::map<std::string, std::size_t> shares;
     };
     // Where a job waits: in a lane's group, or behind its owner (no lane).
@@ -275,6 +283,22 @@ private:
             return urgent_.queued < idle_ && (urgent_.running + urgent_.queued < laneThreads_ ||
                                              ordinary_.queued == 0 || ordinary_.running >= laneThreads_);
         return urgent_.queued + ordinary_.queued < idle_ && ordinary_.running + ordinary_.queued < laneThreads_;
+    }
+
+    // Under the lock: whether the job, about to enter its lane, finds a
+    // place there; it then counts in its address's share unless a free
+    // thread takes it at once, which waits for nothing, however many come
+    // from that address before the thread has woken.
+    bool admit(Waiting& waiting)
+    {
+        auto& shares = (waiting.urgent ? urgent_ : ordinary_).shares;
+        waiting.counted = !threadFreeFor(waiting.urgent);
+        if (!waiting.counted)
+            return true;
+        if (const auto share = shares.find(waiting.address); share != shares.end() && share->second >= maxPerAddress_)
+            return false;
+        ++shares[waiting.address];
+        return true;
     }
 
     // Under the lock: the job joins its lane, behind the others of its
@@ -320,6 +344,13 @@ private:
         }
         Waiting next = std::move(found->second.front());
         found->second.pop_front();
+        if (next.judge)
+            next.urgent = next.judge();
+        // It has its place already: the share only counts it, a full one
+        // turns nobody away who was let in.
+        next.counted = !threadFreeFor(next.urgent);
+        if (next.counted)
+            ++(next.urgent ? urgent_ : ordinary_).shares[next.address];
         enter(std::move(next));
         return true;
     }
@@ -361,11 +392,13 @@ private:
             bool more = false;
             {
                 std::unique_lock guard(lock_);
+                // Idle first: the owner's next, if this thread can take it
+                // at once, counts in no share.
+                ++idle_;
                 if (ran) {
                     --ran->running;
                     done(ranFor);
                 }
-                ++idle_;
                 work_.wait(guard, [&] { return shutdown_ || next(); });
                 --idle_;
                 if (shutdown_)
@@ -388,6 +421,7 @@ private:
 
     const std::size_t maxQueued_;
     const std::size_t maxPerAddress_;
+    const std::size_t maxPerOwner_;
     // The threads the jobs of one lane may hold at once while the other
     // lane has a job waiting: ordinary ones never more.
     const std::size_t laneThreads_;
@@ -464,7 +498,8 @@ enum class Progress {
     Greeting,
     // A request under way, its handshake over: further than any handshake.
     Asking,
-    // A request read whole, waiting for a handler or with one: never shed.
+    // A request read whole, waiting for a handler or with one: never shed,
+    // unless its client has sent ahead of its answers.
     Answering,
 };
 
@@ -556,6 +591,11 @@ public:
     bool open() const { return !closed_->load(); }
     const std::string& address() const { return address_; }
     Progress progress() const { return progress_.load(std::memory_order_relaxed); }
+    // Its client sent more than the request being answered before it had
+    // the answer: a client that reads none of its answers gets no further
+    // for having a request with the handler, or an answer ready that waits
+    // for this thread, and is shed as an idle one is.
+    bool aheadOfItsAnswers() const { return aheadOfAnswers_; }
     // Since when it has been at that step; for an answer being written,
     // the time its last piece went out.
     Clock::time_point since() const { return since_; }
@@ -636,6 +676,7 @@ private:
             beginRequest(pendingSince_);
             return process(pendingSince_);
         }
+        aheadOfAnswers_ = false;
         advance(Progress::Waiting);
         expireAfter(server_.options.keepAliveTimeout);
         read();
@@ -674,6 +715,8 @@ private:
             if (self->pending_.empty())
                 self->pendingSince_ = now;
             self->pending_.append(self->chunk_.data(), size);
+            if (self->withHandler_)
+                self->aheadOfAnswers_ = true;
             if (self->withHandler_ || self->writing_)
                 return self->read();
             if (self->progress() == Progress::Waiting)
@@ -713,8 +756,10 @@ private:
             break;
         }
         const bool keepAlive = reader_.keepAlive();
-        if (!pending_.empty())
+        if (!pending_.empty()) {
             pendingSince_ = std::max(pendingSince_, lastRead);
+            aheadOfAnswers_ = true;
+        }
         auto request = std::make_shared<HttpsRequest>(reader_.take(address_));
         request->deadline = requestBegan_ + server_.options.handlingTimeout;
         request->connectionClosed = closed_;
@@ -727,6 +772,14 @@ private:
         // own, within that peer's time-outs. One that waits for a thread
         // past the request's time is answered without it.
         expireAt(request->deadline);
+        // A request that waits behind its owner's is judged again when it
+        // leaves the owner's backlog: the owner may have become urgent
+        // meanwhile (its token accepted), or stopped being so. The judge
+        // holds the request only, never the session, since it may be let
+        // go under the pool's lock.
+        HandlerPool::Judge judge;
+        if (!owner.empty() && server_.options.urgent)
+            judge = [&urgentOption = server_.options.urgent, request] { return urgentOption(*request); };
         const bool queued = server_.pool->submit(this, address_, owner, urgent,
                                                  [self = shared_from_this(), request, keepAlive] {
             // A request whose turn comes after the stop began is dropped, as
@@ -756,7 +809,7 @@ private:
                 self->respond(response.status, std::move(response.body), response.contentType, head,
                               !keepAlive || response.status == 503);
             });
-        });
+        }, std::move(judge));
         if (!queued) {
             withHandler_ = false;
             return respond(503, std::string(BusyText), "text/plain", false, true);
@@ -863,6 +916,9 @@ private:
     // A request read whole whose answer has not been begun.
     bool withHandler_ = false;
     bool lingering_ = false;
+    // Set once the client sends ahead of its answers; cleared when the
+    // connection waits for a request with nothing read ahead.
+    bool aheadOfAnswers_ = false;
     std::size_t drained_ = 0;
     // Read under the registry's lock by other threads too (requestsFrom).
     std::atomic<Progress> progress_{Progress::Waiting};
@@ -904,14 +960,18 @@ HttpsSession* HttpsServer::Impl::leastAdvanced() const
     // An address with many connections gives one up before a client that
     // has only its own, which may not yet have said its first word however
     // fast the others come back.
-    const auto rank = [this](const HttpsSession& session) {
+    const auto tier = [](const HttpsSession& session) {
+        return session.aheadOfItsAnswers() ? ShedTier(Progress::Waiting) : ShedTier(session.progress());
+    };
+    const auto rank = [this, &tier](const HttpsSession& session) {
         const auto held = perAddress.find(session.address());
         const std::size_t fromAddress = held == perAddress.end() ? 0 : held->second;
-        return std::tuple(SIZE_MAX - fromAddress, ShedTier(session.progress()), session.since());
+        return std::tuple(SIZE_MAX - fromAddress, tier(session), session.since());
     };
     HttpsSession* least = nullptr;
     for (HttpsSession* session : sessions)
-        if (session->open() && session->progress() != Progress::Answering && (!least || rank(*session) < rank(*least)))
+        if (session->open() && tier(*session) < ShedTier(Progress::Answering) &&
+            (!least || rank(*session) < rank(*least)))
             least = session;
     return least;
 }
@@ -1032,7 +1092,7 @@ bool HttpsServer::start(const Options& options, Handler handler)
     }
     impl->connectionTable = std::min(options.maxConnections, descriptorShare());
     impl->pool = std::make_unique<HandlerPool>(options.threads, options.maxQueued, options.maxQueuedPerAddress,
-                                               static_cast<bool>(options.urgent));
+                                               options.maxQueuedPerOwner, static_cast<bool>(options.urgent));
     impl->work.emplace(impl->io->get_executor());
     impl->accept();
     impl->thread = std::thread([io = impl->io.get()] { io->run(); });

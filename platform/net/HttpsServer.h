@@ -25,7 +25,10 @@ namespace platform::net {
 // written go first, the one whose last byte moved longest ago first, since a
 // client that reads nothing of its answer is making no progress either; then
 // handshakes under way, then requests under way, the oldest first; a request
-// read whole is never shed before its answer. Before any handler runs, a
+// read whole is never shed before its answer, unless its client sent more
+// behind it before having that answer: a client that reads none of its
+// answers goes with the idle ones, whether its request is with a handler or
+// its answer is ready and waits for the I/O thread. Before any handler runs, a
 // request must fit its bounds: TLS 1.2 or later; its head in bytes and lines
 // (431); a body only with a Content-Length (chunked, or a PUT without one:
 // 411) within the limit (413) and without a content coding (415); the
@@ -35,8 +38,8 @@ namespace platform::net {
 // beyond), and are taken in turn across the addresses; those the urgent option
 // names go before all others, in turn across their owners; the others never
 // hold the last thread, nor do the urgent ones while others wait. The requests
-// of one owner (the owner option) have one thread at a time, the others of it
-// waiting behind.
+// of one owner (the owner option) have one thread at a time, a few of it
+// waiting behind (503 beyond), counted against that owner, not its address.
 // Nothing is done for a client that has gone: the connection is read on while
 // its request waits or runs, a request whose client has closed never reaches
 // its handler, one still waiting when its time from its first byte has passed
@@ -65,6 +68,11 @@ public:
         // them too.
         std::size_t maxQueued = 512;
         std::size_t maxQueuedPerAddress = 2;
+        // Requests waiting behind their owner's (below), from one owner;
+        // beyond it a request is answered 503 at once. They count in
+        // maxQueued too, but in their address's share only once they take
+        // their owner's turn.
+        std::size_t maxQueuedPerOwner = 2;
         // Connections held at once (at most half of the process's
         // descriptors), and from one client address; one beyond the cap of
         // its address is closed at once.
@@ -88,15 +96,21 @@ public:
         // thread however many others wait, and while others wait the urgent
         // ones too hold all threads but one, so that however many owners ask
         // urgently the others are still taken. Called on the server's I/O
-        // thread for every request: it must answer at once.
+        // thread for every request, and again for one that waited behind its
+        // owner's as it takes its owner's turn, then on any of the server's
+        // threads with the pool's lock held: it must answer at once and call
+        // nothing of the server.
         std::function<bool(const HttpsRequest&)> urgent;
         // Names whose a request is (a client's credential, say; empty for
         // nobody's). The requests of one owner are handed to the handler one
         // at a time, in either lane: while one of them waits for a thread or
         // runs, the others wait behind it in the order they were read whole,
-        // each within its time and counted in its address's share, so that
-        // one owner asking without pause holds one thread, not every one.
-        // Called on the I/O thread for every request, like urgent.
+        // each within its time, so that one owner asking without pause holds
+        // one thread, not every one. Those behind wait for their owner, not
+        // for a thread: they count against maxQueuedPerOwner and maxQueued,
+        // and take none of their address's waiting places from the other
+        // owners there until they take their owner's turn. Called on the I/O
+        // thread for every request, like urgent.
         std::function<std::string(const HttpsRequest&)> owner;
     };
 

@@ -95,7 +95,7 @@ TEST(OgranicznikProbTest, RefusalsStopAnAddressForAWhile) {
                 EXPECT_EQ(ogranicznik.Odmowa(s.adres, s.token), s.expected) << "refusal";
                 break;
             case Step::Accepted:
-                ogranicznik.Przyjety(s.token);
+                ogranicznik.Przyjety(s.token, 1);
                 break;
             case Step::Asked:
                 EXPECT_EQ(ogranicznik.Dopuszcza(s.adres, s.token), s.expected) << "check allowed";
@@ -120,10 +120,10 @@ TEST(OgranicznikProbTest, ItsTablesStayBoundedWhateverComes) {
     {
         SCOPED_TRACE("many accepted tokens: the most recently accepted are kept");
         for (int i = 0; i < 1000; ++i)
-            ogranicznik.Przyjety("token" + std::to_string(i));
+            ogranicznik.Przyjety("token" + std::to_string(i), i + 1);
         EXPECT_EQ(ogranicznik.Tokeny(), 8u);
-        ogranicznik.Przyjety("token992"); // accepted again: now the most recent
-        ogranicznik.Przyjety("one more");
+        ogranicznik.Przyjety("token992", 993); // accepted again: now the most recent
+        ogranicznik.Przyjety("one more", 5000);
         EXPECT_EQ(ogranicznik.Tokeny(), 8u);
         EXPECT_TRUE(ogranicznik.Dopuszcza("stopped", "token992"));
         EXPECT_TRUE(ogranicznik.Dopuszcza("stopped", "one more"));
@@ -170,7 +170,7 @@ TEST(OgranicznikProbTest, ItsTablesStayBoundedWhateverComes) {
                     const std::string token = "t" + std::to_string(t) + "-" + std::to_string(i % 12);
                     clock.advance(100ms);
                     if (i % 5 == 0)
-                        ogranicznik.Przyjety(token);
+                        ogranicznik.Przyjety(token, t * 12 + i % 12 + 1);
                     else if (ogranicznik.Dopuszcza(adres, token))
                         ogranicznik.Odmowa(adres, token);
                     remember(mostAdresow, ogranicznik.Adresy());
@@ -184,9 +184,64 @@ TEST(OgranicznikProbTest, ItsTablesStayBoundedWhateverComes) {
         // Still working as before.
         EXPECT_TRUE(stop("192.168.0.2"));
         EXPECT_FALSE(ogranicznik.Dopuszcza("192.168.0.2", "guess"));
-        ogranicznik.Przyjety("resident");
+        ogranicznik.Przyjety("resident", 777);
         EXPECT_TRUE(ogranicznik.Dopuszcza("192.168.0.2", "resident"));
         EXPECT_LE(ogranicznik.Adresy(), 16u);
+    }
+}
+
+// The places of the accepted tokens are shared by user: one user's many
+// texts push out his own, not another resident's, and a token is the
+// user's the cloud named last for it until it is refused.
+TEST(OgranicznikProbTest, AcceptedTokensAreTheirUsersAndOneUsersTokensPushOutOnlyHisOwn) {
+    OgranicznikProb ogranicznik(OgranicznikProb::Ustawienia{.MaksTokenow = 6});
+    const auto whose = [&](const std::string& token) { return ogranicznik.Uzytkownik(token).value_or(0); };
+    for (int r = 1; r <= 3; ++r)
+        ogranicznik.Przyjety("resident" + std::to_string(r), r);
+    for (int i = 0; i < 100; ++i)
+        ogranicznik.Przyjety("many" + std::to_string(i), 9);
+    EXPECT_EQ(ogranicznik.Tokeny(), 6u);
+    {
+        SCOPED_TRACE("the other residents keep their places, the many their latest");
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_EQ(whose("resident" + std::to_string(r)), r);
+        EXPECT_EQ(whose("many99"), 9);
+        EXPECT_EQ(whose("many97"), 9);
+        EXPECT_EQ(whose("many96"), 0);
+    }
+    {
+        SCOPED_TRACE("a new resident takes a place of the user holding the most");
+        ogranicznik.Przyjety("resident4", 4);
+        EXPECT_EQ(whose("resident4"), 4);
+        EXPECT_EQ(whose("resident1"), 1);
+        EXPECT_EQ(whose("many97"), 0);
+        EXPECT_EQ(whose("many98"), 9);
+    }
+    {
+        SCOPED_TRACE("among users holding as many, the one accepting gives up his own");
+        ogranicznik.Przyjety("resident1-again", 1);
+        EXPECT_EQ(whose("resident1-again"), 1);
+        EXPECT_EQ(whose("resident1"), 0);
+        EXPECT_EQ(whose("many98"), 9);
+        EXPECT_EQ(whose("many99"), 9);
+    }
+    {
+        SCOPED_TRACE("a token the cloud names another user for is that user's; a refusal forgets that token only");
+        ogranicznik.Przyjety("many99", 3);
+        EXPECT_EQ(whose("many99"), 3);
+        ogranicznik.Odmowa("A", "many99");
+        EXPECT_EQ(whose("many99"), 0);
+        EXPECT_EQ(whose("resident3"), 3);
+        EXPECT_EQ(whose("many98"), 9);
+    }
+    {
+        SCOPED_TRACE("with one each, the least recently accepted goes");
+        ogranicznik.Przyjety("resident5", 5);
+        ogranicznik.Przyjety("resident6", 6);
+        EXPECT_EQ(ogranicznik.Tokeny(), 6u);
+        EXPECT_EQ(whose("resident2"), 0);
+        for (const int r : {3, 4, 5, 6})
+            EXPECT_EQ(whose("resident" + std::to_string(r)), r);
     }
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -715,6 +717,78 @@ TEST_F(TDMCloudLinkTest, OneAcceptedTokenAskingWithoutPauseLeavesAResidentNotSee
     const auto during = std::chrono::steady_clock::now() - asked;
     EXPECT_LE(checked, static_cast<std::size_t>(during / check) + 1)
         << "in " << std::chrono::duration_cast<std::chrono::milliseconds>(during).count() << " ms";
+}
+
+// One resident has one turn however many texts the cloud accepts for him
+// (a phone's older tokens kept valid after it logged in anew, a cloud that
+// compares tokens ignoring case): once accepted, a request is the user's
+// the cloud named, not its text's. Case variants of one token, each asking
+// without pause from an address of its own, hold one thread between them,
+// so the resident accepted lately and a new phone, asking together, are
+// each answered and opened within a request's time here, against a cloud
+// taking 0.6 s a check. Were each text a turn of its own, the resident
+// would wait behind one check of each of them on the two threads (about
+// 4 s).
+TEST_F(TDMCloudLinkTest, OneUsersManyTokensAskingWithoutPauseTakeOneTurn) {
+    TemporaryHome home;
+    cloud.OpcjeSerwera.threads = 2;
+    cloud.OpcjeSerwera.handlingTimeout = 3s;
+    StartLoggedIn();
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const std::pair<long, std::string> opened{200, R"({"status":1})"};
+    ASSERT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
+    ASSERT_EQ(OpensSent(peer, 10).size(), 1u);
+    constexpr int Client = 8;
+    constexpr int NewPhone = 9;
+    service.nameUsers([](const std::string& token) {
+        if (token == FakeCloud::ResidentToken)
+            return FakeCloud::ResidentUser;
+        if (token.starts_with("token-nowego-telefonu"))
+            return NewPhone;
+        std::string lower = token;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        return lower == "token-klienta" ? Client : 0;
+    });
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < 12; ++i) {
+        std::string text = "token-klienta";
+        text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+        texts.push_back(text);
+        // Device 2 is gone from the estate: an error only a token the cloud
+        // accepts is told.
+        ASSERT_EQ(Send(Method::Put, "/device/control?idUserDevice=2&action=open", text),
+                  (std::pair<long, std::string>{200, R"({"error":30})"}));
+    }
+    service.delay(600ms);
+    // Device 4 has no keypad: each of the client's requests is a check and
+    // an empty answer.
+    std::vector<std::unique_ptr<AskingWithoutPause>> client;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        client.push_back(std::make_unique<AskingWithoutPause>(cloud.PortSerwera(),
+                                                              std::vector<std::string>{"127.0.1." + std::to_string(i + 2)},
+                                                              1, "/device/control?idUserDevice=4&action=open", texts[i]));
+    const auto answered = [&] {
+        std::size_t n = 0;
+        for (const auto& c : client)
+            n += c->answered();
+        return n;
+    };
+    ASSERT_TRUE(PollUntil([] {}, [&] { return answered() >= 4; }, 20s, 5ms)) << "the client stopped";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto resident = std::async(std::launch::async, [&] { return Ask(Method::Put, open, FakeCloud::ResidentToken); });
+        auto newPhone = std::async(std::launch::async, [&] {
+            return Ask(Method::Put, open, "token-nowego-telefonu-" + std::to_string(round));
+        });
+        while (resident.wait_for(2ms) != std::future_status::ready || newPhone.wait_for(0ms) != std::future_status::ready)
+            mainThread.runPending();
+        EXPECT_EQ(resident.get(), opened) << "the resident";
+        EXPECT_EQ(newPhone.get(), opened) << "the new phone";
+        // Both at once may be one command on the line.
+        EXPECT_FALSE(OpensSent(peer, 10).empty());
+    }
+    for (const auto& c : client)
+        c->stop();
 }
 
 // An open asked for before the controller has ever called goes to the

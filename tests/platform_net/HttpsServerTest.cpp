@@ -477,6 +477,51 @@ TEST_F(HttpsServerTest, AResidentWhoseRequestIsUnderWayKeepsItsPlaceBeforeClient
     }), 201);
 }
 
+// A client that sends its requests one behind the other and reads no answer
+// gets nowhere either while one of its requests is with the handler, or
+// its answer is ready and waits for the I/O thread on a busy machine: its
+// place still goes to a new client before that of a resident whose request
+// is under way. Here every such client has its first request held by the
+// handler, or waiting for a thread, while the new client comes.
+TEST_F(HttpsServerTest, AResidentWhoseRequestIsUnderWayKeepsItsPlaceBeforeClientsWhoseRequestsAreWithTheHandler) {
+    auto o = options();
+    o.maxConnections = 8;
+    o.maxConnectionsPerAddress = 8;
+    // Shared with the server, which the clients that read nothing keep
+    // busy until the fixture stops it.
+    struct Gate {
+        std::atomic<std::size_t> readWhole{0};
+        std::mutex lock;
+        std::condition_variable changed;
+        bool released = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    // Asked of every request read whole.
+    o.owner = [gate](const HttpsRequest&) {
+        ++gate->readWhole;
+        return std::string();
+    };
+    ASSERT_TRUE(server.start(o, [gate](const HttpsRequest& request, HttpsResponse& response) {
+        std::unique_lock guard(gate->lock);
+        if (request.remoteAddress != "127.0.0.10")
+            gate->changed.wait_for(guard, 20s, [&] { return gate->released; });
+        response.status = 201;
+    })) << server.error();
+    std::vector<std::unique_ptr<TlsTestClient>> unread;
+    for (int a = 2; a <= 8; ++a)
+        unread.push_back(readingNothing("127.0.0." + std::to_string(a)));
+    ASSERT_TRUE(PollUntil([] {}, [&] { return gate->readWhole >= unread.size(); }, 10s, 5ms));
+    std::optional<ReconnectingIdleClients> idle;
+    EXPECT_EQ(residentWhileAClientComes(Put, [&] {
+        idle.emplace(server.port(), std::vector<std::string>{"127.0.0.9"}, 1);
+        const bool held = heldFrom("127.0.0.9");
+        std::lock_guard guard(gate->lock);
+        gate->released = true;
+        gate->changed.notify_all();
+        return held;
+    }), 201);
+}
+
 // Connections from each of the given addresses that begin a handshake and
 // send a byte of it every second, each opened again and begun at once when
 // the server closes it. From a thread of their own until destroyed.
@@ -969,6 +1014,109 @@ TEST_F(HttpsServerTest, ARequestBehindItsOwnersGoesWithItsClientOrItsTime) {
         EXPECT_EQ(second->status(), 201);
     }
     EXPECT_EQ(holding.addresses(), (std::vector<std::string>{"127.0.0.2", "127.0.0.6"}));
+}
+
+// A request waiting behind its owner's waits for that owner, not for a
+// thread: it takes no waiting place from the other clients of its address
+// (the phones behind one router). One owner asking without pause from an
+// address, while every thread is busy, still lets another owner's request
+// from there wait for a thread and be answered, in either lane.
+TEST_F(HttpsServerTest, ARequestBehindItsOwnersTakesNoWaitingPlaceFromAnotherOwnerOfItsAddress) {
+    for (const bool urgent : {false, true}) {
+        SCOPED_TRACE(urgent ? "urgent" : "ordinary");
+        auto o = options();
+        o.threads = 2;
+        o.maxQueuedPerAddress = 2;
+        // Without the urgent option the ordinary requests may hold both
+        // threads.
+        if (urgent)
+            o.urgent = [](const HttpsRequest& request) { return request.header("X-Urgent").has_value(); };
+        OwnerOfRequests owners;
+        o.owner = owners.option();
+        HoldingOwners holding({"h", "g"});
+        ASSERT_TRUE(server.start(o, holding.handler())) << server.error();
+        // h asks without pause from 127.0.0.2: one of its requests runs, two
+        // wait behind it.
+        std::vector<std::unique_ptr<TlsTestClient>> h;
+        for (int i = 0; i < 3; ++i) {
+            h.push_back(PutOf(server.port(), "127.0.0.2", "h", urgent));
+            ASSERT_TRUE(owners.read(h.size()));
+        }
+        ASSERT_TRUE(holding.running("h"));
+        // g, from elsewhere, holds the other thread.
+        const auto g = PutOf(server.port(), "127.0.0.3", "g", urgent);
+        ASSERT_TRUE(holding.running("g"));
+        // What waits behind h is bounded by a cap of h's own: its fourth is
+        // refused at once.
+        EXPECT_EQ(PutOf(server.port(), "127.0.0.4", "h", urgent)->status(), 503);
+        // r shares h's address and nothing else.
+        const auto r = PutOf(server.port(), "127.0.0.2", "r", urgent);
+        ASSERT_TRUE(owners.read(6));
+        ASSERT_TRUE(PoolHasWhatWasRead(server.port()));
+        holding.release("g");
+        EXPECT_EQ(r->status(), 201) << "r was refused for the requests waiting behind h";
+        EXPECT_EQ(g->status(), 201);
+        holding.release("h");
+        for (auto& client : h)
+            EXPECT_EQ(client->status(), 201);
+        server.stop();
+    }
+}
+
+// A request behind its owner's has its lane judged again when it leaves the
+// owner's backlog: one read while its owner was nobody the urgent option
+// knew (the desk just started, no token accepted yet) goes in the urgent
+// lane if its owner has become urgent meanwhile, before the ordinary
+// requests that came earlier, and the other way round.
+TEST_F(HttpsServerTest, ARequestLeavingItsOwnersBacklogHasItsLaneJudgedAgain) {
+    struct Case {
+        const char* name;
+        bool urgentWhenRead;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"became urgent", false, {"127.0.0.2", "127.0.0.4", "127.0.0.3"}},
+        {"no longer urgent", true, {"127.0.0.2", "127.0.0.3", "127.0.0.4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = options();
+        o.threads = 1;
+        std::mutex lock;
+        std::set<std::string> urgentOwners;
+        if (c.urgentWhenRead)
+            urgentOwners.insert("a");
+        o.urgent = [&](const HttpsRequest& request) {
+            std::lock_guard guard(lock);
+            return urgentOwners.contains(request.header("X-Owner").value_or(""));
+        };
+        OwnerOfRequests owners;
+        o.owner = owners.option();
+        HoldingOwners holding({"a"});
+        ASSERT_TRUE(server.start(o, holding.handler())) << server.error();
+        // a's first holds the thread, its second waits behind it; o's waits
+        // in the ordinary lane (urgent ones of a: in the urgent lane after
+        // its first).
+        const auto first = PutOf(server.port(), "127.0.0.2", "a");
+        ASSERT_TRUE(holding.running("a"));
+        const auto second = PutOf(server.port(), "127.0.0.4", "a");
+        ASSERT_TRUE(owners.read(2));
+        const auto other = PutOf(server.port(), "127.0.0.3", "o");
+        ASSERT_TRUE(owners.read(3));
+        ASSERT_TRUE(PoolHasWhatWasRead(server.port()));
+        {
+            std::lock_guard guard(lock);
+            if (c.urgentWhenRead)
+                urgentOwners.clear();
+            else
+                urgentOwners.insert("a");
+        }
+        holding.release("a");
+        for (const auto* client : {&first, &second, &other})
+            EXPECT_EQ((*client)->status(), 201);
+        EXPECT_EQ(holding.addresses(), c.order);
+        server.stop();
+    }
 }
 
 // A request's time runs from its first byte, wherever it waits: one sent

@@ -42,6 +42,11 @@ void FakeCloud::answer(const std::string& path, Answer answer) {
     answers_[path] = std::make_shared<const Answer>(std::move(answer));
 }
 
+void FakeCloud::nameUsers(std::function<int(const std::string& token)> user) {
+    std::lock_guard guard(lock_);
+    users_ = std::move(user);
+}
+
 void FakeCloud::hold() {
     std::lock_guard guard(lock_);
     held_ = true;
@@ -91,13 +96,22 @@ bool FakeCloud::waitForRequests(std::size_t n, std::chrono::milliseconds timeout
 }
 
 std::shared_ptr<const FakeCloud::Answer> FakeCloud::scripted(const Request& request) const {
+    std::function<int(const std::string&)> users;
     {
         std::lock_guard guard(lock_);
         const auto it = answers_.find(request.path);
         if (it != answers_.end())
             return it->second;
+        users = users_;
     }
     const auto made = [](Answer answer) { return std::make_shared<const Answer>(std::move(answer)); };
+    if (request.path == "/facility/getUserFromToken" && users) {
+        std::string token;
+        for (const auto& [name, value] : request.fields)
+            if (name == "token")
+                token = value;
+        return made({200, "{\"idUser\":" + std::to_string(users(token)) + "}"});
+    }
     if (request.path == "/facility/login")
         return made({200, std::string(R"({"token":")") + FacilityToken + R"(","expire":"2030-01-01 00:00:00"})"});
     if (request.path == "/facility/integration")

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,10 @@ public:
 
     // The answer to every method on the path; unscripted paths get {}.
     void answer(const std::string& path, Answer answer);
+    // "/facility/getUserFromToken" names the user this gives for the token
+    // asked about (0: nobody), in place of the defaults; an answer scripted
+    // for the path goes before it.
+    void nameUsers(std::function<int(const std::string& token)> user);
     // While held, requests are recorded at once but answered only after
     // release(): a test can act while a caller waits for the service.
     void hold();
@@ -98,6 +103,7 @@ private:
     // out from here, never copied.
     std::map<std::string, std::shared_ptr<const Answer>> answers_;
     std::vector<Request> requests_;
+    std::function<int(const std::string&)> users_;
     bool held_ = false;
     std::chrono::milliseconds delay_{0};
     // Last: it answers from its own thread with the members above.

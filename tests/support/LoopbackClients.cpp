@@ -100,22 +100,26 @@ int TlsTestClient::status() {
 }
 
 int TlsTestClient::request(std::string_view text) {
+    return statusOf(exchange(text));
+}
+
+std::string TlsTestClient::exchange(std::string_view text) {
     if (!ssl_ || !send(text))
-        return 0;
+        return {};
     std::string answer;
     std::size_t headEnd = std::string::npos, length = 0;
     while (headEnd == std::string::npos || answer.size() < headEnd + 4 + length) {
         char buffer[4096];
         const int got = SSL_read(ssl_, buffer, sizeof buffer);
         if (got <= 0)
-            return 0;
+            return {};
         answer.append(buffer, static_cast<std::size_t>(got));
         if (headEnd == std::string::npos && (headEnd = answer.find("\r\n\r\n")) != std::string::npos) {
             const auto field = answer.find("Content-Length: ");
             length = field < headEnd ? std::strtoul(answer.c_str() + field + 16, nullptr, 10) : 0;
         }
     }
-    return statusOf(answer);
+    return answer;
 }
 
 int TlsTestClient::put(const std::string& target, const std::string& bearerToken) {

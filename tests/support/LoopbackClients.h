@@ -40,6 +40,9 @@ public:
     // answer, so that the next one can follow on the connection: the
     // status, 0 when no whole answer came.
     int request(std::string_view text);
+    // The same, giving the whole answer (head and body); empty when none
+    // came.
+    std::string exchange(std::string_view text);
     // A PUT with an empty body and the Bearer token.
     int put(const std::string& target, const std::string& bearerToken);
     // Whether the server ends the connection without an answer, rather
@@ -138,6 +141,9 @@ public:
     // The requests answered 200 so far, and those answered 503 (busy).
     std::size_t answered() const { return answered_; }
     std::size_t busy() const { return busy_; }
+    // Asks no more once the requests under way are answered; the
+    // destructor waits for those. Many clients told first end together.
+    void stop() { stop_ = true; }
 
 private:
     std::atomic<bool> stop_{false};
