@@ -744,13 +744,17 @@ TEST_F(CarryOver, AReturnOnlyAStandInAnswersEndsInItsTimeAndIsNoOk) {
     struct Case {
         const char* name;
         bool answers;
+        // A database of the case's own: each load is clean, so nothing but
+        // the return can keep the run from Ok.
+        std::string database;
     };
     const Case cases[] = {
-        {"a stand-in that never answers", false},
-        {"a stand-in that says done", true},
+        {"a stand-in that never answers", false, "zastepca_milczy"},
+        {"a stand-in that says done", true, "zastepca_przytakuje"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Settings({{"PSQL_name", c.database}});
         const std::string sleep = std::string("SELECT pg_sleep(2), '") + c.name + "';";
         WriteFile(desktop() / "kandor_backup.pdb", kDump + sleep + "\n");
         std::optional<StandInServer> standIn;
@@ -778,7 +782,9 @@ TEST_F(CarryOver, AReturnOnlyAStandInAnswersEndsInItsTimeAndIsNoOk) {
         if (!c.answers)
             EXPECT_EQ(run.log.filter("nie skończyło się w ciągu 3 s").size(), 1) << run.log.join('\n').toStdString();
         EXPECT_FALSE(run.messages.filter("nie została poprawnie").isEmpty()) << run.messages.join('\n').toStdString();
-        EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}}));
+        EXPECT_EQ(run.log.filter(QRegularExpression("^psql:<stdin>:")).size(), 0) << "a clean load";
+        EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{
+                                     {"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}, {"PSQL_name", c.database}}));
     }
 }
 
