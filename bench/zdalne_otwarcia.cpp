@@ -273,9 +273,7 @@ bool OpensFrom(int port, const std::string& from, const std::string& token) {
     TlsTestClient client(port, from.c_str());
     if (!client.handshake())
         return false;
-    const std::string answer = client.exchange("PUT " + OpenPath() +
-                                               " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
-                                               "\r\nContent-Length: 0\r\n\r\n");
+    const std::string answer = client.putAnswer(OpenPath(), token);
     return answer.starts_with("HTTP/1.1 200") && answer.ends_with(R"({"status":1})");
 }
 
@@ -356,6 +354,9 @@ public:
     virtual void Counters(benchmark::State& state) const = 0;
 };
 
+// A new phone's token: this and the number of its PUT.
+constexpr std::string_view NewPhoneToken = "token-nowego-telefonu-";
+
 // The resident's PUT every second; with a prefix, the counters' names
 // begin with it and each PUT has a token of its own that the cloud has not
 // been asked about before, as from a new phone; with an address too, the
@@ -386,9 +387,10 @@ private:
         for (auto next = Clock::now(); !stop_; next += 1s) {
             std::this_thread::sleep_until(next);
             const auto start = Clock::now();
+            const std::string newPhoneToken = std::string(NewPhoneToken) + std::to_string(sent_);
             const bool opened = !from_.empty()      ? OpensFrom(port, from_, token_)
                                 : newPhone_.empty() ? ResidentOpens(port)
-                                                    : ResidentOpens(port, 30s, NewPhoneToken + std::to_string(sent_));
+                                                    : ResidentOpens(port, 30s, newPhoneToken);
             const long long took =
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
             ++sent_;
@@ -397,8 +399,6 @@ private:
             longestUs_ = std::max<long long>(longestUs_, took);
         }
     }
-
-    static constexpr const char* NewPhoneToken = "token-nowego-telefonu-";
 
     const std::string newPhone_;
     const std::string from_;
@@ -739,7 +739,7 @@ constexpr int PhoneUser = 11;
 int UserOfToken(const std::string& token) {
     if (token == FakeCloud::ResidentToken)
         return FakeCloud::ResidentUser;
-    if (token.starts_with("token-nowego-telefonu-"))
+    if (token.starts_with(NewPhoneToken))
         return 9;
     if (token == "token-sasiada")
         return 10;
@@ -770,9 +770,7 @@ public:
         for (const Asking& a : asking) {
             TlsTestClient client(desk.port);
             if (client.handshake())
-                client.exchange("PUT " + std::string(NothingOpens) +
-                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + a.token +
-                                "\r\nContent-Length: 0\r\n\r\n");
+                client.put(NothingOpens, a.token);
         }
         desk.cloud.delay(300ms);
         checksBefore_ = CountedChecks();
@@ -790,7 +788,7 @@ public:
         stopped_ = true;
         newPhone_->Stop();
         resident_->Stop();
-        StopResidents();
+        StopOthers();
         checks_ = CountedChecks() - checksBefore_;
         seconds_ = std::chrono::duration<double>(Clock::now() - began_).count();
         // Told together, they end together.
@@ -820,7 +818,7 @@ protected:
     virtual std::vector<Asking> Clients() const = 0;
     // Whoever else the case adds, and their end.
     virtual void StartOthers(int) {}
-    virtual void StopResidents() {}
+    virtual void StopOthers() {}
 
 private:
     static constexpr const char* NothingOpens = "/device/control?idUserDevice=999999&action=open";
@@ -889,7 +887,7 @@ private:
     void StartOthers(int port) override {
         neighbour_ = std::make_unique<ResidentEverySecond>(port, "sasiad_", Household, "token-sasiada");
     }
-    void StopResidents() override { neighbour_->Stop(); }
+    void StopOthers() override { neighbour_->Stop(); }
 
     std::unique_ptr<ResidentEverySecond> neighbour_;
 };

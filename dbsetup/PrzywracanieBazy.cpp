@@ -319,18 +319,14 @@ bool RestoreOldDatabase(TFormMain& form) {
     // and reaches the socket through its own working folder, whatever the
     // folder's name.
     const bool overSocket = service::IsAdministrator();
-    QString superuserPassword = overSocket ? QString() : *form.Pass;
+    const QString superuserPassword = overSocket ? QString() : *form.Pass;
     // Statements before ON_ERROR_STOP may fail (logged); psql ends with the
     // first of the others that fails, and says so in its exit code.
-    const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged,
-                                 auto&& adjust) {
-        SetPgPassword(form, superuserPassword);
-        Psql command{Connection(form, overSocket ? QStringLiteral("/proc/self/cwd") : *form.Host, *form.User,
-                                StandardName),
-                     tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {},
-                     overSocket ? ServerSocketFolder(form) : QString()};
-        adjust(command);
-        return RunAndWait(form, command);
+    const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged) {
+        return Psql{Connection(form, overSocket ? QStringLiteral("/proc/self/cwd") : *form.Host, *form.User,
+                               StandardName),
+                    tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {},
+                    overSocket ? ServerSocketFolder(form) : QString()};
     };
     // psql runs as the server's account, which may read all that psql holds,
     // and a dump's "\!" line runs its shell with psql's environment: the
@@ -356,13 +352,14 @@ bool RestoreOldDatabase(TFormMain& form) {
                                              QByteArray::number(QRandomGenerator::system()->generate64(), 36));
     const QString masked = QStringLiteral("'***'");
     const QString moment = QStringLiteral("SELECT EXTRACT(epoch FROM pg_catalog.clock_timestamp());");
-    const PsqlRun handOver = asSuperuser(
+    Psql handOverCommand = asSuperuser(
         createRole(registryPassword),
         alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))) + ' ' + moment,
-        createRole(masked) + ' ' + alterRole(masked) + ' ' + moment, [](Psql& command) {
-            command.arguments << QStringLiteral("-q") << QStringLiteral("-A") << QStringLiteral("-t");
-            command.result = true;
-        });
+        createRole(masked) + ' ' + alterRole(masked) + ' ' + moment);
+    handOverCommand.arguments << QStringLiteral("-q") << QStringLiteral("-A") << QStringLiteral("-t");
+    handOverCommand.result = true;
+    SetPgPassword(form, superuserPassword);
+    const PsqlRun handOver = RunAndWait(form, handOverCommand);
     static const QRegularExpression seconds(QStringLiteral("^[0-9]{1,12}(?:\\.[0-9]{1,9})?\\z"));
     const std::optional<QString> since = handOver.exitCode == 0 && seconds.match(handOver.result).hasMatch()
                                              ? std::optional<QString>(handOver.result)
@@ -424,12 +421,15 @@ bool RestoreOldDatabase(TFormMain& form) {
                                "EXTRACT(epoch FROM backend_start) >= %2::pg_catalog.numeric;")
                     .arg(QuotedLiteral(settings.user), *since)
               : QString();
-    const auto spared = [deadline](Psql& command) {
+    const auto spared = [deadline](Psql command) {
         command.spared = true;
         command.deadline = deadline;
+        return command;
     };
-    const PsqlRun returned = asSuperuser({}, limits + ' ' + alterRole(registryPassword) + endSessions,
-                                         limits + ' ' + alterRole(masked) + endSessions, spared);
+    SetPgPassword(form, superuserPassword);
+    const PsqlRun returned =
+        RunAndWait(form, spared(asSuperuser({}, limits + ' ' + alterRole(registryPassword) + endSessions,
+                                             limits + ' ' + alterRole(masked) + endSessions)));
     if (returned.overtime)
         form.Log(QStringLiteral("Przywracanie hasła roli „%1” nie skończyło się w ciągu %2 s i zostało zatrzymane.")
                      .arg(settings.user, QString::number(deadline / 1000)));
@@ -437,10 +437,9 @@ bool RestoreOldDatabase(TFormMain& form) {
     // role logs in with it as the desk will: over TCP, from this program's
     // own user, never through the server's account or its socket.
     SetPgPassword(form, settings.password);
-    Psql check{Connection(form, settings.user, StandardName), QStringLiteral("\\set ON_ERROR_STOP on\nSELECT 1;"),
-               QStringLiteral("SELECT 1;"), {}};
+    Psql check = spared({Connection(form, settings.user, StandardName),
+                         QStringLiteral("\\set ON_ERROR_STOP on\nSELECT 1;"), QStringLiteral("SELECT 1;"), {}});
     check.asInstaller = true;
-    spared(check);
     const PsqlRun loggedIn = RunAndWait(form, check);
     SetPgPassword(form, QString());
     if (loggedIn.overtime)

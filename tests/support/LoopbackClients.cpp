@@ -123,8 +123,12 @@ std::string TlsTestClient::exchange(std::string_view text) {
 }
 
 int TlsTestClient::put(const std::string& target, const std::string& bearerToken) {
-    return request("PUT " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + bearerToken +
-                   "\r\nContent-Length: 0\r\n\r\n");
+    return statusOf(putAnswer(target, bearerToken));
+}
+
+std::string TlsTestClient::putAnswer(const std::string& target, const std::string& bearerToken) {
+    return exchange("PUT " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + bearerToken +
+                    "\r\nContent-Length: 0\r\n\r\n");
 }
 
 bool TlsTestClient::closedByServer() {

@@ -45,6 +45,8 @@ public:
     std::string exchange(std::string_view text);
     // A PUT with an empty body and the Bearer token.
     int put(const std::string& target, const std::string& bearerToken);
+    // The same, giving the whole answer; empty when none came.
+    std::string putAnswer(const std::string& target, const std::string& bearerToken);
     // Whether the server ends the connection without an answer, rather
     // than answering or saying nothing for 10 s.
     bool endsWithoutAnswer();
