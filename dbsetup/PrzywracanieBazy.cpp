@@ -15,12 +15,44 @@
 
 #include "dbsetup/DumpLines.h"
 #include "dbsetup/Instalacja.h"
+#include "dbsetup/NasluchSerwera.h"
 #include "dbsetup/ScramVerifier.h"
 #include "dbsetup/UnitMain.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/registry/Registry.h"
 #include "platform/service/Accounts.h"
 #include "platform/ui/Dialogs.h"
+
+// The carry-over of an older installation's data is six steps. Each has a
+// bound, and a verdict the server gives (never text the dump can write).
+// The clean-ups (4 to 6) run whatever the steps before them did, failed or
+// cut short; one failing skips no other, and the run fails if any failed.
+//
+//  step       psql runs as     reaches                 bound           ended by     verdict
+//  1 hand-    account (root),  the socket (root) or    the deadline,   a signal,    exit 0 and the server's clock
+//    over     else dbsetup's   TCP (a): superuser      lock and state- the deadline after the one-time password
+//             user                                     ment limits
+//  2 data-    as 1             TCP (a): the role with  as 1            as 1         exit 0 and the server's
+//    base                      the one-time password                                transaction counter after it
+//  3 load     as 1             TCP (a): as 2           its session     a signal     the server's answer beside the
+//                                                      checks its                   run's own mark: anything written
+//                                                      client                       since 2, no transaction left open
+//  4 return   as 1             as 1                    as 1            the deadline exit 0 of ALTER ROLE
+//  5 ending   as 1             as 1                    as 1; 5 s a     the deadline the server counts none of the
+//    (once 1                                           session                      role's sessions begun since 1
+//    gave its clock; 4 and 5 again when 4 failed and 5 did not)
+//  6 login    dbsetup's user   TCP (a): the role with  as 1            the deadline exit 0 of SELECT 1
+//    check    (root's as root) the registry's password
+//
+//  (a) At an address /host resolved to before anything was made, each one
+//      the loopback's, and only once the socket listening there at /port is
+//      seen held by the postmaster of postmaster.pid: no password goes to a
+//      listener that is not the installed server.
+//  Every psql gets only what dbsetup names: the invoker's PG variables are
+//  dropped as it starts, and no password file, service file, TLS or GSSAPI
+//  setting is read from anywhere. The deadline is 60 s, or
+//  KANDOR_DBSETUP_RETURN_SECONDS; within it a lock waits a sixth and a
+//  statement half of it. Every connection gives up after 15 s.
 
 namespace service = platform::service;
 namespace ui = platform::ui;
@@ -32,22 +64,28 @@ namespace {
 
 constexpr std::string_view ServerKey = "Software\\ZARVO\\Kandoro\\Server";
 
+// A psql run of one step of the carry-over.
 struct Psql {
     QStringList arguments;
     QString statement;
     // The statement as the log shows it: a password never appears there.
     QString logged;
     // A file for psql's standard input instead of the statement.
-    QString inputFile;
+    QString inputFile{};
     // The folder psql starts in; empty: this program's.
     QString folder{};
+    // Over TCP to the installed server, at an address of /host where its
+    // postmaster is seen listening; psql is told that address.
+    bool tcp = false;
     // No signal ends it: the run is not left half-way through it.
     bool spared = false;
     // Milliseconds after which it is ended, whatever it waits for; 0: none.
     int deadline = 0;
+    // What the step does, for the log when its deadline ends it.
+    QString what{};
     // Run as this program's own user even as root, never as the account.
     bool asInstaller = false;
-    // The last line of its standard output is wanted.
+    // The end of its standard output is wanted.
     bool result = false;
 };
 
@@ -55,17 +93,31 @@ struct PsqlRun {
     // 1 when psql could not start, never 0 once its deadline has ended it.
     int exitCode = 1;
     bool overtime = false;
-    // The last line of its standard output, when asked for.
+    // The last line of its standard output, and the end of that output,
+    // when asked for.
     QString result;
+    QByteArray output;
+    // psql ran: its address was checked and it started.
+    bool started = false;
 };
 
-// How long the password's return, which no signal ends, may take: a
-// minute unless KANDOR_DBSETUP_RETURN_SECONDS says otherwise (tests give it
-// seconds). Its statements' own limits lie within it.
-int ReturnDeadline() {
-    bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("KANDOR_DBSETUP_RETURN_SECONDS", &ok);
-    return (ok && seconds >= 1 && seconds <= 3600 ? seconds : 60) * 1000;
+constexpr int DefaultStepSeconds = 60;
+
+// How long a step of the carry-over but the load may take: a minute
+// unless KANDOR_DBSETUP_RETURN_SECONDS says otherwise (tests give it
+// seconds). Its statements' own limits lie within it. A value that is no
+// number of seconds is said so in the log, not taken for another.
+int StepDeadline(TFormMain& form) {
+    const QString text = qEnvironmentVariable("KANDOR_DBSETUP_RETURN_SECONDS");
+    if (text.isEmpty())
+        return DefaultStepSeconds * 1000;
+    if (const std::optional<int> seconds = DeadlineSeconds(text))
+        return *seconds * 1000;
+    form.Log(QStringLiteral("Pominięto KANDOR_DBSETUP_RETURN_SECONDS=„%1”: to nie liczba sekund od 1 do 3600; "
+                            "obowiązuje %2 s.")
+                 .arg(text)
+                 .arg(DefaultStepSeconds));
+    return DefaultStepSeconds * 1000;
 }
 
 // How long psql waits for a server to take it in: one that takes the
@@ -74,19 +126,43 @@ constexpr int ConnectSeconds = 15;
 
 // -w: with a password missing or refused psql fails rather than asks. The
 // database goes as connection settings of its own, quoted: psql would take
-// a bare name holding "=" for settings (another host, say). The server's
-// reports come as their SQLSTATE alone (below).
-QStringList Connection(const TFormMain& form, const QString& host, const QString& user, const QString& database) {
-    const QString name = QString(database).replace('\\', QStringLiteral("\\\\")).replace('\'', QStringLiteral("\\'"));
-    const QString settings =
-        QStringLiteral("dbname='") + name + QStringLiteral("' connect_timeout=") + QString::number(ConnectSeconds);
-    return {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"), host,
-            QStringLiteral("-p"), *form.Port,           QStringLiteral("-U"), user,
-            QStringLiteral("-d"), settings,             QStringLiteral("-v"), QStringLiteral("VERBOSITY=sqlstate")};
+// a bare name holding "=" for settings (another host, say). Every setting
+// libpq would otherwise take from the environment or a home folder is
+// named: dbsetup drops the invoker's PG variables as it starts, no password
+// file is read (the path cannot exist: /dev/null is no folder), no service
+// is named (so no service file is read), and neither TLS nor GSSAPI is
+// tried (the installed server has neither), so root's certificates and
+// tickets go nowhere. The host is added by the step: the server's socket
+// or an address checked just before. The server's reports come as their
+// SQLSTATE alone (below).
+QStringList Connection(const TFormMain& form, const QString& user, const QString& database,
+                       const QString& options = {}) {
+    const auto quoted = [](const QString& value) {
+        return '\'' + QString(value).replace('\\', QStringLiteral("\\\\")).replace('\'', QStringLiteral("\\'")) + '\'';
+    };
+    QString settings = QStringLiteral("dbname=") + quoted(database) + QStringLiteral(" connect_timeout=") +
+                       QString::number(ConnectSeconds) +
+                       QStringLiteral(" passfile=/dev/null/pgpass sslmode=disable gssencmode=disable");
+    if (!options.isEmpty())
+        settings += QStringLiteral(" options=") + quoted(options);
+    return {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-p"), *form.Port,
+            QStringLiteral("-U"), user,                 QStringLiteral("-d"), settings,
+            QStringLiteral("-v"), QStringLiteral("VERBOSITY=sqlstate")};
 }
 
-QStringList Connection(const TFormMain& form, const QString& user, const QString& database) {
-    return Connection(form, *form.Host, user, database);
+// The address of /host at which the installed server's postmaster itself
+// listens on /port, checked as a password is about to go there; nullopt,
+// said in the log, when at none of them.
+std::optional<QString> CheckedAddress(TFormMain& form) {
+    const std::optional<pid_t> postmaster = PostmasterPid(InstallPath(form, QStringLiteral("data")));
+    if (postmaster)
+        for (const QString& address : form.HostAddresses)
+            if (ListensOnlyThere(*postmaster, address, form.Port->toInt()))
+                return address;
+    form.Log(QStringLiteral("Pod adresem %1 (port %2) nie nasłuchuje serwer zainstalowany w %3: żadne hasło nie "
+                            "zostanie tam wysłane.")
+                 .arg(*form.Host, *form.Port, InstallPath(form, QStringLiteral("data"))));
+    return std::nullopt;
 }
 
 // psql reports each statement of its input that failed on a line of its
@@ -139,7 +215,14 @@ struct HeldFile {
 // given its failed statements are counted.
 PsqlRun RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) {
     const QString psql = PostgresTool(form, QStringLiteral("psql"));
-    QString line = ChildProcess::commandLine(psql, command.arguments);
+    QStringList arguments = command.arguments;
+    if (command.tcp) {
+        const std::optional<QString> address = CheckedAddress(form);
+        if (!address)
+            return {};
+        arguments = QStringList{QStringLiteral("-h"), *address} + arguments;
+    }
+    QString line = ChildProcess::commandLine(psql, arguments);
     if (!command.logged.isEmpty())
         line += QStringLiteral(" <<< ") + command.logged;
     if (!command.inputFile.isEmpty())
@@ -149,7 +232,7 @@ PsqlRun RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) 
     form.Log(line);
 
     ChildProcess child;
-    child.setProgram(psql, command.arguments);
+    child.setProgram(psql, arguments);
     child.setPassword(form.PgPassword);
     child.setOutput(command.result ? ChildProcess::Output::ErrorsAndResult : ChildProcess::Output::ErrorsOnly);
     child.setSpared(command.spared);
@@ -176,6 +259,7 @@ PsqlRun RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) 
     std::optional<DumpLines> dump;
     if (errors != nullptr && input.regular)
         dump.emplace(input.path());
+    PsqlRun outcome;
     QObject::connect(&child, &ChildProcess::line, &form, [&form, errors, &dump](const QString& text) {
         const std::optional<FailedReport> failed = errors != nullptr ? FailedStatement(text) : std::nullopt;
         if (!failed) {
@@ -187,7 +271,6 @@ PsqlRun RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) 
             dump && failed->standardInput ? dump->Head(failed->line) : std::optional<QString>();
         form.Log(head ? text + QStringLiteral(" — w kopii: ") + *head : text);
     });
-    PsqlRun outcome;
     QTimer deadline;
     if (command.deadline > 0) {
         deadline.setSingleShot(true);
@@ -200,7 +283,17 @@ PsqlRun RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) 
     outcome.exitCode = child.run();
     if (outcome.overtime && outcome.exitCode == 0)
         outcome.exitCode = 1;
+    outcome.started = child.started();
     outcome.result = child.result();
+    outcome.output = child.resultTail();
+    // What psql itself would say of an input it cannot open (a socket file).
+    if (!child.started() && child.inputError() != 0)
+        form.Log(QStringLiteral("psql: error: %1: %2")
+                     .arg(command.inputFile, QString::fromLocal8Bit(strerror(child.inputError()))));
+    if (outcome.overtime)
+        form.Log(QStringLiteral("%1 nie skończyło się w ciągu %2 s i zostało zatrzymane.")
+                     .arg(command.what)
+                     .arg(command.deadline / 1000));
     return outcome;
 }
 
@@ -306,13 +399,38 @@ bool RestoreOldDatabase(TFormMain& form) {
     const auto alterRole = [&settings](const QString& password) {
         return QStringLiteral("ALTER ROLE %1 PASSWORD %2;").arg(QuotedIdentifier(settings.user), password);
     };
+    const QString role = QuotedLiteral(settings.user);
+    const QString dumpFile = form.DesktopFolder + QStringLiteral("/kandor_backup.pdb");
+
+    // Every step but the load is bounded: by its deadline, whatever holds
+    // it, and within it by a lock another session keeps (a transaction that
+    // altered the role and never ended) and by a statement held otherwise.
+    // A dump loaded by a superuser may have made functions and operators of
+    // its own: the steps call only the server's own, by their full names,
+    // with a search path of the server's schema alone.
+    const int deadline = StepDeadline(form);
+    const QString limits = QStringLiteral("SET search_path = pg_catalog, pg_temp; SET lock_timeout = %1; "
+                                          "SET statement_timeout = %2; SET client_connection_check_interval = 1000;")
+                               .arg(deadline / 6)
+                               .arg(deadline / 2);
+    const auto bounded = [deadline](Psql command, const QString& what, bool spared = false) {
+        command.deadline = deadline;
+        command.what = what;
+        command.spared = spared;
+        command.arguments << QStringLiteral("-q") << QStringLiteral("-A") << QStringLiteral("-t");
+        command.result = true;
+        return command;
+    };
+    // Statements before ON_ERROR_STOP may fail (logged); psql ends with the
+    // first of the others that fails, and says so in its exit code.
+    const auto script = [](const QString& tolerated, const QString& checked) {
+        return tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked;
+    };
     // As root the superuser's work goes over the server's own socket, where
     // the account logs in as the superuser by its name: no password is
     // needed, so it works whatever password any role has been left with
     // (the superuser's own too, when the registry names it). Without root
-    // it logs in over TCP with its password. psql's exit code tells whether
-    // the statements checked succeeded (it stops at the first that fails);
-    // those tolerated before them may fail.
+    // it logs in over TCP with its password.
     //
     // psql would split a folder's name at a comma (a list of hosts) and
     // try a socket in the part before it: it starts in the socket folder
@@ -320,21 +438,32 @@ bool RestoreOldDatabase(TFormMain& form) {
     // folder's name.
     const bool overSocket = service::IsAdministrator();
     const QString superuserPassword = overSocket ? QString() : *form.Pass;
-    // Statements before ON_ERROR_STOP may fail (logged); psql ends with the
-    // first of the others that fails, and says so in its exit code.
     const auto asSuperuser = [&](const QString& tolerated, const QString& checked, const QString& logged) {
-        return Psql{Connection(form, overSocket ? QStringLiteral("/proc/self/cwd") : *form.Host, *form.User,
-                               StandardName),
-                    tolerated + QStringLiteral("\n\\set ON_ERROR_STOP on\n") + checked, logged, {},
-                    overSocket ? ServerSocketFolder(form) : QString()};
+        Psql command{Connection(form, *form.User, StandardName), script(limits + ' ' + tolerated, checked),
+                     limits + ' ' + logged};
+        if (overSocket) {
+            command.arguments = QStringList{QStringLiteral("-h"), QStringLiteral("/proc/self/cwd")} + command.arguments;
+            command.folder = ServerSocketFolder(form);
+        } else {
+            command.tcp = true;
+        }
+        return command;
     };
-    // psql runs as the server's account, which may read all that psql holds,
-    // and a dump's "\!" line runs its shell with psql's environment: the
-    // role logs in for the load with a password made for the load alone,
-    // whoever made the role, and gets the registry's once the load has
-    // ended. Its creation fails when it is there already (an earlier run
-    // made it, or it is the server's superuser): the failure is logged and
-    // the one-time password set all the same.
+    const auto asRole = [&](const QString& database, const QString& tolerated, const QString& checked,
+                            const QString& logged) {
+        Psql command{Connection(form, settings.user, database), script(limits + ' ' + tolerated, checked),
+                     limits + ' ' + logged};
+        command.tcp = true;
+        return command;
+    };
+
+    // 1. The hand-over. psql runs as the server's account, which may read
+    // all that psql holds, and a dump's "\!" line runs its shell with psql's
+    // environment: the role logs in for the load with a password made for
+    // the load alone, whoever made the role, and gets the registry's once
+    // the load has ended. Its creation fails when it is there already (an
+    // earlier run made it, or it is the server's superuser): the failure is
+    // logged and the one-time password set all the same.
     //
     // Without root psql, its "\!" shell and this program are one user, who
     // holds /pass already: the server's superuser, when the registry names
@@ -342,9 +471,9 @@ bool RestoreOldDatabase(TFormMain& form) {
     // leave it with a password nobody knows, and the next run could not log
     // in to mend that.
     //
-    // The server's clock as the password is set marks the sessions the load
-    // can start: the ones the return may end. Sessions older than that (a
-    // desk already at work with the role) are nobody's but their own.
+    // The server's clock as the password is set marks the sessions that can
+    // have it: the ones the ending may end. Sessions older than that (a desk
+    // already at work with the role) are nobody's but their own.
     const bool superuserLoads = !overSocket && settings.user == *form.User;
     const QString once =
         superuserLoads ? *form.Pass
@@ -352,108 +481,163 @@ bool RestoreOldDatabase(TFormMain& form) {
                                              QByteArray::number(QRandomGenerator::system()->generate64(), 36));
     const QString masked = QStringLiteral("'***'");
     const QString moment = QStringLiteral("SELECT EXTRACT(epoch FROM pg_catalog.clock_timestamp());");
-    Psql handOverCommand = asSuperuser(
-        createRole(registryPassword),
-        alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))) + ' ' + moment,
-        createRole(masked) + ' ' + alterRole(masked) + ' ' + moment);
-    handOverCommand.arguments << QStringLiteral("-q") << QStringLiteral("-A") << QStringLiteral("-t");
-    handOverCommand.result = true;
     SetPgPassword(form, superuserPassword);
-    const PsqlRun handOver = RunAndWait(form, handOverCommand);
+    const PsqlRun handOver = RunAndWait(
+        form, bounded(asSuperuser(createRole(registryPassword),
+                                  alterRole(QuotedLiteral(QString::fromStdString(ScramSha256Verifier(once.toStdString())))) +
+                                      ' ' + moment,
+                                  createRole(masked) + ' ' + alterRole(masked) + ' ' + moment),
+                      QStringLiteral("Przekazanie roli „%1” do wczytania kopii").arg(settings.user)));
     static const QRegularExpression seconds(QStringLiteral("^[0-9]{1,12}(?:\\.[0-9]{1,9})?\\z"));
     const std::optional<QString> since = handOver.exitCode == 0 && seconds.match(handOver.result).hasMatch()
                                              ? std::optional<QString>(handOver.result)
                                              : std::nullopt;
 
-    // A run being interrupted starts nothing more but the password's return.
-    int errors = 0;
-    int result = 1;
-    bool anyStatement = false;
+    // 2. The database, and the server's transaction counter once it is
+    // made: whatever the load writes moves the counter past it. A run being
+    // interrupted starts nothing more but the clean-ups.
+    std::optional<QString> counter;
     if (since && form.Interrupted == 0) {
         SetPgPassword(form, once);
         const QString createDatabase = QStringLiteral("CREATE DATABASE %1;").arg(QuotedIdentifier(settings.name));
-        RunAndWait(form, {Connection(form, settings.user, StandardName), createDatabase, createDatabase, {}});
+        const QString next = QStringLiteral("SELECT pg_catalog.pg_snapshot_xmax(pg_catalog.pg_current_snapshot());");
+        const PsqlRun made =
+            RunAndWait(form, bounded(asRole(StandardName, createDatabase, next, createDatabase + ' ' + next),
+                                     QStringLiteral("Tworzenie bazy danych „%1”").arg(settings.name)));
+        static const QRegularExpression number(QStringLiteral("^[0-9]{1,20}\\z"));
+        if (made.exitCode == 0 && number.match(made.result).hasMatch())
+            counter = made.result;
     }
-    if (since && form.Interrupted == 0) {
-        // Older dumps hold statements that fail harmlessly (what the new
-        // server already has), so the load goes on past errors, as psql
-        // does; each one is logged and counted, and a load with errors is
-        // never called clean. A dump that sets VERBOSITY back hides no
-        // failure: a report without a code counts as one. Once the dump has
-        // ended psql says whether any statement of it reached the server:
-        // an empty dump (or /dev/null, or comments alone) loads nothing.
-        const QString dump = form.DesktopFolder + QStringLiteral("/kandor_backup.pdb");
-        Psql load{Connection(form, settings.user, settings.name)
-                      << QStringLiteral("-f") << QStringLiteral("-") << QStringLiteral("-c")
-                      << QStringLiteral("\\echo :{?SQLSTATE}"),
-                  {}, {}, dump};
+
+    // 3. The load. Older dumps hold statements that fail harmlessly (what
+    // the new server already has), so it goes on past errors, as psql does;
+    // each one is logged and counted, and a load with errors is never called
+    // clean. A dump that sets VERBOSITY back hides no failure: a report
+    // without a code counts as one.
+    //
+    // What the load left is the server's to say, not the dump's: psql's
+    // output and variables are the dump's to write. Once the dump has ended,
+    // in the same session, psql's output is set back to its own and the
+    // server answers, beside a mark made for this run alone, whether any
+    // transaction was finished since the database was made (an empty dump,
+    // /dev/null or comments alone load nothing) and whether the dump left
+    // its own open (what it did there is rolled back as psql leaves). A
+    // dump's "\q" ends only the dump. The session checks its client while a
+    // statement runs, so a statement whose psql a signal ended is rolled
+    // back even where the ending below cannot reach the server.
+    int errors = 0;
+    int result = 1;
+    if (since && counter && form.Interrupted == 0) {
+        const QString mark = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 36));
+        const QString verdict =
+            QStringLiteral("SELECT pg_catalog.concat('%1', ':', pg_catalog.pg_snapshot_xmax(pg_catalog.pg_current_snapshot()) "
+                           "OPERATOR(pg_catalog.>) '%2'::pg_catalog.xid8, ':', pg_catalog.now() OPERATOR(pg_catalog.=) "
+                           "pg_catalog.statement_timestamp())")
+                .arg(mark, *counter);
+        Psql load{Connection(form, settings.user, settings.name,
+                             QStringLiteral("-c client_connection_check_interval=1000"))
+                      << QStringLiteral("-f") << QStringLiteral("-"),
+                  {}, {}, dumpFile};
+        for (const QString& own : {QStringLiteral("\\o"), QStringLiteral("\\pset format unaligned"),
+                                   QStringLiteral("\\pset tuples_only on"), QStringLiteral("\\pset expanded off"), verdict})
+            load.arguments << QStringLiteral("-c") << own;
+        load.tcp = true;
         load.result = true;
         const PsqlRun loaded = RunAndWait(form, load, &errors);
         result = loaded.exitCode;
-        anyStatement = loaded.result == QLatin1String("TRUE");
+        const QRegularExpression said(QRegularExpression::escape(mark) + QStringLiteral(":([tf]):([tf])"));
+        QRegularExpressionMatch last;
+        for (auto found = said.globalMatch(QString::fromLatin1(loaded.output)); found.hasNext();)
+            last = found.next();
+        if (form.Interrupted != 0) {
+        } else if (!last.hasMatch()) {
+            form.Log(QStringLiteral("Serwer nie potwierdził końca wczytywania kopii %1: nie wiadomo, co z niej "
+                                    "zostało.")
+                         .arg(dumpFile));
+            result = result == 0 ? 1 : result;
+        } else if (last.captured(2) != QLatin1String("t")) {
+            form.Log(QStringLiteral("Kopia %1 zostawiła otwartą transakcję: to, co w niej wczytano, nie zostało "
+                                    "zatwierdzone.")
+                         .arg(dumpFile));
+            result = result == 0 ? 1 : result;
+        } else if (last.captured(1) != QLatin1String("t") && result == 0 && errors == 0) {
+            form.Log(QStringLiteral("Kopia %1 nie zawiera żadnego polecenia: nic nie zostało wczytane.").arg(dumpFile));
+            result = 1;
+        }
     }
-    // A role left without the registry's password is a failed carry-over.
-    // It is put back even when the one-time password seemed not to take:
-    // psql may have failed after the server had set it. The password goes
-    // back first, in a statement that calls no function. Then the sessions
-    // the load started that outlived its psql (ended by a signal), which
-    // would go on with their statement and commit it after the run, are
-    // ended, their statement rolled back, and waited for, 5 s each at most.
+
+    // The clean-ups run whatever the steps before them did, failed or cut
+    // short, and one failing skips none of the others. No signal ends them:
+    // each has its deadline instead.
     //
-    // Once begun, the return is no signal's to end, so nothing may hold it
-    // for ever: it runs in "postgres", where a dump loaded by a superuser may
-    // have made functions and operators of its own, so it calls only the
-    // server's own, by their full names, with a search path of the
-    // server's schema alone; a lock another session keeps on the role (a
-    // transaction that altered it and never ended) fails it after a short
-    // wait, a statement held otherwise after a longer one; and whatever
-    // holds it (the server's account can stop its server, or put a
-    // stand-in in place of its socket) ends at the return's deadline.
-    const int deadline = ReturnDeadline();
-    const QString limits = QStringLiteral("SET search_path = pg_catalog, pg_temp; SET lock_timeout = %1; "
-                                          "SET statement_timeout = %2; SET client_connection_check_interval = 1000;")
-                               .arg(deadline / 6)
-                               .arg(deadline / 2);
-    const QString endSessions =
-        since ? QStringLiteral(" SELECT pg_catalog.pg_terminate_backend(pid, 5000::pg_catalog.int8) FROM "
-                               "pg_catalog.pg_stat_activity WHERE usename = %1::pg_catalog.name AND backend_type = "
-                               "'client backend'::pg_catalog.text AND pid <> pg_catalog.pg_backend_pid() AND "
-                               "EXTRACT(epoch FROM backend_start) >= %2::pg_catalog.numeric;")
-                    .arg(QuotedLiteral(settings.user), *since)
-              : QString();
-    const auto spared = [deadline](Psql command) {
-        command.spared = true;
-        command.deadline = deadline;
-        return command;
-    };
+    // 4. The return. A role left without the registry's password is a
+    // failed carry-over. It is put back even when the hand-over seemed not to
+    // take: psql may have failed after the server had set it. The password
+    // goes back in a statement that calls no function.
     SetPgPassword(form, superuserPassword);
-    const PsqlRun returned =
-        RunAndWait(form, spared(asSuperuser({}, limits + ' ' + alterRole(registryPassword) + endSessions,
-                                             limits + ' ' + alterRole(masked) + endSessions)));
-    if (returned.overtime)
-        form.Log(QStringLiteral("Przywracanie hasła roli „%1” nie skończyło się w ciągu %2 s i zostało zatrzymane.")
-                     .arg(settings.user, QString::number(deadline / 1000)));
-    // Whatever psql said, the password counts as given back only when the
-    // role logs in with it as the desk will: over TCP, from this program's
-    // own user, never through the server's account or its socket.
+    const QString what = QStringLiteral("Przywracanie hasła roli „%1”").arg(settings.user);
+    const Psql giveBack = bounded(asSuperuser({}, alterRole(registryPassword), alterRole(masked)), what, true);
+    bool returned = RunAndWait(form, giveBack).exitCode == 0;
+    // 5. The ending of every session of the role begun since the hand-over,
+    // whatever its kind (a replication session runs statements too): those
+    // the load started, with whatever a "\!" line started with its
+    // password, which would go on with their statement and commit it after
+    // the run. All are signalled first, then each is waited for (5 s at
+    // most); the server then counts those still there. A lock that failed
+    // the return may have been one of theirs: once they have gone the
+    // password is given back again, and what began meanwhile is ended.
+    std::optional<bool> ended;
+    if (since) {
+        const QString mine = QStringLiteral("FROM pg_catalog.pg_stat_activity WHERE usename = %1::pg_catalog.name AND "
+                                            "pid <> pg_catalog.pg_backend_pid() AND EXTRACT(epoch FROM backend_start) "
+                                            ">= %2::pg_catalog.numeric")
+                                 .arg(role, *since);
+        const QString end = QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid) %1; SELECT "
+                                           "pg_catalog.pg_terminate_backend(pid, 5000::pg_catalog.int8) %1; SELECT "
+                                           "pg_catalog.count(*) %1;")
+                                .arg(mine);
+        const Psql ending = bounded(asSuperuser({}, end, end),
+                                    QStringLiteral("Kończenie sesji roli „%1” z wczytywania kopii").arg(settings.user),
+                                    true);
+        const auto endSessions = [&] {
+            const PsqlRun run = RunAndWait(form, ending);
+            return run.exitCode == 0 && run.result == QLatin1String("0");
+        };
+        ended = endSessions();
+        if (!returned && *ended) {
+            returned = RunAndWait(form, giveBack).exitCode == 0;
+            ended = endSessions();
+        }
+        if (!*ended)
+            form.Log(QStringLiteral("Nie wszystkie sesje roli „%1” rozpoczęte od przekazania jej hasła zostały "
+                                    "zakończone.")
+                         .arg(settings.user));
+    }
+    // 6. The login check. Whatever psql said, the password counts as given
+    // back only when the role logs in with it as the desk will: over TCP,
+    // from this program's own user, never through the server's account or
+    // its socket.
     SetPgPassword(form, settings.password);
-    Psql check = spared({Connection(form, settings.user, StandardName),
-                         QStringLiteral("\\set ON_ERROR_STOP on\nSELECT 1;"), QStringLiteral("SELECT 1;"), {}});
+    Psql check{Connection(form, settings.user, StandardName), QStringLiteral("\\set ON_ERROR_STOP on\nSELECT 1;"),
+               QStringLiteral("SELECT 1;")};
+    check.tcp = true;
+    check = bounded(check, QStringLiteral("Sprawdzanie logowania roli „%1”").arg(settings.user), true);
     check.asInstaller = true;
     const PsqlRun loggedIn = RunAndWait(form, check);
     SetPgPassword(form, QString());
-    if (loggedIn.overtime)
-        form.Log(QStringLiteral("Sprawdzanie logowania roli „%1” nie skończyło się w ciągu %2 s i zostało zatrzymane.")
-                     .arg(settings.user, QString::number(deadline / 1000)));
-    if (loggedIn.exitCode != 0)
+    // A server that answered and refused the login says the password is not
+    // the registry's, whatever the return's psql said (a stand-in in place
+    // of the socket says "done" to anything). One that never answered, or
+    // no installed server listening there, leaves the login unchecked.
+    if (loggedIn.exitCode != 0 && (!loggedIn.started || loggedIn.overtime))
+        form.Log(QStringLiteral("Nie udało się sprawdzić logowania roli „%1” hasłem z rejestru na %2:%3: %4.")
+                     .arg(settings.user, *form.Host, *form.Port,
+                          loggedIn.overtime ? QStringLiteral("serwer nie odpowiedział w ciągu %1 s").arg(deadline / 1000)
+                                            : QStringLiteral("nie nasłuchuje tam zainstalowany serwer")));
+    else if (loggedIn.exitCode != 0)
         form.Log(QStringLiteral("Rola „%1” nie loguje się hasłem z rejestru na %2:%3: hasło nie zostało przywrócone.")
                      .arg(settings.user, *form.Host, *form.Port));
-    const bool handedBack = returned.exitCode == 0 && loggedIn.exitCode == 0;
-    if (result == 0 && errors == 0 && !anyStatement) {
-        form.Log(QStringLiteral("Kopia %1 nie zawiera żadnego polecenia: nic nie zostało wczytane.")
-                     .arg(form.DesktopFolder + QStringLiteral("/kandor_backup.pdb")));
-        result = 1;
-    }
+    const bool handedBack = returned && loggedIn.exitCode == 0 && ended.value_or(true);
 
     const QString errorCount =
         errors > 0 ? QStringLiteral("\nLiczba błędnych poleceń: %1 (zobacz dziennik).").arg(errors) : QString();
@@ -476,4 +660,12 @@ bool RestoreOldDatabase(TFormMain& form) {
     }
     form.Log(QStringLiteral("Ok"));
     return true;
+}
+
+std::optional<int> DeadlineSeconds(const QString& text) {
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,9}\\z"));
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    const int seconds = text.toInt();
+    return seconds >= 1 && seconds <= 3600 ? std::optional<int>(seconds) : std::nullopt;
 }

@@ -41,6 +41,11 @@ struct FailedReport {
 // first failure the line reports; nullopt when none.
 std::optional<FailedReport> FailedStatement(const QString& line);
 
+// The seconds a bounded step of the carry-over may take, as
+// KANDOR_DBSETUP_RETURN_SECONDS gives them: decimal digits alone, 1 to 3600;
+// nullopt for anything else.
+std::optional<int> DeadlineSeconds(const QString& text);
+
 // A name as an SQL identifier and a text as an SQL literal, whatever they hold.
 QString QuotedIdentifier(const QString& name);
 QString QuotedLiteral(const QString& text);

@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "dbsetup/Instalacja.h"
+#include "dbsetup/NasluchSerwera.h"
 #include "dbsetup/PrzywracanieBazy.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/registry/Registry.h"
@@ -229,6 +230,29 @@ bool TFormMain::ParseSwitches() {
     return true;
 }
 
+bool TFormMain::ResolveServerHost() {
+    QString reason;
+    const std::optional<QStringList> addresses = ResolveHost(*Host, &reason);
+    if (!addresses) {
+        ui::MessageBox(this, windowTitle(),
+                       QStringLiteral("Nie można ustalić adresu serwera w /host: „%1” (%2).")
+                           .arg(platform::process::VisibleText(*Host), platform::process::VisibleText(reason)),
+                       ui::Icon::Error, ui::Ok, ui::Ok);
+        return false;
+    }
+    for (const QString& address : *addresses)
+        if (!ServerListensOnAddress(address)) {
+            ui::MessageBox(this, windowTitle(),
+                           QStringLiteral("Adres serwera w /host: „%1” (%2) nie prowadzi do instalowanego serwera, "
+                                          "który przyjmuje połączenia tylko pod adresami 127.0.0.1 i ::1.")
+                               .arg(platform::process::VisibleText(*Host), address),
+                           ui::Icon::Error, ui::Ok, ui::Ok);
+            return false;
+        }
+    HostAddresses = *addresses;
+    return true;
+}
+
 bool TFormMain::FindDesktopFolder() {
     DesktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return !DesktopFolder.isEmpty();
@@ -279,7 +303,7 @@ bool TFormMain::RunStep() {
     switch (Step) {
     case 0:
         Log(QStringLiteral("Inicjalizowanie"));
-        return ParseSwitches();
+        return ParseSwitches() && ResolveServerHost();
     case 1:
         return FindDesktopFolder();
     case 2:

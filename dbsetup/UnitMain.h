@@ -30,6 +30,10 @@ public:
     QStringList LogLines() const;
 
     bool ParseSwitches();
+    // The addresses /host resolves to, every one an address the installed
+    // server listens on; false with a message box otherwise. Before anything
+    // is made: the carry-over's passwords go there.
+    bool ResolveServerHost();
     bool FindDesktopFolder();
     // One step of the machine; the next runs from the event loop.
     void ApplicationEventsIdle();
@@ -53,6 +57,8 @@ public:
     // The arguments (counted from 0) whose bytes were no UTF-8: they were
     // read with U+FFFD in place of those bytes.
     QList<qsizetype> ArgumentsNotUtf8;
+    // What /host resolved to, in the resolver's order.
+    QStringList HostAddresses;
     QString DesktopFolder;
     bool AnyDatabaseFound = false;
     bool CurrentDatabaseFound = false;

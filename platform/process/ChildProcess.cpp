@@ -145,6 +145,7 @@ void ChildProcess::start() {
     rest_.clear();
     resultTail_.clear();
     exitCode_ = 1;
+    inputError_ = 0;
     running_ = true;
     started_ = false;
     process();
@@ -154,6 +155,7 @@ void ChildProcess::start() {
     if (!inputFile_.isEmpty()) {
         input = ::open(QFile::encodeName(inputFile_).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (input < 0) {
+            inputError_ = errno;
             running_ = false;
             emit finished(exitCode_);
             return;

@@ -101,6 +101,11 @@ public:
     // With ErrorsAndResult: the last line of the standard output so far,
     // without its line end (at most its last 4096 bytes).
     QString result() const;
+    // With ErrorsAndResult: the last 4096 bytes of the standard output.
+    QByteArray resultTail() const { return resultTail_; }
+    // Why the input file could not be opened (an errno) when that failed
+    // the start; 0 otherwise.
+    int inputError() const { return inputError_; }
 
     // Starts a program this program does not wait for and may outlive (a
     // viewer opened for the operator): from an argument vector, found on the
@@ -158,6 +163,7 @@ private:
     bool running_ = false;
     bool started_ = false;
     int exitCode_ = 1;
+    int inputError_ = 0;
 };
 
 } // namespace platform::process

@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -23,9 +24,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "dbsetup/DumpLines.h"
 #include "dbsetup/PrzywracanieBazy.h"
@@ -90,14 +93,16 @@ TEST_F(CarryOver, OnlyTheRoleNamedTheRestTakesDefaultsAndIsWrittenBack) {
     EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join('\n').toStdString();
     const qsizetype load = run.log.indexOf(QRegularExpression(".*psql.* -f .*kandor_backup\\.pdb"));
     ASSERT_GE(load, 0) << run.log.join('\n').toStdString();
-    // The role, made with a password for the load alone, gets its own back.
+    // The role, made with a password for the load alone, gets its own back,
+    // and the sessions begun with that password are ended.
     EXPECT_TRUE(run.log.value(load + 1).contains("ALTER ROLE \"Stary Kandor\" PASSWORD '***'"))
         << run.log.join('\n').toStdString();
+    EXPECT_TRUE(run.log.value(load + 2).contains("pg_terminate_backend")) << run.log.join('\n').toStdString();
     // Then the role logs in with it over TCP, as the desk will, before Ok.
-    EXPECT_TRUE(run.log.value(load + 2).contains(" -U \"Stary Kandor\" ") &&
-                run.log.value(load + 2).endsWith("<<< SELECT 1;"))
+    EXPECT_TRUE(run.log.value(load + 3).contains(" -U \"Stary Kandor\" ") &&
+                run.log.value(load + 3).endsWith("<<< SELECT 1;"))
         << run.log.join('\n').toStdString();
-    EXPECT_EQ(run.log.value(load + 3), "Ok") << "a clean load";
+    EXPECT_EQ(run.log.value(load + 4), "Ok") << "a clean load";
 
     EXPECT_TRUE(CanLogIn("Stary Kandor", "tarnelis")) << "the role, quoted as it is named, with its password";
     EXPECT_EQ(Scalar("Stary Kandor", "tarnelis", "postgres", "SELECT string_agg(nazwa, ',' ORDER BY id) FROM administratorzy"),
@@ -298,7 +303,7 @@ TEST_F(CarryOver, NoChildCanAskAndInitdbGetsNoPassword) {
     EXPECT_EQ(ids[1].str(), ids[2].str()) << "a session of its own, without a controlling terminal";
 
     const QStringList psql = run.log.filter(QRegularExpression("/psql "));
-    EXPECT_EQ(psql.size(), 5) << run.log.join('\n').toStdString();
+    EXPECT_EQ(psql.size(), 6) << run.log.join('\n').toStdString();
     for (const QString& line : psql)
         EXPECT_TRUE(line.contains(" -w ")) << line.toStdString();
 
@@ -384,8 +389,9 @@ std::string SessionsRunning(const std::string& statement) {
 
 // A run cut short during the load ends its children, and the statement
 // the load's session ran then with them, and gives the role the registry's
-// password back before it ends; one killed outright cannot, and the next
-// run mends what it left.
+// password back before it ends; one killed outright cannot give it back,
+// and the next run mends that, but its statement is rolled back all the
+// same.
 TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
     Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     struct Case {
@@ -400,8 +406,8 @@ TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The statement it sleeps in names the case: a killed load's backend
-        // sleeps on after its client has gone, and would then commit.
+        // The statement it sleeps in names the case: a load's backend that
+        // nothing ends sleeps on after its client has gone, and then commits.
         const std::string table = "po_cut_" + QString(c.name).toLower().toStdString();
         const std::string sleep = "CREATE TABLE public." + table + " AS SELECT 1 AS x, pg_sleep(20)::text AS y;";
         const std::string running = SessionsRunning(sleep);
@@ -415,6 +421,16 @@ TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
         });
         ASSERT_TRUE(sent) << "the load never slept\n" << run.log.join('\n').toStdString();
         EXPECT_EQ(PsqlLeftOn(port(), 5000), QStringList{}) << "no psql goes on loading alone";
+        // Once the session that ran it has gone, the statement has either
+        // committed or not: it must not have, even after a run killed
+        // outright, since the session finds its psql gone.
+        QElapsedTimer waited;
+        waited.start();
+        while (Scalar("postgres", "tarnelis", "postgres", running) != "0" && waited.elapsed() < 30000)
+            usleep(50000);
+        EXPECT_EQ(Scalar("postgres", "tarnelis", "postgres", "SELECT to_regclass('public." + table + "') IS NULL"), "t")
+            << "the statement the load ran when it was cut short committed after the run\n"
+            << run.log.join('\n').toStdString();
         if (c.signal == SIGKILL) {
             EXPECT_FALSE(CanLogIn("kandor", "vemtis")) << "a killed run cannot clean up";
             WriteFile(desktop() / "kandor_backup.pdb", kDump);
@@ -425,15 +441,6 @@ TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
         EXPECT_EQ(run.exitCode, 128 + c.signal) << run.log.join('\n').toStdString();
         EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
         EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
-        // Once the session that ran it has gone, the statement has either
-        // committed or not: it must not have.
-        QElapsedTimer waited;
-        waited.start();
-        while (Scalar("postgres", "tarnelis", "postgres", running) != "0" && waited.elapsed() < 30000)
-            usleep(50000);
-        EXPECT_EQ(Scalar("postgres", "tarnelis", "postgres", "SELECT to_regclass('public." + table + "') IS NULL"), "t")
-            << "the statement the load ran when it was cut short committed after the run\n"
-            << run.log.join('\n').toStdString();
     }
 }
 
@@ -536,6 +543,73 @@ TEST_F(CarryOver, APasswordsReturnBlockedByAnotherSessionEndsAndSaysSo) {
     EXPECT_FALSE(run.messages.filter("nie została poprawnie").isEmpty()) << run.messages.join('\n').toStdString();
 }
 
+// A lock another session keeps on the role fails the return's ALTER ROLE,
+// and the role keeps the one-time password; the sessions the load started
+// are ended all the same, so the statement a signal cut short is rolled
+// back, never committed after the run.
+TEST_F(CarryOver, AStatementCutShortIsRolledBackThoughTheRolesRowIsHeld) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const std::string sleep = "CREATE TABLE public.po_cut AS SELECT 1 AS x, pg_sleep(8)::text AS y;";
+    WriteFile(desktop() / "kandor_backup.pdb", kDump + sleep + "\n");
+    PGconn* holder = nullptr;
+    const Result run = Run({}, {}, [&](pid_t installer) {
+        if (holder || Scalar("postgres", "tarnelis", "postgres", SessionsRunning(sleep)) != "1")
+            return;
+        holder = PQconnectdb(Conninfo("postgres", "tarnelis").c_str());
+        PQclear(PQexec(holder, "BEGIN; ALTER ROLE kandor CONNECTION LIMIT 5;"));
+        ::kill(installer, SIGTERM);
+    });
+    ASSERT_TRUE(holder) << "the load never slept\n" << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.log.join('\n').toStdString();
+    EXPECT_FALSE(run.log.filter("55P03").isEmpty()) << run.log.join('\n').toStdString();
+    // Once the session that ran it has gone, the statement has either
+    // committed or not: it must not have.
+    QElapsedTimer waited;
+    waited.start();
+    while (Scalar("postgres", "tarnelis", "postgres", SessionsRunning(sleep)) != "0" && waited.elapsed() < 30000)
+        usleep(50000);
+    EXPECT_EQ(Scalar("postgres", "tarnelis", "postgres", "SELECT to_regclass('public.po_cut') IS NULL"), "t")
+        << "the statement the load ran when it was cut short committed after the run\n"
+        << run.log.join('\n').toStdString();
+    PQclear(PQexec(holder, "ROLLBACK"));
+    PQfinish(holder);
+}
+
+// Whatever the load started with the one-time password is ended with it,
+// before or after it holds the role's row: a session a dump's "\!" line
+// opened that keeps the role locked, or one over the replication protocol
+// (which runs statements too). None of them commits after the run.
+TEST_F(CarryOver, NoSessionTheLoadStartedOutlivesTheRun) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    struct Case {
+        const char* name;
+        std::string connection;
+        std::string statements;
+    };
+    const std::string server = "host=127.0.0.1 port=" + std::to_string(port()) + " user=kandor dbname=postgres";
+    const Case cases[] = {
+        {"a session that keeps the role's row", server,
+         "-c \"BEGIN; ALTER ROLE kandor CONNECTION LIMIT 7; SELECT pg_sleep(15); CREATE TABLE public.late_0 (x int); "
+         "COMMIT;\""},
+        {"a replication session", server + " replication=database",
+         "-c \"SELECT pg_sleep(15)\" -c \"CREATE TABLE public.late_1 (x int)\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string index = std::to_string(&c - cases);
+        Settings({{"PSQL_name", "kopia_" + index}});
+        WriteFile(desktop() / "kandor_backup.pdb",
+                  kDump + "\\! setsid /usr/lib/postgresql/15/bin/psql -X -w \"" + c.connection + "\" " + c.statements +
+                      " </dev/null >/dev/null 2>&1 &\nSELECT pg_sleep(1);\n");
+        const Result run = Run({});
+        // Whatever the session was to do has been done by now.
+        std::this_thread::sleep_for(std::chrono::seconds(17));
+        const std::string gone = "SELECT to_regclass('public.late_" + index + "') IS NULL";
+        EXPECT_EQ(Scalar("postgres", "tarnelis", "postgres", gone), "t")
+            << "a session the load started committed after the run\n" << run.log.join('\n').toStdString();
+    }
+}
+
 // The password's return runs as the server's superuser in "postgres", where
 // a dump loaded by a superuser may have made functions of its own, even put
 // one in place of the server's. No signal ends the return, so nothing the
@@ -613,7 +687,8 @@ TEST_F(CarryOver, ACarryOverEndsNoSessionOfTheDesk) {
 namespace {
 
 // What a program of the server's account could put in place of the server's
-// socket: it takes every login, and answers every query "done", or never.
+// socket, or any user at an address where the server does not listen: it
+// takes every login, and answers every query "done", or never.
 class StandInServer {
 public:
     StandInServer(const fs::path& socket, bool answers) : answers_(answers) {
@@ -623,6 +698,15 @@ public:
         std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener_, 8) != 0 || ::chmod(socket.c_str(), 0777) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0)
+            return;
+        ready_ = true;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    // On a TCP address, asking each client for its password in clear.
+    StandInServer(const sockaddr_in& address, bool answers) : answers_(answers), asksPassword_(true) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 8) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0)
             return;
         ready_ = true;
         thread_ = std::thread([this] { Serve(); });
@@ -641,6 +725,11 @@ public:
 
     bool ready() const { return ready_; }
     int queries() const { return queries_; }
+    // What the clients sent when asked for their password.
+    std::vector<std::string> passwords() const {
+        const std::lock_guard lock(mutex_);
+        return passwords_;
+    }
 
 private:
     // Waits for the descriptor to be readable; false once the test ends.
@@ -686,6 +775,19 @@ private:
             }
             break;
         }
+        if (asksPassword_) {
+            Send(fd, 'R', std::string("\0\0\0\3", 4));
+            char type = 0;
+            uint32_t length = 0;
+            if (!Read(fd, &type, 1) || type != 'p' || !Read(fd, reinterpret_cast<char*>(&length), 4) ||
+                ntohl(length) < 5 || ntohl(length) > 10000)
+                return;
+            std::string password(ntohl(length) - 4, '\0');
+            if (!Read(fd, password.data(), password.size()))
+                return;
+            const std::lock_guard lock(mutex_);
+            passwords_.push_back(password.substr(0, password.find('\0')));
+        }
         Send(fd, 'R', std::string(4, '\0'));
         for (const auto& [name, value] : {std::pair{"server_version", "15.0"}, {"server_encoding", "UTF8"},
                                           {"client_encoding", "UTF8"}, {"standard_conforming_strings", "on"},
@@ -722,10 +824,13 @@ private:
     }
 
     bool answers_;
+    bool asksPassword_ = false;
     bool ready_ = false;
     int listener_ = -1;
     int stop_[2] = {-1, -1};
     std::atomic<int> queries_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::string> passwords_;
     std::thread thread_;
 };
 
@@ -779,13 +884,36 @@ TEST_F(CarryOver, AReturnOnlyAStandInAnswersEndsInItsTimeAndIsNoOk) {
         EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
         EXPECT_FALSE(CarryOverSaysOk(run.log)) << run.log.join('\n').toStdString();
         EXPECT_EQ(run.log.filter("hasło nie zostało przywrócone").size(), 1) << run.log.join('\n').toStdString();
+        // The return and the ending after it each meet the silence.
         if (!c.answers)
-            EXPECT_EQ(run.log.filter("nie skończyło się w ciągu 3 s").size(), 1) << run.log.join('\n').toStdString();
+            EXPECT_EQ(run.log.filter("nie skończyło się w ciągu 3 s").size(), 2) << run.log.join('\n').toStdString();
         EXPECT_FALSE(run.messages.filter("nie została poprawnie").isEmpty()) << run.messages.join('\n').toStdString();
         EXPECT_EQ(run.log.filter(QRegularExpression("^psql:<stdin>:")).size(), 0) << "a clean load";
         EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{
                                      {"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}, {"PSQL_name", c.database}}));
     }
+}
+
+// The installed server listens on the loopback's addresses alone: whoever
+// listens on its port at another address /host names gets the carry-over's
+// connections there. It never gets the registry's password, nor makes the
+// run say Ok for a role it never saw.
+TEST_F(CarryOver, AServerAtHostThatIsNotTheInstalledOneGetsNoPasswordAndNoOk) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port()));
+    ASSERT_EQ(inet_pton(AF_INET, "127.0.0.2", &address.sin_addr), 1);
+    StandInServer standIn(address, true);
+    ASSERT_TRUE(standIn.ready()) << strerror(errno);
+    const Result run = Run({"/host", "127.0.0.2"});
+    const std::vector<std::string> passwords = standIn.passwords();
+    EXPECT_EQ(std::count(passwords.begin(), passwords.end(), "vemtis"), 0)
+        << "the registry's password went to the stand-in";
+    EXPECT_FALSE(CarryOverSaysOk(run.log)) << run.log.join('\n').toStdString();
+    EXPECT_NE(run.exitCode, 0) << run.log.join('\n').toStdString();
+    EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}}));
 }
 
 // A dump that is a FIFO nobody writes to waits for its writer where a
@@ -836,6 +964,34 @@ TEST_F(CarryOver, ADumpWithNoStatementIsNoCarriedOverCopy) {
                                             "Przywróć kopię ręcznie w programie administracyjnym. [OK]"});
         EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}}));
         EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
+    }
+}
+
+// The verdict is what the dump left on the server: a dump that ends by
+// telling psql to quit, or with a note that has no line end, was loaded;
+// one that leaves its transaction open loaded nothing that stays.
+TEST_F(CarryOver, TheVerdictIsWhatTheDumpLeftOnTheServer) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    struct Case {
+        const char* name;
+        std::string dump;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"psql told to quit after the statements", kDump + "\\q\n", true},
+        {"a note without a line end after them", kDump + "\\echo -n Koniec kopii\n", true},
+        {"a transaction begun and never committed", "BEGIN;\n" + kDump, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string database = "kopia_" + std::to_string(&c - cases);
+        Settings({{"PSQL_name", database}});
+        WriteFile(desktop() / "kandor_backup.pdb", c.dump);
+        const Result run = Run({});
+        EXPECT_EQ(Scalar("kandor", "vemtis", database, "SELECT to_regclass('public.administratorzy') IS NOT NULL"),
+                  c.kept ? "t" : "f");
+        EXPECT_EQ(run.exitCode, c.kept ? 0 : 2) << run.log.join('\n').toStdString();
+        EXPECT_EQ(CarryOverSaysOk(run.log), c.kept) << run.log.join('\n').toStdString();
     }
 }
 
@@ -939,38 +1095,199 @@ TEST_F(CarryOver, TheRolesAndTheDatabasesNamesAreOnlyNamesWhateverTheyHold) {
               "0");
 }
 
-// A server that takes the connection and never answers it ends the
-// carry-over as a failed load; the installer does not wait for it for ever.
-TEST_F(CarryOver, AServerThatNeverAnswersEndsTheLoadAsAFailure) {
-    Settings({{"PSQL_user", "kandor"}});
+// Each step of the carry-over, held by a lock another session keeps, cut
+// short by a signal, or with its server no longer answering: the run ends
+// within its deadlines, says no Ok, and nothing the load started goes on
+// after it; the role logs in with the registry's password afterwards, or
+// the log says why not. The clean-ups run whatever the step before them
+// did. A deadline of 2 s keeps the waits short: a lock fails a statement
+// after a third of a second.
+TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const ScopedVariable deadline("KANDOR_DBSETUP_RETURN_SECONDS", "2");
+    // The role there with its password, as an earlier carry-over left it.
     WriteFile(desktop() / "kandor_backup.pdb", kDump);
-    // On the installed server's port at another loopback address: the
-    // kernel takes the connections into the queue, and nobody answers.
-    const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port()));
-    ASSERT_EQ(inet_pton(AF_INET, "127.0.0.2", &address.sin_addr), 1);
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << strerror(errno);
-    ASSERT_EQ(listen(silent, 16), 0);
-    // The login check after the return meets the same silence: a short
-    // deadline ends it.
-    const ScopedVariable deadline("KANDOR_DBSETUP_RETURN_SECONDS", "5");
-    const Result run = Run({"/host", "127.0.0.2"});
-    close(silent);
+    ASSERT_EQ(Run({}).exitCode, 0);
+    const auto postmaster = [this] {
+        return static_cast<pid_t>(std::stol(ReadFile(install() / "data/postmaster.pid")));
+    };
+    const std::string rolesRow = "BEGIN; ALTER ROLE kandor CONNECTION LIMIT 5;";
+    const std::string databases = "BEGIN; LOCK TABLE pg_catalog.pg_database IN SHARE MODE;";
+    enum class Fault { Lock, Signal, Stopped };
+    struct Case {
+        const char* name;
+        // Statements a session of the server's superuser runs before the run
+        // starts ("postgres") and holds open until it ends.
+        std::string before;
+        // The dump's statements after the data.
+        std::string dump;
+        // What the step's start looks like in the log, when the fault comes
+        // then, and the fault.
+        const char* step;
+        Fault fault;
+        int exitCode;
+        // Whether the role logs in with the registry's password after the
+        // run, or else what the log says of it.
+        bool loggedIn;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the hand-over held by a lock on the role", rolesRow, "", nullptr, Fault::Lock, 2, true, "55P03"},
+        {"the hand-over cut short while held", rolesRow, "", "CREATE ROLE", Fault::Signal, 128 + SIGTERM, true,
+         "przerwana"},
+        {"the database held by a lock on the databases", databases, "", nullptr, Fault::Lock, 2, true, "55P03"},
+        {"the database cut short while held", databases, "", "CREATE DATABASE", Fault::Signal, 128 + SIGTERM, true,
+         "przerwana"},
+        {"the load held by a lock, cut short",
+         "", "SELECT pg_sleep(1);\nSELECT pg_advisory_lock(7);\nCREATE TABLE public.po_cut (x int);\n", " -f ",
+         Fault::Lock, 128 + SIGTERM, true, "przerwana"},
+        {"the return held by a lock on the role", "", "SELECT pg_sleep(1);\n", " -f ", Fault::Lock, 2, false,
+         "hasło nie zostało przywrócone"},
+        {"the load with its server stopped, cut short", "", "SELECT pg_sleep(30);\n", " -f ", Fault::Stopped,
+         128 + SIGTERM, false, "Nie udało się sprawdzić logowania roli „kandor”"},
+        {"the return, the ending and the check with the server stopped", "",
+         "\\! kill -STOP $(head -n 1 " + (install() / "data/postmaster.pid").string() + ")\n", nullptr,
+         Fault::Stopped, 2, false, "Nie udało się sprawdzić logowania roli „kandor”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string database = "krok_" + std::to_string(&c - cases);
+        Settings({{"PSQL_name", database}});
+        WriteFile(desktop() / "kandor_backup.pdb", kDump + c.dump);
+        PGconn* holder = PQconnectdb(Conninfo("postgres", "tarnelis").c_str());
+        ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+        if (!c.before.empty())
+            PQclear(PQexec(holder, c.before.c_str()));
+        PGconn* inDatabase = nullptr;
+        std::vector<pid_t> stopped;
+        bool done = false;
+        const auto sessionOf = [&](const std::string& condition) {
+            return Scalar("postgres", "tarnelis", "postgres",
+                          "SELECT coalesce(max(pid), 0) FROM pg_stat_activity WHERE usename = 'kandor' AND " +
+                              condition);
+        };
+        const Result run = Run({}, {}, [&](pid_t installer) {
+            if (done || !c.step || !LogSoFar().filter(c.step).size())
+                return;
+            if (c.fault == Fault::Signal) {
+                ::kill(installer, SIGTERM);
+                done = true;
+            } else if (c.fault == Fault::Lock && c.dump.find("advisory") != std::string::npos) {
+                // Taken in the load's own database once it is there, before
+                // the load asks for it; the run is ended while it waits.
+                if (!inDatabase) {
+                    inDatabase = PQconnectdb(Conninfo("postgres", "tarnelis", database).c_str());
+                    PQclear(PQexec(inDatabase, "SELECT pg_advisory_lock(7)"));
+                }
+                if (sessionOf("wait_event_type = 'Lock'") != "0") {
+                    ::kill(installer, SIGTERM);
+                    done = true;
+                }
+            } else if (c.fault == Fault::Lock) {
+                // Taken while the load runs: the return meets it.
+                PQclear(PQexec(holder, rolesRow.c_str()));
+                done = true;
+            } else if (const std::string load = sessionOf("query LIKE 'SELECT pg_sleep(30)%'"); load != "0") {
+                stopped = {static_cast<pid_t>(std::stol(load)), postmaster()};
+                for (const pid_t process : stopped)
+                    ::kill(process, SIGSTOP);
+                ::kill(installer, SIGTERM);
+                done = true;
+            }
+        });
+        if (!c.step && c.fault == Fault::Stopped)
+            stopped = {postmaster()};
+        for (const pid_t process : stopped)
+            ::kill(process, SIGCONT);
+        PQclear(PQexec(holder, "ROLLBACK"));
+        PQfinish(holder);
+        PQfinish(inDatabase);
+        const std::string log = run.log.join('\n').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << log;
+        EXPECT_FALSE(CarryOverSaysOk(run.log)) << log;
+        EXPECT_FALSE(run.log.filter(QString::fromUtf8(c.said)).isEmpty()) << log;
+        EXPECT_EQ(CanLogIn("kandor", "vemtis"), c.loggedIn) << log;
+        // The role's sessions are the run's alone: once it has ended, none
+        // is left to go on with what it ran, whatever became of the server.
+        QElapsedTimer waited;
+        waited.start();
+        while (sessionOf("true") != "0" && waited.elapsed() < 10000)
+            usleep(50000);
+        EXPECT_EQ(sessionOf("true"), "0") << log;
+        if (c.dump.find("po_cut") != std::string::npos)
+            EXPECT_EQ(Scalar("postgres", "tarnelis", database, "SELECT to_regclass('public.po_cut') IS NULL"), "t")
+            << "a statement the load ran committed after the run\n" << log;
+    }
+}
+
+// Every psql the installer runs is told its server, port, user and
+// database: libpq settings in the environment of whoever runs it (made for
+// work on another server) change none of them.
+TEST_F(CarryOver, TheInvokersLibpqSettingsReachNoPsql) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    struct Case {
+        const char* name;
+        const char* variable;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"another server's address", "PGHOSTADDR", "127.0.0.2"},
+        {"SSL required", "PGSSLMODE", "require"},
+        {"read-only sessions", "PGOPTIONS", "-c default_transaction_read_only=on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string database = "kopia_" + std::to_string(&c - cases);
+        Settings({{"PSQL_name", database}});
+        WriteFile(desktop() / "kandor_backup.pdb", kDump);
+        Result run;
+        {
+            const ScopedVariable variable(c.variable, c.value);
+            run = Run({});
+        }
+        EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString();
+        EXPECT_TRUE(CarryOverSaysOk(run.log)) << run.log.join('\n').toStdString();
+        EXPECT_EQ(Scalar("kandor", "vemtis", database, "SELECT count(*) FROM public.administratorzy"), "2");
+    }
+}
+
+// A dump that cannot be opened for reading (a socket in its place) fails
+// the load, and the log says why, as psql would of a file it cannot open.
+TEST_F(CarryOver, ADumpThatCannotBeOpenedSaysWhy) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const fs::path dump = desktop() / "kandor_backup.pdb";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(dump.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, dump.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << strerror(errno);
+    const Result run = Run({});
+    ::close(listener);
     EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
-    ASSERT_EQ(run.messages.size(), 1) << run.messages.join('\n').toStdString();
-    EXPECT_TRUE(run.messages[0].startsWith("Kandoro: Kopia bazy systemu Kandoro nie została poprawnie przywócona."))
-        << run.messages[0].toStdString();
-    EXPECT_EQ(run.log.filter("timeout expired").size(), 2)
-        << "the database's creation and the load gave up: " << run.log.join('\n').toStdString();
-    EXPECT_EQ(run.log.filter("Sprawdzanie logowania roli „kandor” nie skończyło się w ciągu 5 s").size(), 1)
+    EXPECT_EQ(run.log.filter(QString::fromStdString("psql: error: " + dump.string() + ": " + strerror(ENXIO))).size(),
+              1)
         << run.log.join('\n').toStdString();
-    EXPECT_EQ(run.log.filter("hasło nie zostało przywrócone").size(), 1) << "the desk could not log in there";
-    EXPECT_TRUE(CanLogIn("postgres", "tarnelis")) << "the server itself was installed";
-    EXPECT_TRUE(CanLogIn("kandor", "tarnelis")) << "the role has its password, though no load reached it";
-    EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}}));
+    EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
+}
+
+// The deadline of the carry-over's bounded steps is a number of seconds
+// written in decimal, within an hour: a value read another way would be
+// another deadline than the one meant.
+TEST(StepDeadline, DecimalSecondsFromOneToAnHour) {
+    struct Case {
+        const char* text;
+        std::optional<int> seconds;
+    };
+    const Case cases[] = {
+        {"12", 12},          {"1", 1},       {"3600", 3600},        {"010", 10},  {"0x0a", std::nullopt},
+        {"0", std::nullopt}, {"3601", std::nullopt}, {"", std::nullopt}, {" 5", std::nullopt}, {"+5", std::nullopt},
+        {"5s", std::nullopt}, {"-1", std::nullopt}, {"99999999999", std::nullopt}, {"١٢", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DeadlineSeconds(QString::fromUtf8(c.text)), c.seconds);
+    }
 }
 
 TEST(SqlQuoting, NamesAndTextsCannotLeaveTheirQuotes) {

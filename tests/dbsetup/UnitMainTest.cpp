@@ -123,6 +123,34 @@ TEST(ParseSwitches, AHostIsANameOrAnAddressAndThePasswordIsNotEmpty) {
     }
 }
 
+// The carry-over's passwords go to /host over TCP: a host that resolves to
+// any address where the installed server does not listen (it listens on the
+// loopback's 127.0.0.1 and ::1 alone) is refused before anything is made,
+// and so is one that resolves to nothing.
+TEST(ResolveServerHost, OnlyAddressesTheInstalledServerListensOn) {
+    TestApplication();
+    struct Case {
+        const char* host;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"localhost", true}, {"127.0.0.1", true},  {"::1", true},         {"127.0.0.2", false},
+        {"0.0.0.0", false},  {"::", false},        {"::ffff:127.0.0.2", false}, {"192.0.2.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        ScriptedDialogs dialogs;
+        TFormMain form({"/host", c.host});
+        ASSERT_TRUE(form.ParseSwitches());
+        EXPECT_EQ(form.ResolveServerHost(), c.ok);
+        ASSERT_EQ(dialogs.messages.size(), c.ok ? 0u : 1u);
+        if (c.ok)
+            EXPECT_FALSE(form.HostAddresses.isEmpty());
+        else
+            EXPECT_TRUE(dialogs.messages[0].text.contains(c.host)) << dialogs.messages[0].text.toStdString();
+    }
+}
+
 TEST(TFormMain, InvalidSwitchesRestInTheFailureStateAndOnlyThenClose) {
     TestApplication();
     ScriptedDialogs dialogs;
