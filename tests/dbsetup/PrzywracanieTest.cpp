@@ -602,8 +602,14 @@ TEST_F(CarryOver, NoSessionTheLoadStartedOutlivesTheRun) {
                   kDump + "\\! setsid /usr/lib/postgresql/15/bin/psql -X -w \"" + c.connection + "\" " + c.statements +
                       " </dev/null >/dev/null 2>&1 &\nSELECT pg_sleep(1);\n");
         const Result run = Run({});
-        // Whatever the session was to do has been done by now.
-        std::this_thread::sleep_for(std::chrono::seconds(17));
+        // A session that outlived the run goes on until it has done what it
+        // was to do, and ends then.
+        QElapsedTimer waited;
+        waited.start();
+        while (Scalar("postgres", "tarnelis", "postgres",
+                      "SELECT count(*) FROM pg_stat_activity WHERE usename = 'kandor'") != "0" &&
+               waited.elapsed() < 30000)
+            usleep(50000);
         const std::string gone = "SELECT to_regclass('public.late_" + index + "') IS NULL";
         EXPECT_EQ(Scalar("postgres", "tarnelis", "postgres", gone), "t")
             << "a session the load started committed after the run\n" << run.log.join('\n').toStdString();
@@ -913,6 +919,28 @@ TEST_F(CarryOver, AServerAtHostThatIsNotTheInstalledOneGetsNoPasswordAndNoOk) {
         << "the registry's password went to the stand-in";
     EXPECT_FALSE(CarryOverSaysOk(run.log)) << run.log.join('\n').toStdString();
     EXPECT_NE(run.exitCode, 0) << run.log.join('\n').toStdString();
+    EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}}));
+}
+
+// The installed server's TCP socket may be gone (its account restarted it
+// to listen on its socket alone) and another program listening at its
+// address and port: no password goes there, neither the one-time one nor
+// the registry's, and the run says why.
+TEST_F(CarryOver, NoPasswordGoesToAListenerThePostmasterDoesNotHold) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    WriteFile(install() / "data.conf/postgresql.auto.conf", "listen_addresses = ''\n");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port()));
+    ASSERT_EQ(inet_pton(AF_INET, "127.0.0.1", &address.sin_addr), 1);
+    StandInServer standIn(address, true);
+    ASSERT_TRUE(standIn.ready()) << strerror(errno);
+    const Result run = Run({});
+    EXPECT_EQ(standIn.passwords(), std::vector<std::string>{}) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
+    EXPECT_FALSE(CarryOverSaysOk(run.log)) << run.log.join('\n').toStdString();
+    EXPECT_FALSE(run.log.filter("żadne hasło nie zostanie tam wysłane").isEmpty()) << run.log.join('\n').toStdString();
     EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}}));
 }
 
@@ -1234,6 +1262,7 @@ TEST_F(CarryOver, TheInvokersLibpqSettingsReachNoPsql) {
         {"another server's address", "PGHOSTADDR", "127.0.0.2"},
         {"SSL required", "PGSSLMODE", "require"},
         {"read-only sessions", "PGOPTIONS", "-c default_transaction_read_only=on"},
+        {"a service nobody defined", "PGSERVICE", "inny_serwer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
