@@ -224,6 +224,40 @@ TEST_F(HttpsServerTest, RequestsSentTogetherAreAnsweredInTurn) {
     EXPECT_EQ(seen[1].path, "/b");
 }
 
+// Some clients end a body with an empty line, which HTTP/1.1 asks a server
+// to skip before the next request line: that request is answered, however
+// the line comes.
+TEST_F(HttpsServerTest, AnEmptyLineBeforeARequestIsSkipped) {
+    ASSERT_TRUE(start(options())) << server.error();
+    const std::string first = "PUT /a HTTP/1.1\r\nContent-Length: 2\r\n\r\nab";
+    const std::string next = "GET /b HTTP/1.1\r\n\r\n";
+    struct Case {
+        const char* name;
+        // Each write, and the answers it completes.
+        std::vector<std::pair<std::string, int>> writes;
+    };
+    const Case cases[] = {
+        {"in one write with both requests", {{first + "\r\n" + next, 2}}},
+        {"with the body", {{first + "\r\n", 1}, {next, 1}}},
+        {"with the next request", {{first, 1}, {"\r\n" + next, 1}}},
+        {"split between them", {{first + "\r", 1}, {"\n" + next, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsTestClient raw(server.port());
+        ASSERT_TRUE(raw.handshake());
+        for (const auto& [bytes, answered] : c.writes) {
+            ASSERT_TRUE(raw.send(bytes));
+            const std::string answers = raw.answers(answered);
+            for (std::size_t at = 0, i = 0; i < static_cast<std::size_t>(answered); ++i, ++at) {
+                at = answers.find("HTTP/1.1 ", at);
+                ASSERT_NE(at, std::string::npos) << answers;
+                EXPECT_EQ(answers.substr(at, 12), "HTTP/1.1 201") << answers;
+            }
+        }
+    }
+}
+
 TEST_F(HttpsServerTest, OnlyTls12OrLaterIsSpoken) {
     ASSERT_TRUE(start(options())) << server.error();
     TlsTestClient old(server.port());
@@ -542,6 +576,8 @@ TEST_F(HttpsServerTest, AClientWhoseRequestIsAnsweredIsShedOnlyForWhatItSentBehi
     const Case cases[] = {
         {"its next request sent behind the held one", [&](TlsTestClient& c) { return c.send(held + answered); },
          true},
+        {"an empty line after the held request's body", [&](TlsTestClient& c) { return c.send(held + "\r\n"); },
+         false},
         {"the body in a second write",
          [&](TlsTestClient& c) {
              const std::size_t head = held.find("abcde");
