@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstddef>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::net::HandlerSchedule;
@@ -601,4 +605,55 @@ TEST(HandlerScheduleTest, RandomSchedulesKeepEveryRule) {
         if (HasFailure())
             return;
     }
+}
+
+// A job holds its connection, whose end takes the server's locks: one the
+// pool refuses stays with the caller, one taken back is handed to it, and
+// those a shutdown drops go once the pool's lock is let go, where their
+// end may call the pool.
+TEST(HandlerPoolTest, AJobThePoolDoesNotRunIsLetGoOutsideItsLock) {
+    using platform::net::HandlerPool;
+    HandlerSchedule::Limits l = limits(1);
+    l.maxQueuedPerAddress = 1;
+    std::optional<HandlerPool> pool(std::in_place, l);
+    std::mutex gate;
+    std::unique_lock held(gate);
+    std::vector<char> slots(4);
+    const auto request = [](const char* address) { return HandlerSchedule::Request{address, "", "", false, {}}; };
+    std::atomic<bool> running{false};
+    HandlerPool::Job first = [&] {
+        running = true;
+        std::lock_guard wait(gate);
+    };
+    ASSERT_TRUE(pool->submit(&slots[0], request("a"), std::move(first)));
+    while (!running)
+        std::this_thread::yield();
+    const auto connection = std::make_shared<int>(0);
+    HandlerPool::Job waiting = [connection] {};
+    ASSERT_TRUE(pool->submit(&slots[1], request("a"), std::move(waiting)));
+    HandlerPool::Job refused = [connection] {};
+    EXPECT_FALSE(pool->submit(&slots[2], request("a"), std::move(refused)));
+    EXPECT_TRUE(refused) << "the refused job was not left with the caller";
+    refused = {};
+    HandlerPool::Job back = pool->withdraw(&slots[1]);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(connection.use_count(), 2);
+    back = {};
+    // Its end calls the pool, as a connection's end does.
+    struct CallsThePool {
+        std::optional<HandlerPool>& pool;
+        const void* key;
+        ~CallsThePool() { (void)pool->ownAhead(key); }
+    };
+    auto ending = std::make_shared<CallsThePool>(CallsThePool{pool, &slots[3]});
+    const std::weak_ptr<CallsThePool> watch = ending;
+    HandlerPool::Job dropped = [ending = std::move(ending)] {};
+    ASSERT_TRUE(pool->submit(&slots[3], request("b"), std::move(dropped)));
+    std::thread stop([&] { pool->shutdown(); });
+    // Once the shutdown has taken the waiting job out, the running one ends.
+    while (pool->ownAhead(&slots[3]))
+        std::this_thread::yield();
+    held.unlock();
+    stop.join();
+    EXPECT_TRUE(watch.expired());
 }
