@@ -28,6 +28,38 @@ std::size_t countOf(const Map& counts, const typename Map::key_type& key)
 
 }  // namespace
 
+void HandlerSchedule::Turns::join(const std::string& name, Ticket ticket)
+{
+    std::deque<Ticket>& queue = queues[name];
+    if (queue.empty())
+        order.push_back(name);
+    queue.push_back(ticket);
+}
+
+HandlerSchedule::Ticket HandlerSchedule::Turns::next()
+{
+    std::string name = std::move(order.front());
+    order.pop_front();
+    const auto queue = queues.find(name);
+    const Ticket ticket = queue->second.front();
+    queue->second.pop_front();
+    if (queue->second.empty())
+        queues.erase(queue);
+    else
+        order.push_back(std::move(name));
+    return ticket;
+}
+
+void HandlerSchedule::Turns::leave(const std::string& name, Ticket ticket)
+{
+    const auto queue = queues.find(name);
+    eraseOne(queue->second, ticket);
+    if (queue->second.empty()) {
+        queues.erase(queue);
+        eraseOne(order, name);
+    }
+}
+
 HandlerSchedule::HandlerSchedule(const Limits& limits)
     : limits_(limits),
       laneThreads_(limits.reserve && limits.threads > 1 ? limits.threads - 1 : std::max<std::size_t>(limits.threads, 1))
@@ -50,8 +82,8 @@ const HandlerSchedule::Lane* HandlerSchedule::nextLane() const
 {
     const Lane& u = lanes_[1];
     const Lane& o = lanes_[0];
-    const bool ordinary = !o.turns.empty() && o.running < laneThreads_;
-    if (!u.turns.empty() && (u.running < laneThreads_ || !ordinary))
+    const bool ordinary = !o.addresses.order.empty() && o.running < laneThreads_;
+    if (!u.addresses.order.empty() && (u.running < laneThreads_ || !ordinary))
         return &u;
     return ordinary ? &o : nullptr;
 }
@@ -66,15 +98,12 @@ bool HandlerSchedule::submit(Key key, Request request)
     if (person != persons_.end()) {
         // Behind his request under way: it waits for him, not for a thread.
         Person& p = person->second;
-        const auto token = p.tokens.find(request.token);
-        if ((token != p.tokens.end() && token->second.size() >= limits_.maxQueuedPerToken) ||
+        const auto token = p.tokens.queues.find(request.token);
+        if ((token != p.tokens.queues.end() && token->second.size() >= limits_.maxQueuedPerToken) ||
             p.places >= limits_.maxQueuedPerPerson)
             return false;
         const Ticket ticket = ++nextTicket_;
-        std::deque<Ticket>& backlog = p.tokens[request.token];
-        if (backlog.empty())
-            p.turns.push_back(request.token);
-        backlog.push_back(ticket);
+        p.tokens.join(request.token, ticket);
         ++p.places;
         ++queued_;
         waiting_.emplace(key, ticket);
@@ -98,10 +127,7 @@ bool HandlerSchedule::submit(Key key, Request request)
 void HandlerSchedule::enter(Ticket ticket, Entry& entry, bool countedAtAddress)
 {
     Lane& lane = laneOf(entry);
-    std::deque<Ticket>& queue = lane.addresses[entry.request.address];
-    if (queue.empty())
-        lane.turns.push_back(entry.request.address);
-    queue.push_back(ticket);
+    lane.addresses.join(entry.request.address, ticket);
     ++lane.queued;
     entry.step = Step::Waiting;
     entry.countedAtAddress = countedAtAddress;
@@ -127,15 +153,7 @@ std::optional<HandlerSchedule::Taken> HandlerSchedule::take()
     Lane* lane = const_cast<Lane*>(nextLane());
     if (!lane)
         return std::nullopt;
-    const std::string address = std::move(lane->turns.front());
-    lane->turns.pop_front();
-    const auto queue = lane->addresses.find(address);
-    const Ticket ticket = queue->second.front();
-    queue->second.pop_front();
-    if (queue->second.empty())
-        lane->addresses.erase(queue);
-    else
-        lane->turns.push_back(address);
+    const Ticket ticket = lane->addresses.next();
     Entry& entry = entries_.at(ticket);
     uncount(entry);
     entry.countedAtAddress = entry.countedAtPerson = false;
@@ -164,19 +182,11 @@ void HandlerSchedule::release(const std::string& name)
     const auto found = persons_.find(name);
     Person& person = found->second;
     person.active = false;
-    if (person.turns.empty()) {
+    if (person.tokens.order.empty()) {
         persons_.erase(found);
         return;
     }
-    const std::string token = std::move(person.turns.front());
-    person.turns.pop_front();
-    const auto backlog = person.tokens.find(token);
-    const Ticket ticket = backlog->second.front();
-    backlog->second.pop_front();
-    if (backlog->second.empty())
-        person.tokens.erase(backlog);
-    else
-        person.turns.push_back(token);
+    const Ticket ticket = person.tokens.next();
     Entry& entry = entries_.at(ticket);
     if (entry.request.judge)
         entry.request.urgent = entry.request.judge();
@@ -203,22 +213,12 @@ bool HandlerSchedule::withdraw(Key key)
     --queued_;
     if (entry.step == Step::Behind) {
         Person& person = persons_.at(entry.request.person);
-        const auto backlog = person.tokens.find(entry.request.token);
-        eraseOne(backlog->second, ticket);
-        if (backlog->second.empty()) {
-            person.tokens.erase(backlog);
-            eraseOne(person.turns, entry.request.token);
-        }
+        person.tokens.leave(entry.request.token, ticket);
         --person.places;
         return true;
     }
     Lane& lane = laneOf(entry);
-    const auto queue = lane.addresses.find(entry.request.address);
-    eraseOne(queue->second, ticket);
-    if (queue->second.empty()) {
-        lane.addresses.erase(queue);
-        eraseOne(lane.turns, entry.request.address);
-    }
+    lane.addresses.leave(entry.request.address, ticket);
     --lane.queued;
     uncount(entry);
     if (!entry.request.person.empty())
@@ -239,7 +239,7 @@ std::optional<std::size_t> HandlerSchedule::ownAhead(Key key) const
         return std::nullopt;
     if (entry->step == Step::Waiting)
         return 0;
-    const auto& backlog = persons_.at(entry->request.person).tokens.at(entry->request.token);
+    const auto& backlog = persons_.at(entry->request.person).tokens.queues.at(entry->request.token);
     const auto ticket = waiting_.at(key);
     return 1 + static_cast<std::size_t>(std::find(backlog.begin(), backlog.end(), ticket) - backlog.begin());
 }
@@ -270,7 +270,7 @@ HandlerSchedule::Counts HandlerSchedule::counts() const
     counts.whole = queued_;
     for (const auto& [name, person] : persons_) {
         counts.persons[name] = person.places;
-        for (const auto& [token, backlog] : person.tokens)
+        for (const auto& [token, backlog] : person.tokens.queues)
             counts.tokens[{name, token}] = backlog.size();
     }
     for (std::size_t i = 0; i < lanes_.size(); ++i) {

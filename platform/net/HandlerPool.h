@@ -119,20 +119,26 @@ private:
         bool countedAtAddress = false;
         bool countedAtPerson = false;
     };
+    // Queues by name, served in turn: the names with one queued, in the
+    // order they are served, each queue oldest first.
+    struct Turns {
+        std::map<std::string, std::deque<Ticket>> queues;
+        std::deque<std::string> order;
+        void join(const std::string& name, Ticket ticket);
+        // The oldest of the next name's; that name goes to the back.
+        Ticket next();
+        void leave(const std::string& name, Ticket ticket);
+    };
     struct Person {
         // A request of his is in a lane or runs.
         bool active = false;
-        // Behind it, by token, oldest first; and the tokens with a backlog
-        // in the order they are served.
-        std::map<std::string, std::deque<Ticket>> tokens;
-        std::deque<std::string> turns;
+        // Behind it, by token.
+        Turns tokens;
         std::size_t places = 0;
     };
     struct Lane {
-        // By address, in the order they entered; and the addresses with
-        // one waiting in the order they are served.
-        std::map<std::string, std::deque<Ticket>> addresses;
-        std::deque<std::string> turns;
+        // By address, in the order they entered.
+        Turns addresses;
         std::size_t queued = 0;
         std::size_t running = 0;
         std::map<std::string, std::size_t> places;

@@ -347,15 +347,7 @@ private:
                 other.request.address == known.request.address)
                 EXPECT_LT(known.enteredLane, other.enteredLane) << "request " << n << " went before " << m;
         // No address taken twice while another of its lane waits.
-        auto& served = servedSince_[known.urgent];
-        for (auto& [address, since] : served) {
-            if (address == known.request.address)
-                continue;
-            EXPECT_FALSE(since.contains(known.request.address))
-                << known.request.address << " taken twice while " << address << " waited";
-            since.insert(known.request.address);
-        }
-        served.erase(known.request.address);
+        served(servedSince_[known.urgent], known.request.address);
         waiting_.erase(n);
         running_[n] = {known, taken->ticket};
         observe();
@@ -513,16 +505,20 @@ private:
             for (const auto& [m, other] : waiting_)
                 if (m < n && other.step == HandlerSchedule::Step::Behind && other.request.token == known.request.token)
                     ADD_FAILURE() << "request " << n << " of " << known.request.token << " went before " << m;
-            auto& served = tokensServed_[known.request.person];
-            for (auto& [token, since] : served) {
-                if (token == known.request.token)
-                    continue;
-                EXPECT_FALSE(since.contains(known.request.token))
-                    << known.request.token << " served twice while " << token << " waited";
-                since.insert(known.request.token);
-            }
-            served.erase(known.request.token);
+            served(tokensServed_[known.request.person], known.request.token);
         }
+    }
+
+    // The turns at a level: for each name waiting there, the names served
+    // since it last was, none of them twice.
+    static void served(std::map<std::string, std::set<std::string>>& waiting, const std::string& name) {
+        for (auto& [other, since] : waiting) {
+            if (other == name)
+                continue;
+            EXPECT_FALSE(since.contains(name)) << name << " served twice while " << other << " waited";
+            since.insert(name);
+        }
+        waiting.erase(name);
     }
 
     // The addresses with a request in a lane and the tokens with one behind
