@@ -25,13 +25,13 @@ namespace platform::net {
 // written go first, the one whose last byte moved longest ago first, since a
 // client that reads nothing of its answer is making no progress either; then
 // handshakes under way, then requests under way, the oldest first; then
-// requests read whole that wait for a thread, the one waiting behind the most
-// of its own first. A request with a thread is never shed before its answer,
-// unless its client sent more behind that request before having its answer:
-// a client that reads none of its answers goes with the idle ones, whether
-// its request is with a handler or its answer is ready and waits for the I/O
-// thread. One empty line before a request is skipped. Before any handler runs, a
-// request must fit its bounds: TLS 1.2 or later; its head in bytes and lines
+// requests read whole that wait for a thread, the one waiting behind the
+// most of its own first. A request with a thread is never shed before its
+// answer, unless its client sent more behind that request before having its
+// answer: a client that reads none of its answers goes with the idle ones,
+// whether its request is with a handler or its answer is ready and waits for
+// the I/O thread. One empty line before a request is skipped. Before any
+// handler runs, a request must fit its bounds: TLS 1.2 or later; its head in bytes and lines
 // (431); a body only with a Content-Length (chunked, or a PUT without one:
 // 411) within the limit (413) and without a content coding (415); the
 // handshake, and each request's head and body, whole within a deadline from
@@ -96,7 +96,8 @@ public:
         // HttpsRequest::deadline.
         Duration handlingTimeout{15'000};
         // Names the requests read whole that go before every other waiting
-        // one, taken in turn across their owners (below); when set, the
+        // one, taken in turn as the others are, across the addresses and
+        // within an address across the owners (below); when set, the
         // others may hold all threads but one, so such a request finds a
         // thread however many others wait, and while others wait the urgent
         // ones too hold all threads but one, so that however many owners ask
@@ -109,8 +110,9 @@ public:
         // Names whose a request is (a client's credential, say; empty for
         // nobody's). The requests of one owner are handed to the handler one
         // at a time, in either lane: while one of them waits for a thread or
-        // runs, the others wait behind it in the order they were read whole,
-        // each within its time, so that one owner asking without pause holds
+        // runs, the others wait behind it, taken in turn across his tokens
+        // (below), each token's in the order they were read whole, each
+        // within its time, so that one owner asking without pause holds
         // one thread, not every one. Those behind wait for their owner, not
         // for a thread: they count against their token's and owner's caps
         // and maxQueued, and take none of their address's waiting places
