@@ -317,15 +317,15 @@ private:
     void take() {
         if (running_.size() >= limits_.threads)
             return;
+        const std::size_t urgentRunning = lanesRunning(true);
+        const std::size_t ordinaryRunning = lanesRunning(false);
+        bool ordinaryWaits = false;
+        for (const auto& [n, known] : waiting_)
+            ordinaryWaits |= known.step == HandlerSchedule::Step::Waiting && !known.urgent;
         const auto taken = schedule_->take();
         if (!taken) {
             // Nothing a free thread could take: no request in a lane but
             // those a lane's cap holds back.
-            const std::size_t urgentRunning = lanesRunning(true);
-            const std::size_t ordinaryRunning = lanesRunning(false);
-            bool ordinaryWaits = false;
-            for (const auto& [n, known] : waiting_)
-                ordinaryWaits |= known.step == HandlerSchedule::Step::Waiting && !known.urgent;
             for (const auto& [n, known] : waiting_) {
                 if (known.step != HandlerSchedule::Step::Waiting)
                     continue;
@@ -341,6 +341,8 @@ private:
         Known known = waiting_.at(n);
         ASSERT_EQ(known.step, HandlerSchedule::Step::Waiting) << "took request " << n << " from behind its person";
         EXPECT_FALSE(personBusyRunning(known.request.person)) << known.request.person << " holds two threads";
+        if (known.urgent && ordinaryWaits && ordinaryRunning < laneThreads_)
+            EXPECT_LT(urgentRunning, laneThreads_) << "urgent requests took the last thread while others waited";
         // The longest waiting of its address in its lane.
         for (const auto& [m, other] : waiting_)
             if (m != n && other.step == HandlerSchedule::Step::Waiting && other.urgent == known.urgent &&
