@@ -22,10 +22,11 @@
 // tokens kept valid after it logged in anew, a cloud that compares tokens
 // ignoring case), and they are his, not as many residents. The places of
 // the accepted tokens are shared by user: when they are full, the one that
-// goes is a text of the user holding the most, his least recently accepted,
-// so that one user's many texts push out his own, never another resident's
-// one; only among users holding one text each does the least recently
-// accepted go.
+// goes, whoever's text came in, is the least recently accepted text of the
+// user holding the most, so that one user's many texts never take the place
+// of another resident's only one, and a user holding more than any other
+// gives up his oldest when another resident's text comes in; only among
+// users holding one text each does the least recently accepted go.
 //
 // The tables stay bounded whatever addresses and tokens come. Any thread.
 class OgranicznikProb {

@@ -193,6 +193,10 @@ void TDMCloud::Start() {
             return "user " + std::to_string(*idUser);
         return "token " + *bearer;
     };
+    // Within the user's one turn, his phones take turns, each with waiting
+    // places of its own: one phone of a household's account asking without
+    // pause never turns the others away.
+    opcje.token = [](const HttpsRequest& request) { return TokenBearer(request).value_or(std::string()); };
     {
         std::lock_guard blokada(blokada_);
         sprawdzeniaTokenow_.przerwane = false;

@@ -143,6 +143,13 @@ HttpsRequestReader::State HttpsRequestReader::feed(std::string_view bytes, std::
     used = 0;
     if (refusal_)
         return State::Refused;
+    if (!begun_ && !bytes.empty()) {
+        // The line's end may come in the next piece.
+        if (bytes == "\r")
+            return State::NeedMore;
+        used = bytes.starts_with("\r\n") ? 2 : bytes.starts_with('\n') ? 1 : 0;
+        begun_ = true;
+    }
     auto& parser = parser_->parser;
     while (!parser.is_done()) {
         boost::beast::error_code error;
@@ -200,8 +207,14 @@ HttpsRequest HttpsRequestReader::take(const std::string& remoteAddress)
     // The head is checked before any byte of the body is taken.
     parser_->parser.eager(false);
     headChecked_ = false;
+    begun_ = false;
     refusal_ = 0;
     return request;
+}
+
+bool HttpsRequestReader::beginsRequest(std::string_view bytes)
+{
+    return !(bytes.empty() || bytes == "\r" || bytes == "\n" || bytes == "\r\n");
 }
 
 std::optional<std::string> HttpsRequest::header(std::string_view name) const

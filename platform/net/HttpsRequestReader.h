@@ -16,6 +16,8 @@ namespace platform::net {
 // would inflate past any limit, a chunked one has no length to check first.
 // PUT, POST and PATCH need a Content-Length; any other request without one
 // has no body, as HTTP/1.1 says, and bytes after it are the next request.
+// One empty line before a request line is skipped, as HTTP/1.1 asks of a
+// server: some clients end a body with one.
 class HttpsRequestReader {
 public:
     struct Limits {
@@ -53,6 +55,10 @@ public:
     // The complete request; the reader starts afresh for the next one.
     HttpsRequest take(const std::string& remoteAddress);
 
+    // Whether bytes read past a request hold the start of another: more
+    // than the one empty line a request may have before it.
+    static bool beginsRequest(std::string_view bytes);
+
 private:
     State refuse(int status);
     // Checks of the head, before any byte of the body is read.
@@ -62,6 +68,9 @@ private:
     Limits limits_;
     std::unique_ptr<Parser> parser_;
     bool headChecked_ = false;
+    // Bytes of this request taken: the empty line before it is skipped
+    // only until then.
+    bool begun_ = false;
     int refusal_ = 0;
 };
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/net/CloseOnExec.h"
+#include "platform/net/HandlerPool.h"
 #include "platform/net/HttpsRequestReader.h"
 
 namespace platform::net {
@@ -97,347 +98,6 @@ bool setUpContext(SSL_CTX& ctx, const HttpsServer::Options& options, std::string
     return true;
 }
 
-// A fixed pool of threads over the requests read whole. They wait by their
-// client's address, each address with a short queue of its own, and the
-// threads take them in turn across the addresses: one client can neither
-// fill the waiting places nor stand in front of the others, and a client
-// with nothing waiting is next behind one request of each other address. A
-// request that finds its address's queue, or the whole, full is refused
-// rather than kept in memory. Urgent requests wait in a lane of their own,
-// taken in turn across their owners (by address for those without one),
-// before the ordinary lane; with a reserve, neither lane holds the last
-// thread while the other has a request waiting, so an urgent one waits at
-// most for its own kind however long the ordinary ones take, and the
-// ordinary ones are taken however many owners the urgent lane holds.
-// Requests of one owner (a client's credential) run one at a time, in
-// either lane: while one of them waits in a lane or runs, the owner's
-// further ones wait behind it, in the order they came, and the next takes
-// its place in its lane when it is done. A request behind its owner's
-// waits for that owner, not for a thread, so it counts against a cap of
-// its owner's and in the whole, not in its address's share: one owner
-// asking without pause from an address shared with others (a household's
-// router) leaves them their waiting places. It enters its lane, judged
-// again then (its owner may have become urgent meanwhile, or stopped being
-// so), as any request read whole would, counted in its address's share
-// unless a free thread takes it at once.
-class HandlerPool {
-public:
-    using Job = std::function<void()>;
-
-    // Says again, when a request leaves its owner's backlog, whether it is
-    // urgent now; called with the pool's lock held.
-    using Judge = std::function<bool()>;
-
-    HandlerPool(std::size_t threads, std::size_t maxQueued, std::size_t maxQueuedPerAddress,
-                std::size_t maxQueuedPerOwner, bool reserve)
-        : maxQueued_(maxQueued),
-          maxPerAddress_(maxQueuedPerAddress),
-          maxPerOwner_(maxQueuedPerOwner),
-          laneThreads_(reserve && threads > 1 ? threads - 1 : std::max<std::size_t>(threads, 1))
-    {
-        for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i)
-            threads_.emplace_back([this] { work(); });
-    }
-
-    ~HandlerPool() { shutdown(); }
-
-    // key names the job for withdraw(): one job of a key waits at a time.
-    // owner: whose the request is; empty for nobody's. judge: whether it is
-    // urgent when it leaves its owner's backlog; without one it keeps
-    // urgent.
-    bool submit(const void* key, const std::string& address, const std::string& owner, bool urgent, Job job,
-                Judge judge = {})
-    {
-        {
-            std::lock_guard guard(lock_);
-            if (shutdown_ || queued_ >= maxQueued_ || maxPerAddress_ == 0)
-                return false;
-            const auto busyOwner = owner.empty() ? owners_.end() : owners_.find(owner);
-            Waiting waiting{key, std::move(job), std::move(judge), address, owner, urgent, false};
-            if (busyOwner != owners_.end()) {
-                if (busyOwner->second.size() >= maxPerOwner_)
-                    return false;
-                ++queued_;
-                keys_[key] = {nullptr, {}, busyOwner};
-                busyOwner->second.push_back(std::move(waiting));
-                return true;
-            }
-            if (!admit(waiting))
-                return false;
-            ++queued_;
-            if (!owner.empty())
-                owners_.emplace(owner, std::deque<Waiting>());
-            enter(std::move(waiting));
-        }
-        work_.notify_one();
-        return true;
-    }
-
-    // The job of the key if it still waits, taken out of the queue; empty
-    // when it runs or ran. Destroying it may free what it holds: the caller
-    // chooses where.
-    Job withdraw(const void* key)
-    {
-        Job taken;
-        bool next = false;
-        {
-            std::lock_guard guard(lock_);
-            const auto found = keys_.find(key);
-            if (found == keys_.end())
-                return {};
-            const Place place = found->second;
-            keys_.erase(found);
-            const auto matches = [key](const Waiting& w) { return w.key == key; };
-            if (!place.lane) {
-                auto& held = place.owner->second;
-                const auto job = std::find_if(held.begin(), held.end(), matches);
-                taken = std::move(job->job);
-                held.erase(job);
-                --queued_;
-                return taken;
-            }
-            auto& jobs = place.group->second;
-            const auto job = std::find_if(jobs.begin(), jobs.end(), matches);
-            const std::string owner = job->owner;
-            taken = std::move(job->job);
-            uncount(*job);
-            jobs.erase(job);
-            --place.lane->queued;
-            --queued_;
-            if (jobs.empty()) {
-                place.lane->turns.erase(std::find(place.lane->turns.begin(), place.lane->turns.end(), place.group));
-                place.lane->waiting.erase(place.group);
-            }
-            // Its owner's next, if one waits behind it, takes its place.
-            next = done(owner);
-        }
-        if (next)
-            work_.notify_one();
-        return taken;
-    }
-
-    // Drops the jobs not begun and waits for those that run.
-    void shutdown()
-    {
-        // Destroyed once the lock is let go: a job may hold the last of its
-        // session.
-        std::array<Groups, 2> dropped;
-        Owners behind;
-        {
-            std::lock_guard guard(lock_);
-            shutdown_ = true;
-            for (std::size_t i = 0; Lane* lane : {&urgent_, &ordinary_}) {
-                lane->turns.clear();
-                lane->queued = 0;
-                lane->shares.clear();
-                dropped[i++].swap(lane->waiting);
-            }
-            behind.swap(owners_);
-            keys_.clear();
-            queued_ = 0;
-        }
-        work_.notify_all();
-        for (std::thread& thread : threads_)
-            if (thread.joinable())
-                thread.join();
-    }
-
-private:
-    struct Waiting {
-        const void* key;
-        Job job;
-        Judge judge;
-        std::string address;
-        std::string owner;
-        bool urgent;
-        // In a lane, no free thread was there for it when it entered: it
-        // counts in its address's share. Never behind its owner.
-        bool counted;
-    };
-    // The jobs of a lane by address, or in the urgent lane by owner.
-    using Groups = std::map<std::string, std::deque<Waiting>>;
-    // The owners with a job in a lane or running, and the jobs of each that
-    // wait behind it.
-    using Owners = std::map<std::string, std::deque<Waiting>>;
-    struct Lane {
-        Groups waiting;
-        // The groups with a job waiting, in the order they are served.
-        std::deque<Groups::iterator> turns;
-        std::size_t queued = 0;
-        std::size_t running = 0;
-        // The jobs of each address waiting in the lane that count in its
-        // share.
-        std::map<std::string, std::size_t> shares;
-    };
-    // Where a job waits: in a lane's group, or behind its owner (no lane).
-    struct Place {
-        Lane* lane;
-        Groups::iterator group;
-        Owners::iterator owner;
-    };
-
-    // Under the lock.
-    bool threadFreeFor(bool urgent) const
-    {
-        if (urgent)
-            return urgent_.queued < idle_ && (urgent_.running + urgent_.queued < laneThreads_ ||
-                                             ordinary_.queued == 0 || ordinary_.running >= laneThreads_);
-        return urgent_.queued + ordinary_.queued < idle_ && ordinary_.running + ordinary_.queued < laneThreads_;
-    }
-
-    // Under the lock: whether the job, about to enter its lane, finds a
-    // place there; it then counts in its address's share unless a free
-    // thread takes it at once, which waits for nothing, however many come
-    // from that address before the thread has woken.
-    bool admit(Waiting& waiting)
-    {
-        auto& shares = (waiting.urgent ? urgent_ : ordinary_).shares;
-        waiting.counted = !threadFreeFor(waiting.urgent);
-        if (!waiting.counted)
-            return true;
-        if (const auto share = shares.find(waiting.address); share != shares.end() && share->second >= maxPerAddress_)
-            return false;
-        ++shares[waiting.address];
-        return true;
-    }
-
-    // Under the lock: the job joins its lane, behind the others of its
-    // group.
-    void enter(Waiting waiting)
-    {
-        Lane& lane = waiting.urgent ? urgent_ : ordinary_;
-        const std::string group = !waiting.urgent ? waiting.address
-                                  : waiting.owner.empty() ? "address " + waiting.address
-                                                          : "owner " + waiting.owner;
-        auto found = lane.waiting.find(group);
-        if (found == lane.waiting.end()) {
-            found = lane.waiting.emplace(group, std::deque<Waiting>()).first;
-            lane.turns.push_back(found);
-        }
-        keys_[waiting.key] = {&lane, found, {}};
-        found->second.push_back(std::move(waiting));
-        ++lane.queued;
-    }
-
-    // Under the lock.
-    void uncount(const Waiting& waiting)
-    {
-        if (!waiting.counted)
-            return;
-        auto& shares = (waiting.urgent ? urgent_ : ordinary_).shares;
-        if (const auto share = shares.find(waiting.address); share != shares.end() && --share->second == 0)
-            shares.erase(share);
-    }
-
-    // Under the lock: the owner's job that ran or waited in a lane is done
-    // with; its next one, if any, joins its lane. True when one did.
-    bool done(const std::string& owner)
-    {
-        if (owner.empty())
-            return false;
-        const auto found = owners_.find(owner);
-        if (found == owners_.end())
-            return false;
-        if (found->second.empty()) {
-            owners_.erase(found);
-            return false;
-        }
-        Waiting next = std::move(found->second.front());
-        found->second.pop_front();
-        if (next.judge)
-            next.urgent = next.judge();
-        // It has its place already: the share only counts it, a full one
-        // turns nobody away who was let in.
-        next.counted = !threadFreeFor(next.urgent);
-        if (next.counted)
-            ++(next.urgent ? urgent_ : ordinary_).shares[next.address];
-        enter(std::move(next));
-        return true;
-    }
-
-    // Under the lock: the lane a free thread takes from now, or none.
-    Lane* next()
-    {
-        const bool ordinary = !ordinary_.turns.empty() && ordinary_.running < laneThreads_;
-        if (!urgent_.turns.empty() && (urgent_.running < laneThreads_ || !ordinary))
-            return &urgent_;
-        return ordinary ? &ordinary_ : nullptr;
-    }
-
-    // Under the lock: the next job of the lane, in turn across its groups.
-    Waiting take(Lane& lane)
-    {
-        const auto group = lane.turns.front();
-        lane.turns.pop_front();
-        auto& jobs = group->second;
-        keys_.erase(jobs.front().key);
-        Waiting taken = std::move(jobs.front());
-        jobs.pop_front();
-        uncount(taken);
-        --lane.queued;
-        --queued_;
-        if (jobs.empty())
-            lane.waiting.erase(group);
-        else
-            lane.turns.push_back(group);
-        return taken;
-    }
-
-    void work()
-    {
-        Lane* ran = nullptr;
-        std::string ranFor;
-        for (;;) {
-            Job job;
-            bool more = false;
-            {
-                std::unique_lock guard(lock_);
-                // Idle first: the owner's next, if this thread can take it
-                // at once, counts in no share.
-                ++idle_;
-                if (ran) {
-                    --ran->running;
-                    done(ranFor);
-                }
-                work_.wait(guard, [&] { return shutdown_ || next(); });
-                --idle_;
-                if (shutdown_)
-                    return;
-                ran = next();
-                Waiting taken = take(*ran);
-                ++ran->running;
-                job = std::move(taken.job);
-                ranFor = std::move(taken.owner);
-                // A job another free thread can take now (one the last
-                // job's end let into its lane, or one a lane's cap held
-                // back) wakes one more.
-                more = next() != nullptr;
-            }
-            if (more)
-                work_.notify_one();
-            job();
-        }
-    }
-
-    const std::size_t maxQueued_;
-    const std::size_t maxPerAddress_;
-    const std::size_t maxPerOwner_;
-    // The threads the jobs of one lane may hold at once while the other
-    // lane has a job waiting: ordinary ones never more.
-    const std::size_t laneThreads_;
-    std::mutex lock_;
-    std::condition_variable work_;
-    Lane urgent_;
-    Lane ordinary_;
-    Owners owners_;
-    std::map<const void*, Place> keys_;
-    std::size_t queued_ = 0;
-    // Threads waiting for a job, until one takes it.
-    std::size_t idle_ = 0;
-    bool shutdown_ = false;
-    std::vector<std::thread> threads_;
-};
-
 // The connections may hold half of the descriptors the process may open;
 // the other half is left to the rest of the program: its database
 // connections, files, serial ports and other servers.
@@ -498,8 +158,11 @@ enum class Progress {
     Greeting,
     // A request under way, its handshake over: further than any handshake.
     Asking,
-    // A request read whole, waiting for a handler or with one: never shed,
-    // unless its client has sent ahead of its answers.
+    // A request read whole, waiting for a handler or with one. While it
+    // has no thread (behind its owner's, or waiting for one) nothing has
+    // been done for it, and it goes after every connection less far, the
+    // one waiting behind the most of its own first; once it has a thread,
+    // never, unless its client has sent ahead of its answers.
     Answering,
 };
 
@@ -599,6 +262,27 @@ public:
     // Since when it has been at that step; for an answer being written,
     // the time its last piece went out.
     Clock::time_point since() const { return since_; }
+    // For a request that waits for a thread, how many of its own stand
+    // before it; nothing once it has one. Takes the pool's lock, which never
+    // waits for the registry's.
+    std::optional<std::size_t> waitingForAThread() const
+    {
+        return withHandler_ ? server_.pool->ownAhead(this) : std::nullopt;
+    }
+
+    // Ends the connection for a new client. False, ending nothing, when its
+    // request, chosen as it waited for a thread, has taken one since.
+    bool shed()
+    {
+        if (withHandler_ && !aheadOfAnswers_) {
+            HandlerPool::Job job = server_.pool->withdraw(this);
+            if (!job)
+                return false;
+            discard(std::move(job));
+        }
+        close();
+        return true;
+    }
 
 private:
     // Under the registry's lock.
@@ -670,12 +354,14 @@ private:
     // request's deadline runs from its first byte.
     void waitForRequest()
     {
-        if (!pending_.empty()) {
+        if (HttpsRequestReader::beginsRequest(pending_)) {
             // The client sent its next request before this answer: its time
             // runs from when its first byte came, not from its turn.
             beginRequest(pendingSince_);
             return process(pendingSince_);
         }
+        // An empty line after the last request waits for the next one: the
+        // reader skips it.
         aheadOfAnswers_ = false;
         advance(Progress::Waiting);
         expireAfter(server_.options.keepAliveTimeout);
@@ -712,10 +398,10 @@ private:
             if (error || self->server_.stopping)
                 return self->close();
             const auto now = Clock::now();
-            if (self->pending_.empty())
+            if (!HttpsRequestReader::beginsRequest(self->pending_))
                 self->pendingSince_ = now;
             self->pending_.append(self->chunk_.data(), size);
-            if (self->withHandler_)
+            if (self->withHandler_ && HttpsRequestReader::beginsRequest(self->pending_))
                 self->aheadOfAnswers_ = true;
             if (self->withHandler_ || self->writing_)
                 return self->read();
@@ -756,15 +442,21 @@ private:
             break;
         }
         const bool keepAlive = reader_.keepAlive();
-        if (!pending_.empty()) {
+        // The flag is this request's: whether its client sent more behind it
+        // before having its answer.
+        aheadOfAnswers_ = HttpsRequestReader::beginsRequest(pending_);
+        if (aheadOfAnswers_)
             pendingSince_ = std::max(pendingSince_, lastRead);
-            aheadOfAnswers_ = true;
-        }
         auto request = std::make_shared<HttpsRequest>(reader_.take(address_));
         request->deadline = requestBegan_ + server_.options.handlingTimeout;
         request->connectionClosed = closed_;
-        const bool urgent = server_.options.urgent && server_.options.urgent(*request);
-        const std::string owner = server_.options.owner ? server_.options.owner(*request) : std::string();
+        HandlerSchedule::Request scheduled;
+        scheduled.address = address_;
+        scheduled.urgent = server_.options.urgent && server_.options.urgent(*request);
+        if (server_.options.owner)
+            scheduled.person = server_.options.owner(*request);
+        if (!scheduled.person.empty() && server_.options.token)
+            scheduled.token = server_.options.token(*request);
         continueSent_ = false;
         withHandler_ = true;
         advance(Progress::Answering);
@@ -777,11 +469,11 @@ private:
         // meanwhile (its token accepted), or stopped being so. The judge
         // holds the request only, never the session, since it may be let
         // go under the pool's lock.
-        HandlerPool::Judge judge;
-        if (!owner.empty() && server_.options.urgent)
-            judge = [&urgentOption = server_.options.urgent, request] { return urgentOption(*request); };
-        const bool queued = server_.pool->submit(this, address_, owner, urgent,
-                                                 [self = shared_from_this(), request, keepAlive] {
+        if (!scheduled.person.empty() && server_.options.urgent)
+            scheduled.judge = [&urgentOption = server_.options.urgent, request] { return urgentOption(*request); };
+        // The job holds the session: one the pool refuses is let go here,
+        // outside the pool's lock.
+        HandlerPool::Job job = [self = shared_from_this(), request, keepAlive] {
             // A request whose turn comes after the stop began is dropped, as
             // those still waiting when the stop reaches the pool are: its
             // connection is closed already, so nobody would hear what it did.
@@ -809,8 +501,8 @@ private:
                 self->respond(response.status, std::move(response.body), response.contentType, head,
                               !keepAlive || response.status == 503);
             });
-        }, std::move(judge));
-        if (!queued) {
+        };
+        if (!server_.pool->submit(this, std::move(scheduled), std::move(job))) {
             withHandler_ = false;
             return respond(503, std::string(BusyText), "text/plain", false, true);
         }
@@ -960,19 +652,33 @@ HttpsSession* HttpsServer::Impl::leastAdvanced() const
     // An address with many connections gives one up before a client that
     // has only its own, which may not yet have said its first word however
     // fast the others come back.
-    const auto tier = [](const HttpsSession& session) {
-        return session.aheadOfItsAnswers() ? ShedTier(Progress::Waiting) : ShedTier(session.progress());
-    };
-    const auto rank = [this, &tier](const HttpsSession& session) {
+    using Rank = std::tuple<std::size_t, int, std::size_t, HttpsSession::Clock::time_point>;
+    const auto rank = [this](const HttpsSession& session) -> std::optional<Rank> {
         const auto held = perAddress.find(session.address());
         const std::size_t fromAddress = held == perAddress.end() ? 0 : held->second;
-        return std::tuple(SIZE_MAX - fromAddress, tier(session), session.since());
+        int tier = ShedTier(Progress::Waiting);
+        std::size_t ownAhead = 0;
+        if (!session.aheadOfItsAnswers()) {
+            tier = ShedTier(session.progress());
+            if (session.progress() == Progress::Answering) {
+                const auto waiting = session.waitingForAThread();
+                if (!waiting)
+                    return std::nullopt;
+                ownAhead = *waiting;
+            }
+        }
+        return Rank(SIZE_MAX - fromAddress, tier, SIZE_MAX - ownAhead, session.since());
     };
     HttpsSession* least = nullptr;
-    for (HttpsSession* session : sessions)
-        if (session->open() && tier(*session) < ShedTier(Progress::Answering) &&
-            (!least || rank(*session) < rank(*least)))
+    std::optional<Rank> leastRank;
+    for (HttpsSession* session : sessions) {
+        if (!session->open())
+            continue;
+        if (const auto r = rank(*session); r && (!leastRank || *r < *leastRank)) {
             least = session;
+            leastRank = r;
+        }
+    }
     return least;
 }
 
@@ -995,26 +701,31 @@ void HttpsServer::Impl::accept()
         const auto peer = socket.remote_endpoint(peerError);
         const std::string address = peerError ? std::string() : addressText(peer.address());
         // A new client always gets its handshake, within the cap of its
-        // address: a full table sheds a connection for it.
+        // address: a full table sheds a connection for it. One chosen as its
+        // request waited for a thread may have taken one meanwhile: then
+        // another is chosen.
         bool room = false;
-        std::shared_ptr<HttpsSession> shed;
-        if (!peerError) {
-            std::lock_guard guard(registryLock);
-            const auto known = perAddress.find(address);
-            const std::size_t fromAddress = known == perAddress.end() ? 0 : known->second;
-            if (fromAddress < options.maxConnectionsPerAddress) {
-                room = openConnections < connectionTable;
-                if (!room)
-                    if (HttpsSession* least = leastAdvanced()) {
-                        // One whose last holder is letting it go frees its
-                        // place by itself.
-                        shed = least->weak_from_this().lock();
-                        room = true;
-                    }
+        while (!peerError) {
+            std::shared_ptr<HttpsSession> shed;
+            {
+                std::lock_guard guard(registryLock);
+                const auto known = perAddress.find(address);
+                const std::size_t fromAddress = known == perAddress.end() ? 0 : known->second;
+                if (fromAddress < options.maxConnectionsPerAddress) {
+                    room = openConnections < connectionTable;
+                    if (!room)
+                        if (HttpsSession* least = leastAdvanced()) {
+                            // One whose last holder is letting it go frees
+                            // its place by itself.
+                            shed = least->weak_from_this().lock();
+                            room = true;
+                        }
+                }
             }
+            if (!shed || shed->shed())
+                break;
+            room = false;
         }
-        if (shed)
-            shed->close();
         if (!room) {
             error_code ignored;
             socket.close(ignored);
@@ -1091,8 +802,14 @@ bool HttpsServer::start(const Options& options, Handler handler)
         return false;
     }
     impl->connectionTable = std::min(options.maxConnections, descriptorShare());
-    impl->pool = std::make_unique<HandlerPool>(options.threads, options.maxQueued, options.maxQueuedPerAddress,
-                                               options.maxQueuedPerOwner, static_cast<bool>(options.urgent));
+    HandlerSchedule::Limits limits;
+    limits.threads = options.threads;
+    limits.maxQueued = options.maxQueued;
+    limits.maxQueuedPerAddress = options.maxQueuedPerAddress;
+    limits.maxQueuedPerPerson = options.maxQueuedPerOwner;
+    limits.maxQueuedPerToken = options.maxQueuedPerToken;
+    limits.reserve = static_cast<bool>(options.urgent);
+    impl->pool = std::make_unique<HandlerPool>(limits);
     impl->work.emplace(impl->io->get_executor());
     impl->accept();
     impl->thread = std::thread([io = impl->io.get()] { io->run(); });

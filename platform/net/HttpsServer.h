@@ -24,22 +24,25 @@ namespace platform::net {
 // of a handshake or of the next request) and those whose answer is being
 // written go first, the one whose last byte moved longest ago first, since a
 // client that reads nothing of its answer is making no progress either; then
-// handshakes under way, then requests under way, the oldest first; a request
-// read whole is never shed before its answer, unless its client sent more
-// behind it before having that answer: a client that reads none of its
-// answers goes with the idle ones, whether its request is with a handler or
-// its answer is ready and waits for the I/O thread. Before any handler runs, a
-// request must fit its bounds: TLS 1.2 or later; its head in bytes and lines
+// handshakes under way, then requests under way, the oldest first; then
+// requests read whole that wait for a thread, the one waiting behind the
+// most of its own first. A request with a thread is never shed before its
+// answer, unless its client sent more behind that request before having its
+// answer: a client that reads none of its answers goes with the idle ones,
+// whether its request is with a handler or its answer is ready and waits for
+// the I/O thread. One empty line before a request is skipped. Before any
+// handler runs, a request must fit its bounds: TLS 1.2 or later; its head in bytes and lines
 // (431); a body only with a Content-Length (chunked, or a PUT without one:
 // 411) within the limit (413) and without a content coding (415); the
 // handshake, and each request's head and body, whole within a deadline from
 // its first byte, however slowly the bytes come and wherever they waited.
-// Requests read whole wait for a thread by address, a few of each at most (503
-// beyond), and are taken in turn across the addresses; those the urgent option
-// names go before all others, in turn across their owners; the others never
-// hold the last thread, nor do the urgent ones while others wait. The requests
-// of one owner (the owner option) have one thread at a time, a few of it
-// waiting behind (503 beyond), counted against that owner, not its address.
+// Requests read whole are handed to the threads as HandlerSchedule (in
+// HandlerPool.h) says: in turn across the addresses, within an address across
+// the owners (the owner option), within an owner across the tokens (the token
+// option); an owner has one thread at a time; those the urgent option names
+// go first, and the others never hold the last thread, nor do the urgent ones
+// while others wait; every waiting place is capped at the level that fills it
+// (503 beyond).
 // Nothing is done for a client that has gone: the connection is read on while
 // its request waits or runs, a request whose client has closed never reaches
 // its handler, one still waiting when its time from its first byte has passed
@@ -68,11 +71,13 @@ public:
         // them too.
         std::size_t maxQueued = 512;
         std::size_t maxQueuedPerAddress = 2;
-        // Requests waiting behind their owner's (below), from one owner;
-        // beyond it a request is answered 503 at once. They count in
-        // maxQueued too, but in their address's share only once they take
-        // their owner's turn.
-        std::size_t maxQueuedPerOwner = 2;
+        // Requests waiting behind their owner's (below): of one token, and
+        // of one owner in all (with the one that has taken his turn and
+        // waits for a thread); beyond either a request is answered 503 at
+        // once. They count in maxQueued too, never in their address's
+        // share: one token asking without pause fills only its own places.
+        std::size_t maxQueuedPerToken = 2;
+        std::size_t maxQueuedPerOwner = 8;
         // Connections held at once (at most half of the process's
         // descriptors), and from one client address; one beyond the cap of
         // its address is closed at once.
@@ -91,7 +96,8 @@ public:
         // HttpsRequest::deadline.
         Duration handlingTimeout{15'000};
         // Names the requests read whole that go before every other waiting
-        // one, taken in turn across their owners (below); when set, the
+        // one, taken in turn as the others are, across the addresses and
+        // within an address across the owners (below); when set, the
         // others may hold all threads but one, so such a request finds a
         // thread however many others wait, and while others wait the urgent
         // ones too hold all threads but one, so that however many owners ask
@@ -104,14 +110,23 @@ public:
         // Names whose a request is (a client's credential, say; empty for
         // nobody's). The requests of one owner are handed to the handler one
         // at a time, in either lane: while one of them waits for a thread or
-        // runs, the others wait behind it in the order they were read whole,
-        // each within its time, so that one owner asking without pause holds
+        // runs, the others wait behind it, taken in turn across his tokens
+        // (below), each token's in the order they were read whole, each
+        // within its time, so that one owner asking without pause holds
         // one thread, not every one. Those behind wait for their owner, not
-        // for a thread: they count against maxQueuedPerOwner and maxQueued,
-        // and take none of their address's waiting places from the other
-        // owners there until they take their owner's turn. Called on the I/O
-        // thread for every request, like urgent.
+        // for a thread: they count against their token's and owner's caps
+        // and maxQueued, and take none of their address's waiting places
+        // from the other owners there. Called on the I/O thread for every
+        // request, like urgent.
         std::function<std::string(const HttpsRequest&)> owner;
+        // Names the credential of an owner's request (a phone's token, when
+        // the owner is the user the cloud named for it): an owner's requests
+        // waiting behind him are taken in turn across his tokens, and each
+        // token has maxQueuedPerToken places of its own, so one phone of an
+        // account asking without pause never turns the account's other
+        // phones away. Unset or empty: the owner is his only token. Called
+        // on the I/O thread for a request with an owner.
+        std::function<std::string(const HttpsRequest&)> token;
     };
 
     HttpsServer();

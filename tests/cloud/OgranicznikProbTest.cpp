@@ -190,10 +190,11 @@ TEST(OgranicznikProbTest, ItsTablesStayBoundedWhateverComes) {
     }
 }
 
-// The places of the accepted tokens are shared by user: one user's many
-// texts push out his own, not another resident's, and a token is the
+// The places of the accepted tokens are shared by user: the user holding
+// the most gives one up, whoever's token came in, so one user's many texts
+// never take the place of another resident's only one; and a token is the
 // user's the cloud named last for it until it is refused.
-TEST(OgranicznikProbTest, AcceptedTokensAreTheirUsersAndOneUsersTokensPushOutOnlyHisOwn) {
+TEST(OgranicznikProbTest, AcceptedTokensAreTheirUsersAndTheUserHoldingTheMostGivesUpAPlace) {
     OgranicznikProb ogranicznik(OgranicznikProb::Ustawienia{.MaksTokenow = 6});
     const auto whose = [&](const std::string& token) { return ogranicznik.Uzytkownik(token).value_or(0); };
     for (int r = 1; r <= 3; ++r)

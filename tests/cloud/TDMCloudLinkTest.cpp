@@ -791,6 +791,54 @@ TEST_F(TDMCloudLinkTest, OneUsersManyTokensAskingWithoutPauseTakeOneTurn) {
         c->stop();
 }
 
+// A household shares one account: the cloud names one user for the tokens
+// of all its phones. The user's one turn has his phones opened one after
+// another, each within its time; it turns none of them away, whether four
+// of them open together or one opens beside another phone of the household
+// that misbehaves and asks without pause.
+TEST_F(TDMCloudLinkTest, ThePhonesOfOneAccountAreEachOpenedInTheirTurn) {
+    TemporaryHome home;
+    StartLoggedIn();
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const std::pair<long, std::string> opened{200, R"({"status":1})"};
+    constexpr int Household = 5;
+    service.nameUsers([](const std::string& token) { return token.starts_with("telefon-") ? Household : 0; });
+    const std::vector<std::string> phones = {"telefon-1", "telefon-2", "telefon-3", "telefon-4"};
+    // Each phone has opened before, as phones have.
+    for (const std::string& phone : phones)
+        ASSERT_EQ(Send(Method::Put, open, phone), opened);
+    OpensSent(peer, 10);
+    service.delay(300ms);
+    const auto together = [&](const std::vector<std::string>& tokens) {
+        std::vector<std::future<std::pair<long, std::string>>> answers;
+        for (const std::string& token : tokens)
+            answers.push_back(std::async(std::launch::async, [&, token] { return Ask(Method::Put, open, token); }));
+        std::vector<std::pair<long, std::string>> got;
+        for (auto& answer : answers) {
+            while (answer.wait_for(2ms) != std::future_status::ready)
+                mainThread.runPending();
+            got.push_back(answer.get());
+        }
+        return got;
+    };
+    {
+        SCOPED_TRACE("four phones together");
+        for (const auto& answer : together(phones))
+            EXPECT_EQ(answer, opened);
+    }
+    {
+        SCOPED_TRACE("beside a phone of the household asking without pause");
+        // Device 4 has no keypad: each of its requests is a check and an
+        // empty answer.
+        AskingWithoutPause misbehaving(cloud.PortSerwera(), {"127.0.1.2"}, 3,
+                                       "/device/control?idUserDevice=4&action=open", phones[0]);
+        ASSERT_TRUE(PollUntil([] {}, [&] { return misbehaving.answered() >= 3; }, 20s, 5ms)) << "it stopped";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(together({phones[1]}).front(), opened) << i;
+        misbehaving.stop();
+    }
+}
+
 // An open asked for before the controller has ever called goes to the
 // keypad's own controller, named as its frames name it; once a call has
 // named the controller to talk to, the open follows the call.

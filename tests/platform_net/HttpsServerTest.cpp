@@ -224,6 +224,40 @@ TEST_F(HttpsServerTest, RequestsSentTogetherAreAnsweredInTurn) {
     EXPECT_EQ(seen[1].path, "/b");
 }
 
+// Some clients end a body with an empty line, which HTTP/1.1 asks a server
+// to skip before the next request line: that request is answered, however
+// the line comes.
+TEST_F(HttpsServerTest, AnEmptyLineBeforeARequestIsSkipped) {
+    ASSERT_TRUE(start(options())) << server.error();
+    const std::string first = "PUT /a HTTP/1.1\r\nContent-Length: 2\r\n\r\nab";
+    const std::string next = "GET /b HTTP/1.1\r\n\r\n";
+    struct Case {
+        const char* name;
+        // Each write, and the answers it completes.
+        std::vector<std::pair<std::string, int>> writes;
+    };
+    const Case cases[] = {
+        {"in one write with both requests", {{first + "\r\n" + next, 2}}},
+        {"with the body", {{first + "\r\n", 1}, {next, 1}}},
+        {"with the next request", {{first, 1}, {"\r\n" + next, 1}}},
+        {"split between them", {{first + "\r", 1}, {"\n" + next, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsTestClient raw(server.port());
+        ASSERT_TRUE(raw.handshake());
+        for (const auto& [bytes, answered] : c.writes) {
+            ASSERT_TRUE(raw.send(bytes));
+            const std::string answers = raw.answers(answered);
+            for (std::size_t at = 0, i = 0; i < static_cast<std::size_t>(answered); ++i, ++at) {
+                at = answers.find("HTTP/1.1 ", at);
+                ASSERT_NE(at, std::string::npos) << answers;
+                EXPECT_EQ(answers.substr(at, 12), "HTTP/1.1 201") << answers;
+            }
+        }
+    }
+}
+
 TEST_F(HttpsServerTest, OnlyTls12OrLaterIsSpoken) {
     ASSERT_TRUE(start(options())) << server.error();
     TlsTestClient old(server.port());
@@ -520,6 +554,96 @@ TEST_F(HttpsServerTest, AResidentWhoseRequestIsUnderWayKeepsItsPlaceBeforeClient
         gate->changed.notify_all();
         return held;
     }), 201);
+}
+
+// A client whose request is with the handler goes with the idle ones when a
+// new client needs its place only if it sent more behind that request
+// before having its answer. Two clients in the middle of a request hold the
+// rest of a full table; the resident's request is held by the handler while
+// the new client comes. A client that sends its body in a second write,
+// waits for 100 Continue, or sends its next request once the one before is
+// answered keeps its place, and so does one whose two requests came
+// together once the first is answered: nothing came behind the second.
+TEST_F(HttpsServerTest, AClientWhoseRequestIsAnsweredIsShedOnlyForWhatItSentBehindThatRequest) {
+    const std::string held = "PUT /held HTTP/1.1\r\nHost: desk\r\nContent-Length: 5\r\n\r\nabcde";
+    const std::string answered = "PUT /answered HTTP/1.1\r\nHost: desk\r\nContent-Length: 0\r\n\r\n";
+    struct Case {
+        const char* name;
+        // What the resident's client sends, the held request among it.
+        std::function<bool(TlsTestClient&)> sends;
+        bool shed;
+    };
+    const Case cases[] = {
+        {"its next request sent behind the held one", [&](TlsTestClient& c) { return c.send(held + answered); },
+         true},
+        {"an empty line after the held request's body", [&](TlsTestClient& c) { return c.send(held + "\r\n"); },
+         false},
+        {"the body in a second write",
+         [&](TlsTestClient& c) {
+             const std::size_t head = held.find("abcde");
+             return c.send(held.substr(0, head)) &&
+                    PollUntil([] {}, [&] { return server.requestsFrom("127.0.0.10") > 0; }, 10s, 1ms) &&
+                    c.send(held.substr(head));
+         },
+         false},
+        {"the body after 100 Continue",
+         [&](TlsTestClient& c) {
+             return c.send("PUT /held HTTP/1.1\r\nHost: desk\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n") &&
+                    c.status() == 100 && c.send("abcde");
+         },
+         false},
+        {"the held request once the one before was answered",
+         [&](TlsTestClient& c) { return c.request(answered) == 201 && c.send(held); }, false},
+        {"the held request sent together with the one before, that one answered",
+         [&](TlsTestClient& c) { return c.send(answered + held) && c.status() == 201; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = options();
+        o.maxConnections = 3;
+        o.maxConnectionsPerAddress = 8;
+        struct Gate {
+            std::mutex lock;
+            std::condition_variable changed;
+            int held = 0;
+            bool released = false;
+        };
+        const auto gate = std::make_shared<Gate>();
+        ASSERT_TRUE(server.start(o, [gate](const HttpsRequest& request, HttpsResponse& response) {
+            std::unique_lock guard(gate->lock);
+            if (request.path == "/held") {
+                ++gate->held;
+                gate->changed.notify_all();
+                gate->changed.wait_for(guard, 20s, [&] { return gate->released; });
+            }
+            response.status = 201;
+        })) << server.error();
+        std::vector<std::unique_ptr<TlsTestClient>> asking;
+        for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+            asking.push_back(std::make_unique<TlsTestClient>(server.port(), from));
+            ASSERT_TRUE(asking.back()->handshake() && asking.back()->send("PUT /device/control HTTP/1.1\r\n"));
+            ASSERT_TRUE(PollUntil([] {}, [&] { return server.requestsFrom(from) > 0; }, 10s, 1ms)) << from;
+        }
+        TlsTestClient resident(server.port(), "127.0.0.10");
+        ASSERT_TRUE(resident.handshake());
+        ASSERT_TRUE(c.sends(resident));
+        {
+            std::unique_lock guard(gate->lock);
+            ASSERT_TRUE(gate->changed.wait_for(guard, 10s, [&] { return gate->held > 0; }));
+        }
+        TlsTestClient newcomer(server.port(), "127.0.0.4");
+        ASSERT_TRUE(heldFrom("127.0.0.4"));
+        EXPECT_EQ(server.connectionsFrom("127.0.0.10") == 0, c.shed)
+            << (c.shed ? "the resident kept his place" : "the resident was shed");
+        {
+            std::lock_guard guard(gate->lock);
+            gate->released = true;
+            gate->changed.notify_all();
+        }
+        if (!c.shed)
+            EXPECT_EQ(resident.status(), 201);
+        server.stop();
+    }
 }
 
 // Connections from each of the given addresses that begin a handshake and
@@ -1061,6 +1185,39 @@ TEST_F(HttpsServerTest, ARequestBehindItsOwnersTakesNoWaitingPlaceFromAnotherOwn
             EXPECT_EQ(client->status(), 201);
         server.stop();
     }
+}
+
+// A request waiting behind its owner's has no thread and nothing done for
+// it: it waits for its owner, not for a thread. Two addresses, each asking
+// for two owners without pause while the one thread is held, fill the
+// table with requests read whole, most of them behind their owners; a new
+// client still gets its handshake in place of one of those, as it would in
+// place of a request still being read.
+TEST_F(HttpsServerTest, RequestsWaitingBehindTheirOwnersLeaveAFullTableRoomForANewClient) {
+    auto o = options();
+    o.threads = 1;
+    o.maxConnections = 12;
+    o.maxConnectionsPerAddress = 8;
+    OwnerOfRequests owners;
+    o.owner = owners.option();
+    const std::pair<const char*, const char*> asking[] = {
+        {"127.0.0.2", "a1"}, {"127.0.0.2", "a2"}, {"127.0.0.3", "b1"}, {"127.0.0.3", "b2"}};
+    HoldingOwners holding({"a1", "a2", "b1", "b2"});
+    ASSERT_TRUE(server.start(o, holding.handler())) << server.error();
+    std::vector<std::unique_ptr<TlsTestClient>> clients;
+    for (const auto& [from, owner] : asking)
+        for (int i = 0; i < 3; ++i) {
+            clients.push_back(PutOf(server.port(), from, owner));
+            ASSERT_TRUE(owners.read(clients.size()));
+        }
+    TlsTestClient resident(server.port(), "127.0.0.10");
+    EXPECT_TRUE(resident.handshake()) << "the full table took no new client in";
+    EXPECT_TRUE(resident.send("PUT /device/control?action=open HTTP/1.1\r\nHost: desk\r\nX-Owner: r\r\n"
+                              "Content-Length: 0\r\n\r\n"));
+    for (const auto& a : asking)
+        holding.release(a.second);
+    EXPECT_EQ(resident.status(), 201);
+    server.stop();
 }
 
 // A request behind its owner's has its lane judged again when it leaves the
