@@ -1153,29 +1153,41 @@ TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
         // then, and the fault.
         const char* step;
         Fault fault;
+        // For a server stopped at the step: how its own session shows in
+        // pg_stat_activity, stopped with the postmaster.
+        const char* session;
         int exitCode;
         // Whether the role logs in with the registry's password after the
         // run, or else what the log says of it.
         bool loggedIn;
         const char* said;
     };
+    const char* unchecked = "Nie udało się sprawdzić logowania roli „kandor”";
     const Case cases[] = {
-        {"the hand-over held by a lock on the role", rolesRow, "", nullptr, Fault::Lock, 2, true, "55P03"},
-        {"the hand-over cut short while held", rolesRow, "", "CREATE ROLE", Fault::Signal, 128 + SIGTERM, true,
-         "przerwana"},
-        {"the database held by a lock on the databases", databases, "", nullptr, Fault::Lock, 2, true, "55P03"},
-        {"the database cut short while held", databases, "", "CREATE DATABASE", Fault::Signal, 128 + SIGTERM, true,
-         "przerwana"},
-        {"the load held by a lock, cut short",
-         "", "SELECT pg_sleep(1);\nSELECT pg_advisory_lock(7);\nCREATE TABLE public.po_cut (x int);\n", " -f ",
-         Fault::Lock, 128 + SIGTERM, true, "przerwana"},
-        {"the return held by a lock on the role", "", "SELECT pg_sleep(1);\n", " -f ", Fault::Lock, 2, false,
-         "hasło nie zostało przywrócone"},
+        {"the hand-over held by a lock on the role", rolesRow, "", nullptr, Fault::Lock, nullptr, 2, true, "55P03"},
+        {"the hand-over cut short while held", rolesRow, "", "CREATE ROLE", Fault::Signal, nullptr, 128 + SIGTERM,
+         true, "przerwana"},
+        {"the hand-over with its server stopped", rolesRow, "", "CREATE ROLE", Fault::Stopped,
+         "wait_event_type = 'Lock' AND query LIKE 'ALTER ROLE%'", 2, true, unchecked},
+        {"the database held by a lock on the databases", databases, "", nullptr, Fault::Lock, nullptr, 2, true,
+         "55P03"},
+        {"the database cut short while held", databases, "", "CREATE DATABASE", Fault::Signal, nullptr,
+         128 + SIGTERM, true, "przerwana"},
+        {"the database with its server stopped", databases, "", "CREATE DATABASE", Fault::Stopped,
+         "wait_event_type = 'Lock' AND query LIKE 'CREATE DATABASE%'", 2, false, unchecked},
+        {"the load held by a lock, cut short", "",
+         "SELECT pg_sleep(1);\nSELECT pg_advisory_lock(7);\nCREATE TABLE public.po_cut (x int);\n", " -f ",
+         Fault::Lock, nullptr, 128 + SIGTERM, true, "przerwana"},
+        {"the return held by a lock on the role", "", "SELECT pg_sleep(1);\n", " -f ", Fault::Lock, nullptr, 2,
+         false, "hasło nie zostało przywrócone"},
+        // The load has no deadline, a dump's size setting its length: a
+        // signal ends it.
         {"the load with its server stopped, cut short", "", "SELECT pg_sleep(30);\n", " -f ", Fault::Stopped,
-         128 + SIGTERM, false, "Nie udało się sprawdzić logowania roli „kandor”"},
+         "query LIKE 'SELECT pg_sleep(30)%'", 128 + SIGTERM, false, unchecked},
+        // The server's account stops its server as the load ends.
         {"the return, the ending and the check with the server stopped", "",
          "\\! kill -STOP $(head -n 1 " + (install() / "data/postmaster.pid").string() + ")\n", nullptr,
-         Fault::Stopped, 2, false, "Nie udało się sprawdzić logowania roli „kandor”"},
+         Fault::Stopped, nullptr, 2, false, unchecked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1215,11 +1227,16 @@ TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
                 // Taken while the load runs: the return meets it.
                 PQclear(PQexec(holder, rolesRow.c_str()));
                 done = true;
-            } else if (const std::string load = sessionOf("query LIKE 'SELECT pg_sleep(30)%'"); load != "0") {
-                stopped = {static_cast<pid_t>(std::stol(load)), postmaster()};
+            } else if (const std::string session = Scalar("postgres", "tarnelis", "postgres",
+                                                          std::string("SELECT coalesce(max(pid), 0) FROM "
+                                                                      "pg_stat_activity WHERE ") +
+                                                              c.session);
+                       session != "0") {
+                stopped = {static_cast<pid_t>(std::stol(session)), postmaster()};
                 for (const pid_t process : stopped)
                     ::kill(process, SIGSTOP);
-                ::kill(installer, SIGTERM);
+                if (std::string_view(c.step) == " -f ")
+                    ::kill(installer, SIGTERM);
                 done = true;
             }
         });
