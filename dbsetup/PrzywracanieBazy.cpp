@@ -549,7 +549,9 @@ bool RestoreOldDatabase(TFormMain& form) {
         QRegularExpressionMatch last;
         for (auto found = said.globalMatch(QString::fromLatin1(loaded.output)); found.hasNext();)
             last = found.next();
-        if (form.Interrupted != 0) {
+        // A run interrupted, or a load that never started (its reason is in
+        // the log), has nothing more to say of it.
+        if (form.Interrupted != 0 || !loaded.started) {
         } else if (!last.hasMatch()) {
             form.Log(QStringLiteral("Serwer nie potwierdził końca wczytywania kopii %1: nie wiadomo, co z niej "
                                     "zostało.")
