@@ -37,10 +37,12 @@
 //  3 load     as 1             TCP (a): as 2           its session     a signal     the server's answer beside the
 //                                                      checks its                   run's own mark: anything written
 //                                                      client                       since 2, no transaction left open
-//  4 return   as 1             as 1                    as 1            the deadline exit 0 of ALTER ROLE
+//  4 return   as 1             as 1                    as 1            the deadline exit 0 of ALTER ROLE, and the
+//                                                                                   server's clock after it
 //  5 ending   as 1             as 1                    as 1; 5 s a     the deadline the server counts none of the
 //    (once 1                                           session                      role's sessions begun since 1
-//    gave its clock; 4 and 5 again when 4 failed and 5 did not)
+//    gave its clock; 4 and 5 again                                                  (and before 4, when 4 gave its
+//    when 4 failed and 5 did not)                                                   clock) left
 //  6 login    dbsetup's user   TCP (a): the role with  as 1            the deadline exit 0 of SELECT 1
 //    check    (root's as root) the registry's password
 //
@@ -576,12 +578,24 @@ bool RestoreOldDatabase(TFormMain& form) {
     // failed carry-over. It is put back even when the hand-over seemed not to
     // take: psql may have failed after the server had set it. The password
     // goes back in a statement that calls no function.
+    // The server's clock once it is back closes the window of the sessions
+    // that could have the load's password: one begun later logged in with
+    // the registry's (a desk), and is nobody's to end.
     SetPgPassword(form, superuserPassword);
     const QString what = QStringLiteral("Przywracanie hasła roli „%1”").arg(settings.user);
-    const Psql giveBack = bounded(asSuperuser({}, alterRole(registryPassword), alterRole(masked)), what, true);
-    bool returned = RunAndWait(form, giveBack).exitCode == 0;
-    // 5. The ending of every session of the role begun since the hand-over,
-    // whatever its kind (a replication session runs statements too): those
+    const Psql giveBack = bounded(
+        asSuperuser({}, alterRole(registryPassword) + ' ' + moment, alterRole(masked) + ' ' + moment), what, true);
+    std::optional<QString> until;
+    const auto giveItBack = [&] {
+        const PsqlRun run = RunAndWait(form, giveBack);
+        if (run.exitCode == 0 && seconds.match(run.result).hasMatch())
+            until = run.result;
+        return run.exitCode == 0;
+    };
+    bool returned = giveItBack();
+    // 5. The ending of every session of the role begun since the hand-over
+    // and before the password was back, whatever its kind (a replication
+    // session runs statements too): those
     // the load started, with whatever a "\!" line started with its
     // password, which would go on with their statement and commit it after
     // the run. All are signalled first, then each is waited for (5 s at
@@ -590,24 +604,25 @@ bool RestoreOldDatabase(TFormMain& form) {
     // password is given back again, and what began meanwhile is ended.
     std::optional<bool> ended;
     if (since) {
-        const QString mine = QStringLiteral("FROM pg_catalog.pg_stat_activity WHERE usename = %1::pg_catalog.name AND "
-                                            "pid <> pg_catalog.pg_backend_pid() AND EXTRACT(epoch FROM backend_start) "
-                                            ">= %2::pg_catalog.numeric")
-                                 .arg(role, *since);
-        const QString end = QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid) %1; SELECT "
-                                           "pg_catalog.pg_terminate_backend(pid, 5000::pg_catalog.int8) %1; SELECT "
-                                           "pg_catalog.count(*) %1;")
-                                .arg(mine);
-        const Psql ending = bounded(asSuperuser({}, end, end),
-                                    QStringLiteral("Kończenie sesji roli „%1” z wczytywania kopii").arg(settings.user),
-                                    true);
         const auto endSessions = [&] {
-            const PsqlRun run = RunAndWait(form, ending);
+            QString mine = QStringLiteral("FROM pg_catalog.pg_stat_activity WHERE usename = %1::pg_catalog.name AND "
+                                          "pid <> pg_catalog.pg_backend_pid() AND EXTRACT(epoch FROM backend_start) "
+                                          ">= %2::pg_catalog.numeric")
+                               .arg(role, *since);
+            if (until)
+                mine += QStringLiteral(" AND EXTRACT(epoch FROM backend_start) < %1::pg_catalog.numeric").arg(*until);
+            const QString end = QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid) %1; SELECT "
+                                               "pg_catalog.pg_terminate_backend(pid, 5000::pg_catalog.int8) %1; "
+                                               "SELECT pg_catalog.count(*) %1;")
+                                    .arg(mine);
+            const PsqlRun run = RunAndWait(
+                form, bounded(asSuperuser({}, end, end),
+                              QStringLiteral("Kończenie sesji roli „%1” z wczytywania kopii").arg(settings.user), true));
             return run.exitCode == 0 && run.result == QLatin1String("0");
         };
         ended = endSessions();
         if (!returned && *ended) {
-            returned = RunAndWait(form, giveBack).exitCode == 0;
+            returned = giveItBack();
             ended = endSessions();
         }
         if (!*ended)

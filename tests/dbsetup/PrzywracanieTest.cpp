@@ -506,6 +506,46 @@ TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
     }
 }
 
+// The ending ends the sessions that could have the load's password, begun
+// between the hand-over and the return: a desk that logs in with the
+// registry's password once it is back keeps its session. The ending's psql,
+// the superuser's third, waits to begin until the desk is in.
+TEST_F(CarryOver, TheEndingLeavesASessionBegunWithThePasswordGivenBack) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    const fs::path record = work() / "zapis";
+    fs::create_directories(record);
+    fs::permissions(record, fs::perms::all);
+    fs::create_directories(install() / "bin");
+    const fs::path psql = install() / "bin/psql";
+    WriteFile(psql, "#!/bin/sh\n"
+                    "case \" $* \" in *\" -U postgres \"*)\n"
+                    "    echo >> " + (record / "superuser").string() + "\n"
+                    "    if [ \"$(wc -l < " + (record / "superuser").string() + ")\" -eq 3 ]; then\n"
+                    "        touch " + (record / "waiting").string() + "\n"
+                    "        while [ ! -e " + (record / "go").string() + " ]; do sleep 0.01; done\n"
+                    "    fi;;\n"
+                    "esac\n"
+                    "exec /usr/lib/postgresql/15/bin/psql \"$@\"\n");
+    fs::permissions(psql, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    PGconn* desk = nullptr;
+    const Result run = Run({}, {}, [&](pid_t) {
+        if (desk || !fs::exists(record / "waiting"))
+            return;
+        desk = PQconnectdb(Conninfo("kandor", "vemtis").c_str());
+        WriteFile(record / "go", "");
+    });
+    ASSERT_TRUE(desk) << "the ending never waited\n" << run.log.join('\n').toStdString();
+    EXPECT_EQ(PQstatus(desk), CONNECTION_OK) << PQerrorMessage(desk);
+    PGresult* result = PQexec(desk, "SELECT 1");
+    EXPECT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << "the desk's session was ended\n"
+                                                       << run.log.join('\n').toStdString();
+    PQclear(result);
+    PQfinish(desk);
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString();
+}
+
 // No signal ends the password's return once it has begun, so nothing on
 // the server may hold it for ever: another session holding the role's row
 // (a transaction that altered the role and never ended) makes the return
