@@ -57,8 +57,23 @@
 // phone's PUT and the lately accepted resident's every second, each to be
 // answered {"status":1} within 2 s; the checks of the user's texts the
 // cloud received per second are counted.
-// In JedenTokenBezPrzerwy, SasiadZaRouterem and JedenUzytkownik32Tokeny the
-// cloud has accepted each client's token once before the clients start.
+// TelefonDomownikaBezPrzerwy: a phone of the resident's own account (the
+// cloud names the resident's user for its token) asks without pause for a
+// device that opens nothing from an address of its own (127.0.5.2), 3
+// connections, while the cloud takes 0.3 s for each check; beside it the
+// new phone's PUT and the resident's every second, each to be answered
+// {"status":1} within 2 s; the checks of the phone's token the cloud
+// received per second are counted.
+// CzteryTelefonyKonta: four phones of one account (one user the cloud names
+// for all four tokens) open their keypad together every second from their
+// household's address (127.0.6.2), while the cloud takes 0.3 s for each
+// check; each of their PUTs, the new phone's and the resident's every
+// second must be answered {"status":1} within 2 s; the checks of the
+// account's tokens the cloud received per second are counted.
+// In JedenTokenBezPrzerwy, SasiadZaRouterem, JedenUzytkownik32Tokeny,
+// TelefonDomownikaBezPrzerwy and CzteryTelefonyKonta the cloud has accepted
+// each client's token, and each of the account's phones', once before the
+// clients start.
 //
 // Every client runs on a thread of its own: the main thread only runs the
 // event loop, as the desk's does. The fake cloud and the clients live in
@@ -86,6 +101,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -357,17 +373,26 @@ public:
 // A new phone's token: this and the number of its PUT.
 constexpr std::string_view NewPhoneToken = "token-nowego-telefonu-";
 
+// What PUTs every second counted, under names that begin with the prefix.
+void PutCounters(benchmark::State& state, const std::string& prefix, int sent, int inTime, long long longestUs) {
+    state.counters[prefix + "put_wyslane"] = sent;
+    state.counters[prefix + "put_otwarte_w_2s"] = inTime;
+    state.counters[prefix + "najdluzszy_put_ms"] = static_cast<double>(longestUs) / 1000.0;
+}
+
 // The resident's PUT every second; with a prefix, the counters' names
 // begin with it and each PUT has a token of its own that the cloud has not
 // been asked about before, as from a new phone; with an address too, the
-// PUTs come from there with the token given.
+// PUTs come from there with the token given. Phones given the same first
+// second open together.
 class ResidentEverySecond {
 public:
-    explicit ResidentEverySecond(int port, std::string newPhone = {}, std::string from = {}, std::string token = {})
+    explicit ResidentEverySecond(int port, std::string newPhone = {}, std::string from = {}, std::string token = {},
+                                 Clock::time_point first = Clock::now())
         : newPhone_(std::move(newPhone)),
           from_(std::move(from)),
           token_(std::move(token)),
-          thread_([this, port] { Run(port); }) {}
+          thread_([this, port, first] { Run(port, first); }) {}
     ResidentEverySecond(const ResidentEverySecond&) = delete;
     ResidentEverySecond& operator=(const ResidentEverySecond&) = delete;
     ~ResidentEverySecond() { Stop(); }
@@ -376,15 +401,14 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
-    void Counters(benchmark::State& state) const {
-        state.counters[newPhone_ + "put_wyslane"] = sent_.load();
-        state.counters[newPhone_ + "put_otwarte_w_2s"] = inTime_.load();
-        state.counters[newPhone_ + "najdluzszy_put_ms"] = static_cast<double>(longestUs_) / 1000.0;
-    }
+    void Counters(benchmark::State& state) const { PutCounters(state, newPhone_, sent_, inTime_, longestUs_); }
+    int sent() const { return sent_; }
+    int inTime() const { return inTime_; }
+    long long longestUs() const { return longestUs_; }
 
 private:
-    void Run(int port) {
-        for (auto next = Clock::now(); !stop_; next += 1s) {
+    void Run(int port, Clock::time_point first) {
+        for (auto next = first; !stop_; next += 1s) {
             std::this_thread::sleep_until(next);
             const auto start = Clock::now();
             const std::string newPhoneToken = std::string(NewPhoneToken) + std::to_string(sent_);
@@ -731,14 +755,19 @@ BENCHMARK(BM_ZdalneOtwarcia_ZgadywaniaWolnaChmura)
     ->Unit(benchmark::kSecond);
 
 // The user the fake cloud names for each token of the cases of clients
-// with accepted tokens: a user of its own for each client, and the
-// resident's as at the set-up.
+// with accepted tokens: a user of its own for each client, the resident's
+// as at the set-up, and one for all the phones of one account.
 constexpr int ClientUser = 8;
 constexpr int PhoneUser = 11;
+constexpr int AccountUser = 12;
+constexpr const char* HouseholdPhoneToken = "token-telefonu-domownika";
+constexpr std::string_view AccountPhoneToken = "token-konta-";
 
 int UserOfToken(const std::string& token) {
-    if (token == FakeCloud::ResidentToken)
+    if (token == FakeCloud::ResidentToken || token == HouseholdPhoneToken)
         return FakeCloud::ResidentUser;
+    if (token.starts_with(AccountPhoneToken))
+        return AccountUser;
     if (token.starts_with(NewPhoneToken))
         return 9;
     if (token == "token-sasiada")
@@ -753,10 +782,11 @@ int UserOfToken(const std::string& token) {
 }
 
 // Clients with tokens the cloud has accepted, asking without pause for a
-// device that opens nothing (each request a check and an answer), beside a
-// new phone's PUT every second and the lately accepted resident's, against
-// a cloud that takes 0.3 s a check; the checks of the tokens of the counted
-// user the cloud received per second are counted.
+// device that opens nothing (each request a check and an answer), and
+// phones opening together every second, beside a new phone's PUT every
+// second and the lately accepted resident's, against a cloud that takes
+// 0.3 s a check; the checks of the tokens of the counted user the cloud
+// received per second are counted, the resident's own PUTs apart.
 class AskingBesideTheResidents : public Abuse {
 public:
     explicit AskingBesideTheResidents(int countedUser) : countedUser_(countedUser) {}
@@ -765,12 +795,18 @@ public:
         desk_ = std::make_unique<Desk>(desk);
         desk.cloud.nameUsers(UserOfToken);
         const std::vector<Asking> asking = Clients();
+        const std::optional<Phones> together = Together();
+        std::vector<std::string> accepted;
+        for (const Asking& a : asking)
+            accepted.push_back(a.token);
+        if (together && together->openedBefore)
+            accepted.insert(accepted.end(), together->tokens.begin(), together->tokens.end());
         // Each token once, before the cloud slows down; the device the
         // estate does not have is an error only an accepted token is told.
-        for (const Asking& a : asking) {
+        for (const std::string& token : accepted) {
             TlsTestClient client(desk.port);
             if (client.handshake())
-                client.put(NothingOpens, a.token);
+                client.put(NothingOpens, token);
         }
         desk.cloud.delay(300ms);
         checksBefore_ = CountedChecks();
@@ -778,7 +814,14 @@ public:
         for (const Asking& a : asking)
             clients_.push_back(std::make_unique<AskingWithoutPause>(desk.port, a.addresses, a.perAddress, NothingOpens,
                                                                     a.token));
-        StartOthers(desk.port);
+        asking_ = !asking.empty();
+        if (together) {
+            togetherPrefix_ = together->prefix;
+            const Clock::time_point first = Clock::now();
+            for (const std::string& token : together->tokens)
+                together_.push_back(
+                    std::make_unique<ResidentEverySecond>(desk.port, together->prefix, together->from, token, first));
+        }
         newPhone_ = std::make_unique<ResidentEverySecond>(desk.port, "nowy_");
         resident_ = std::make_unique<ResidentEverySecond>(desk.port);
     }
@@ -788,7 +831,8 @@ public:
         stopped_ = true;
         newPhone_->Stop();
         resident_->Stop();
-        StopOthers();
+        for (const auto& phone : together_)
+            phone->Stop();
         checks_ = CountedChecks() - checksBefore_;
         seconds_ = std::chrono::duration<double>(Clock::now() - began_).count();
         // Told together, they end together.
@@ -803,9 +847,24 @@ public:
     void Counters(benchmark::State& state) const override {
         newPhone_->Counters(state);
         resident_->Counters(state);
-        state.counters["klient_odpowiedzi"] = static_cast<double>(answered_);
-        state.counters["klient_503"] = static_cast<double>(busy_);
+        if (asking_) {
+            state.counters["klient_odpowiedzi"] = static_cast<double>(answered_);
+            state.counters["klient_503"] = static_cast<double>(busy_);
+        }
         state.counters["sprawdzenia_klienta_na_s"] = static_cast<double>(checks_) / seconds_;
+        // The phones together as one: each PUT of each counts, and the
+        // longest of all.
+        if (!together_.empty()) {
+            int sent = 0;
+            int inTime = 0;
+            long long longestUs = 0;
+            for (const auto& phone : together_) {
+                sent += phone->sent();
+                inTime += phone->inTime();
+                longestUs = std::max(longestUs, phone->longestUs());
+            }
+            PutCounters(state, togetherPrefix_, sent, inTime, longestUs);
+        }
     }
 
 protected:
@@ -815,10 +874,18 @@ protected:
         int perAddress;
         std::string token;
     };
-    virtual std::vector<Asking> Clients() const = 0;
-    // Whoever else the case adds, and their end.
-    virtual void StartOthers(int) {}
-    virtual void StopOthers() {}
+    // Phones opening every second on the same seconds from one address,
+    // each with its token; counted under the prefix.
+    struct Phones {
+        std::string prefix;
+        std::string from;
+        std::vector<std::string> tokens;
+        // Whether the cloud has accepted their tokens before the case, as
+        // it has the clients'.
+        bool openedBefore;
+    };
+    virtual std::vector<Asking> Clients() const { return {}; }
+    virtual std::optional<Phones> Together() const { return std::nullopt; }
 
 private:
     static constexpr const char* NothingOpens = "/device/control?idUserDevice=999999&action=open";
@@ -827,12 +894,16 @@ private:
         std::size_t checks = 0;
         for (const FakeCloud::Request& r : desk_->cloud.requests("/facility/getUserFromToken"))
             for (const auto& [name, value] : r.fields)
-                checks += name == "token" && UserOfToken(value) == countedUser_ ? 1 : 0;
+                if (name == "token" && value != FakeCloud::ResidentToken && UserOfToken(value) == countedUser_)
+                    ++checks;
         return checks;
     }
 
     const int countedUser_;
     std::vector<std::unique_ptr<AskingWithoutPause>> clients_;
+    bool asking_ = false;
+    std::vector<std::unique_ptr<ResidentEverySecond>> together_;
+    std::string togetherPrefix_;
     std::unique_ptr<Desk> desk_;
     std::unique_ptr<ResidentEverySecond> newPhone_;
     std::unique_ptr<ResidentEverySecond> resident_;
@@ -850,7 +921,6 @@ private:
 class OneTokenWithoutPause : public AskingBesideTheResidents {
 public:
     OneTokenWithoutPause() : AskingBesideTheResidents(ClientUser) {}
-    ~OneTokenWithoutPause() override { Stop(); }
 
 private:
     std::vector<Asking> Clients() const override {
@@ -869,11 +939,6 @@ BENCHMARK(BM_ZdalneOtwarcia_JedenTokenBezPrzerwy)->Iterations(1)->UseManualTime(
 class NeighbourBehindTheRouter : public AskingBesideTheResidents {
 public:
     NeighbourBehindTheRouter() : AskingBesideTheResidents(PhoneUser) {}
-    ~NeighbourBehindTheRouter() override { Stop(); }
-    void Counters(benchmark::State& state) const override {
-        AskingBesideTheResidents::Counters(state);
-        neighbour_->Counters(state);
-    }
 
 private:
     static constexpr const char* Household = "127.0.3.2";
@@ -884,12 +949,7 @@ private:
             asking.push_back({{"127.0.3." + std::to_string(2 + i)}, 3, "token-zajety-" + std::to_string(i)});
         return asking;
     }
-    void StartOthers(int port) override {
-        neighbour_ = std::make_unique<ResidentEverySecond>(port, "sasiad_", Household, "token-sasiada");
-    }
-    void StopOthers() override { neighbour_->Stop(); }
-
-    std::unique_ptr<ResidentEverySecond> neighbour_;
+    std::optional<Phones> Together() const override { return Phones{"sasiad_", Household, {"token-sasiada"}, false}; }
 };
 
 void BM_ZdalneOtwarcia_SasiadZaRouterem(benchmark::State& state) {
@@ -902,7 +962,6 @@ BENCHMARK(BM_ZdalneOtwarcia_SasiadZaRouterem)->Iterations(1)->UseManualTime()->U
 class OneUsersTokens : public AskingBesideTheResidents {
 public:
     OneUsersTokens() : AskingBesideTheResidents(ClientUser) {}
-    ~OneUsersTokens() override { Stop(); }
 
 private:
     std::vector<Asking> Clients() const override {
@@ -923,5 +982,40 @@ void BM_ZdalneOtwarcia_JedenUzytkownik32Tokeny(benchmark::State& state) {
     OnTheDesk(state, [] { return std::make_unique<OneUsersTokens>(); });
 }
 BENCHMARK(BM_ZdalneOtwarcia_JedenUzytkownik32Tokeny)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A phone of the resident's own account asking without pause from an
+// address of its own, 3 connections.
+class HouseholdPhoneWithoutPause : public AskingBesideTheResidents {
+public:
+    HouseholdPhoneWithoutPause() : AskingBesideTheResidents(FakeCloud::ResidentUser) {}
+
+private:
+    std::vector<Asking> Clients() const override { return {{{"127.0.5.2"}, 3, HouseholdPhoneToken}}; }
+};
+
+void BM_ZdalneOtwarcia_TelefonDomownikaBezPrzerwy(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<HouseholdPhoneWithoutPause>(); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_TelefonDomownikaBezPrzerwy)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Four phones of one account opening together every second behind their
+// household's router.
+class FourPhonesOfOneAccount : public AskingBesideTheResidents {
+public:
+    FourPhonesOfOneAccount() : AskingBesideTheResidents(AccountUser) {}
+
+private:
+    std::optional<Phones> Together() const override {
+        Phones phones{"telefony_konta_", "127.0.6.2", {}, true};
+        for (int i = 1; i <= 4; ++i)
+            phones.tokens.push_back(std::string(AccountPhoneToken) + std::to_string(i));
+        return phones;
+    }
+};
+
+void BM_ZdalneOtwarcia_CzteryTelefonyKonta(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<FourPhonesOfOneAccount>(); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_CzteryTelefonyKonta)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
