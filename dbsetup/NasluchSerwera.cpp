@@ -91,7 +91,7 @@ std::optional<QStringList> ResolveHost(const QString& host, QString* reason) {
     freeaddrinfo(found);
     if (addresses.isEmpty()) {
         if (reason)
-            *reason = QStringLiteral("no address");
+            *reason = QStringLiteral("brak adresu");
         return std::nullopt;
     }
     return addresses;
@@ -125,10 +125,15 @@ bool ListensOnlyThere(pid_t process, const QString& address, int port) {
     if (inet_pton(AF_INET, text.constData(), &v4) == 1) {
         const in_addr any{};
         ListeningInodes("/proc/net/tcp", KernelHex(&v4, sizeof v4), KernelHex(&any, sizeof any), port, listening);
-        // An IPv6 wildcard socket takes IPv4 connections too, unless it is
-        // IPv6 alone.
+        // An IPv6 socket takes IPv4 connections too when it is bound to the
+        // wildcard (unless it is IPv6 alone) or to the address as IPv6
+        // writes it (::ffff:127.0.0.1).
+        in6_addr mapped{};
+        mapped.s6_addr[10] = mapped.s6_addr[11] = 0xff;
+        std::memcpy(&mapped.s6_addr[12], &v4, sizeof v4);
         const in6_addr any6{};
-        ListeningInodes("/proc/net/tcp6", std::string(), KernelHex(&any6, sizeof any6), port, listening);
+        ListeningInodes("/proc/net/tcp6", KernelHex(&mapped, sizeof mapped), KernelHex(&any6, sizeof any6), port,
+                        listening);
     } else if (inet_pton(AF_INET6, text.constData(), &v6) == 1) {
         const in6_addr any6{};
         ListeningInodes("/proc/net/tcp6", KernelHex(&v6, sizeof v6), KernelHex(&any6, sizeof any6), port, listening);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "dbsetup/DumpLines.h"
+#include "dbsetup/NasluchSerwera.h"
 #include "dbsetup/PrzywracanieBazy.h"
 #include "platform/registry/Registry.h"
 #include "platform/service/Accounts.h"
@@ -1357,6 +1358,19 @@ TEST_F(CarryOver, ADumpThatCannotBeOpenedSaysWhy) {
     EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
 }
 
+// A deadline that is no number of seconds is said so in the log, and the
+// carry-over runs with the minute it would have had without it.
+TEST_F(CarryOver, ADeadlineThatIsNoNumberOfSecondsIsLoggedAsIgnored) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    const ScopedVariable deadline("KANDOR_DBSETUP_RETURN_SECONDS", "0x0a");
+    const Result run = Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.filter("Pominięto KANDOR_DBSETUP_RETURN_SECONDS=„0x0a”").size(), 1)
+        << run.log.join('\n').toStdString();
+    EXPECT_TRUE(CarryOverSaysOk(run.log)) << run.log.join('\n').toStdString();
+}
+
 // The deadline of the carry-over's bounded steps is a number of seconds
 // written in decimal, within an hour: a value read another way would be
 // another deadline than the one meant.
@@ -1373,6 +1387,65 @@ TEST(StepDeadline, DecimalSecondsFromOneToAnHour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(DeadlineSeconds(QString::fromUtf8(c.text)), c.seconds);
+    }
+}
+
+// Whoever holds the socket that takes connections to an address and port:
+// one bound to the address itself, to the wildcard, or, on IPv6, to the
+// IPv4 address as IPv6 writes it all take them, and only the process that
+// holds every such socket is the one listening there.
+TEST(ListensOnlyThere, EverySocketThatTakesTheConnectionsIsTheProcesss) {
+    struct Case {
+        const char* name;
+        int family;
+        const char* bound;
+        const char* asked;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"the address itself", AF_INET, "127.0.0.1", "127.0.0.1", true},
+        {"the IPv4 wildcard", AF_INET, "0.0.0.0", "127.0.0.1", true},
+        {"the IPv6 wildcard", AF_INET6, "::", "127.0.0.1", true},
+        {"the IPv4 address as IPv6 writes it", AF_INET6, "::ffff:127.0.0.1", "127.0.0.1", true},
+        {"IPv6's loopback", AF_INET6, "::1", "::1", true},
+        {"another address", AF_INET, "127.0.0.2", "127.0.0.1", false},
+        {"another loopback address as IPv6 writes it", AF_INET6, "::ffff:127.0.0.2", "127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int listener = ::socket(c.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A machine without IPv6 has no such row to show.
+        if (listener < 0 && c.family == AF_INET6)
+            continue;
+        ASSERT_GE(listener, 0);
+        sockaddr_storage address{};
+        socklen_t size = 0;
+        if (c.family == AF_INET) {
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+            v4->sin_family = AF_INET;
+            ASSERT_EQ(inet_pton(AF_INET, c.bound, &v4->sin_addr), 1);
+            size = sizeof *v4;
+        } else {
+            auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+            v6->sin6_family = AF_INET6;
+            ASSERT_EQ(inet_pton(AF_INET6, c.bound, &v6->sin6_addr), 1);
+            size = sizeof *v6;
+        }
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), size) != 0 || ::listen(listener, 1) != 0) {
+            const int error = errno;
+            ::close(listener);
+            if (c.family == AF_INET6 && (error == EADDRNOTAVAIL || error == EAFNOSUPPORT))
+                continue;
+            FAIL() << "cannot listen at " << c.bound << ": " << strerror(error);
+        }
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        const int port = ntohs(c.family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
+                                                   : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+        EXPECT_EQ(ListensOnlyThere(getpid(), c.asked, port), c.ours);
+        // Held by this process, not by its parent.
+        EXPECT_FALSE(ListensOnlyThere(getppid(), c.asked, port));
+        ::close(listener);
+        EXPECT_FALSE(ListensOnlyThere(getpid(), c.asked, port)) << "nobody listens there now";
     }
 }
 
