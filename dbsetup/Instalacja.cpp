@@ -244,6 +244,7 @@ QString PostgresTool(const TFormMain& form, const QString& name) {
 bool RunPiped(TFormMain& form, const QString& program, const QStringList& arguments, bool asAccount) {
     platform::process::ChildProcess child;
     child.setProgram(program, arguments);
+    child.setEnvironment(platform::process::ChildProcess::Environment::Small);
     child.setWorkingDirectory(InstallPath(form));
     if (asAccount && service::IsAdministrator() && !child.setAccount(ServerAccount(form)))
         return false;

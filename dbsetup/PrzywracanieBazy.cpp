@@ -28,7 +28,7 @@
 // The clean-ups (4 to 6) run whatever the steps before them did, failed or
 // cut short; one failing skips no other, and the run fails if any failed.
 //
-//  step       psql runs as     reaches                 bound           ended by     verdict
+//  step       psql runs as (b) reaches                 bound           ended by     verdict
 //  1 hand-    account (root),  the socket (root) or    the deadline,   a signal,    exit 0 and the server's clock
 //    over     else dbsetup's   TCP (a): superuser      lock and state- the deadline after the one-time password
 //             user                                     ment limits
@@ -50,9 +50,12 @@
 //      the loopback's, and only once the socket listening there at /port is
 //      seen held by the postmaster of postmaster.pid: no password goes to a
 //      listener that is not the installed server.
-//  Every psql gets only what dbsetup names: the invoker's PG variables are
-//  dropped as it starts, and no password file, service file, TLS or GSSAPI
-//  setting is read from anywhere. The deadline is 60 s, or
+//  (b) Every program dbsetup runs, as the account or as root, gets of the
+//      invoker's environment only PATH, HOME, USER and LOGNAME (the
+//      account's where it runs as the account), the locale and TZ, and
+//      what the step names (psql's password, LC_ALL=C).
+//  No psql reads a password file, service file, TLS or GSSAPI setting from
+//  anywhere. The deadline is 60 s, or
 //  KANDOR_DBSETUP_RETURN_SECONDS; within it a lock waits a sixth and a
 //  statement half of it. Every connection gives up after 15 s.
 
@@ -235,6 +238,7 @@ PsqlRun RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) 
 
     ChildProcess child;
     child.setProgram(psql, arguments);
+    child.setEnvironment(ChildProcess::Environment::Small);
     child.setPassword(form.PgPassword);
     child.setOutput(command.result ? ChildProcess::Output::ErrorsAndResult : ChildProcess::Output::ErrorsOnly);
     child.setSpared(command.spared);

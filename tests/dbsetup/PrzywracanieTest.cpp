@@ -272,6 +272,31 @@ TEST_F(CarryOver, AShellLineInTheDumpHasNoMoreRightsThanTheServersAccount) {
         << "the rest loads, and the role has the registry's password";
 }
 
+// Whoever runs the installer as root may hold secrets of his own in its
+// environment (a cloud token, an agent's socket): none of it reaches the
+// server's account, neither the load, whose "\!" lines run as the account,
+// nor the server the installer starts for good.
+TEST_F(CarryOver, NothingOfTheInstallersEnvironmentReachesTheServersAccount) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const ScopedVariable token("KANDOR_ROOTS_TOKEN", "Zl0tyKluczRoota");
+    const fs::path record = work() / "zapis";
+    fs::create_directories(record);
+    fs::permissions(record, fs::perms::all);
+    const fs::path seen = record / "widzi";
+    WriteFile(desktop() / "kandor_backup.pdb",
+              kDump + "\\! tr '\\0' '\\n' < /proc/$PPID/environ > " + seen.string() + "\n");
+    const Result run = Run({});
+    const std::string environment = ReadFile(seen);
+    EXPECT_NE(environment.find("PATH="), std::string::npos) << "the shell line ran\n"
+                                                            << run.log.join('\n').toStdString();
+    EXPECT_EQ(environment.find("Zl0tyKluczRoota"), std::string::npos) << "root's token reached the load";
+    const std::string postmaster = ReadFile(install() / "data/postmaster.pid");
+    ASSERT_FALSE(postmaster.empty()) << run.log.join('\n').toStdString();
+    EXPECT_EQ(ReadFile("/proc/" + postmaster.substr(0, postmaster.find('\n')) + "/environ").find("Zl0tyKluczRoota"),
+              std::string::npos)
+        << "root's token reached the server";
+}
+
 // No child can stop the run on a question: none has a terminal to ask on,
 // psql is told never to ask for a password, and initdb, which reads the
 // password from its file, gets none in its environment.
