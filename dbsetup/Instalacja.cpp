@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dbsetup/NasluchSerwera.h"
 #include "dbsetup/UnitMain.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/service/Accounts.h"
@@ -321,6 +322,9 @@ bool InstallDatabaseServer(TFormMain& form) {
         if (services->start(ServiceName.toStdString())) {
             form.Log(QStringLiteral("Ok"));
             form.ServerStarted = true;
+            // Known from now on: postmaster.pid is the account's to rewrite.
+            if (const std::optional<pid_t> postmaster = PostmasterPid(InstallPath(form, QStringLiteral("data"))))
+                form.Postmaster = IdentityOf(*postmaster);
             return true;
         }
 

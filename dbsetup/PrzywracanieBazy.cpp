@@ -48,8 +48,11 @@
 //
 //  (a) At an address /host resolved to before anything was made, each one
 //      the loopback's, and only once the socket listening there at /port is
-//      seen held by the postmaster of postmaster.pid: no password goes to a
-//      listener that is not the installed server.
+//      seen held by the postmaster the run started (named by postmaster.pid
+//      once, as it started): no local user without rights gets a password
+//      by listening where the server does not. The server's own account,
+//      its superuser, owns postmaster.pid and may take the server's place:
+//      nothing holds against it.
 //  (b) Every program dbsetup runs, as the account or as root, gets of the
 //      invoker's environment only PATH, HOME, USER and LOGNAME (the
 //      account's where it runs as the account), the locale and TZ, and
@@ -159,10 +162,9 @@ QStringList Connection(const TFormMain& form, const QString& user, const QString
 // listens on /port, checked as a password is about to go there; nullopt,
 // said in the log, when at none of them.
 std::optional<QString> CheckedAddress(TFormMain& form) {
-    const std::optional<pid_t> postmaster = PostmasterPid(InstallPath(form, QStringLiteral("data")));
-    if (postmaster)
+    if (form.Postmaster)
         for (const QString& address : form.HostAddresses)
-            if (ListensOnlyThere(*postmaster, address, form.Port->toInt()))
+            if (ListensOnlyThere(*form.Postmaster, address, form.Port->toInt()))
                 return address;
     form.Log(QStringLiteral("Pod adresem %1 (port %2) nie nasłuchuje serwer zainstalowany w %3: żadne hasło nie "
                             "zostanie tam wysłane.")
