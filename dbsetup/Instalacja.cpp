@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dbsetup/NasluchSerwera.h"
 #include "dbsetup/UnitMain.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/service/Accounts.h"
@@ -244,6 +245,7 @@ QString PostgresTool(const TFormMain& form, const QString& name) {
 bool RunPiped(TFormMain& form, const QString& program, const QStringList& arguments, bool asAccount) {
     platform::process::ChildProcess child;
     child.setProgram(program, arguments);
+    child.setEnvironment(platform::process::ChildProcess::Environment::Small);
     child.setWorkingDirectory(InstallPath(form));
     if (asAccount && service::IsAdministrator() && !child.setAccount(ServerAccount(form)))
         return false;
@@ -320,6 +322,9 @@ bool InstallDatabaseServer(TFormMain& form) {
         if (services->start(ServiceName.toStdString())) {
             form.Log(QStringLiteral("Ok"));
             form.ServerStarted = true;
+            // Known from now on: postmaster.pid is the account's to rewrite.
+            if (const std::optional<pid_t> postmaster = PostmasterPid(InstallPath(form, QStringLiteral("data"))))
+                form.Postmaster = IdentityOf(*postmaster);
             return true;
         }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -117,7 +118,52 @@ std::optional<pid_t> PostmasterPid(const QString& dataFolder) {
     return static_cast<pid_t>(pid);
 }
 
-bool ListensOnlyThere(pid_t process, const QString& address, int port) {
+namespace {
+
+// The start time of the process whose /proc folder is open: the 22nd field
+// of its stat, counted after the name in parentheses, which may hold
+// anything.
+std::optional<unsigned long long> StartTime(int processFolder) {
+    const int file = ::openat(processFolder, "stat", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    char text[1024] = {};
+    const ssize_t read = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    const char* name = read > 0 ? std::strrchr(text, ')') : nullptr;
+    if (name == nullptr)
+        return std::nullopt;
+    // state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt
+    // cmajflt utime stime cutime cstime priority nice num_threads
+    // itrealvalue, then starttime.
+    std::istringstream fields(name + 1);
+    std::string skipped;
+    for (int field = 3; field < 22; ++field)
+        fields >> skipped;
+    unsigned long long started = 0;
+    if (!(fields >> started))
+        return std::nullopt;
+    return started;
+}
+
+int OpenProcessFolder(pid_t process) {
+    return ::open(("/proc/" + std::to_string(process)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+} // namespace
+
+std::optional<ProcessIdentity> IdentityOf(pid_t process) {
+    const int folder = process > 0 ? OpenProcessFolder(process) : -1;
+    if (folder < 0)
+        return std::nullopt;
+    const std::optional<unsigned long long> started = StartTime(folder);
+    ::close(folder);
+    if (!started)
+        return std::nullopt;
+    return ProcessIdentity{process, *started};
+}
+
+bool ListensOnlyThere(const ProcessIdentity& process, const QString& address, int port) {
     std::set<unsigned long> listening;
     in_addr v4{};
     in6_addr v6{};
@@ -142,10 +188,21 @@ bool ListensOnlyThere(pid_t process, const QString& address, int port) {
     }
     if (listening.empty())
         return false;
-    const std::string descriptors = "/proc/" + std::to_string(process) + "/fd";
-    DIR* folder = ::opendir(descriptors.c_str());
-    if (!folder)
+    // The process's folder, once open, is that process's alone: after it
+    // ends nothing more is read through it, whoever gets its id.
+    const int processFolder = OpenProcessFolder(process.pid);
+    if (processFolder < 0)
         return false;
+    const int descriptors = StartTime(processFolder) == process.started
+                                ? ::openat(processFolder, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                : -1;
+    ::close(processFolder);
+    DIR* folder = descriptors >= 0 ? ::fdopendir(descriptors) : nullptr;
+    if (!folder) {
+        if (descriptors >= 0)
+            ::close(descriptors);
+        return false;
+    }
     std::set<unsigned long> held;
     while (const dirent* entry = ::readdir(folder)) {
         char target[64] = {};

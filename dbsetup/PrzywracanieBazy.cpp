@@ -28,7 +28,7 @@
 // The clean-ups (4 to 6) run whatever the steps before them did, failed or
 // cut short; one failing skips no other, and the run fails if any failed.
 //
-//  step       psql runs as     reaches                 bound           ended by     verdict
+//  step       psql runs as (b) reaches                 bound           ended by     verdict
 //  1 hand-    account (root),  the socket (root) or    the deadline,   a signal,    exit 0 and the server's clock
 //    over     else dbsetup's   TCP (a): superuser      lock and state- the deadline after the one-time password
 //             user                                     ment limits
@@ -48,11 +48,17 @@
 //
 //  (a) At an address /host resolved to before anything was made, each one
 //      the loopback's, and only once the socket listening there at /port is
-//      seen held by the postmaster of postmaster.pid: no password goes to a
-//      listener that is not the installed server.
-//  Every psql gets only what dbsetup names: the invoker's PG variables are
-//  dropped as it starts, and no password file, service file, TLS or GSSAPI
-//  setting is read from anywhere. The deadline is 60 s, or
+//      seen held by the postmaster the run started (named by postmaster.pid
+//      once, as it started): no local user without rights gets a password
+//      by listening where the server does not. The server's own account,
+//      its superuser, owns postmaster.pid and may take the server's place:
+//      nothing holds against it.
+//  (b) Every program dbsetup runs, as the account or as root, gets of the
+//      invoker's environment only PATH, HOME, USER and LOGNAME (the
+//      account's where it runs as the account), the locale and TZ, and
+//      what the step names (psql's password, LC_ALL=C).
+//  No psql reads a password file, service file, TLS or GSSAPI setting from
+//  anywhere. The deadline is 60 s, or
 //  KANDOR_DBSETUP_RETURN_SECONDS; within it a lock waits a sixth and a
 //  statement half of it. Every connection gives up after 15 s.
 
@@ -156,10 +162,9 @@ QStringList Connection(const TFormMain& form, const QString& user, const QString
 // listens on /port, checked as a password is about to go there; nullopt,
 // said in the log, when at none of them.
 std::optional<QString> CheckedAddress(TFormMain& form) {
-    const std::optional<pid_t> postmaster = PostmasterPid(InstallPath(form, QStringLiteral("data")));
-    if (postmaster)
+    if (form.Postmaster)
         for (const QString& address : form.HostAddresses)
-            if (ListensOnlyThere(*postmaster, address, form.Port->toInt()))
+            if (ListensOnlyThere(*form.Postmaster, address, form.Port->toInt()))
                 return address;
     form.Log(QStringLiteral("Pod adresem %1 (port %2) nie nasłuchuje serwer zainstalowany w %3: żadne hasło nie "
                             "zostanie tam wysłane.")
@@ -235,6 +240,7 @@ PsqlRun RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) 
 
     ChildProcess child;
     child.setProgram(psql, arguments);
+    child.setEnvironment(ChildProcess::Environment::Small);
     child.setPassword(form.PgPassword);
     child.setOutput(command.result ? ChildProcess::Output::ErrorsAndResult : ChildProcess::Output::ErrorsOnly);
     child.setSpared(command.spared);

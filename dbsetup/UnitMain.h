@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "dbsetup/NasluchSerwera.h"
+
 namespace platform::ui {
 class LogMemo;
 }
@@ -63,6 +65,9 @@ public:
     bool AnyDatabaseFound = false;
     bool CurrentDatabaseFound = false;
     bool ServerStarted = false;
+    // The postmaster as the run started the server: the carry-over's
+    // passwords go only to its listening socket.
+    std::optional<ProcessIdentity> Postmaster;
     bool RestoreFailed = false;
     // The signal that interrupted the run; 0 while none has.
     int Interrupted = 0;

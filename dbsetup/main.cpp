@@ -84,20 +84,6 @@ void CatchInterruptions(TFormMain& form, OdpowiedziBezEkranu& answerer) {
     }
 }
 
-// libpq and the server's programs read settings from variables beginning
-// with PG (another server's address, TLS required, options that make every
-// session read-only): a shell set up for other work would send the
-// carry-over elsewhere or fail it. No child gets any; what they need is
-// named on their command lines.
-void DropLibpqSettings() {
-    QList<QByteArray> names;
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        if (std::strncmp(*variable, "PG", 2) == 0)
-            names << QByteArray(*variable, static_cast<qsizetype>(std::strcspn(*variable, "=")));
-    for (const QByteArray& name : names)
-        unsetenv(name.constData());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,7 +102,6 @@ int main(int argc, char** argv) {
             notUtf8 << i - 1;
     }
     HidePassword(arguments, argv);
-    DropLibpqSettings();
 
     if (!HasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 0);

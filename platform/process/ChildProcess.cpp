@@ -69,6 +69,27 @@ bool TakeInput(int input) {
     return flags >= 0 && fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+// The small environment: where programs are, whose they run as, and how
+// they speak (the locale, with the folder a locale named there is found in,
+// and the time zone). Each name whole: another variable that begins alike
+// (LC_ of somebody's own) is not the locale's.
+QProcessEnvironment SmallEnvironment(const QProcessEnvironment& from) {
+    static const QStringList kept{
+        QStringLiteral("PATH"),         QStringLiteral("HOME"),         QStringLiteral("USER"),
+        QStringLiteral("LOGNAME"),      QStringLiteral("LANG"),         QStringLiteral("LANGUAGE"),
+        QStringLiteral("LC_ALL"),       QStringLiteral("LC_CTYPE"),     QStringLiteral("LC_NUMERIC"),
+        QStringLiteral("LC_TIME"),      QStringLiteral("LC_COLLATE"),   QStringLiteral("LC_MONETARY"),
+        QStringLiteral("LC_MESSAGES"),  QStringLiteral("LC_PAPER"),     QStringLiteral("LC_NAME"),
+        QStringLiteral("LC_ADDRESS"),   QStringLiteral("LC_TELEPHONE"), QStringLiteral("LC_MEASUREMENT"),
+        QStringLiteral("LC_IDENTIFICATION"), QStringLiteral("LOCPATH"), QStringLiteral("TZ"),
+    };
+    QProcessEnvironment small;
+    for (const QString& name : kept)
+        if (from.contains(name))
+            small.insert(name, from.value(name));
+    return small;
+}
+
 // What result() is taken from: the end of the standard output.
 constexpr qsizetype ResultTail = 4096;
 
@@ -204,7 +225,9 @@ void ChildProcess::launch(int input) {
     if (!input_ && !inputFromPipe_)
         process_->setStandardInputFile(QProcess::nullDevice());
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = environment_ == Environment::Small
+                                          ? SmallEnvironment(QProcessEnvironment::systemEnvironment())
+                                          : QProcessEnvironment::systemEnvironment();
     // Only a password handed in goes to the child, not one this program
     // happened to inherit.
     environment.remove(QStringLiteral("PGPASSWORD"));

@@ -65,6 +65,14 @@ public:
     // A variable of the child's environment set to the value, or removed
     // when the value is null.
     void setVariable(const QString& name, const QString& value) { variables_.append({name, value}); }
+    // What the child gets of this program's environment, before the
+    // password and the variables set above: all of it, or a small fixed set
+    // (PATH, HOME, USER, LOGNAME, the locale's LANG, LANGUAGE, LC_ALL, each
+    // LC_ category and LOCPATH, and TZ, each where this program has it), so
+    // that nothing else it holds (a token, an agent's socket) reaches a
+    // child that runs as another account or starts a server.
+    enum class Environment { Inherited, Small };
+    void setEnvironment(Environment environment) { environment_ = environment; }
     // ErrorsOnly discards the standard output and reads the standard error.
     // ErrorsAndResult reads the standard error alike and keeps the end of
     // the standard output, whose last line result() gives.
@@ -76,7 +84,8 @@ public:
     // (it may never have started).
     void pipeOutputTo(ChildProcess& reader);
     // The child runs as this account (its user, group and supplementary
-    // groups), which takes root; false when the account does not exist.
+    // groups), which takes root, with the account's HOME, USER and LOGNAME;
+    // false when the account does not exist.
     bool setAccount(const std::string& account);
     // endAll leaves this child to finish: what it does must not be left
     // half-done whatever comes (a password being given back).
@@ -142,6 +151,7 @@ private:
     QString inputFile_;
     QString workingDirectory_;
     QList<std::pair<QString, QString>> variables_;
+    Environment environment_ = Environment::Inherited;
     Output output_ = Output::Merged;
     ChildProcess* outputReader_ = nullptr;
     bool inputFromPipe_ = false;

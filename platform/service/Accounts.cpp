@@ -19,9 +19,11 @@ namespace platform::service {
 
 namespace {
 
+// useradd and userdel need nothing of this program's environment.
 int RunTool(const QString& program, const QStringList& arguments) {
     process::ChildProcess child;
     child.setProgram(program, arguments);
+    child.setEnvironment(process::ChildProcess::Environment::Small);
     const int code = child.run();
     return child.started() ? code : -1;
 }

@@ -102,9 +102,12 @@ std::string ShellQuoted(std::string_view text) {
 }
 
 // pg_ctl refuses to run as root, so it always runs as the server's account.
+// The server it starts keeps its environment for life: the small one, so
+// nothing of the caller's (a token, an agent's socket) reaches the account.
 int PgCtl(const ServerService& service, const QStringList& arguments) {
     process::ChildProcess child;
     child.setProgram(Q(service.binFolder / "pg_ctl"), arguments);
+    child.setEnvironment(process::ChildProcess::Environment::Small);
     child.setWorkingDirectory(Q(service.dataFolder.parent_path()));
     if (geteuid() == 0 && !child.setAccount(service.account))
         return 1;
@@ -167,9 +170,12 @@ bool SystemdRuns() {
     return fs::is_directory("/run/systemd/system", error);
 }
 
+// The service manager gives a unit's server an environment of its own;
+// systemctl, run as root, gets no more than any program of this layer.
 int Systemctl(const QStringList& arguments, QString* output = nullptr) {
     process::ChildProcess child;
     child.setProgram(SystemctlProgram(), arguments);
+    child.setEnvironment(process::ChildProcess::Environment::Small);
     if (output != nullptr)
         QObject::connect(&child, &process::ChildProcess::line, [output](const QString& line) { *output += line; });
     return child.run();

@@ -36,10 +36,24 @@ systemd_runs() {
     fi
 }
 
+# What the server gets of the caller's environment, as dbsetup gives it:
+# PATH, the locale and TZ, each where set, as NAME=VALUE words for env -i.
+# HOME, USER and LOGNAME are the account's.
+server_environment() {
+    local name
+    printf '%s\n' "PATH=${PATH:-/usr/local/bin:/usr/bin:/bin}"
+    for name in LANG LANGUAGE LC_ALL LC_CTYPE LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY LC_MESSAGES LC_PAPER \
+        LC_NAME LC_ADDRESS LC_TELEPHONE LC_MEASUREMENT LC_IDENTIFICATION LOCPATH TZ; do
+        [[ -n ${!name+set} ]] && printf '%s=%s\n' "$name" "${!name}"
+    done
+    return 0
+}
+
 # Starts the service named $1 (the file name dbsetup gave it); fails when
 # there is none or it does not start. The record's server starts as its
 # account, with pg_ctl as dbsetup starts it: the socket folder in double
-# quotes, one whole entry of the server's list whatever commas it holds.
+# quotes, one whole entry of the server's list whatever commas it holds, and
+# nothing else of the caller's environment (a token, an agent's socket).
 start_registered() {
     local unit=$1.service systemctl=${KANDOR_SYSTEMCTL:-systemctl}
     if [[ $(id -u) -eq 0 ]] && systemd_runs &&
@@ -58,8 +72,13 @@ start_registered() {
         esac
     done <"$record"
     echo "run: starting the registered server ($data, port $port)"
-    local as=()
-    [[ $(id -u) -eq 0 ]] && as=(runuser -u "$account" --)
-    (cd "$(dirname "$data")" && "${as[@]}" "$bin/pg_ctl" start -D "$data" -l "$log" \
+    local as=() environment
+    mapfile -t environment < <(server_environment)
+    if [[ $(id -u) -eq 0 ]]; then
+        as=(runuser -u "$account" --)
+    else
+        environment+=("HOME=${HOME:-/}" "USER=$(id -un)" "LOGNAME=$(id -un)")
+    fi
+    (cd "$(dirname "$data")" && env -i "${environment[@]}" "${as[@]}" "$bin/pg_ctl" start -D "$data" -l "$log" \
         -o "-p $(quoted_option "$port") -k $(quoted_option "\"${sockets//\"/\"\"}\"")" -w -t 60 >/dev/null)
 }

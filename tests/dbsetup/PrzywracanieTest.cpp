@@ -272,6 +272,31 @@ TEST_F(CarryOver, AShellLineInTheDumpHasNoMoreRightsThanTheServersAccount) {
         << "the rest loads, and the role has the registry's password";
 }
 
+// Whoever runs the installer as root may hold secrets of his own in its
+// environment (a cloud token, an agent's socket): none of it reaches the
+// server's account, neither the load, whose "\!" lines run as the account,
+// nor the server the installer starts for good.
+TEST_F(CarryOver, NothingOfTheInstallersEnvironmentReachesTheServersAccount) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    const ScopedVariable token("KANDOR_ROOTS_TOKEN", "Zl0tyKluczRoota");
+    const fs::path record = work() / "zapis";
+    fs::create_directories(record);
+    fs::permissions(record, fs::perms::all);
+    const fs::path seen = record / "widzi";
+    WriteFile(desktop() / "kandor_backup.pdb",
+              kDump + "\\! tr '\\0' '\\n' < /proc/$PPID/environ > " + seen.string() + "\n");
+    const Result run = Run({});
+    const std::string environment = ReadFile(seen);
+    EXPECT_NE(environment.find("PATH="), std::string::npos) << "the shell line ran\n"
+                                                            << run.log.join('\n').toStdString();
+    EXPECT_EQ(environment.find("Zl0tyKluczRoota"), std::string::npos) << "root's token reached the load";
+    const std::string postmaster = ReadFile(install() / "data/postmaster.pid");
+    ASSERT_FALSE(postmaster.empty()) << run.log.join('\n').toStdString();
+    EXPECT_EQ(ReadFile("/proc/" + postmaster.substr(0, postmaster.find('\n')) + "/environ").find("Zl0tyKluczRoota"),
+              std::string::npos)
+        << "root's token reached the server";
+}
+
 // No child can stop the run on a question: none has a terminal to ask on,
 // psql is told never to ask for a password, and initdb, which reads the
 // password from its file, gets none in its environment.
@@ -966,7 +991,9 @@ TEST_F(CarryOver, AServerAtHostThatIsNotTheInstalledOneGetsNoPasswordAndNoOk) {
 // The installed server's TCP socket may be gone (its account restarted it
 // to listen on its socket alone) and another program listening at its
 // address and port: no password goes there, neither the one-time one nor
-// the registry's, and the run says why.
+// the registry's, and the run says why. The postmaster is the one the run
+// started: postmaster.pid, the account's to write, naming that program
+// once the server is up makes it no more trusted.
 TEST_F(CarryOver, NoPasswordGoesToAListenerThePostmasterDoesNotHold) {
     Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     WriteFile(desktop() / "kandor_backup.pdb", kDump);
@@ -977,7 +1004,21 @@ TEST_F(CarryOver, NoPasswordGoesToAListenerThePostmasterDoesNotHold) {
     ASSERT_EQ(inet_pton(AF_INET, "127.0.0.1", &address.sin_addr), 1);
     StandInServer standIn(address, true);
     ASSERT_TRUE(standIn.ready()) << strerror(errno);
-    const Result run = Run({});
+    const fs::path pidFile = install() / "data/postmaster.pid";
+    std::string written;
+    const Result run = Run({}, {}, [&](pid_t) {
+        const QStringList log = LogSoFar();
+        const qsizetype start = log.indexOf("Uruchamiam serwer bazy danych");
+        if (!written.empty() || start < 0 || log.value(start + 1) != "Ok")
+            return;
+        // The stand-in's process (this one) in the server's place.
+        written = ReadFile(pidFile);
+        WriteFile(pidFile, std::to_string(getpid()) + written.substr(written.find('\n')));
+    });
+    // pg_ctl stops the process the file names.
+    if (!written.empty())
+        WriteFile(pidFile, written);
+    EXPECT_FALSE(written.empty()) << run.log.join('\n').toStdString();
     EXPECT_EQ(standIn.passwords(), std::vector<std::string>{}) << run.log.join('\n').toStdString();
     EXPECT_EQ(run.exitCode, 2) << run.log.join('\n').toStdString();
     EXPECT_FALSE(CarryOverSaysOk(run.log)) << run.log.join('\n').toStdString();
@@ -1441,11 +1482,16 @@ TEST(ListensOnlyThere, EverySocketThatTakesTheConnectionsIsTheProcesss) {
         ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
         const int port = ntohs(c.family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
                                                    : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-        EXPECT_EQ(ListensOnlyThere(getpid(), c.asked, port), c.ours);
-        // Held by this process, not by its parent.
-        EXPECT_FALSE(ListensOnlyThere(getppid(), c.asked, port));
+        const std::optional<ProcessIdentity> self = IdentityOf(getpid());
+        const std::optional<ProcessIdentity> parent = IdentityOf(getppid());
+        ASSERT_TRUE(self && parent);
+        EXPECT_EQ(ListensOnlyThere(*self, c.asked, port), c.ours);
+        // Held by this process, not by its parent, nor by one that had this
+        // process's id before it.
+        EXPECT_FALSE(ListensOnlyThere(*parent, c.asked, port));
+        EXPECT_FALSE(ListensOnlyThere({getpid(), self->started - 1}, c.asked, port));
         ::close(listener);
-        EXPECT_FALSE(ListensOnlyThere(getpid(), c.asked, port)) << "nobody listens there now";
+        EXPECT_FALSE(ListensOnlyThere(*self, c.asked, port)) << "nobody listens there now";
     }
 }
 

@@ -50,7 +50,7 @@ public:
                "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n"
                "if [ \"$1\" = show ]; then\n"
                "    for unit; do :; done\n"
-               "    if [ -f \"$KANDOR_SYSTEMD_UNIT_DIR/$unit\" ]; then echo LoadState=loaded;\n"
+               "    if [ -f \"$(dirname \"$0\")/units/$unit\" ]; then echo LoadState=loaded;\n"
                "    else echo LoadState=not-found; fi\n"
                "fi\n";
         fs::permissions(home_.path() / "systemctl", fs::perms::owner_all);

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -221,6 +223,50 @@ TEST(ChildProcess, EndAllEndsEveryChildWithWhatItsSessionRuns) {
     EXPECT_TRUE(Alive(sparedPid.toInt()));
     spared.kill();
     EXPECT_TRUE(PumpUntil([&] { return !spared.running(); }));
+}
+
+// A child given the small environment gets of ours only where programs
+// are, whose it is, the locale and the time zone: not a token, an agent's
+// socket, a libpq setting, nor a variable that only begins like the
+// locale's. What the step sets itself comes on top.
+TEST(ChildProcess, TheSmallEnvironmentKeepsOnlyWhatItNames) {
+    App();
+    const std::pair<const char*, const char*> ours[] = {
+        {"LANG", "pl_PL.UTF-8"},     {"LC_MESSAGES", "C"},         {"LOCPATH", "/tmp/lokalizacje"},
+        {"TZ", "Europe/Warsaw"},     {"USER", "ktos"},             {"KANDOR_TOKEN", "tajny"},
+        {"SSH_AUTH_SOCK", "/tmp/a"}, {"PGHOST", "gdzies"},         {"LC_TOKEN", "tajny"},
+        {"LANGUAGES", "tajny"},      {"TZDIR", "/tmp/strefy"},
+    };
+    std::vector<std::optional<std::string>> saved;
+    for (const auto& [name, value] : ours) {
+        const char* before = std::getenv(name);
+        saved.push_back(before != nullptr ? std::optional<std::string>(before) : std::nullopt);
+        setenv(name, value, 1);
+    }
+    ChildProcess child;
+    child.setProgram(QStringLiteral("/usr/bin/env"), {});
+    child.setEnvironment(ChildProcess::Environment::Small);
+    child.setVariable(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    QStringList lines;
+    QObject::connect(&child, &ChildProcess::line, [&lines](const QString& line) { lines << line; });
+    EXPECT_EQ(child.run(), 0);
+    for (std::size_t i = 0; i < std::size(ours); ++i) {
+        if (saved[i])
+            setenv(ours[i].first, saved[i]->c_str(), 1);
+        else
+            unsetenv(ours[i].first);
+    }
+    QStringList names;
+    for (const QString& line : lines)
+        names << line.section('=', 0, 0);
+    names.removeAll(QStringLiteral("PATH"));
+    names.removeAll(QStringLiteral("HOME"));
+    names.removeAll(QStringLiteral("LOGNAME"));
+    names.sort();
+    const std::string seen = lines.join('\n').toStdString();
+    EXPECT_EQ(names, (QStringList{"LANG", "LC_ALL", "LC_MESSAGES", "LOCPATH", "TZ", "USER"})) << seen;
+    EXPECT_TRUE(lines.contains("TZ=Europe/Warsaw")) << seen;
+    EXPECT_TRUE(lines.contains("LC_ALL=C")) << "what the step sets itself\n" << seen;
 }
 
 TEST(ChildProcess, RunsAsAnotherAccount) {
