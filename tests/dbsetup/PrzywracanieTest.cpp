@@ -458,8 +458,10 @@ TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
 
 // Once the role's password is being given back, no signal ends that: one
 // that comes as the put-back starts, or a second one (Ctrl+C pressed twice)
-// while the run is ending the load for the first. The put-back's psql, the
-// superuser's second, waits to begin until the test has sent its signal.
+// while the run is ending the load for the first. A signal that comes once
+// the load has committed interrupts nothing: the run ends as done. The
+// put-back's psql, the superuser's second, waits to begin until the test
+// has sent its signal.
 TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
     Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     const fs::path record = work() / "zapis";
@@ -480,10 +482,12 @@ TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
     struct Case {
         const char* name;
         bool firstDuringTheLoad;
+        int exitCode;
+        const char* said;
     };
     const Case cases[] = {
-        {"a signal as the password goes back", false},
-        {"a second signal while the first one's load is being ended", true},
+        {"a signal as the password goes back", false, 0, "po przeniesieniu danych"},
+        {"a second signal while the first one's load is being ended", true, 128 + SIGTERM, "przerwana"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,8 +516,8 @@ TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
             WriteFile(record / "go", "");
         });
         ASSERT_EQ(sent, c.firstDuringTheLoad ? 2 : 1) << run.log.join('\n').toStdString();
-        EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.log.join('\n').toStdString();
-        EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.log.filter(c.said).size(), 1) << run.log.join('\n').toStdString();
         EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
     }
 }
