@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 
 #include "dbsetup/DumpLines.h"
@@ -23,10 +24,13 @@
 #include "platform/service/Accounts.h"
 #include "platform/ui/Dialogs.h"
 
-// The carry-over of an older installation's data is six steps. Each has a
-// bound, and a verdict the server gives (never text the dump can write).
-// The clean-ups (4 to 6) run whatever the steps before them did, failed or
-// cut short; one failing skips no other, and the run fails if any failed.
+// The carry-over of an older installation's data is seven steps. Each has
+// a bound, and a verdict the server (or the registry's file) gives, never
+// text the dump can write. The clean-ups (4 to 6) run whatever the steps
+// before them did, failed or cut short; one failing skips no other, and the
+// run fails if any failed. 7 runs once all before it passed. Once 3 has
+// committed, a signal ends nothing: the rest runs within its bounds and the
+// run ends as done, since a rerun would load the dump a second time.
 //
 //  step       psql runs as (b) reaches                 bound           ended by     verdict
 //  1 hand-    account (root),  the socket (root) or    the deadline,   a signal,    exit 0 and the server's clock
@@ -36,15 +40,19 @@
 //    base                      the one-time password                                transaction counter after it
 //  3 load     as 1             TCP (a): as 2           its session     a signal     the server's answer beside the
 //                                                      checks its                   run's own mark: anything written
-//                                                      client                       since 2, no transaction left open
+//                                                      client                       since 2, no transaction left open,
+//                                                                                   asked with psql's statement
+//                                                                                   settings set back
 //  4 return   as 1             as 1                    as 1            the deadline exit 0 of ALTER ROLE, and the
 //                                                                                   server's clock after it
 //  5 ending   as 1             as 1                    as 1; 5 s a     the deadline the server counts none of the
 //    (once 1                                           session                      role's sessions begun since 1
 //    gave its clock; 4 and 5 again                                                  (and before 4, when 4 gave its
 //    when 4 failed and 5 did not)                                                   clock) left
-//  6 login    dbsetup's user   TCP (a): the role with  as 1            the deadline exit 0 of SELECT 1
-//    check    (root's as root) the registry's password
+//  6 login    dbsetup's user   TCP (a): the role with  as 1            the deadline exit 0 of SELECT 1; refused, the
+//    check    (root's as root) the registry's password                              server's pg_authid says why
+//  7 write-   dbsetup itself   the machine-wide        (a local file)  nothing      each value the key lacked,
+//    back                      registry's file                                      read back from the file
 //
 //  (a) At an address /host resolved to before anything was made, each one
 //      the loopback's, and only once the socket listening there at /port is
@@ -101,6 +109,8 @@ struct PsqlRun {
     // 1 when psql could not start, never 0 once its deadline has ended it.
     int exitCode = 1;
     bool overtime = false;
+    // Why psql did not start, for the log.
+    QString notStarted = QStringLiteral("psql nie uruchomił się");
     // The last line of its standard output, and the end of that output,
     // when asked for.
     QString result;
@@ -225,8 +235,11 @@ PsqlRun RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) 
     QStringList arguments = command.arguments;
     if (command.tcp) {
         const std::optional<QString> address = CheckedAddress(form);
-        if (!address)
-            return {};
+        if (!address) {
+            PsqlRun refused;
+            refused.notStarted = QStringLiteral("nie nasłuchuje tam zainstalowany serwer");
+            return refused;
+        }
         arguments = QStringList{QStringLiteral("-h"), *address} + arguments;
     }
     QString line = ChildProcess::commandLine(psql, arguments);
@@ -292,6 +305,8 @@ PsqlRun RunAndWait(TFormMain& form, const Psql& command, int* errors = nullptr) 
     if (outcome.overtime && outcome.exitCode == 0)
         outcome.exitCode = 1;
     outcome.started = child.started();
+    if (!child.startError().isEmpty())
+        outcome.notStarted += QStringLiteral(" (%1)").arg(child.startError());
     outcome.result = child.result();
     outcome.output = child.resultTail();
     // What psql itself would say of an input it cannot open (a socket file).
@@ -364,22 +379,17 @@ bool ReadServerSettings(ServerSettings& settings) {
     return true;
 }
 
-bool WriteServerSettings(const ServerSettings& settings) {
+QStringList WriteServerSettings(const ServerSettings& settings) {
+    const QString values[] = {settings.address, QString::number(settings.port), settings.name, settings.user,
+                              settings.password};
+    const std::string_view names[] = {"PSQL_addr", "PSQL_port", "PSQL_name", "PSQL_user", "PSQL_pass"};
     Registry registry(Root::LocalMachine);
-    if (!registry.openKey(ServerKey, false))
-        return false;
-    bool ok = true;
-    const auto text = [&](std::string_view name, const QString& value) {
-        if (!registry.valueExists(name))
-            ok = registry.writeString(name, value.toStdString()) && ok;
-    };
-    text("PSQL_addr", settings.address);
-    if (!registry.valueExists("PSQL_port"))
-        ok = registry.writeInteger("PSQL_port", settings.port) && ok;
-    text("PSQL_name", settings.name);
-    text("PSQL_user", settings.user);
-    text("PSQL_pass", settings.password);
-    return ok;
+    const bool key = registry.openKey(ServerKey, false);
+    QStringList unwritten;
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        if (!key || (!registry.valueExists(names[i]) && !registry.writeString(names[i], values[i].toStdString())))
+            unwritten << QString::fromLatin1(names[i].data(), static_cast<qsizetype>(names[i].size()));
+    return unwritten;
 }
 
 bool RestoreOldDatabase(TFormMain& form) {
@@ -525,12 +535,16 @@ bool RestoreOldDatabase(TFormMain& form) {
     //
     // What the load left is the server's to say, not the dump's: psql's
     // output and variables are the dump's to write. Once the dump has ended,
-    // in the same session, psql's output is set back to its own and the
-    // server answers, beside a mark made for this run alone, whether any
-    // transaction was finished since the database was made (an empty dump,
-    // /dev/null or comments alone load nothing) and whether the dump left
-    // its own open (what it did there is rolled back as psql leaves). A
-    // dump's "\q" ends only the dump. The session checks its client while a
+    // in the same session, psql's output is set back to its own, and so is
+    // the way it runs statements: with autocommit off psql would begin a
+    // transaction before the verdict, with FETCH_COUNT run it in a cursor's
+    // (either reads as one left open), with ON_ERROR_ROLLBACK add a
+    // savepoint, and in single steps ask first. The server then answers,
+    // beside a mark made for this run alone, whether any transaction was
+    // finished since the database was made (an empty dump, /dev/null or
+    // comments alone load nothing) and whether the dump left its own open
+    // (what it did there is rolled back as psql leaves). A dump's "\q" ends
+    // only the dump. The session checks its client while a
     // statement runs, so a statement whose psql a signal ended is rolled
     // back even where the ending below cannot reach the server.
     int errors = 0;
@@ -546,7 +560,9 @@ bool RestoreOldDatabase(TFormMain& form) {
                              QStringLiteral("-c client_connection_check_interval=1000"))
                       << QStringLiteral("-f") << QStringLiteral("-"),
                   {}, {}, dumpFile};
-        for (const QString& own : {QStringLiteral("\\o"), QStringLiteral("\\pset format unaligned"),
+        for (const QString& own : {QStringLiteral("\\set AUTOCOMMIT on"), QStringLiteral("\\set FETCH_COUNT 0"),
+                                   QStringLiteral("\\set ON_ERROR_ROLLBACK off"), QStringLiteral("\\set SINGLESTEP off"),
+                                   QStringLiteral("\\o"), QStringLiteral("\\pset format unaligned"),
                                    QStringLiteral("\\pset tuples_only on"), QStringLiteral("\\pset expanded off"), verdict})
             load.arguments << QStringLiteral("-c") << own;
         load.tcp = true;
@@ -573,12 +589,15 @@ bool RestoreOldDatabase(TFormMain& form) {
         } else if (last.captured(1) != QLatin1String("t") && result == 0 && errors == 0) {
             form.Log(QStringLiteral("Kopia %1 nie zawiera żadnego polecenia: nic nie zostało wczytane.").arg(dumpFile));
             result = 1;
+        } else if (last.captured(1) == QLatin1String("t")) {
+            form.DataCarriedOver = true;
         }
     }
 
     // The clean-ups run whatever the steps before them did, failed or cut
     // short, and one failing skips none of the others. No signal ends them:
-    // each has its deadline instead.
+    // each has its deadline instead. Once the load has committed, a signal
+    // interrupts nothing (see TFormMain::Interrupt).
     //
     // 4. The return. A role left without the registry's password is a
     // failed carry-over. It is put back even when the hand-over seemed not to
@@ -648,23 +667,46 @@ bool RestoreOldDatabase(TFormMain& form) {
     check.asInstaller = true;
     const PsqlRun loggedIn = RunAndWait(form, check);
     SetPgPassword(form, QString());
-    // A server that answered and refused the login says the password is not
-    // the registry's, whatever the return's psql said (a stand-in in place
-    // of the socket says "done" to anything). One that never answered, or
-    // no installed server listening there, leaves the login unchecked.
-    if (loggedIn.exitCode != 0 && (!loggedIn.started || loggedIn.overtime))
+    // A server that never answered, or a psql that never asked it, leaves
+    // the login unchecked. One that answered and refused says the password
+    // is not the registry's, whatever the return's psql said (a stand-in in
+    // place of the socket says "done" to anything), unless the server
+    // itself, asked once the return seemed to take, shows the registry's
+    // password on a role that may not log in for another reason.
+    if (loggedIn.exitCode != 0 && (!loggedIn.started || loggedIn.overtime)) {
         form.Log(QStringLiteral("Nie udało się sprawdzić logowania roli „%1” hasłem z rejestru na %2:%3: %4.")
                      .arg(settings.user, *form.Host, *form.Port,
                           loggedIn.overtime ? QStringLiteral("serwer nie odpowiedział w ciągu %1 s").arg(deadline / 1000)
-                                            : QStringLiteral("nie nasłuchuje tam zainstalowany serwer")));
-    else if (loggedIn.exitCode != 0)
-        form.Log(QStringLiteral("Rola „%1” nie loguje się hasłem z rejestru na %2:%3: hasło nie zostało przywrócone.")
-                     .arg(settings.user, *form.Host, *form.Port));
+                                            : loggedIn.notStarted));
+    } else if (loggedIn.exitCode != 0) {
+        QString reason = QStringLiteral("hasło nie zostało przywrócone");
+        if (returned) {
+            SetPgPassword(form, superuserPassword);
+            const QString state =
+                QStringLiteral("SELECT pg_catalog.concat(coalesce(rolpassword OPERATOR(pg_catalog.=) %1::pg_catalog.text, "
+                               "rolpassword IS NULL AND %1::pg_catalog.text IS NULL), ':', rolcanlogin, ':', "
+                               "coalesce(rolvaliduntil OPERATOR(pg_catalog.<) pg_catalog.now(), false)) FROM "
+                               "pg_catalog.pg_authid WHERE rolname OPERATOR(pg_catalog.=) %2::pg_catalog.name;");
+            const PsqlRun asked =
+                RunAndWait(form, bounded(asSuperuser({}, state.arg(registryPassword, role), state.arg(masked, role)),
+                                         QStringLiteral("Sprawdzanie stanu roli „%1”").arg(settings.user), true));
+            SetPgPassword(form, QString());
+            static const QRegularExpression answer(QStringLiteral("^t:([tf]):([tf])\\z"));
+            const QRegularExpressionMatch said = answer.match(asked.result);
+            if (asked.exitCode == 0 && said.hasMatch())
+                reason = said.captured(1) == QLatin1String("f")   ? QStringLiteral("rola nie ma prawa logowania (NOLOGIN)")
+                         : said.captured(2) == QLatin1String("t") ? QStringLiteral("ważność hasła roli minęła (VALID UNTIL)")
+                                                                  : QStringLiteral("serwer odmówił logowania, choć rola ma "
+                                                                                   "hasło z rejestru");
+        }
+        form.Log(QStringLiteral("Rola „%1” nie loguje się hasłem z rejestru na %2:%3: %4.")
+                     .arg(settings.user, *form.Host, *form.Port, reason));
+    }
     const bool handedBack = returned && loggedIn.exitCode == 0 && ended.value_or(true);
 
     const QString errorCount =
         errors > 0 ? QStringLiteral("\nLiczba błędnych poleceń: %1 (zobacz dziennik).").arg(errors) : QString();
-    if (result != 0 || !handedBack) {
+    const auto failed = [&] {
         form.RestoreFailed = true;
         Message(form,
                 QStringLiteral("Kopia bazy systemu Kandoro nie została poprawnie przywócona.\nPrzywróć kopię ręcznie w "
@@ -672,8 +714,20 @@ bool RestoreOldDatabase(TFormMain& form) {
                     errorCount,
                 ui::Icon::Error);
         return true;
+    };
+    if (result != 0 || !handedBack)
+        return failed();
+    // 7. The write-back of the values the key lacks, which the desk reads
+    // to find its server. Each write's verdict is the file read back after
+    // it: a registry that cannot take them (a file system mounted
+    // read-only, a full disk, a folder only root may write) leaves the desk
+    // without them, and the carry-over is not done.
+    if (const QStringList unwritten = WriteServerSettings(settings); !unwritten.isEmpty()) {
+        form.Log(QStringLiteral("Nie udało się zapisać w rejestrze %1 wartości: %2.")
+                     .arg(QString::fromStdString(Registry(Root::LocalMachine).file().string()),
+                          unwritten.join(QStringLiteral(", "))));
+        return failed();
     }
-    WriteServerSettings(settings);
     if (errors > 0) {
         form.RestoreFailed = true;
         form.Log(QStringLiteral("Liczba błędnych poleceń: %1").arg(errors));

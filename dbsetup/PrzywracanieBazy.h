@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -23,8 +24,9 @@ bool RestoreOldDatabase(TFormMain& form);
 // False only when the key is not there; a value that is absent (or a port
 // that is no integer) keeps its default.
 bool ReadServerSettings(ServerSettings& settings);
-// Writes the values the key does not hold yet; false when there is no key.
-bool WriteServerSettings(const ServerSettings& settings);
+// Writes the values the key does not hold yet, each one's write read back
+// from the file; the names of those not written (all, when there is no key).
+QStringList WriteServerSettings(const ServerSettings& settings);
 
 // A statement that failed, by the line of psql's input it ends on, and
 // whether that input was psql's standard input (the dump itself) rather

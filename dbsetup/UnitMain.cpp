@@ -39,6 +39,10 @@ bool ValidPort(const QString& text) {
     return port >= 1 && port <= 65535;
 }
 
+QLatin1String SignalName(int signal) {
+    return QLatin1String(signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM");
+}
+
 // The account's name as useradd takes it and initdb takes it for the
 // superuser (no quote, no "$", no backslash), never an option (a leading
 // dash) nor a path.
@@ -263,6 +267,11 @@ void TFormMain::ScheduleStep() {
 }
 
 void TFormMain::Interrupt(int signal) {
+    if (!Finished && DataCarriedOver) {
+        if (SignalAfterCarryOver == 0)
+            SignalAfterCarryOver = signal;
+        return;
+    }
     if (!Finished && Interrupted == 0)
         Interrupted = signal;
     platform::process::ChildProcess::endAll();
@@ -272,13 +281,15 @@ void TFormMain::Interrupt(int signal) {
 
 void TFormMain::ApplicationEventsIdle() {
     if (Interrupted != 0 && !Finished) {
-        const char* name = Interrupted == SIGINT ? "SIGINT" : Interrupted == SIGHUP ? "SIGHUP" : "SIGTERM";
-        Log(QStringLiteral("Instalacja została przerwana (sygnał %1).").arg(QLatin1String(name)));
+        Log(QStringLiteral("Instalacja została przerwana (sygnał %1).").arg(SignalName(Interrupted)));
         Finished = true;
         close();
         return;
     }
     if (Step >= 8) {
+        if (SignalAfterCarryOver != 0)
+            Log(QStringLiteral("Sygnał %1 nadszedł po przeniesieniu danych: instalacja została dokończona.")
+                    .arg(SignalName(SignalAfterCarryOver)));
         Finished = true;
         if (Step < 1000 || Headless)
             close();

@@ -42,7 +42,9 @@ public:
     // The run is being interrupted by the signal: every child running now
     // ends, the step in progress finishes what must not be left half-done
     // (the role's password), and no further step runs. A run that had
-    // already ended keeps its verdict; only its window closes.
+    // already ended keeps its verdict; only its window closes. Once the
+    // older data is carried over nothing is interrupted: a rerun would load
+    // it a second time, so the run ends as done and says the signal came.
     void Interrupt(int signal);
 
     // 0 after a run that ended, 1 in the failure state, 2 when the run ended
@@ -71,6 +73,10 @@ public:
     bool RestoreFailed = false;
     // The signal that interrupted the run; 0 while none has.
     int Interrupted = 0;
+    // The carry-over's load has committed the older data.
+    bool DataCarriedOver = false;
+    // A signal that came once the data was carried over; 0 while none has.
+    int SignalAfterCarryOver = 0;
     bool Headless = false;
     // The password the next children get; never this program's environment.
     QString PgPassword;

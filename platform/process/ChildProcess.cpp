@@ -167,6 +167,7 @@ void ChildProcess::start() {
     resultTail_.clear();
     exitCode_ = 1;
     inputError_ = 0;
+    startError_.clear();
     running_ = true;
     started_ = false;
     process();
@@ -271,8 +272,10 @@ void ChildProcess::launch(int input) {
     connect(process_, &QProcess::readyReadStandardOutput, this, &ChildProcess::readOutput);
     connect(process_, &QProcess::readyReadStandardError, this, &ChildProcess::readOutput);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
+        if (error == QProcess::FailedToStart) {
+            startError_ = process_->errorString();
             end(1);
+        }
     });
     connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         readOutput();

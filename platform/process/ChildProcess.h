@@ -115,6 +115,9 @@ public:
     // Why the input file could not be opened (an errno) when that failed
     // the start; 0 otherwise.
     int inputError() const { return inputError_; }
+    // Why the program itself could not be started, in the system's words
+    // ("execve: Argument list too long"); empty otherwise.
+    QString startError() const { return startError_; }
 
     // Starts a program this program does not wait for and may outlive (a
     // viewer opened for the operator): from an argument vector, found on the
@@ -174,6 +177,7 @@ private:
     bool started_ = false;
     int exitCode_ = 1;
     int inputError_ = 0;
+    QString startError_;
 };
 
 } // namespace platform::process

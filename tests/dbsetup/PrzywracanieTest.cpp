@@ -75,6 +75,17 @@ protected:
         for (const auto& [name, value] : values)
             ASSERT_TRUE(registry.writeString(name, value));
     }
+    // The installer run where the machine-wide registry's folder is mounted
+    // read-only, for its run alone.
+    std::string RegistryReadOnlyProgram() {
+        const fs::path machine = Registry(Root::LocalMachine).file().parent_path();
+        const std::string program = (work() / "dbsetup-ro").string();
+        WriteFile(program, "#!/bin/sh\nexec unshare --mount --propagation private sh -c "
+                           "'mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"' '" +
+                               machine.string() + "' '" + DbsetupProgramPath() + "' \"$@\"\n");
+        fs::permissions(program, fs::perms::owner_all);
+        return program;
+    }
     std::map<std::string, std::string> SettingsNow() {
         Registry registry(Root::LocalMachine);
         std::map<std::string, std::string> values;
@@ -472,8 +483,10 @@ TEST_F(CarryOver, ARunCutShortLeavesTheRoleLoggingInWithTheRegistrysPassword) {
 
 // Once the role's password is being given back, no signal ends that: one
 // that comes as the put-back starts, or a second one (Ctrl+C pressed twice)
-// while the run is ending the load for the first. The put-back's psql, the
-// superuser's second, waits to begin until the test has sent its signal.
+// while the run is ending the load for the first. A signal that comes once
+// the load has committed interrupts nothing: the run ends as done. The
+// put-back's psql, the superuser's second, waits to begin until the test
+// has sent its signal.
 TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
     Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     const fs::path record = work() / "zapis";
@@ -494,10 +507,12 @@ TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
     struct Case {
         const char* name;
         bool firstDuringTheLoad;
+        int exitCode;
+        const char* said;
     };
     const Case cases[] = {
-        {"a signal as the password goes back", false},
-        {"a second signal while the first one's load is being ended", true},
+        {"a signal as the password goes back", false, 0, "po przeniesieniu danych"},
+        {"a second signal while the first one's load is being ended", true, 128 + SIGTERM, "przerwana"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,8 +541,8 @@ TEST_F(CarryOver, NoSignalEndsThePasswordsReturnOnceItHasBegun) {
             WriteFile(record / "go", "");
         });
         ASSERT_EQ(sent, c.firstDuringTheLoad ? 2 : 1) << run.log.join('\n').toStdString();
-        EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.log.join('\n').toStdString();
-        EXPECT_EQ(run.log.filter("przerwana").size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.log.filter(c.said).size(), 1) << run.log.join('\n').toStdString();
         EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << run.log.join('\n').toStdString();
     }
 }
@@ -1026,6 +1041,23 @@ TEST_F(CarryOver, NoPasswordGoesToAListenerThePostmasterDoesNotHold) {
     EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}}));
 }
 
+// The registry's values are written back as the carry-over's last step: a
+// write that fails (a file system mounted read-only) is no Ok, and the run
+// does not end as one that carried the data over.
+TEST_F(CarryOver, AWriteBackThatFailsIsNoOk) {
+    Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
+    WriteFile(desktop() / "kandor_backup.pdb", kDump);
+    program_ = RegistryReadOnlyProgram();
+    const Result run = Run({});
+    const std::string log = run.log.join('\n').toStdString();
+    ASSERT_EQ(run.log.filter(QRegularExpression("psql.* -f ")).size(), 1) << "the run never loaded\n" << log;
+    EXPECT_TRUE(CanLogIn("kandor", "vemtis")) << log;
+    EXPECT_EQ(SettingsNow(), (std::map<std::string, std::string>{{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}}))
+        << "the write went through";
+    EXPECT_FALSE(CarryOverSaysOk(run.log)) << log;
+    EXPECT_NE(run.exitCode, 0) << log;
+}
+
 // A dump that is a FIFO nobody writes to waits for its writer where a
 // signal ends the wait: the run is interrupted as at any step, and the
 // role gets its password back.
@@ -1079,7 +1111,9 @@ TEST_F(CarryOver, ADumpWithNoStatementIsNoCarriedOverCopy) {
 
 // The verdict is what the dump left on the server: a dump that ends by
 // telling psql to quit, or with a note that has no line end, was loaded;
-// one that leaves its transaction open loaded nothing that stays.
+// one that leaves its transaction open loaded nothing that stays. How psql
+// was told to run statements (rows fetched a few at a time, autocommit off
+// with its own COMMIT) changes neither.
 TEST_F(CarryOver, TheVerdictIsWhatTheDumpLeftOnTheServer) {
     Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     struct Case {
@@ -1091,6 +1125,9 @@ TEST_F(CarryOver, TheVerdictIsWhatTheDumpLeftOnTheServer) {
         {"psql told to quit after the statements", kDump + "\\q\n", true},
         {"a note without a line end after them", kDump + "\\echo -n Koniec kopii\n", true},
         {"a transaction begun and never committed", "BEGIN;\n" + kDump, false},
+        {"rows fetched a few at a time after the statements", kDump + "\\set FETCH_COUNT 10\n", true},
+        {"autocommit off, the statements committed", "\\set AUTOCOMMIT off\n" + kDump + "COMMIT;\n", true},
+        {"autocommit off, nothing committed", "\\set AUTOCOMMIT off\n" + kDump, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1206,12 +1243,15 @@ TEST_F(CarryOver, TheRolesAndTheDatabasesNamesAreOnlyNamesWhateverTheyHold) {
 }
 
 // Each step of the carry-over, held by a lock another session keeps, cut
-// short by a signal, or with its server no longer answering: the run ends
-// within its deadlines, says no Ok, and nothing the load started goes on
-// after it; the role logs in with the registry's password afterwards, or
-// the log says why not. The clean-ups run whatever the step before them
-// did. A deadline of 2 s keeps the waits short: a lock fails a statement
-// after a third of a second.
+// short by a signal, with its server no longer answering, or failing on
+// what the dump left: the run ends within its deadlines, says no Ok, and
+// nothing the load started goes on after it; the role logs in with the
+// registry's password afterwards, or the log says why not, and gives no
+// other step's reason. The clean-ups run whatever the step before them
+// did. A signal once the load has committed ends nothing: the run ends as
+// done, since a rerun would load the dump a second time. A deadline of 2 s
+// keeps the waits short: a lock fails a statement after a third of a
+// second.
 TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
     Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     const ScopedVariable deadline("KANDOR_DBSETUP_RETURN_SECONDS", "2");
@@ -1223,7 +1263,7 @@ TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
     };
     const std::string rolesRow = "BEGIN; ALTER ROLE kandor CONNECTION LIMIT 5;";
     const std::string databases = "BEGIN; LOCK TABLE pg_catalog.pg_database IN SHARE MODE;";
-    enum class Fault { Lock, Signal, Stopped };
+    enum class Fault { None, Lock, Signal, Stopped, RegistryReadOnly };
     struct Case {
         const char* name;
         // Statements a session of the server's superuser runs before the run
@@ -1243,6 +1283,8 @@ TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
         // run, or else what the log says of it.
         bool loggedIn;
         const char* said;
+        // The registry's password for the run.
+        std::string password = "vemtis";
     };
     const char* unchecked = "Nie udało się sprawdzić logowania roli „kandor”";
     const Case cases[] = {
@@ -1270,12 +1312,28 @@ TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
         {"the return, the ending and the check with the server stopped", "",
          "\\! kill -STOP $(head -n 1 " + (install() / "data/postmaster.pid").string() + ")\n", nullptr,
          Fault::Stopped, nullptr, 2, false, unchecked},
+        {"the return, the ending and the check cut short after the load", "", "", "1000; ALTER ROLE",
+         Fault::Signal, nullptr, 0, true, "po przeniesieniu danych"},
+        {"the write-back to a registry mounted read-only", "", "", nullptr, Fault::RegistryReadOnly, nullptr, 2,
+         true, "wartości: PSQL_addr"},
+        // The role gets the verifier of the registry's password; psql, which
+        // takes a password in its environment alone, cannot be given it.
+        {"the check with a password too long for psql's environment", "", "", nullptr, Fault::None, nullptr, 2,
+         true, "psql nie uruchomił się", std::string(140000, 'v')},
+        // The last: the role cannot log in for the next run's load.
+        {"the check of a role the dump made NOLOGIN", "", "ALTER ROLE kandor NOLOGIN;\n", nullptr, Fault::None,
+         nullptr, 2, false, "NOLOGIN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string database = "krok_" + std::to_string(&c - cases);
-        Settings({{"PSQL_name", database}});
+        Settings({{"PSQL_name", database}, {"PSQL_pass", c.password}});
         WriteFile(desktop() / "kandor_backup.pdb", kDump + c.dump);
+        if (c.fault == Fault::RegistryReadOnly) {
+            Registry registry(Root::LocalMachine);
+            ASSERT_TRUE(registry.openKey(kKey, false) && registry.deleteValue("PSQL_addr"));
+            program_ = RegistryReadOnlyProgram();
+        }
         PGconn* holder = PQconnectdb(Conninfo("postgres", "tarnelis").c_str());
         ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
         if (!c.before.empty())
@@ -1294,6 +1352,8 @@ TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
             if (c.fault == Fault::Signal) {
                 ::kill(installer, SIGTERM);
                 done = true;
+            } else if (c.fault != Fault::Lock && c.fault != Fault::Stopped) {
+                return;
             } else if (c.fault == Fault::Lock && c.dump.find("advisory") != std::string::npos) {
                 // Taken in the load's own database once it is there, before
                 // the load asks for it; the run is ended while it waits.
@@ -1326,14 +1386,18 @@ TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
             stopped = {postmaster()};
         for (const pid_t process : stopped)
             ::kill(process, SIGCONT);
+        program_.clear();
         PQclear(PQexec(holder, "ROLLBACK"));
         PQfinish(holder);
         PQfinish(inDatabase);
         const std::string log = run.log.join('\n').toStdString();
         EXPECT_EQ(run.exitCode, c.exitCode) << log;
-        EXPECT_FALSE(CarryOverSaysOk(run.log)) << log;
+        EXPECT_EQ(CarryOverSaysOk(run.log), c.exitCode == 0) << log;
         EXPECT_FALSE(run.log.filter(QString::fromUtf8(c.said)).isEmpty()) << log;
-        EXPECT_EQ(CanLogIn("kandor", "vemtis"), c.loggedIn) << log;
+        for (const QString& reason : {QStringLiteral("hasło nie zostało przywrócone"),
+                                     QStringLiteral("nie nasłuchuje tam zainstalowany serwer")})
+            EXPECT_EQ(run.log.filter(reason).isEmpty(), !QString::fromUtf8(c.said).contains(reason)) << log;
+        EXPECT_EQ(CanLogIn("kandor", c.password), c.loggedIn) << log;
         // The role's sessions are the run's alone: once it has ended, none
         // is left to go on with what it ran, whatever became of the server.
         QElapsedTimer waited;
