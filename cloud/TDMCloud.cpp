@@ -170,14 +170,15 @@ void TDMCloud::Start() {
     opcje.certFile = u.CertFile;
     opcje.keyFile = u.KeyFile;
     opcje.keyPassword = HasloKlucza;
+    const auto acceptedLately = [this](const HttpsRequest& request) {
+        const auto bearer = TokenBearer(request);
+        return bearer && ogranicznikProb_.Uzytkownik(*bearer).has_value();
+    };
     // A resident whose token the cloud accepted lately is not kept waiting
     // behind the guesses of every other address, each of which takes a
     // check of the cloud: his request goes first, and the guesses never hold
     // the last thread.
-    opcje.urgent = [this](const HttpsRequest& request) {
-        const auto bearer = TokenBearer(request);
-        return bearer && ogranicznikProb_.Uzytkownik(*bearer).has_value();
-    };
+    opcje.urgent = acceptedLately;
     // One resident's requests are handled one at a time: a client asking
     // without pause with tokens the cloud accepts holds one thread, not
     // every turn of the urgent lane, and the cloud is asked about one token
@@ -193,6 +194,11 @@ void TDMCloud::Start() {
             return "user " + std::to_string(*idUser);
         return "token " + *bearer;
     };
+    // The user the cloud named is a resident, whose requests are bounded by
+    // his own places, not by his address's share: the households behind one
+    // router never turn each other away. A text not accepted lately is a
+    // guess, and its address's share bounds it.
+    opcje.ownerKnown = acceptedLately;
     // Within the user's one turn, his phones take turns, each with waiting
     // places of its own: one phone of a household's account asking without
     // pause never turns the others away.

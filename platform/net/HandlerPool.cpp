@@ -88,10 +88,10 @@ const HandlerSchedule::Lane* HandlerSchedule::nextLane() const
     return ordinary ? &o : nullptr;
 }
 
-bool HandlerSchedule::submit(Key key, Request request)
+HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
 {
     if (waiting_.contains(key) || queued_ >= limits_.maxQueued || limits_.maxQueuedPerAddress == 0)
-        return false;
+        return {};
     if (!request.person.empty() && request.token.empty())
         request.token = request.person;
     const auto person = request.person.empty() ? persons_.end() : persons_.find(request.person);
@@ -99,29 +99,53 @@ bool HandlerSchedule::submit(Key key, Request request)
         // Behind his request under way: it waits for him, not for a thread.
         Person& p = person->second;
         const auto token = p.tokens.queues.find(request.token);
-        if ((token != p.tokens.queues.end() && token->second.size() >= limits_.maxQueuedPerToken) ||
-            p.places >= limits_.maxQueuedPerPerson)
-            return false;
+        const std::size_t own = token == p.tokens.queues.end() ? 0 : token->second.size();
+        if (own >= limits_.maxQueuedPerToken)
+            return {};
+        Submitted submitted{true, {}};
+        if (p.places >= limits_.maxQueuedPerPerson) {
+            // First come would let one phone's texts (a cloud that ignores
+            // case) hold every place and turn the account's other phones
+            // away: the token holding the most gives way instead.
+            const std::deque<Ticket>* most = nullptr;
+            for (const auto& [name, backlog] : p.tokens.queues)
+                if (!most || backlog.size() > most->size() ||
+                    (backlog.size() == most->size() && backlog.back() > most->back()))
+                    most = &backlog;
+            if (!most || most->size() <= own)
+                return {};
+            submitted.displaced = entries_.at(most->back()).key;
+            withdraw(*submitted.displaced);
+        }
         const Ticket ticket = ++nextTicket_;
         p.tokens.join(request.token, ticket);
         ++p.places;
         ++queued_;
         waiting_.emplace(key, ticket);
         entries_.emplace(ticket, Entry{key, std::move(request), Step::Behind, false, false});
-        return true;
+        return submitted;
     }
-    // A free thread takes it at once: it waits for nothing.
-    const bool counted = !threadFreeFor(request.urgent);
-    if (counted && countOf(lanes_[request.urgent ? 1 : 0].places, request.address) >= limits_.maxQueuedPerAddress)
-        return false;
+    // A free thread takes it at once: it waits for nothing. A known
+    // person's waits at his places, anyone else's at its address's.
+    const bool waits = !threadFreeFor(request.urgent);
+    const bool atPerson = waits && request.known && !request.person.empty();
+    const bool atAddress = waits && !atPerson;
+    if (atAddress && countOf(lanes_[request.urgent ? 1 : 0].places, request.address) >= limits_.maxQueuedPerAddress)
+        return {};
+    // An idle person holds no place yet.
+    if (atPerson && limits_.maxQueuedPerPerson == 0)
+        return {};
     const Ticket ticket = ++nextTicket_;
-    if (!request.person.empty())
-        persons_[request.person].active = true;
+    if (!request.person.empty()) {
+        Person& p = persons_[request.person];
+        p.active = true;
+        p.places += atPerson ? 1 : 0;
+    }
     ++queued_;
     waiting_.emplace(key, ticket);
-    Entry& entry = entries_.emplace(ticket, Entry{key, std::move(request), Step::Waiting, false, false}).first->second;
-    enter(ticket, entry, counted);
-    return true;
+    Entry& entry = entries_.emplace(ticket, Entry{key, std::move(request), Step::Waiting, false, atPerson}).first->second;
+    enter(ticket, entry, atAddress);
+    return {true, {}};
 }
 
 void HandlerSchedule::enter(Ticket ticket, Entry& entry, bool countedAtAddress)
@@ -300,13 +324,21 @@ HandlerPool::~HandlerPool()
     shutdown();
 }
 
-bool HandlerPool::submit(Key key, HandlerSchedule::Request request, Job&& job)
+bool HandlerPool::submit(Key key, HandlerSchedule::Request request, Job&& job, std::optional<Displaced>& displaced)
 {
     {
         std::lock_guard guard(lock_);
-        if (shutdown_ || !schedule_.submit(key, std::move(request)))
+        if (shutdown_)
+            return false;
+        const HandlerSchedule::Submitted submitted = schedule_.submit(key, std::move(request));
+        if (!submitted.accepted)
             return false;
         jobs_[key] = std::move(job);
+        if (submitted.displaced) {
+            const auto found = jobs_.find(*submitted.displaced);
+            displaced.emplace(Displaced{found->first, std::move(found->second)});
+            jobs_.erase(found);
+        }
     }
     work_.notify_one();
     return true;

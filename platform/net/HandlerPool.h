@@ -22,13 +22,14 @@ namespace platform::net {
 //
 // | rule | so that |
 // |---|---|
-// | A request's person is whoever the caller names (the user the cloud named for its token, else the token); nobody's requests are each a person of their own. | one resident is one turn, whatever texts his phones hold |
+// | A request's person is whoever the caller names (the user the cloud named for its token, else the token); nobody's requests are each a person of their own. A person the caller knows (the user the cloud named) is known; one named by his text alone (a token not accepted lately) is a guess. | one resident is one turn, whatever texts his phones hold |
 // | A person has one request in a lane or running at a time; his further ones wait behind it, each in the backlog of its own token. | one person asking without pause holds one thread |
 // | A free thread takes its lane's addresses in turn; an address's requests go in the order they entered the lane, which, a person having one there at a time, takes its persons in turn. When a person's request ends or leaves, the next of his backlog enters its lane, taken in turn across his tokens, oldest first within a token, its lane judged again then. | nobody waits behind more than one of each other address, person or token |
-// | Urgent requests go before the others; with a reserve, neither lane holds the last thread while the other has a request waiting. | a resident skips the guesses, and the guesses are still taken |
-// | A waiting place is counted at the level that filled it and capped there: behind a busy person, at its token (maxQueuedPerToken) and its person (maxQueuedPerPerson); in a lane, where it found no free thread on arrival, at its address in that lane (maxQueuedPerAddress); having entered its lane from its person's backlog, at its person still; every one in the whole (maxQueued). One beyond a cap is refused; one a free thread takes at once counts at no level but the whole. | one phone fills only its own token's places, never those of the other phones of its account; one address's persons never take another address's places |
-// | Any request without a thread can be withdrawn (its client gone, its time over, its connection shed for a new client); ownAhead says how many of its own token's stand before it, so the one waiting behind the most of its own goes first. A request with a thread is never withdrawn. | a full table of waiting requests still takes a new client in |
-// | Every request ends: it is refused at once, runs, or is withdrawn. | nothing waits for ever, and every count goes back to 0 |
+// | Urgent requests go before the others; with a reserve, the ordinary lane never holds the last thread, and the urgent lane holds it only while no ordinary request waits that could have it. | a resident skips the guesses, and the guesses are still taken |
+// | A waiting place is counted at the level that filled it and capped there: behind a busy person, at its token (maxQueuedPerToken) and its person (maxQueuedPerPerson); in a lane, where it found no free thread on arrival, a known person's at its person, anyone else's at its address in that lane (maxQueuedPerAddress); having entered its lane from its person's backlog, at its person still; every one in the whole (maxQueued). One beyond a cap is refused, but at its person's (below). One a free thread takes at once counts at no level but the whole; should others beat it to the free threads it waits uncounted, and a lane never holds more of those than there are threads, since each found a thread for every request waiting in the lanes before it and for itself. | one phone fills only its own token's places, never those of the other phones of its account; an address's share bounds only its guesses and nobody's: a free thread takes the addresses in turn anyway, and the persons behind one router never turn each other away, bounded by their own places and their address's connections |
+// | At a person's full places, the token holding the most of them behind him gives way: a request of a token holding fewer takes the place of that token's newest (of tokens holding as many, the one whose newest came last), which is refused then and handed back to the caller. | however many texts of one account ask without pause, its other phones wait their turn |
+// | Any request without a thread can be withdrawn (its client gone, its time over, its connection shed for a new client); ownAhead says how many of its own stand before one behind its person (his request in a lane or running, whatever its token, and those ahead of it in its token's backlog), so the one waiting behind the most of its own goes first, the newest of a token's before the older. A request with a thread is never withdrawn. | a full table of waiting requests still takes a new client in |
+// | Every request ends: it is refused at once, runs, is withdrawn, or gives its place to a later one of its person's. | nothing waits for ever, and every count goes back to 0 |
 //
 // HandlerSchedule is the rules alone, without threads or locks: the caller
 // says when a thread is free to take a request and when it has finished.
@@ -48,6 +49,9 @@ public:
         bool urgent = false;
         // Without one a request keeps the lane it came with.
         Judge judge;
+        // The caller knows the person (the user the cloud named for the
+        // token), rather than naming him by the text he sent.
+        bool known = false;
     };
 
     struct Limits {
@@ -56,8 +60,8 @@ public:
         std::size_t maxQueuedPerAddress = 2;
         std::size_t maxQueuedPerPerson = 8;
         std::size_t maxQueuedPerToken = 2;
-        // Neither lane holds the last thread while the other has a request
-        // waiting.
+        // The ordinary lane never holds the last thread, and the urgent lane
+        // holds it only while no ordinary request waits that could have it.
         bool reserve = false;
     };
 
@@ -88,9 +92,15 @@ public:
 
     explicit HandlerSchedule(const Limits& limits);
 
-    // False when a cap refuses it, or the key waits already; a key waits
-    // once at a time, and may come again once its request runs.
-    bool submit(Key key, Request request);
+    struct Submitted {
+        bool accepted = false;
+        // A request of the same person's that gave its place to this one:
+        // it waits no more, and its caller answers it as refused.
+        std::optional<Key> displaced;
+    };
+    // Not accepted when a cap refuses it, or the key waits already; a key
+    // waits once at a time, and may come again once its request runs.
+    Submitted submit(Key key, Request request);
     // Whether a free thread has a request to take now.
     bool ready() const;
     // The request a free thread takes now, if any: it runs until finished().
@@ -99,10 +109,10 @@ public:
     // Takes the key's request out if it waits, behind its person or in a
     // lane; false when it runs or is unknown.
     bool withdraw(Key key);
-    // For a waiting request, how many of its own token's stand before it:
-    // its person's request under way and those ahead in its token's
-    // backlog; 0 for one in a lane. Nothing for one that runs or is
-    // unknown.
+    // For a waiting request, how many of its own stand before it: for one
+    // behind its person, his request in a lane or running, whatever its
+    // token, and those ahead of it in its token's backlog; 0 for one in a
+    // lane. Nothing for one that runs or is unknown.
     std::optional<std::size_t> ownAhead(Key key) const;
     std::optional<Step> step(Key key) const;
     // The lane a known request is in or runs in.
@@ -182,9 +192,16 @@ public:
     HandlerPool(const HandlerPool&) = delete;
     HandlerPool& operator=(const HandlerPool&) = delete;
 
+    // A request that gave its place to a later one of its person's.
+    struct Displaced {
+        Key key = nullptr;
+        Job job;
+    };
     // False when the schedule refuses it or the pool is shut down; the job
     // is then left with the caller, who lets it go outside the pool's lock.
-    bool submit(Key key, HandlerSchedule::Request request, Job&& job);
+    // A request it displaced is handed back with its job, for the caller to
+    // answer as refused and let go likewise.
+    bool submit(Key key, HandlerSchedule::Request request, Job&& job, std::optional<Displaced>& displaced);
     // The key's job if it still waits, taken out; empty when it runs or
     // ran. Destroying it may free what it holds: the caller chooses where.
     Job withdraw(Key key);

@@ -270,6 +270,15 @@ public:
         return withHandler_ ? server_.pool->ownAhead(this) : std::nullopt;
     }
 
+    // Its request, taken out of the pool before a thread took it up, is
+    // answered busy without its handler.
+    void turnedAway(HandlerPool::Job job)
+    {
+        discard(std::move(job));
+        withHandler_ = false;
+        respond(503, std::string(BusyText), "text/plain", false, true);
+    }
+
     // Ends the connection for a new client. False, ending nothing, when its
     // request, chosen as it waited for a thread, has taken one since.
     bool shed()
@@ -340,11 +349,8 @@ private:
         if (withHandler_) {
             // Past its time before a thread took it up: answered without
             // its handler. One whose handler runs is answered by it.
-            if (auto job = server_.pool->withdraw(this)) {
-                discard(std::move(job));
-                withHandler_ = false;
-                respond(503, std::string(BusyText), "text/plain", false, true);
-            }
+            if (auto job = server_.pool->withdraw(this))
+                turnedAway(std::move(job));
             return;
         }
         close();
@@ -457,6 +463,7 @@ private:
             scheduled.person = server_.options.owner(*request);
         if (!scheduled.person.empty() && server_.options.token)
             scheduled.token = server_.options.token(*request);
+        scheduled.known = !scheduled.person.empty() && server_.options.ownerKnown && server_.options.ownerKnown(*request);
         continueSent_ = false;
         withHandler_ = true;
         advance(Progress::Answering);
@@ -502,10 +509,16 @@ private:
                               !keepAlive || response.status == 503);
             });
         };
-        if (!server_.pool->submit(this, std::move(scheduled), std::move(job))) {
+        std::optional<HandlerPool::Displaced> displaced;
+        if (!server_.pool->submit(this, std::move(scheduled), std::move(job), displaced)) {
             withHandler_ = false;
             return respond(503, std::string(BusyText), "text/plain", false, true);
         }
+        // The key is the session's own address, and the job handed back
+        // holds that session: it is alive, and on this thread, as every
+        // session is.
+        if (displaced)
+            static_cast<HttpsSession*>(const_cast<void*>(displaced->key))->turnedAway(std::move(displaced->job));
         read();
     }
 

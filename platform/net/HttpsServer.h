@@ -42,7 +42,8 @@ namespace platform::net {
 // option); an owner has one thread at a time; those the urgent option names
 // go first, and the others never hold the last thread, nor do the urgent ones
 // while others wait; every waiting place is capped at the level that fills it
-// (503 beyond).
+// (503 beyond), but at an owner's full places the token holding the most of
+// them gives its newest up to a token holding fewer.
 // Nothing is done for a client that has gone: the connection is read on while
 // its request waits or runs, a request whose client has closed never reaches
 // its handler, one still waiting when its time from its first byte has passed
@@ -67,15 +68,24 @@ public:
         // Requests read whole and waiting for a thread, in all and from one
         // client address; beyond either a request is answered 503 at once.
         // One a free thread takes at once waits for nothing and counts in
-        // neither. A connection has one waiting at most, so the table bounds
-        // them too.
+        // neither. A known owner's (ownerKnown, below) count in maxQueued
+        // and his own places, never in their address's share: the
+        // households behind one router never turn each other away, and a
+        // free thread takes the addresses in turn whatever each holds. A
+        // connection has one waiting at most, so the table, and its cap by
+        // address, bound them too.
         std::size_t maxQueued = 512;
         std::size_t maxQueuedPerAddress = 2;
         // Requests waiting behind their owner's (below): of one token, and
-        // of one owner in all (with the one that has taken his turn and
-        // waits for a thread); beyond either a request is answered 503 at
-        // once. They count in maxQueued too, never in their address's
-        // share: one token asking without pause fills only its own places.
+        // of one owner in all (with the one that has taken his turn, or a
+        // known owner's that came in his turn, and waits for a thread).
+        // Beyond the token's a request is answered 503 at once; at the
+        // owner's, the token holding the most of his places gives way: a
+        // request of a token holding fewer takes the place of that token's
+        // newest, which is answered 503 (of tokens holding as many, the one
+        // whose newest came last). They count in maxQueued too, never in
+        // their address's share: one token, or one phone's many texts,
+        // asking without pause fill only their own places.
         std::size_t maxQueuedPerToken = 2;
         std::size_t maxQueuedPerOwner = 8;
         // Connections held at once (at most half of the process's
@@ -119,6 +129,12 @@ public:
         // from the other owners there. Called on the I/O thread for every
         // request, like urgent.
         std::function<std::string(const HttpsRequest&)> owner;
+        // Says the owner of a request is one the caller knows (the user a
+        // credential was found to be), not a name made of the credential
+        // alone: a known owner's requests take no place of their
+        // address's share (maxQueuedPerAddress). Unset: no owner is known.
+        // Called on the I/O thread for a request with an owner.
+        std::function<bool(const HttpsRequest&)> ownerKnown;
         // Names the credential of an owner's request (a phone's token, when
         // the owner is the user the cloud named for it): an owner's requests
         // waiting behind him are taken in turn across his tokens, and each

@@ -839,6 +839,121 @@ TEST_F(TDMCloudLinkTest, ThePhonesOfOneAccountAreEachOpenedInTheirTurn) {
     }
 }
 
+// The cloud may compare tokens ignoring case (or keep a phone's older
+// tokens valid): one phone's token, leaked say, is then many texts of its
+// account. However many of them ask at once, each filling its own places,
+// another phone of the account is not turned away: it waits its turn and
+// is opened.
+TEST_F(TDMCloudLinkTest, ManyTextsOfOnePhoneLeaveTheOtherPhonesOfItsAccountTheirTurn) {
+    TemporaryHome home;
+    StartLoggedIn();
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const std::pair<long, std::string> opened{200, R"({"status":1})"};
+    constexpr int Household = 5;
+    service.nameUsers([](const std::string& token) {
+        std::string lower = token;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        return lower.starts_with("telefon-") ? Household : 0;
+    });
+    ASSERT_EQ(Send(Method::Put, open, "telefon-2"), opened);
+    // The token and its variants of one capital each.
+    std::vector<std::string> texts = {"telefon-1"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        texts.push_back(texts.front());
+        texts.back()[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(texts.back()[i])));
+    }
+    // Device 2 is gone from the estate: an error only a token the cloud
+    // accepts is told.
+    for (const std::string& text : texts)
+        ASSERT_EQ(Send(Method::Put, "/device/control?idUserDevice=2&action=open", text),
+                  (std::pair<long, std::string>{200, R"({"error":30})"}));
+    OpensSent(peer, 10);
+    // The first text's check waits at the cloud, holding the account's
+    // turn; two of each text wait behind it, from an address of its own.
+    service.hold();
+    std::vector<std::unique_ptr<TlsTestClient>> asking;
+    const auto ask = [&](std::size_t text) {
+        const std::string from = "127.0.1." + std::to_string(text + 2);
+        auto client = std::make_unique<TlsTestClient>(cloud.PortSerwera(), from.c_str());
+        EXPECT_TRUE(client->handshake() &&
+                    client->send("PUT /device/control?idUserDevice=4&action=open HTTP/1.1\r\nHost: desk\r\n"
+                                 "Authorization: Bearer " + texts[text] + "\r\nContent-Length: 0\r\n\r\n"));
+        asking.push_back(std::move(client));
+        const std::size_t sent = asking.size();
+        EXPECT_TRUE(PollUntil([] {}, [&] {
+            std::size_t under = 0;
+            for (std::size_t t = 0; t < texts.size(); ++t)
+                under += cloud.IdHTTPServer.requestsFrom("127.0.1." + std::to_string(t + 2));
+            return under == sent;
+        }, 10s, 2ms)) << "request " << sent << " was not read";
+    };
+    const std::size_t checks = Requests("/facility/getUserFromToken").size();
+    ask(0);
+    ASSERT_TRUE(PollUntil([] {}, [&] { return Requests("/facility/getUserFromToken").size() > checks; }, 10s, 2ms))
+        << "the first check";
+    for (std::size_t text = 0; text < texts.size(); ++text)
+        for (int i = 0; i < 2; ++i)
+            ask(text);
+    auto phone = std::async(std::launch::async, [&] { return Ask(Method::Put, open, "telefon-2"); });
+    // Answered at once if it is turned away.
+    phone.wait_for(1s);
+    service.release();
+    while (phone.wait_for(2ms) != std::future_status::ready)
+        mainThread.runPending();
+    EXPECT_EQ(phone.get(), opened) << "the other phone was turned away for the texts of one";
+    EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
+}
+
+// The households behind one router share its address. Three other accounts
+// there asking without pause, each over one connection and so with its
+// turn free each time it asks, while accounts elsewhere keep every thread
+// busy, take none of the address's waiting places from the resident: he
+// waits his turn among them and is opened each time, within a request's
+// time here.
+TEST_F(TDMCloudLinkTest, TheHouseholdsBehindOneRouterLeaveTheResidentHisTurn) {
+    TemporaryHome home;
+    cloud.OpcjeSerwera.handlingTimeout = 2s;
+    StartLoggedIn();
+    const std::string open = "/device/control?idUserDevice=1&action=open";
+    const std::pair<long, std::string> opened{200, R"({"status":1})"};
+    // Each account a user of its own.
+    service.nameUsers([](const std::string& token) {
+        if (token == FakeCloud::ResidentToken)
+            return FakeCloud::ResidentUser;
+        return token.starts_with("konto-") ? 20 + token.back() - '0' : 0;
+    });
+    ASSERT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened);
+    ASSERT_EQ(OpensSent(peer, 10).size(), 1u);
+    // Behind the router (the resident's address), then elsewhere.
+    const std::vector<std::pair<std::string, std::string>> accounts = {
+        {"konto-1", "127.0.0.1"}, {"konto-2", "127.0.0.1"}, {"konto-3", "127.0.0.1"}, {"konto-4", "127.0.1.2"},
+        {"konto-5", "127.0.1.3"}, {"konto-6", "127.0.1.4"}, {"konto-7", "127.0.1.5"}};
+    for (const auto& [token, from] : accounts)
+        // Device 2 is gone from the estate: an error only a token the cloud
+        // accepts is told.
+        ASSERT_EQ(Send(Method::Put, "/device/control?idUserDevice=2&action=open", token),
+                  (std::pair<long, std::string>{200, R"({"error":30})"}));
+    service.delay(100ms);
+    // Device 4 has no keypad: each request is a check and an empty answer.
+    std::vector<std::unique_ptr<AskingWithoutPause>> asking;
+    for (const auto& [token, from] : accounts)
+        asking.push_back(std::make_unique<AskingWithoutPause>(
+            cloud.PortSerwera(), std::vector<std::string>{from}, 1, "/device/control?idUserDevice=4&action=open", token));
+    const auto answered = [&] {
+        std::size_t n = 0;
+        for (const auto& a : asking)
+            n += a->answered();
+        return n;
+    };
+    ASSERT_TRUE(PollUntil([] {}, [&] { return answered() >= 2 * accounts.size(); }, 20s, 5ms)) << "they stopped";
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Send(Method::Put, open, FakeCloud::ResidentToken), opened) << "attempt " << i;
+        OpensSent(peer, 10);
+    }
+    for (const auto& a : asking)
+        a->stop();
+}
+
 // An open asked for before the controller has ever called goes to the
 // keypad's own controller, named as its frames name it; once a call has
 // named the controller to talk to, the open follows the call.

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using platform::net::HandlerSchedule;
@@ -35,6 +36,10 @@ struct Event {
     int expected = 1;
     // Arrives: what the judge says when it leaves its person's backlog.
     std::optional<bool> judged;
+    // Arrives: the person is known.
+    bool known = false;
+    // Arrives: the request that gave its place to it, 0 for none.
+    int displaced = 0;
 };
 
 Event of(Event::Kind kind, int key, int expected = 1) {
@@ -64,6 +69,15 @@ Event judgedUrgent(Event e) {
     e.judged = true;
     return e;
 }
+Event knownIn(int key, const char* address, const char* person, bool urgent = false) {
+    Event e = in(key, address, person, "", urgent);
+    e.known = true;
+    return e;
+}
+Event displacing(Event e, int displaced) {
+    e.displaced = displaced;
+    return e;
+}
 Event takes(int key) { return of(Event::Takes, 0, key); }
 Event nothing() { return takes(0); }
 Event ends(int key) { return of(Event::Ends, key); }
@@ -89,23 +103,26 @@ void play(const Scenario& scenario) {
     HandlerSchedule schedule(scenario.limits);
     std::vector<char> slots(100);
     const auto key = [&](int k) { return static_cast<const void*>(&slots.at(static_cast<std::size_t>(k))); };
+    const auto index = [&](HandlerSchedule::Key k) { return static_cast<int>(static_cast<const char*>(k) - slots.data()); };
     std::map<int, HandlerSchedule::Ticket> running;
     for (std::size_t i = 0; i < scenario.events.size(); ++i) {
         const Event& e = scenario.events[i];
         SCOPED_TRACE("event " + std::to_string(i + 1));
         switch (e.kind) {
         case Event::Arrives: {
-            HandlerSchedule::Request request{e.address, e.person, e.token, e.urgent, {}};
+            HandlerSchedule::Request request{e.address, e.person, e.token, e.urgent, {}, e.known};
             if (e.judged)
                 request.judge = [judged = *e.judged] { return judged; };
-            EXPECT_EQ(schedule.submit(key(e.key), request), e.expected == 1) << "request " << e.key;
+            const auto submitted = schedule.submit(key(e.key), request);
+            EXPECT_EQ(submitted.accepted, e.expected == 1) << "request " << e.key;
+            EXPECT_EQ(submitted.displaced ? index(*submitted.displaced) : 0, e.displaced) << "request " << e.key;
             break;
         }
         case Event::Takes: {
             const auto taken = schedule.take();
             int got = 0;
             if (taken) {
-                got = static_cast<int>(static_cast<const char*>(taken->key) - slots.data());
+                got = index(taken->key);
                 running[got] = taken->ticket;
             }
             EXPECT_EQ(got, e.expected);
@@ -167,12 +184,27 @@ TEST(HandlerScheduleTest, EachRuleHolds) {
         {"a person's places hold all his tokens' and the one that took his turn",
          few(10, 2, 3, 2),
          {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t1"), in(3, "a", "p", "t2"), in(4, "a", "p", "t2"),
-          refused(5, "a", "p", "t3"), in(9, "x", "q"),
+          displacing(in(5, "a", "p", "t3"), 4), in(9, "x", "q"),
           // 2 takes his turn and waits for the thread behind 9.
           ends(1), refused(6, "b", "p", "t3"), takes(9), ends(9), takes(2), in(7, "b", "p", "t3")}},
         {"an address's places in a lane",
          few(10, 2, 8, 2),
          {in(9, "x"), takes(9), in(1, "a"), in(2, "a"), refused(3, "a"), in(4, "b"), urgentIn(5, "a")}},
+        {"at a person's full places the token holding the most gives its newest up to one holding fewer, of "
+         "equals the one that came last",
+         few(20, 2, 3, 2),
+         {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t1"), in(3, "b", "p", "t1"), in(4, "c", "p", "t2"),
+          displacing(in(5, "d", "p", "t2"), 3), displacing(in(6, "e", "p", "t1"), 5),
+          displacing(in(7, "f", "p", "t3"), 6), displacing(in(8, "g", "p", "t4"), 7), refused(9, "h", "p", "t1"),
+          leaves(3, false), ends(1), takes(2), ends(2), takes(4), ends(4), takes(8), ends(8), nothing()}},
+        {"a known person's request in a lane takes no place of its address; a guess's and nobody's do",
+         few(10, 1, 8, 2),
+         {in(9, "x"), takes(9), knownIn(1, "a", "p"), knownIn(2, "a", "q"), knownIn(3, "a", "r", true),
+          knownIn(4, "a", "s", true), in(5, "a"), refused(6, "a", "g"), urgentIn(7, "a"), refused(8, "a")}},
+        {"a known person's request waiting in a lane holds one of his places",
+         few(10, 1, 2, 2),
+         {in(9, "x"), takes(9), knownIn(1, "a", "p"), in(2, "a", "p", "t1"), refused(3, "a", "p", "t1"),
+          ends(9), takes(1), in(3, "a", "p", "t1")}},
         {"a request behind its person takes no place of its address",
          few(10, 1, 8, 2),
          {in(1, "a", "p"), takes(1), in(2, "a", "p"), in(3, "a", "q"), refused(4, "a", "r")}},
@@ -192,6 +224,13 @@ TEST(HandlerScheduleTest, EachRuleHolds) {
         {"with a reserve, ordinary requests never hold the last thread",
          limits(2, true),
          {in(1, "a"), takes(1), in(2, "b"), nothing(), urgentIn(3, "c"), takes(3)}},
+        {"with a reserve, a request it holds back counts at its address",
+         [] {
+             HandlerSchedule::Limits l = limits(2, true);
+             l.maxQueuedPerAddress = 1;
+             return l;
+         }(),
+         {in(1, "a"), takes(1), in(2, "b"), refused(3, "b"), in(4, "c")}},
         {"with a reserve, urgent requests leave a thread to the others that wait",
          limits(2, true),
          {urgentIn(1, "a"), takes(1), in(2, "b"), urgentIn(3, "c"), takes(2), ends(1), takes(3)}},
@@ -215,7 +254,9 @@ namespace {
 
 // A pool driven by a seeded random schedule, with what it must keep checked
 // after every step from what the test saw happen, not from the pool's own
-// account of it.
+// account of it: the test counts the places at every level itself, from
+// where each request went and whether a thread was free for it then, and
+// the schedule's counts must be the same.
 class RandomSchedule {
 public:
     explicit RandomSchedule(unsigned seed) : random_(seed) {
@@ -258,9 +299,13 @@ private:
     static constexpr int Persons = 7;
     static constexpr int Tokens = 3;
 
+    // Where a request waiting in a lane has its place counted.
+    enum class Place { None, Address, Person };
+
     struct Known {
         HandlerSchedule::Request request;
-        std::optional<HandlerSchedule::Step> step;
+        HandlerSchedule::Step step = HandlerSchedule::Step::Behind;
+        Place place = Place::None;
         // The order it entered its lane, among all.
         long enteredLane = -1;
         bool urgent = false;
@@ -271,6 +316,7 @@ private:
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     static std::string person(int n) { return "p" + std::to_string(n); }
     const void* key(int n) const { return &slots_[static_cast<std::size_t>(n)]; }
+    int index(HandlerSchedule::Key k) const { return static_cast<int>(static_cast<const char*>(k) - slots_.data()); }
 
     bool personBusy(const std::string& name) const {
         if (name.empty())
@@ -278,39 +324,117 @@ private:
         for (const auto& [n, known] : waiting_)
             if (known.request.person == name && known.step == HandlerSchedule::Step::Waiting)
                 return true;
-        return std::any_of(running_.begin(), running_.end(),
-                           [&](const auto& r) { return r.second.request.person == name; });
+        return personBusyRunning(name);
     }
 
+    // The places the test saw taken at each level.
+    struct Places {
+        std::size_t whole = 0;
+        std::map<std::pair<std::string, std::string>, std::size_t> tokens;
+        std::map<std::string, std::size_t> persons;
+        std::array<std::map<std::string, std::size_t>, 2> addresses;
+    };
+    Places places() const {
+        Places p;
+        p.whole = waiting_.size();
+        for (const auto& [n, known] : waiting_) {
+            if (known.step == HandlerSchedule::Step::Behind) {
+                ++p.tokens[{known.request.person, known.request.token}];
+                ++p.persons[known.request.person];
+            } else if (known.place == Place::Person) {
+                ++p.persons[known.request.person];
+            } else if (known.place == Place::Address) {
+                ++p.addresses[known.urgent ? 1 : 0][known.request.address];
+            }
+        }
+        return p;
+    }
+
+    // Whether a free thread takes a request entering its lane now: the
+    // idle threads are enough for every request waiting in a lane that
+    // goes before it, and for it, the ordinary lane never holding the
+    // reserve's last thread, nor the urgent lane while an ordinary request
+    // waits that could have it.
+    bool threadFree(bool urgent, int entering) const {
+        std::array<std::size_t, 2> queued{};
+        for (const auto& [n, known] : waiting_)
+            if (n != entering && known.step == HandlerSchedule::Step::Waiting)
+                ++queued[known.urgent ? 1 : 0];
+        const std::size_t idle = limits_.threads - running_.size();
+        const std::size_t urgentRunning = lanesRunning(true);
+        const std::size_t ordinaryRunning = lanesRunning(false);
+        if (urgent)
+            return queued[1] + 1 <= idle &&
+                   (urgentRunning + queued[1] + 1 <= laneThreads_ || queued[0] == 0 || ordinaryRunning >= laneThreads_);
+        return queued[1] + queued[0] + 1 <= idle && ordinaryRunning + queued[0] + 1 <= laneThreads_;
+    }
+
+    // Where a request the schedule accepted waits, by the rules: behind its
+    // busy person; else in its lane, counted at its person if he is known,
+    // at its address if not, and nowhere when a free thread takes it.
     void arrive() {
         const int n = ++arrivals_;
         HandlerSchedule::Request request;
         request.address = "a" + std::to_string(pick(0, Addresses - 1));
         if (pick(0, 4) > 0) {
-            request.person = person(pick(0, Persons - 1));
+            const int p = pick(0, Persons - 1);
+            request.person = person(p);
             request.token = request.person + "/t" + std::to_string(pick(0, Tokens - 1));
+            request.known = p % 2 == 0;
         }
         request.urgent = pick(0, 2) == 0;
         if (!request.person.empty())
             request.judge = [this, name = request.person] { return urgentPersons_[name]; };
-        const auto before = schedule_->counts();
-        const bool busy = personBusy(request.person);
-        const bool accepted = schedule_->submit(key(n), request);
-        // Refused only at a full level.
-        if (before.whole >= limits_.maxQueued) {
-            EXPECT_FALSE(accepted) << "past the whole's cap";
-        } else if (busy) {
-            const bool full = count(before.tokens, {request.person, request.token}) >= limits_.maxQueuedPerToken ||
-                              count(before.persons, request.person) >= limits_.maxQueuedPerPerson;
-            EXPECT_EQ(accepted, !full) << "behind " << request.person << " with " << request.token;
-        } else if (!accepted) {
-            EXPECT_GE(count(before.addresses[request.urgent ? 1 : 0], request.address), limits_.maxQueuedPerAddress)
-                << "refused with places left at " << request.address;
+        const Places before = places();
+        Known known{request, HandlerSchedule::Step::Behind, Place::None, -1, request.urgent, false};
+        bool accepts = before.whole < limits_.maxQueued;
+        std::optional<int> displaces;
+        if (accepts && personBusy(request.person)) {
+            const std::size_t own = count(before.tokens, {request.person, request.token});
+            accepts = own < limits_.maxQueuedPerToken;
+            if (accepts && count(before.persons, request.person) >= limits_.maxQueuedPerPerson) {
+                // The token holding the most behind him gives its newest
+                // up to one holding fewer; of equals, the one that came
+                // last.
+                std::map<std::string, std::pair<std::size_t, int>> held;
+                for (const auto& [m, other] : waiting_)
+                    if (other.step == HandlerSchedule::Step::Behind && other.request.person == request.person) {
+                        auto& [size, newest] = held[other.request.token];
+                        ++size;
+                        newest = std::max(newest, m);
+                    }
+                const auto most = std::max_element(held.begin(), held.end(),
+                                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+                accepts = most != held.end() && most->second.first > own;
+                if (accepts)
+                    displaces = most->second.second;
+            }
+        } else if (accepts) {
+            known.step = HandlerSchedule::Step::Waiting;
+            if (!threadFree(request.urgent, 0))
+                known.place = request.known ? Place::Person : Place::Address;
+            if (known.place == Place::Address)
+                accepts = count(before.addresses[request.urgent ? 1 : 0], request.address) <
+                          limits_.maxQueuedPerAddress;
+            if (known.place == Place::Person)
+                accepts = count(before.persons, request.person) < limits_.maxQueuedPerPerson;
         }
-        if (accepted)
-            waiting_[n] = Known{request, std::nullopt, -1, request.urgent};
-        else
+        const auto submitted = schedule_->submit(key(n), request);
+        ASSERT_EQ(submitted.accepted, accepts) << "request " << n << " of " << request.person << " with "
+                                               << request.token << " at " << request.address;
+        ASSERT_EQ(submitted.displaced ? std::optional<int>(index(*submitted.displaced)) : std::nullopt, displaces)
+            << "request " << n << " displaced another";
+        if (displaces) {
+            waiting_.erase(*displaces);
             ++ended_;
+        }
+        if (accepts) {
+            waiting_[n] = known;
+            if (known.step == HandlerSchedule::Step::Waiting)
+                enterLane(n, waiting_[n]);
+        } else {
+            ++ended_;
+        }
         observe();
     }
 
@@ -336,7 +460,7 @@ private:
             }
             return;
         }
-        const int n = static_cast<int>(static_cast<const char*>(taken->key) - slots_.data());
+        const int n = index(taken->key);
         ASSERT_TRUE(waiting_.contains(n)) << "took request " << n << ", which does not wait";
         Known known = waiting_.at(n);
         ASSERT_EQ(known.step, HandlerSchedule::Step::Waiting) << "took request " << n << " from behind its person";
@@ -359,6 +483,7 @@ private:
         if (running_.empty())
             return;
         auto it = std::next(running_.begin(), pick(0, static_cast<int>(running_.size()) - 1));
+        released_ = it->second.request.person;
         schedule_->finished(it->second.ticket);
         running_.erase(it);
         ++ended_;
@@ -379,14 +504,24 @@ private:
     }
 
     // A full table takes a new client in: the request waiting behind the
-    // most of its own goes.
+    // most of its own goes. Before one behind its person stand his request
+    // in a lane or running, whatever its token, and those of its own
+    // token's that came before it: the newest of a token's goes first.
     void shed() {
         int most = 0;
         std::optional<std::size_t> mostAhead;
         for (const auto& [n, known] : waiting_) {
             const auto ahead = schedule_->ownAhead(key(n));
             ASSERT_TRUE(ahead) << "request " << n << " waits and cannot be shed";
-            EXPECT_EQ(*ahead == 0, known.step == HandlerSchedule::Step::Waiting) << "request " << n;
+            std::size_t expected = 0;
+            if (known.step == HandlerSchedule::Step::Behind) {
+                expected = 1;
+                for (const auto& [m, other] : waiting_)
+                    expected += m < n && other.step == HandlerSchedule::Step::Behind &&
+                                other.request.person == known.request.person &&
+                                other.request.token == known.request.token;
+            }
+            EXPECT_EQ(*ahead, expected) << "request " << n;
             if (!mostAhead || *ahead > *mostAhead) {
                 most = n;
                 mostAhead = ahead;
@@ -394,8 +529,14 @@ private:
         }
         for (const auto& [n, r] : running_)
             EXPECT_FALSE(schedule_->ownAhead(key(n))) << "request " << n << " runs and could be shed";
-        if (mostAhead)
-            withdraw(most);
+        if (!mostAhead)
+            return;
+        const Known& shed = waiting_.at(most);
+        for (const auto& [m, other] : waiting_)
+            if (m > most && other.step == HandlerSchedule::Step::Behind &&
+                other.request.person == shed.request.person && other.request.token == shed.request.token)
+                ADD_FAILURE() << "request " << most << " shed before " << m << ", newer behind the same token";
+        withdraw(most);
     }
 
     void withdraw(int n) {
@@ -408,6 +549,8 @@ private:
                        w.second.urgent == leaving.urgent && w.second.request.address == leaving.request.address;
             }))
             servedSince_[leaving.urgent].erase(leaving.request.address);
+        if (leaving.step == HandlerSchedule::Step::Waiting)
+            released_ = leaving.request.person;
         EXPECT_TRUE(schedule_->withdraw(key(n))) << "request " << n << " waited and could not leave";
         waiting_.erase(n);
         ++ended_;
@@ -435,80 +578,84 @@ private:
 
     // After every step: where each waiting request is now, and the counts.
     void observe() {
-        std::size_t behind = 0;
+        // A person whose request in a lane or running has ended or left
+        // sends the next of his backlog, if any, into its lane; nobody
+        // else's moves.
+        std::optional<int> promoted;
+        bool backlog = false;
         for (auto& [n, known] : waiting_) {
             const auto now = schedule_->step(key(n));
             ASSERT_TRUE(now && *now != HandlerSchedule::Step::Running) << "request " << n << " lost";
-            if (*now == HandlerSchedule::Step::Behind)
-                ++behind;
-            if (known.step == now)
+            backlog |= known.step == HandlerSchedule::Step::Behind && known.request.person == released_;
+            if (known.step == *now)
                 continue;
-            if (known.step == HandlerSchedule::Step::Waiting) {
-                ADD_FAILURE() << "request " << n << " went back behind its person";
-                continue;
-            }
-            if (*now == HandlerSchedule::Step::Waiting)
-                enterLane(n, known);
-            known.step = now;
+            ASSERT_TRUE(known.step == HandlerSchedule::Step::Behind && known.request.person == released_ &&
+                        !promoted)
+                << "request " << n << " moved";
+            promoted = n;
+        }
+        EXPECT_EQ(promoted.has_value(), backlog) << released_ << "'s turn";
+        released_.clear();
+        if (promoted) {
+            Known& known = waiting_.at(*promoted);
+            known.step = HandlerSchedule::Step::Waiting;
+            known.promoted = true;
+            known.urgent = schedule_->urgent(key(*promoted));
+            // It has its place at its person's already; it keeps it only
+            // if it waits for a thread.
+            known.place = threadFree(known.urgent, *promoted) ? Place::None : Place::Person;
+            enterLane(*promoted, known);
         }
         noteTurns();
         const auto counts = schedule_->counts();
-        EXPECT_EQ(counts.whole, waiting_.size());
+        const Places seen = places();
+        EXPECT_EQ(counts.whole, seen.whole);
         EXPECT_LE(counts.whole, limits_.maxQueued);
-        // What the test saw of each level: the requests behind each token
-        // and person, the one of a person that took his turn, and those
-        // that came straight into a lane by address.
-        std::map<std::pair<std::string, std::string>, std::size_t> tokens;
-        std::map<std::string, std::size_t> persons;
-        std::map<std::string, std::size_t> inTurn;
-        std::array<std::map<std::string, std::size_t>, 2> addresses;
-        for (const auto& [n, known] : waiting_) {
-            if (known.step == HandlerSchedule::Step::Behind) {
-                ++tokens[{known.request.person, known.request.token}];
-                ++persons[known.request.person];
-            } else if (known.promoted) {
-                ++inTurn[known.request.person];
-            } else {
-                ++addresses[known.urgent ? 1 : 0][known.request.address];
-            }
-        }
-        std::size_t inBacklogs = 0;
-        for (const auto& [token, c] : counts.tokens) {
-            EXPECT_LE(c, limits_.maxQueuedPerToken) << token.second;
-            EXPECT_EQ(c, count(tokens, token)) << token.second;
-            inBacklogs += c;
-        }
-        EXPECT_EQ(inBacklogs, behind);
-        for (const auto& [name, c] : counts.persons) {
-            EXPECT_LE(c, limits_.maxQueuedPerPerson) << name;
-            EXPECT_GE(c, count(persons, name)) << name;
-            EXPECT_LE(c, count(persons, name) + count(inTurn, name)) << name;
-        }
+        sameCounts(counts.tokens, seen.tokens, limits_.maxQueuedPerToken, "token");
+        sameCounts(counts.persons, seen.persons, limits_.maxQueuedPerPerson, "person");
         for (std::size_t lane = 0; lane < 2; ++lane)
-            for (const auto& [address, c] : counts.addresses[lane]) {
-                EXPECT_LE(c, limits_.maxQueuedPerAddress) << address;
-                EXPECT_LE(c, count(addresses[lane], address)) << address;
-            }
+            sameCounts(counts.addresses[lane], seen.addresses[lane], limits_.maxQueuedPerAddress, "address");
         EXPECT_EQ(counts.running[1], lanesRunning(true));
         EXPECT_EQ(counts.running[0], lanesRunning(false));
         EXPECT_LE(lanesRunning(false), laneThreads_);
+        // Those judged taken at once that others beat to the threads wait
+        // uncounted, never more in a lane than there are threads.
+        std::array<std::size_t, 2> uncounted{};
+        for (const auto& [n, known] : waiting_)
+            uncounted[known.urgent ? 1 : 0] += known.step == HandlerSchedule::Step::Waiting && known.place == Place::None;
+        EXPECT_LE(std::max(uncounted[0], uncounted[1]), limits_.threads);
     }
 
-    // The request has entered its lane: first from its arrival, or from
-    // its person's backlog, judged again then.
+    // The schedule's counts at a level are the test's, each within its cap.
+    template <typename Map>
+    static void sameCounts(const Map& schedules, const Map& seen, std::size_t cap, const char* level) {
+        const auto name = [](const auto& k) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::string>)
+                return k;
+            else
+                return k.second;
+        };
+        for (const auto& [k, c] : schedules) {
+            EXPECT_EQ(c, count(seen, k)) << level << " " << name(k);
+            EXPECT_LE(c, cap) << level << " " << name(k);
+        }
+        for (const auto& [k, c] : seen)
+            EXPECT_EQ(c, count(schedules, k)) << level << " " << name(k);
+    }
+
+    // The request has entered its lane: from its arrival, or from its
+    // person's backlog, judged again then.
     void enterLane(int n, Known& known) {
         known.enteredLane = ++laneEntries_;
-        known.promoted = known.step == HandlerSchedule::Step::Behind;
-        known.urgent = schedule_->urgent(key(n));
-        if (known.promoted) {
-            EXPECT_EQ(known.urgent, urgentPersons_[known.request.person]) << "request " << n << " not judged again";
-            // The oldest of its token's backlog, and no token of its person
-            // served twice while another waited.
-            for (const auto& [m, other] : waiting_)
-                if (m < n && other.step == HandlerSchedule::Step::Behind && other.request.token == known.request.token)
-                    ADD_FAILURE() << "request " << n << " of " << known.request.token << " went before " << m;
-            served(tokensServed_[known.request.person], known.request.token);
-        }
+        if (!known.promoted)
+            return;
+        EXPECT_EQ(known.urgent, urgentPersons_[known.request.person]) << "request " << n << " not judged again";
+        // The oldest of its token's backlog, and no token of its person
+        // served twice while another waited.
+        for (const auto& [m, other] : waiting_)
+            if (m < n && other.step == HandlerSchedule::Step::Behind && other.request.token == known.request.token)
+                ADD_FAILURE() << "request " << n << " of " << known.request.token << " went before " << m;
+        served(tokensServed_[known.request.person], known.request.token);
     }
 
     // The turns at a level: for each name waiting there, the names served
@@ -581,6 +728,9 @@ private:
     std::map<int, Known> waiting_;
     std::map<int, Running> running_;
     std::map<std::string, bool> urgentPersons_;
+    // The person whose request in a lane or running ended or left in this
+    // step.
+    std::string released_;
     // By lane, for each address with a request waiting there, the addresses
     // taken since it last was.
     std::map<bool, std::map<std::string, std::set<std::string>>> servedSince_;
@@ -591,11 +741,13 @@ private:
 
 }  // namespace
 
-// Many addresses, persons, tokens and lanes, with arrivals, completions,
-// time-outs, departures and a full table's sheds in random order, checked
-// after every step: no person holds two threads, no level's count passes
-// its cap or goes below 0, every request ends, and the request that waited
-// longest at its level goes first.
+// Many addresses, persons (known or not), tokens and lanes, with arrivals,
+// completions, time-outs, departures and a full table's sheds in random
+// order, checked after every step: each request is accepted, refused or
+// displaces another as the test's own count of every level says, and each
+// level's count is the test's; no person holds two threads, every request
+// ends, the request that waited longest at its level goes first, and the
+// newest of a token's backlog is shed first.
 TEST(HandlerScheduleTest, RandomSchedulesKeepEveryRule) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -606,37 +758,49 @@ TEST(HandlerScheduleTest, RandomSchedulesKeepEveryRule) {
 }
 
 // A job holds its connection, whose end takes the server's locks: one the
-// pool refuses stays with the caller, one taken back is handed to it, and
-// those a shutdown drops go once the pool's lock is let go, where their
-// end may call the pool.
+// pool refuses stays with the caller, one taken back or displaced by a
+// later one of its person's is handed to it, and those a shutdown drops go
+// once the pool's lock is let go, where their end may call the pool.
 TEST(HandlerPoolTest, AJobThePoolDoesNotRunIsLetGoOutsideItsLock) {
     using platform::net::HandlerPool;
     HandlerSchedule::Limits l = limits(1);
     l.maxQueuedPerAddress = 1;
+    l.maxQueuedPerPerson = 1;
     std::optional<HandlerPool> pool(std::in_place, l);
     std::mutex gate;
     std::unique_lock held(gate);
-    std::vector<char> slots(4);
-    const auto request = [](const char* address) { return HandlerSchedule::Request{address, "", "", false, {}}; };
+    std::vector<char> slots(7);
+    const auto request = [](const char* address, const char* person = "", const char* token = "") {
+        return HandlerSchedule::Request{address, person, token, false, {}};
+    };
+    std::optional<HandlerPool::Displaced> displaced;
     std::atomic<bool> running{false};
     HandlerPool::Job first = [&] {
         running = true;
         std::lock_guard wait(gate);
     };
-    ASSERT_TRUE(pool->submit(&slots[0], request("a"), std::move(first)));
+    ASSERT_TRUE(pool->submit(&slots[0], request("a"), std::move(first), displaced));
     while (!running)
         std::this_thread::yield();
     const auto connection = std::make_shared<int>(0);
     HandlerPool::Job waiting = [connection] {};
-    ASSERT_TRUE(pool->submit(&slots[1], request("a"), std::move(waiting)));
+    ASSERT_TRUE(pool->submit(&slots[1], request("a"), std::move(waiting), displaced));
     HandlerPool::Job refused = [connection] {};
-    EXPECT_FALSE(pool->submit(&slots[2], request("a"), std::move(refused)));
+    EXPECT_FALSE(pool->submit(&slots[2], request("a"), std::move(refused), displaced));
     EXPECT_TRUE(refused) << "the refused job was not left with the caller";
     refused = {};
     HandlerPool::Job back = pool->withdraw(&slots[1]);
     EXPECT_TRUE(back);
     EXPECT_EQ(connection.use_count(), 2);
     back = {};
+    ASSERT_TRUE(pool->submit(&slots[4], request("c", "p", "t1"), [] {}, displaced));
+    ASSERT_TRUE(pool->submit(&slots[5], request("c", "p", "t1"), [connection] {}, displaced));
+    ASSERT_TRUE(pool->submit(&slots[6], request("c", "p", "t2"), [] {}, displaced));
+    ASSERT_TRUE(displaced);
+    EXPECT_EQ(displaced->key, &slots[5]);
+    EXPECT_EQ(connection.use_count(), 2) << "the displaced job was not handed back";
+    displaced.reset();
+    EXPECT_FALSE(pool->withdraw(&slots[5]));
     // Its end calls the pool, as a connection's end does.
     struct CallsThePool {
         std::optional<HandlerPool>& pool;
@@ -646,7 +810,7 @@ TEST(HandlerPoolTest, AJobThePoolDoesNotRunIsLetGoOutsideItsLock) {
     auto ending = std::make_shared<CallsThePool>(CallsThePool{pool, &slots[3]});
     const std::weak_ptr<CallsThePool> watch = ending;
     HandlerPool::Job dropped = [ending = std::move(ending)] {};
-    ASSERT_TRUE(pool->submit(&slots[3], request("b"), std::move(dropped)));
+    ASSERT_TRUE(pool->submit(&slots[3], request("b"), std::move(dropped), displaced));
     std::thread stop([&] { pool->shutdown(); });
     // Once the shutdown has taken the waiting job out, the running one ends.
     while (pool->ownAhead(&slots[3]))
