@@ -70,10 +70,27 @@
 // check; each of their PUTs, the new phone's and the resident's every
 // second must be answered {"status":1} within 2 s; the checks of the
 // account's tokens the cloud received per second are counted.
+// CzteryTekstyKontaMieszkanca: four texts of one token of the resident's
+// account (the cloud compares it ignoring case and names the resident's
+// user for it), each asking without pause for a device that opens nothing
+// from an address of its own (127.0.7.2 to 127.0.7.5), 3 connections each,
+// while the cloud takes 0.3 s for each check; beside them the new phone's
+// PUT and the resident's every second, each to be answered {"status":1}
+// within 2 s; the checks of the texts the cloud received per second are
+// counted.
+// DomyZaRouteremMieszkanca: three other households (an account each) behind
+// the resident's router (127.0.8.2) each ask without pause for a device that
+// opens nothing over one connection, while 4 accounts elsewhere (127.0.8.3
+// to 127.0.8.6, 3 connections each) keep every thread busy, and the
+// resident opens his keypad from the router every second; the cloud takes
+// 0.3 s for each check. Beside them the new phone's PUT every second: every
+// PUT of the resident and the new phone must be answered {"status":1}
+// within 2 s.
 // In JedenTokenBezPrzerwy, SasiadZaRouterem, JedenUzytkownik32Tokeny,
-// TelefonDomownikaBezPrzerwy and CzteryTelefonyKonta the cloud has accepted
-// each client's token, and each of the account's phones', once before the
-// clients start.
+// TelefonDomownikaBezPrzerwy, CzteryTelefonyKonta,
+// CzteryTekstyKontaMieszkanca and DomyZaRouteremMieszkanca the cloud has
+// accepted each client's token, and each of the account's phones', once
+// before the clients start.
 //
 // Every client runs on a thread of its own: the main thread only runs the
 // event loop, as the desk's does. The fake cloud and the clients live in
@@ -96,7 +113,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -756,15 +772,27 @@ BENCHMARK(BM_ZdalneOtwarcia_ZgadywaniaWolnaChmura)
 
 // The user the fake cloud names for each token of the cases of clients
 // with accepted tokens: a user of its own for each client, the resident's
-// as at the set-up, and one for all the phones of one account.
+// as at the set-up, and one for all the phones of one account. The
+// client's and the resident's household phone's tokens it compares
+// ignoring case, as a cloud may: each is then one token in many texts.
 constexpr int ClientUser = 8;
 constexpr int PhoneUser = 11;
 constexpr int AccountUser = 12;
 constexpr const char* HouseholdPhoneToken = "token-telefonu-domownika";
 constexpr std::string_view AccountPhoneToken = "token-konta-";
+// Accounts of their own, numbered: those keeping the threads busy, and
+// other households behind the resident's router.
+constexpr std::string_view BusyToken = "token-zajety-";
+constexpr std::string_view HouseholdToken = "token-domu-";
+
+int Numbered(const std::string& token, std::string_view prefix) {
+    return std::atoi(token.c_str() + prefix.size());
+}
 
 int UserOfToken(const std::string& token) {
-    if (token == FakeCloud::ResidentToken || token == HouseholdPhoneToken)
+    std::string lower = token;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (token == FakeCloud::ResidentToken || lower == HouseholdPhoneToken)
         return FakeCloud::ResidentUser;
     if (token.starts_with(AccountPhoneToken))
         return AccountUser;
@@ -774,22 +802,33 @@ int UserOfToken(const std::string& token) {
         return 10;
     if (token == "token-telefonu")
         return PhoneUser;
-    if (token.starts_with("token-zajety-"))
-        return 20 + std::atoi(token.c_str() + std::strlen("token-zajety-"));
-    std::string lower = token;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (token.starts_with(BusyToken))
+        return 20 + Numbered(token, BusyToken);
+    if (token.starts_with(HouseholdToken))
+        return 40 + Numbered(token, HouseholdToken);
     return lower == "token-klienta" ? ClientUser : 0;
+}
+
+// The text with the letters the variant's bits name in capitals: variants
+// 0 to 2^letters - 1 are as many texts of one token for a cloud that
+// ignores case.
+std::string CaseVariant(std::string text, unsigned variant) {
+    for (std::size_t i = 0, letter = 0; i < text.size(); ++i)
+        if (std::isalpha(static_cast<unsigned char>(text[i])) && (variant >> letter++ & 1u))
+            text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    return text;
 }
 
 // Clients with tokens the cloud has accepted, asking without pause for a
 // device that opens nothing (each request a check and an answer), and
 // phones opening together every second, beside a new phone's PUT every
 // second and the lately accepted resident's, against a cloud that takes
-// 0.3 s a check; the checks of the tokens of the counted user the cloud
-// received per second are counted, the resident's own PUTs apart.
+// 0.3 s a check; the checks of the tokens of the counted user, if any,
+// the cloud received per second are counted, the resident's own PUTs
+// apart.
 class AskingBesideTheResidents : public Abuse {
 public:
-    explicit AskingBesideTheResidents(int countedUser) : countedUser_(countedUser) {}
+    explicit AskingBesideTheResidents(std::optional<int> countedUser) : countedUser_(countedUser) {}
     ~AskingBesideTheResidents() override { Stop(); }
     void Start(const Desk& desk) override {
         desk_ = std::make_unique<Desk>(desk);
@@ -823,7 +862,8 @@ public:
                     std::make_unique<ResidentEverySecond>(desk.port, together->prefix, together->from, token, first));
         }
         newPhone_ = std::make_unique<ResidentEverySecond>(desk.port, "nowy_");
-        resident_ = std::make_unique<ResidentEverySecond>(desk.port);
+        resident_ = std::make_unique<ResidentEverySecond>(desk.port, std::string(), ResidentFrom(),
+                                                          FakeCloud::ResidentToken);
     }
     void Stop() override {
         if (!desk_ || stopped_)
@@ -851,7 +891,8 @@ public:
             state.counters["klient_odpowiedzi"] = static_cast<double>(answered_);
             state.counters["klient_503"] = static_cast<double>(busy_);
         }
-        state.counters["sprawdzenia_klienta_na_s"] = static_cast<double>(checks_) / seconds_;
+        if (countedUser_)
+            state.counters["sprawdzenia_klienta_na_s"] = static_cast<double>(checks_) / seconds_;
         // The phones together as one: each PUT of each counts, and the
         // longest of all.
         if (!together_.empty()) {
@@ -886,6 +927,28 @@ protected:
     };
     virtual std::vector<Asking> Clients() const { return {}; }
     virtual std::optional<Phones> Together() const { return std::nullopt; }
+    // The address the resident opens from (a household's router); empty:
+    // 127.0.0.1, as a phone of his own.
+    virtual std::string ResidentFrom() const { return {}; }
+
+    // Accounts of their own asking without pause, each from an address of
+    // its own (the subnet's .3 on) over 3 connections: as many as the
+    // endpoint has threads keep every thread busy.
+    static std::vector<Asking> BusyAccounts(int count, const std::string& subnet) {
+        std::vector<Asking> asking;
+        for (int i = 1; i <= count; ++i)
+            asking.push_back({{subnet + std::to_string(2 + i)}, 3, std::string(BusyToken) + std::to_string(i)});
+        return asking;
+    }
+    // The token's first case variants, each asking from an address of its
+    // own (the subnet's .2 on).
+    static std::vector<Asking> TextsOfOneToken(const std::string& token, unsigned texts, const std::string& subnet,
+                                               int perAddress) {
+        std::vector<Asking> asking;
+        for (unsigned variant = 0; variant < texts; ++variant)
+            asking.push_back({{subnet + std::to_string(2 + variant)}, perAddress, CaseVariant(token, variant)});
+        return asking;
+    }
 
 private:
     static constexpr const char* NothingOpens = "/device/control?idUserDevice=999999&action=open";
@@ -899,7 +962,7 @@ private:
         return checks;
     }
 
-    const int countedUser_;
+    const std::optional<int> countedUser_;
     std::vector<std::unique_ptr<AskingWithoutPause>> clients_;
     bool asking_ = false;
     std::vector<std::unique_ptr<ResidentEverySecond>> together_;
@@ -945,8 +1008,8 @@ private:
 
     std::vector<Asking> Clients() const override {
         std::vector<Asking> asking = {{{Household}, 3, "token-telefonu"}};
-        for (int i = 1; i <= 3; ++i)
-            asking.push_back({{"127.0.3." + std::to_string(2 + i)}, 3, "token-zajety-" + std::to_string(i)});
+        for (Asking& busy : BusyAccounts(3, "127.0.3."))
+            asking.push_back(std::move(busy));
         return asking;
     }
     std::optional<Phones> Together() const override { return Phones{"sasiad_", Household, {"token-sasiada"}, false}; }
@@ -964,18 +1027,7 @@ public:
     OneUsersTokens() : AskingBesideTheResidents(ClientUser) {}
 
 private:
-    std::vector<Asking> Clients() const override {
-        std::vector<Asking> asking;
-        for (unsigned variant = 0; variant < 32; ++variant) {
-            // The letters the variant's bits name are capitals.
-            std::string text = "token-klienta";
-            for (std::size_t i = 0, letter = 0; i < text.size(); ++i)
-                if (std::isalpha(static_cast<unsigned char>(text[i])) && (variant >> letter++ & 1u))
-                    text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-            asking.push_back({{"127.0.4." + std::to_string(2 + variant)}, 1, text});
-        }
-        return asking;
-    }
+    std::vector<Asking> Clients() const override { return TextsOfOneToken("token-klienta", 32, "127.0.4.", 1); }
 };
 
 void BM_ZdalneOtwarcia_JedenUzytkownik32Tokeny(benchmark::State& state) {
@@ -1017,5 +1069,46 @@ void BM_ZdalneOtwarcia_CzteryTelefonyKonta(benchmark::State& state) {
     OnTheDesk(state, [] { return std::make_unique<FourPhonesOfOneAccount>(); });
 }
 BENCHMARK(BM_ZdalneOtwarcia_CzteryTelefonyKonta)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Four texts of one token of the resident's account asking without pause,
+// each from an address of its own, 3 connections each: enough to keep
+// every waiting place its token has.
+class FourTextsOfTheResidentsAccount : public AskingBesideTheResidents {
+public:
+    FourTextsOfTheResidentsAccount() : AskingBesideTheResidents(FakeCloud::ResidentUser) {}
+
+private:
+    std::vector<Asking> Clients() const override { return TextsOfOneToken(HouseholdPhoneToken, 4, "127.0.7.", 3); }
+};
+
+void BM_ZdalneOtwarcia_CzteryTekstyKontaMieszkanca(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<FourTextsOfTheResidentsAccount>(); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_CzteryTekstyKontaMieszkanca)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Three other households behind the resident's router, each asking without
+// pause over one connection, while as many accounts elsewhere as the
+// endpoint has threads keep every thread busy; the resident opens his
+// keypad from the router every second.
+class HouseholdsBehindTheResidentsRouter : public AskingBesideTheResidents {
+public:
+    HouseholdsBehindTheResidentsRouter() : AskingBesideTheResidents(std::nullopt) {}
+
+private:
+    static constexpr const char* Router = "127.0.8.2";
+
+    std::vector<Asking> Clients() const override {
+        std::vector<Asking> asking = BusyAccounts(4, "127.0.8.");
+        for (int i = 1; i <= 3; ++i)
+            asking.push_back({{Router}, 1, std::string(HouseholdToken) + std::to_string(i)});
+        return asking;
+    }
+    std::string ResidentFrom() const override { return Router; }
+};
+
+void BM_ZdalneOtwarcia_DomyZaRouteremMieszkanca(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<HouseholdsBehindTheResidentsRouter>(); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_DomyZaRouteremMieszkanca)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
