@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iterator>
+#include <list>
 #include <optional>
 #include <mutex>
 #include <string>
@@ -28,6 +28,7 @@
 #include "platform/process/NamedPipe.h"
 #include "platform/service/Accounts.h"
 #include "tests/support/PollUntil.h"
+#include "tests/support/ScopedVariable.h"
 
 using platform::process::ChildProcess;
 using platform::process::NamedPipe;
@@ -237,24 +238,17 @@ TEST(ChildProcess, TheSmallEnvironmentKeepsOnlyWhatItNames) {
         {"SSH_AUTH_SOCK", "/tmp/a"}, {"PGHOST", "gdzies"},         {"LC_TOKEN", "tajny"},
         {"LANGUAGES", "tajny"},      {"TZDIR", "/tmp/strefy"},
     };
-    std::vector<std::optional<std::string>> saved;
-    for (const auto& [name, value] : ours) {
-        const char* before = std::getenv(name);
-        saved.push_back(before != nullptr ? std::optional<std::string>(before) : std::nullopt);
-        setenv(name, value, 1);
-    }
-    ChildProcess child;
-    child.setProgram(QStringLiteral("/usr/bin/env"), {});
-    child.setEnvironment(ChildProcess::Environment::Small);
-    child.setVariable(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     QStringList lines;
-    QObject::connect(&child, &ChildProcess::line, [&lines](const QString& line) { lines << line; });
-    EXPECT_EQ(child.run(), 0);
-    for (std::size_t i = 0; i < std::size(ours); ++i) {
-        if (saved[i])
-            setenv(ours[i].first, saved[i]->c_str(), 1);
-        else
-            unsetenv(ours[i].first);
+    {
+        std::list<ScopedVariable> set;
+        for (const auto& [name, value] : ours)
+            set.emplace_back(name, value);
+        ChildProcess child;
+        child.setProgram(QStringLiteral("/usr/bin/env"), {});
+        child.setEnvironment(ChildProcess::Environment::Small);
+        child.setVariable(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        QObject::connect(&child, &ChildProcess::line, [&lines](const QString& line) { lines << line; });
+        EXPECT_EQ(child.run(), 0);
     }
     QStringList names;
     for (const QString& line : lines)
