@@ -3,6 +3,9 @@
 #include <QRegularExpression>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -37,6 +40,7 @@
 #include "platform/service/Accounts.h"
 #include "tests/dbsetup/DbsetupFixture.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/QtTestApplication.h"
 
 using platform::registry::Registry;
 using platform::registry::Root;
@@ -59,7 +63,75 @@ bool CarryOverSaysOk(const QStringList& log) {
     return start >= 0 && log.indexOf("Ok", start) > start;
 }
 
+// The shell words that run the program after them with the folder mounted
+// read-only in a private mount namespace: no other process sees the mount,
+// and it goes with the program.
+std::string ReadOnlyFor(const fs::path& folder) {
+    return "unshare --mount --propagation private sh -c 'mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"' '" +
+           folder.string() + "'";
+}
+
+// Why ReadOnlyFor does not work with the programs the environment's PATH
+// finds: what unshare or mount said, or that the folder still took a
+// write; nothing when a scratch folder so mounted refuses one. A root whose
+// "/" is no mount point (a chroot), or without CAP_SYS_ADMIN (an
+// unprivileged container), cannot make the namespace private.
+std::optional<std::string> ReadOnlyMountFails(const QProcessEnvironment& environment) {
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return "no scratch folder for the read-only mount: " + scratch.errorString().toStdString();
+    const std::string folder = scratch.path().toStdString();
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start("/bin/sh", {"-c", QString::fromStdString(ReadOnlyFor(folder) +
+                                                         " sh -c 'if touch \"$0/written\" 2>/dev/null; then echo "
+                                                         "the folder mounted read-only took a write >&2; exit 1; fi' '" +
+                                                         folder + "'")});
+    if (!probe.waitForFinished(60000)) {
+        probe.kill();
+        probe.waitForFinished();
+        return "the read-only mount's probe did not end: " + probe.errorString().toStdString();
+    }
+    if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return std::nullopt;
+    std::string said = probe.readAllStandardError().trimmed().toStdString();
+    if (said.empty())
+        said = "exit code " + std::to_string(probe.exitCode());
+    return "no folder can be mounted read-only in a private mount namespace here: " + said;
+}
+
 } // namespace
+
+// Where the read-only registry's mount cannot be made, its tests are
+// skipped with what was said, never failed as the installer's fault.
+TEST(ReadOnlyMount, WhatStopsItIsTold) {
+    TestApplication();
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    struct Case {
+        const char* name;
+        std::string unshare;
+        std::string said;
+    };
+    const std::string chroot = "unshare: cannot change root filesystem propagation: Invalid argument";
+    const Case cases[] = {
+        {"a root whose / is no mount point", "echo '" + chroot + "' >&2; exit 1", chroot},
+        // The program runs, but nothing was mounted over its folder.
+        {"an unshare that mounts nothing", "shift 7; exec \"$@\"", "took a write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString unshare = bin.filePath("unshare");
+        QFile::remove(unshare);
+        std::ofstream(unshare.toStdString()) << "#!/bin/sh\n" << c.unshare << "\n";
+        fs::permissions(unshare.toStdString(), fs::perms::owner_all);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", bin.path() + ":" + environment.value("PATH"));
+        const auto reason = ReadOnlyMountFails(environment);
+        ASSERT_TRUE(reason.has_value());
+        EXPECT_NE(reason->find(c.said), std::string::npos) << *reason;
+    }
+}
 
 class CarryOver : public DbsetupRun {
 protected:
@@ -80,11 +152,14 @@ protected:
     std::string RegistryReadOnlyProgram() {
         const fs::path machine = Registry(Root::LocalMachine).file().parent_path();
         const std::string program = (work() / "dbsetup-ro").string();
-        WriteFile(program, "#!/bin/sh\nexec unshare --mount --propagation private sh -c "
-                           "'mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"' '" +
-                               machine.string() + "' '" + DbsetupProgramPath() + "' \"$@\"\n");
+        WriteFile(program, "#!/bin/sh\nexec " + ReadOnlyFor(machine) + " '" + DbsetupProgramPath() + "' \"$@\"\n");
         fs::permissions(program, fs::perms::owner_all);
         return program;
+    }
+    // Why RegistryReadOnlyProgram cannot run here, asked once a process.
+    static const std::optional<std::string>& RegistryReadOnlyUnavailable() {
+        static const std::optional<std::string> reason = ReadOnlyMountFails(QProcessEnvironment::systemEnvironment());
+        return reason;
     }
     std::map<std::string, std::string> SettingsNow() {
         Registry registry(Root::LocalMachine);
@@ -1045,6 +1120,8 @@ TEST_F(CarryOver, NoPasswordGoesToAListenerThePostmasterDoesNotHold) {
 // write that fails (a file system mounted read-only) is no Ok, and the run
 // does not end as one that carried the data over.
 TEST_F(CarryOver, AWriteBackThatFailsIsNoOk) {
+    if (const auto& reason = RegistryReadOnlyUnavailable())
+        GTEST_SKIP() << *reason;
     Settings({{"PSQL_user", "kandor"}, {"PSQL_pass", "vemtis"}});
     WriteFile(desktop() / "kandor_backup.pdb", kDump);
     program_ = RegistryReadOnlyProgram();
@@ -1324,8 +1401,16 @@ TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
         {"the check of a role the dump made NOLOGIN", "", "ALTER ROLE kandor NOLOGIN;\n", nullptr, Fault::None,
          nullptr, 2, false, "NOLOGIN"},
     };
+    // A row this machine cannot run is said, not passed over in silence: the
+    // test ends skipped with the reason, or failed where another row failed.
+    std::string notRun;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.fault == Fault::RegistryReadOnly && RegistryReadOnlyUnavailable()) {
+            notRun += std::string("the row \"") + c.name + "\" did not run, the others did: " +
+                      *RegistryReadOnlyUnavailable() + "\n";
+            continue;
+        }
         const std::string database = "krok_" + std::to_string(&c - cases);
         Settings({{"PSQL_name", database}, {"PSQL_pass", c.password}});
         WriteFile(desktop() / "kandor_backup.pdb", kDump + c.dump);
@@ -1409,6 +1494,8 @@ TEST_F(CarryOver, EveryStepEndsCleanlyWhateverHoldsIt) {
             EXPECT_EQ(Scalar("postgres", "tarnelis", database, "SELECT to_regclass('public.po_cut') IS NULL"), "t")
             << "a statement the load ran committed after the run\n" << log;
     }
+    if (!notRun.empty())
+        GTEST_SKIP() << notRun;
 }
 
 // Every psql the installer runs is told its server, port, user and
