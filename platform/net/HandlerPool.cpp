@@ -28,36 +28,59 @@ std::size_t countOf(const Map& counts, const typename Map::key_type& key)
 
 }  // namespace
 
-void HandlerSchedule::Turns::join(const std::string& name, Ticket ticket)
+void HandlerSchedule::Turns::join(const std::string& name, Ticket ticket, std::uint64_t now)
 {
-    std::deque<Ticket>& queue = queues[name];
-    if (queue.empty())
-        order.push_back(name);
-    queue.push_back(ticket);
+    const auto [queue, fresh] = queues.try_emplace(name);
+    if (fresh) {
+        queue->second.joined = now;
+        newcomers.push_back(name);
+    }
+    queue->second.tickets.push_back(ticket);
+    ++waiting;
 }
 
-HandlerSchedule::Ticket HandlerSchedule::Turns::next()
+HandlerSchedule::Ticket HandlerSchedule::Turns::next(std::uint64_t now)
 {
-    std::string name = std::move(order.front());
-    order.pop_front();
-    const auto queue = queues.find(name);
-    const Ticket ticket = queue->second.front();
-    queue->second.pop_front();
-    if (queue->second.empty())
-        queues.erase(queue);
-    else
-        order.push_back(std::move(name));
-    return ticket;
+    for (;;) {
+        std::deque<std::string>& list = newcomers.empty() ? served : newcomers;
+        std::string name = std::move(list.front());
+        list.pop_front();
+        const auto queue = queues.find(name);
+        if (queue->second.tickets.empty()) {
+            queues.erase(queue);
+            continue;
+        }
+        const Ticket ticket = queue->second.tickets.front();
+        queue->second.tickets.pop_front();
+        queue->second.lastTurn = now;
+        --waiting;
+        served.push_back(std::move(name));
+        return ticket;
+    }
 }
 
 void HandlerSchedule::Turns::leave(const std::string& name, Ticket ticket)
 {
-    const auto queue = queues.find(name);
-    eraseOne(queue->second, ticket);
-    if (queue->second.empty()) {
-        queues.erase(queue);
-        eraseOne(order, name);
-    }
+    eraseOne(queues.at(name).tickets, ticket);
+    --waiting;
+}
+
+const HandlerSchedule::Turns::Queue* HandlerSchedule::Turns::last() const
+{
+    const Queue* last = nullptr;
+    for (const auto& [name, queue] : queues)
+        if (!last || queue.tickets.size() > last->tickets.size() ||
+            (queue.tickets.size() == last->tickets.size() &&
+             std::pair(queue.lastTurn, queue.joined) > std::pair(last->lastTurn, last->joined)))
+            last = &queue;
+    return last;
+}
+
+void HandlerSchedule::Turns::forget()
+{
+    queues.clear();
+    newcomers.clear();
+    served.clear();
 }
 
 HandlerSchedule::HandlerSchedule(const Limits& limits)
@@ -82,8 +105,8 @@ const HandlerSchedule::Lane* HandlerSchedule::nextLane() const
 {
     const Lane& u = lanes_[1];
     const Lane& o = lanes_[0];
-    const bool ordinary = !o.addresses.order.empty() && o.running < laneThreads_;
-    if (!u.addresses.order.empty() && (u.running < laneThreads_ || !ordinary))
+    const bool ordinary = o.queued > 0 && o.running < laneThreads_;
+    if (u.queued > 0 && (u.running < laneThreads_ || !ordinary))
         return &u;
     return ordinary ? &o : nullptr;
 }
@@ -99,26 +122,24 @@ HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
         // Behind his request under way: it waits for him, not for a thread.
         Person& p = person->second;
         const auto token = p.tokens.queues.find(request.token);
-        const std::size_t own = token == p.tokens.queues.end() ? 0 : token->second.size();
+        const std::size_t own = token == p.tokens.queues.end() ? 0 : token->second.tickets.size();
         if (own >= limits_.maxQueuedPerToken)
             return {};
         Submitted submitted{true, {}};
         if (p.places >= limits_.maxQueuedPerPerson) {
             // First come would let one phone's texts (a cloud that ignores
             // case) hold every place and turn the account's other phones
-            // away: the token holding the most gives way instead.
-            const std::deque<Ticket>* most = nullptr;
-            for (const auto& [name, backlog] : p.tokens.queues)
-                if (!most || backlog.size() > most->size() ||
-                    (backlog.size() == most->size() && backlog.back() > most->back()))
-                    most = &backlog;
-            if (!most || most->size() <= own)
+            // away, and of equals, last come would turn away the phone that
+            // just came each time a text asks again: the token holding the
+            // most gives way, of equals the one whose turn comes last.
+            const Turns::Queue* most = p.tokens.last();
+            if (!most || most->tickets.size() <= own)
                 return {};
-            submitted.displaced = entries_.at(most->back()).key;
+            submitted.displaced = entries_.at(most->tickets.back()).key;
             withdraw(*submitted.displaced);
         }
         const Ticket ticket = ++nextTicket_;
-        p.tokens.join(request.token, ticket);
+        p.tokens.join(request.token, ticket, ++clock_);
         ++p.places;
         ++queued_;
         waiting_.emplace(key, ticket);
@@ -140,6 +161,9 @@ HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
         Person& p = persons_[request.person];
         p.active = true;
         p.places += atPerson ? 1 : 0;
+        // His turn is this one's: its token goes behind any that come now.
+        p.tokens.join(request.token, ticket, ++clock_);
+        p.tokens.next(++clock_);
     }
     ++queued_;
     waiting_.emplace(key, ticket);
@@ -151,7 +175,7 @@ HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
 void HandlerSchedule::enter(Ticket ticket, Entry& entry, bool countedAtAddress)
 {
     Lane& lane = laneOf(entry);
-    lane.addresses.join(entry.request.address, ticket);
+    lane.addresses.join(entry.request.address, ticket, ++clock_);
     ++lane.queued;
     entry.step = Step::Waiting;
     entry.countedAtAddress = countedAtAddress;
@@ -177,7 +201,7 @@ std::optional<HandlerSchedule::Taken> HandlerSchedule::take()
     Lane* lane = const_cast<Lane*>(nextLane());
     if (!lane)
         return std::nullopt;
-    const Ticket ticket = lane->addresses.next();
+    const Ticket ticket = lane->addresses.next(++clock_);
     Entry& entry = entries_.at(ticket);
     uncount(entry);
     entry.countedAtAddress = entry.countedAtPerson = false;
@@ -186,6 +210,7 @@ std::optional<HandlerSchedule::Taken> HandlerSchedule::take()
     --queued_;
     ++lane->running;
     waiting_.erase(entry.key);
+    forgetIdleLanes();
     return Taken{entry.key, ticket};
 }
 
@@ -199,6 +224,16 @@ void HandlerSchedule::finished(Ticket ticket)
     entries_.erase(found);
     if (!person.empty())
         release(person);
+    forgetIdleLanes();
+}
+
+void HandlerSchedule::forgetIdleLanes()
+{
+    if (lanes_[0].running + lanes_[1].running >= std::max<std::size_t>(limits_.threads, 1))
+        return;
+    for (Lane& lane : lanes_)
+        if (lane.queued == 0)
+            lane.addresses.forget();
 }
 
 void HandlerSchedule::release(const std::string& name)
@@ -206,11 +241,11 @@ void HandlerSchedule::release(const std::string& name)
     const auto found = persons_.find(name);
     Person& person = found->second;
     person.active = false;
-    if (person.tokens.order.empty()) {
+    if (person.tokens.waiting == 0) {
         persons_.erase(found);
         return;
     }
-    const Ticket ticket = person.tokens.next();
+    const Ticket ticket = person.tokens.next(++clock_);
     Entry& entry = entries_.at(ticket);
     if (entry.request.judge)
         entry.request.urgent = entry.request.judge();
@@ -247,6 +282,7 @@ bool HandlerSchedule::withdraw(Key key)
     uncount(entry);
     if (!entry.request.person.empty())
         release(entry.request.person);
+    forgetIdleLanes();
     return true;
 }
 
@@ -263,7 +299,7 @@ std::optional<std::size_t> HandlerSchedule::ownAhead(Key key) const
         return std::nullopt;
     if (entry->step == Step::Waiting)
         return 0;
-    const auto& backlog = persons_.at(entry->request.person).tokens.queues.at(entry->request.token);
+    const auto& backlog = persons_.at(entry->request.person).tokens.queues.at(entry->request.token).tickets;
     const auto ticket = waiting_.at(key);
     return 1 + static_cast<std::size_t>(std::find(backlog.begin(), backlog.end(), ticket) - backlog.begin());
 }
@@ -295,7 +331,8 @@ HandlerSchedule::Counts HandlerSchedule::counts() const
     for (const auto& [name, person] : persons_) {
         counts.persons[name] = person.places;
         for (const auto& [token, backlog] : person.tokens.queues)
-            counts.tokens[{name, token}] = backlog.size();
+            if (!backlog.tickets.empty())
+                counts.tokens[{name, token}] = backlog.tickets.size();
     }
     for (std::size_t i = 0; i < lanes_.size(); ++i) {
         counts.addresses[i] = lanes_[i].places;

@@ -129,15 +129,32 @@ private:
         bool countedAtAddress = false;
         bool countedAtPerson = false;
     };
-    // Queues by name, served in turn: the names with one queued, in the
-    // order they are served, each queue oldest first.
+    // Queues by name, served in turn, a name from idle first: one on no
+    // list joins the newcomers; after its turn it goes to the back of the
+    // served; it leaves the lists only when found empty at its turn there,
+    // or when the level forgets them with nothing waiting.
     struct Turns {
-        std::map<std::string, std::deque<Ticket>> queues;
-        std::deque<std::string> order;
-        void join(const std::string& name, Ticket ticket);
-        // The oldest of the next name's; that name goes to the back.
-        Ticket next();
+        struct Queue {
+            std::deque<Ticket> tickets;
+            // When it joined, and when its last turn came (0: none since it
+            // joined), on the schedule's clock.
+            std::uint64_t joined = 0;
+            std::uint64_t lastTurn = 0;
+        };
+        std::map<std::string, Queue> queues;
+        std::deque<std::string> newcomers;
+        std::deque<std::string> served;
+        std::size_t waiting = 0;
+        void join(const std::string& name, Ticket ticket, std::uint64_t now);
+        // The oldest of the next name's, that name's turn.
+        Ticket next(std::uint64_t now);
+        // The name keeps its place on its list, empty or not.
         void leave(const std::string& name, Ticket ticket);
+        // Of the names holding the most, the one whose turn comes last: the
+        // one whose last turn came most recently, else, of those that have
+        // had none, the one that joined last.
+        const Queue* last() const;
+        void forget();
     };
     struct Person {
         // A request of his is in a lane or runs.
@@ -162,6 +179,9 @@ private:
     // The person's request in a lane or running has ended or left: his
     // next, if any, enters its lane.
     void release(const std::string& person);
+    // A lane with nothing waiting beside an idle thread: that thread would
+    // find every address there empty at its turn.
+    void forgetIdleLanes();
     const Entry* find(Key key) const;
 
     const Limits limits_;
@@ -173,6 +193,8 @@ private:
     std::array<Lane, 2> lanes_;
     std::size_t queued_ = 0;
     Ticket nextTicket_ = 0;
+    // Orders the joins and turns at every level.
+    std::uint64_t clock_ = 0;
 };
 
 // A fixed pool of threads running the requests as HandlerSchedule says.

@@ -39,11 +39,12 @@ namespace platform::net {
 // Requests read whole are handed to the threads as HandlerSchedule (in
 // HandlerPool.h) says: in turn across the addresses, within an address across
 // the owners (the owner option), within an owner across the tokens (the token
-// option); an owner has one thread at a time; those the urgent option names
-// go first, and the others never hold the last thread, nor do the urgent ones
-// while others wait; every waiting place is capped at the level that fills it
-// (503 beyond), but at an owner's full places the token holding the most of
-// them gives its newest up to a token holding fewer.
+// option), an address or token that comes from idle before those that kept
+// theirs waiting; an owner has one thread at a time; those the urgent option
+// names go first, and the others never hold the last thread, nor do the
+// urgent ones while others wait; every waiting place is capped at the level
+// that fills it (503 beyond), but at an owner's full places the token holding
+// the most of them gives its newest up to a token holding fewer.
 // Nothing is done for a client that has gone: the connection is read on while
 // its request waits or runs, a request whose client has closed never reaches
 // its handler, one still waiting when its time from its first byte has passed
@@ -83,7 +84,9 @@ public:
         // owner's, the token holding the most of his places gives way: a
         // request of a token holding fewer takes the place of that token's
         // newest, which is answered 503 (of tokens holding as many, the one
-        // whose newest came last). They count in maxQueued too, never in
+        // whose turn comes last: served most recently, else, of those not
+        // served since they came from idle, the one that came last). They
+        // count in maxQueued too, never in
         // their address's share: one token, or one phone's many texts,
         // asking without pause fill only their own places.
         std::size_t maxQueuedPerToken = 2;
@@ -137,7 +140,8 @@ public:
         std::function<bool(const HttpsRequest&)> ownerKnown;
         // Names the credential of an owner's request (a phone's token, when
         // the owner is the user the cloud named for it): an owner's requests
-        // waiting behind him are taken in turn across his tokens, and each
+        // waiting behind him are taken in turn across his tokens, one from
+        // idle before those that kept theirs waiting, and each
         // token has maxQueuedPerToken places of its own, so one phone of an
         // account asking without pause never turns the account's other
         // phones away. Unset or empty: the owner is his only token. Called

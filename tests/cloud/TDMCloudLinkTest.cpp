@@ -111,6 +111,31 @@ protected:
         return answer.get();
     }
     std::vector<FakeCloud::Request> Requests(const std::string& path) const { return service.requests(path); }
+    // The cloud compares tokens ignoring case (as a cloud may) and names the
+    // household's user for "telefon-" and any text of it. The household's
+    // other phone, "telefon-2", has opened, and "telefon-1" in as many texts
+    // (the token and its variants of one capital each) has been accepted.
+    void TextsOfAHouseholdsPhone(std::size_t count, std::vector<std::string>& texts) {
+        constexpr int Household = 5;
+        service.nameUsers([](const std::string& token) {
+            std::string lower = token;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            return lower.starts_with("telefon-") ? Household : 0;
+        });
+        ASSERT_EQ(Send(Method::Put, "/device/control?idUserDevice=1&action=open", "telefon-2"),
+                  (std::pair<long, std::string>{200, R"({"status":1})"}));
+        texts = {"telefon-1"};
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            texts.push_back(texts.front());
+            texts.back()[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(texts.back()[i])));
+        }
+        // Device 2 is gone from the estate: an error only a token the cloud
+        // accepts is told.
+        for (const std::string& text : texts)
+            ASSERT_EQ(Send(Method::Put, "/device/control?idUserDevice=2&action=open", text),
+                      (std::pair<long, std::string>{200, R"({"error":30})"}));
+        OpensSent(peer, 10);
+    }
     // The open commands (code 8) a controller line was sent in that many
     // ticks.
     std::vector<centrala::Decoded> OpensSent(ControllerPeer& on, int ticks) {
@@ -849,25 +874,10 @@ TEST_F(TDMCloudLinkTest, ManyTextsOfOnePhoneLeaveTheOtherPhonesOfItsAccountTheir
     StartLoggedIn();
     const std::string open = "/device/control?idUserDevice=1&action=open";
     const std::pair<long, std::string> opened{200, R"({"status":1})"};
-    constexpr int Household = 5;
-    service.nameUsers([](const std::string& token) {
-        std::string lower = token;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        return lower.starts_with("telefon-") ? Household : 0;
-    });
-    ASSERT_EQ(Send(Method::Put, open, "telefon-2"), opened);
-    // The token and its variants of one capital each.
-    std::vector<std::string> texts = {"telefon-1"};
-    for (std::size_t i = 0; i < 3; ++i) {
-        texts.push_back(texts.front());
-        texts.back()[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(texts.back()[i])));
-    }
-    // Device 2 is gone from the estate: an error only a token the cloud
-    // accepts is told.
-    for (const std::string& text : texts)
-        ASSERT_EQ(Send(Method::Put, "/device/control?idUserDevice=2&action=open", text),
-                  (std::pair<long, std::string>{200, R"({"error":30})"}));
-    OpensSent(peer, 10);
+    std::vector<std::string> texts;
+    TextsOfAHouseholdsPhone(4, texts);
+    if (HasFatalFailure())
+        return;
     // The first text's check waits at the cloud, holding the account's
     // turn; two of each text wait behind it, from an address of its own.
     service.hold();
@@ -902,6 +912,47 @@ TEST_F(TDMCloudLinkTest, ManyTextsOfOnePhoneLeaveTheOtherPhonesOfItsAccountTheir
         mainThread.runPending();
     EXPECT_EQ(phone.get(), opened) << "the other phone was turned away for the texts of one";
     EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
+}
+
+// Eight texts of one phone of a household's account, each asking without
+// pause from three connections, hold every waiting place of the account
+// between them. The account's other phone, asking now and then, takes the
+// place of the text served last, keeps it as the texts ask again (each has
+// had a turn since), and goes next, before the texts that kept theirs
+// waiting: it is opened every time, each within the 2 s a request has
+// here, the cloud taking 0.3 s a check.
+TEST_F(TDMCloudLinkTest, APhoneAskingNowAndThenIsOpenedBesideEightTextsOfItsAccount) {
+    TemporaryHome home;
+    cloud.OpcjeSerwera.handlingTimeout = 2s;
+    StartLoggedIn();
+    std::vector<std::string> texts;
+    TextsOfAHouseholdsPhone(8, texts);
+    if (HasFatalFailure())
+        return;
+    service.delay(300ms);
+    // Device 4 has no keypad: each request is a check and an empty answer.
+    std::vector<std::unique_ptr<AskingWithoutPause>> asking;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        asking.push_back(std::make_unique<AskingWithoutPause>(
+            cloud.PortSerwera(), std::vector<std::string>{"127.0.1." + std::to_string(i + 2)}, 3,
+            "/device/control?idUserDevice=4&action=open", texts[i]));
+    ASSERT_TRUE(PollUntil([] {}, [&] {
+        return std::all_of(asking.begin(), asking.end(), [](const auto& a) { return a->answered() > 0; });
+    }, 30s, 5ms)) << "not every text has had its turn";
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("attempt " + std::to_string(i));
+        if (i > 0) {
+            // Now and then: long enough for the texts' turns to come round.
+            const auto next = std::chrono::steady_clock::now() + 4s;
+            PollUntil([&] { mainThread.runPending(); }, [&] { return std::chrono::steady_clock::now() >= next; }, 10s,
+                      5ms);
+        }
+        EXPECT_EQ(Send(Method::Put, "/device/control?idUserDevice=1&action=open", "telefon-2"),
+                  (std::pair<long, std::string>{200, R"({"status":1})"}));
+        EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
+    }
+    for (const auto& a : asking)
+        a->stop();
 }
 
 // The households behind one router share its address. Three other accounts

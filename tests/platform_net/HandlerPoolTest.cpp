@@ -6,6 +6,7 @@
 #include <atomic>
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -175,8 +176,21 @@ TEST(HandlerScheduleTest, EachRuleHolds) {
          {in(1, "a", "p"), takes(1), in(2, "a", "p"), in(3, "a", "q"), ends(1), takes(3), ends(3), takes(2)}},
         {"a person's tokens are taken in turn, each oldest first",
          limits(1),
-         {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t1"), in(3, "b", "p", "t1"), in(4, "c", "p", "t2"), ends(1),
+         {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t2"), in(3, "b", "p", "t2"), in(4, "c", "p", "t3"), ends(1),
           takes(2), ends(2), takes(4), ends(4), takes(3)}},
+        {"a token from idle goes before the tokens that kept theirs waiting",
+         limits(1),
+         {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t2"), in(3, "a", "p", "t3"), ends(1), takes(2), ends(2),
+          takes(3), in(4, "a", "p", "t2"), in(5, "a", "p", "t3"), in(6, "b", "p", "t4"), ends(3), takes(6), ends(6),
+          takes(4), ends(4), takes(5)}},
+        {"a token that asks again at once after its turn stays behind one from idle that came after it",
+         limits(1),
+         {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t2"), ends(1), takes(2), in(3, "a", "p", "t2"),
+          in(4, "b", "p", "t3"), ends(2), takes(4), ends(4), takes(3)}},
+        {"a fresh address goes before the addresses that kept theirs waiting",
+         limits(1),
+         {in(9, "x"), takes(9), in(1, "a"), in(2, "a"), in(3, "c"), ends(9), takes(1), in(4, "b"), ends(1), takes(3),
+          ends(3), takes(4), ends(4), takes(2)}},
         {"a token's places are its own: its third is refused, another token's first is not",
          limits(1),
          {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t1"), in(3, "a", "p", "t1"), refused(4, "a", "p", "t1"),
@@ -185,18 +199,43 @@ TEST(HandlerScheduleTest, EachRuleHolds) {
          few(10, 2, 3, 2),
          {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t1"), in(3, "a", "p", "t2"), in(4, "a", "p", "t2"),
           displacing(in(5, "a", "p", "t3"), 4), in(9, "x", "q"),
-          // 2 takes his turn and waits for the thread behind 9.
-          ends(1), refused(6, "b", "p", "t3"), takes(9), ends(9), takes(2), in(7, "b", "p", "t3")}},
+          // 3 takes his turn and waits for the thread behind 9.
+          ends(1), refused(6, "b", "p", "t3"), takes(9), ends(9), takes(3), in(7, "b", "p", "t3")}},
         {"an address's places in a lane",
          few(10, 2, 8, 2),
          {in(9, "x"), takes(9), in(1, "a"), in(2, "a"), refused(3, "a"), in(4, "b"), urgentIn(5, "a")}},
-        {"at a person's full places the token holding the most gives its newest up to one holding fewer, of "
-         "equals the one that came last",
+        {"at a person's full places the token holding the most gives its newest up to one holding fewer; of "
+         "equals, the one whose turn comes last: whose last turn came latest, else which joined last",
          few(20, 2, 3, 2),
          {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t1"), in(3, "b", "p", "t1"), in(4, "c", "p", "t2"),
           displacing(in(5, "d", "p", "t2"), 3), displacing(in(6, "e", "p", "t1"), 5),
-          displacing(in(7, "f", "p", "t3"), 6), displacing(in(8, "g", "p", "t4"), 7), refused(9, "h", "p", "t1"),
-          leaves(3, false), ends(1), takes(2), ends(2), takes(4), ends(4), takes(8), ends(8), nothing()}},
+          displacing(in(7, "f", "p", "t3"), 6), displacing(in(8, "g", "p", "t4"), 2),
+          displacing(in(10, "h", "p", "t1"), 8), refused(11, "i", "p", "t2"), leaves(3, false), leaves(8, false),
+          ends(1), takes(4), ends(4), takes(7), ends(7), takes(10), ends(10), nothing()}},
+        {"eight tokens that have had their turns each hold a place; a ninth keeps the one it takes as they ask "
+         "again, and is taken next",
+         [] {
+             HandlerSchedule::Limits l = limits(1);
+             l.maxQueuedPerPerson = 8;
+             return l;
+         }(),
+         [] {
+             const char* t[] = {"", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9"};
+             std::vector<Event> e = {in(1, "a", "p", t[1]), takes(1)};
+             for (int k = 2; k <= 8; ++k)
+                 e.push_back(in(k, "a", "p", t[k]));
+             for (int k = 2; k <= 8; ++k)
+                 e.insert(e.end(), {ends(k - 1), takes(k)});
+             for (int k = 1; k <= 8; ++k)
+                 e.push_back(in(10 + k, "a", "p", t[k]));
+             // 8 ran last: its token gives way.
+             e.push_back(displacing(in(19, "b", "p", t[9]), 18));
+             for (int k = 1; k <= 7; ++k)
+                 e.push_back(refused(20 + k, "a", "p", t[k]));
+             e.push_back(displacing(in(28, "a", "p", t[8]), 17));
+             e.insert(e.end(), {ends(8), takes(19)});
+             return e;
+         }()},
         {"a known person's request in a lane takes no place of its address; a guess's and nobody's do",
          few(10, 1, 8, 2),
          {in(9, "x"), takes(9), knownIn(1, "a", "p"), knownIn(2, "a", "q"), knownIn(3, "a", "r", true),
@@ -313,6 +352,37 @@ private:
         bool promoted = false;
     };
 
+    // The test's record of the turns at one level (a person's tokens, a
+    // lane's addresses): the names that came from idle, in the order they
+    // came, then those that have had a turn, in the order of their last.
+    struct Turns {
+        std::map<std::string, long> lastTurn;
+        std::deque<std::string> fresh;
+        std::deque<std::string> served;
+        void join(const std::string& name) {
+            if (lastTurn.try_emplace(name, 0).second)
+                fresh.push_back(name);
+        }
+        // Whose turn it is: the first with one waiting, from idle first; the
+        // empty ones met before it leave.
+        template <typename Waits>
+        std::optional<std::string> next(Waits waits, long& clock) {
+            for (std::deque<std::string>* list : {&fresh, &served})
+                while (!list->empty()) {
+                    std::string name = list->front();
+                    list->pop_front();
+                    if (!waits(name)) {
+                        lastTurn.erase(name);
+                        continue;
+                    }
+                    lastTurn[name] = ++clock;
+                    served.push_back(name);
+                    return name;
+                }
+            return std::nullopt;
+        }
+    };
+
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     static std::string person(int n) { return "p" + std::to_string(n); }
     const void* key(int n) const { return &slots_[static_cast<std::size_t>(n)]; }
@@ -394,20 +464,33 @@ private:
             accepts = own < limits_.maxQueuedPerToken;
             if (accepts && count(before.persons, request.person) >= limits_.maxQueuedPerPerson) {
                 // The token holding the most behind him gives its newest
-                // up to one holding fewer; of equals, the one that came
-                // last.
-                std::map<std::string, std::pair<std::size_t, int>> held;
-                for (const auto& [m, other] : waiting_)
-                    if (other.step == HandlerSchedule::Step::Behind && other.request.person == request.person) {
-                        auto& [size, newest] = held[other.request.token];
-                        ++size;
-                        newest = std::max(newest, m);
+                // up to one holding fewer; of equals, the one whose last
+                // turn came most recently, and of those that have had none
+                // since they came from idle, the one that came last.
+                const Turns& turns = tokenTurns_.at(request.person);
+                std::optional<std::string> gives;
+                std::size_t most = 0;
+                const auto later = [&](const std::string& a, const std::string& b) {
+                    const long turnA = turns.lastTurn.at(a);
+                    const long turnB = turns.lastTurn.at(b);
+                    if (turnA != turnB)
+                        return turnA > turnB;
+                    return std::find(turns.fresh.begin(), turns.fresh.end(), a) >
+                           std::find(turns.fresh.begin(), turns.fresh.end(), b);
+                };
+                for (const auto& [token, turn] : turns.lastTurn) {
+                    const std::size_t held = count(before.tokens, {request.person, token});
+                    if (!gives || held > most || (held == most && later(token, *gives))) {
+                        gives = token;
+                        most = held;
                     }
-                const auto most = std::max_element(held.begin(), held.end(),
-                                                   [](const auto& a, const auto& b) { return a.second < b.second; });
-                accepts = most != held.end() && most->second.first > own;
+                }
+                accepts = gives && most > own;
                 if (accepts)
-                    displaces = most->second.second;
+                    for (const auto& [m, other] : waiting_)
+                        if (other.step == HandlerSchedule::Step::Behind && other.request.person == request.person &&
+                            other.request.token == *gives)
+                            displaces = m;
             }
         } else if (accepts) {
             known.step = HandlerSchedule::Step::Waiting;
@@ -430,6 +513,14 @@ private:
         }
         if (accepts) {
             waiting_[n] = known;
+            if (known.step == HandlerSchedule::Step::Behind) {
+                tokenTurns_.at(request.person).join(request.token);
+            } else if (!request.person.empty()) {
+                // His turn, taken as it comes.
+                Turns& turns = tokenTurns_[request.person];
+                turns.join(request.token);
+                turns.next([](const std::string&) { return true; }, clock_);
+            }
             if (known.step == HandlerSchedule::Step::Waiting)
                 enterLane(n, waiting_[n]);
         } else {
@@ -446,7 +537,37 @@ private:
         bool ordinaryWaits = false;
         for (const auto& [n, known] : waiting_)
             ordinaryWaits |= known.step == HandlerSchedule::Step::Waiting && !known.urgent;
+        // The lane a free thread serves, then the address whose turn it is
+        // there, then the request of that address that entered first.
+        std::optional<int> lane;
+        const auto waitsIn = [&](int l) {
+            return std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& w) {
+                return w.second.step == HandlerSchedule::Step::Waiting && w.second.urgent == (l == 1);
+            });
+        };
+        const bool ordinaryGoes = waitsIn(0) && ordinaryRunning < laneThreads_;
+        if (waitsIn(1) && (urgentRunning < laneThreads_ || !ordinaryGoes))
+            lane = 1;
+        else if (ordinaryGoes)
+            lane = 0;
+        std::optional<int> expected;
+        if (lane) {
+            const auto address = addressTurns_[*lane].next(
+                [&](const std::string& a) {
+                    return std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& w) {
+                        return w.second.step == HandlerSchedule::Step::Waiting && w.second.urgent == (*lane == 1) &&
+                               w.second.request.address == a;
+                    });
+                },
+                clock_);
+            for (const auto& [m, other] : waiting_)
+                if (other.step == HandlerSchedule::Step::Waiting && other.urgent == (*lane == 1) &&
+                    other.request.address == *address &&
+                    (!expected || other.enteredLane < waiting_.at(*expected).enteredLane))
+                    expected = m;
+        }
         const auto taken = schedule_->take();
+        ASSERT_EQ(taken ? std::optional<int>(index(taken->key)) : std::nullopt, expected) << "the request taken";
         if (!taken) {
             // Nothing a free thread could take: no request in a lane but
             // those a lane's cap holds back.
@@ -595,6 +716,23 @@ private:
             promoted = n;
         }
         EXPECT_EQ(promoted.has_value(), backlog) << released_ << "'s turn";
+        if (backlog) {
+            // His token whose turn it is sends its oldest.
+            const auto token = tokenTurns_.at(released_).next(
+                [&](const std::string& t) {
+                    return std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& w) {
+                        return w.second.step == HandlerSchedule::Step::Behind && w.second.request.token == t;
+                    });
+                },
+                clock_);
+            int oldest = 0;
+            for (const auto& [m, other] : waiting_)
+                if (!oldest && other.step == HandlerSchedule::Step::Behind && other.request.token == *token)
+                    oldest = m;
+            ASSERT_EQ(*promoted, oldest) << released_ << "'s turn went to the wrong request";
+        } else if (!released_.empty()) {
+            tokenTurns_.erase(released_);
+        }
         released_.clear();
         if (promoted) {
             Known& known = waiting_.at(*promoted);
@@ -624,6 +762,18 @@ private:
         for (const auto& [n, known] : waiting_)
             uncounted[known.urgent ? 1 : 0] += known.step == HandlerSchedule::Step::Waiting && known.place == Place::None;
         EXPECT_LE(std::max(uncounted[0], uncounted[1]), limits_.threads);
+        // A free thread that finds nothing waiting in a lane finds every
+        // address there empty at its turn.
+        if (running_.size() < limits_.threads)
+            for (int lane = 0; lane < 2; ++lane)
+                if (std::none_of(waiting_.begin(), waiting_.end(), [&](const auto& w) {
+                        return w.second.step == HandlerSchedule::Step::Waiting && w.second.urgent == (lane == 1);
+                    }))
+                    addressTurns_[lane] = {};
+        // A person's turns are kept while he is busy, and forgotten once
+        // he is idle.
+        for (const auto& [name, turns] : tokenTurns_)
+            EXPECT_TRUE(personBusy(name)) << name << " is idle and still has turns";
     }
 
     // The schedule's counts at a level are the test's, each within its cap.
@@ -647,6 +797,7 @@ private:
     // person's backlog, judged again then.
     void enterLane(int n, Known& known) {
         known.enteredLane = ++laneEntries_;
+        addressTurns_[known.urgent ? 1 : 0].join(known.request.address);
         if (!known.promoted)
             return;
         EXPECT_EQ(known.urgent, urgentPersons_[known.request.person]) << "request " << n << " not judged again";
@@ -728,6 +879,11 @@ private:
     std::map<int, Known> waiting_;
     std::map<int, Running> running_;
     std::map<std::string, bool> urgentPersons_;
+    // Orders the turns the test saw.
+    long clock_ = 0;
+    // By busy person, the turns of his tokens; by lane, of its addresses.
+    std::map<std::string, Turns> tokenTurns_;
+    std::array<Turns, 2> addressTurns_;
     // The person whose request in a lane or running ended or left in this
     // step.
     std::string released_;
