@@ -78,6 +78,12 @@
 // PUT and the resident's every second, each to be answered {"status":1}
 // within 2 s; the checks of the texts the cloud received per second are
 // counted.
+// OsiemTekstowKontaMieszkanca: as CzteryTekstyKontaMieszkanca with eight
+// texts (127.0.9.2 to 127.0.9.9), twice what fills the account's waiting
+// places, while the resident opens his keypad only every 4 s, the first 4 s
+// after the texts start, so that each of his PUTs comes from idle among
+// texts that have been asking without pause; beside them the new phone's
+// PUT every second, each to be answered {"status":1} within 2 s.
 // DomyZaRouteremMieszkanca: three other households (an account each) behind
 // the resident's router (127.0.8.2) each ask without pause for a device that
 // opens nothing over one connection, while 4 accounts elsewhere (127.0.8.3
@@ -88,9 +94,9 @@
 // within 2 s.
 // In JedenTokenBezPrzerwy, SasiadZaRouterem, JedenUzytkownik32Tokeny,
 // TelefonDomownikaBezPrzerwy, CzteryTelefonyKonta,
-// CzteryTekstyKontaMieszkanca and DomyZaRouteremMieszkanca the cloud has
-// accepted each client's token, and each of the account's phones', once
-// before the clients start.
+// CzteryTekstyKontaMieszkanca, OsiemTekstowKontaMieszkanca and
+// DomyZaRouteremMieszkanca the cloud has accepted each client's token, and
+// each of the account's phones', once before the clients start.
 //
 // Every client runs on a thread of its own: the main thread only runs the
 // event loop, as the desk's does. The fake cloud and the clients live in
@@ -400,15 +406,16 @@ void PutCounters(benchmark::State& state, const std::string& prefix, int sent, i
 // begin with it and each PUT has a token of its own that the cloud has not
 // been asked about before, as from a new phone; with an address too, the
 // PUTs come from there with the token given. Phones given the same first
-// second open together.
+// second open together. Given a longer period than a second, each PUT
+// comes from idle.
 class ResidentEverySecond {
 public:
     explicit ResidentEverySecond(int port, std::string newPhone = {}, std::string from = {}, std::string token = {},
-                                 Clock::time_point first = Clock::now())
+                                 Clock::time_point first = Clock::now(), std::chrono::seconds period = 1s)
         : newPhone_(std::move(newPhone)),
           from_(std::move(from)),
           token_(std::move(token)),
-          thread_([this, port, first] { Run(port, first); }) {}
+          thread_([this, port, first, period] { Run(port, first, period); }) {}
     ResidentEverySecond(const ResidentEverySecond&) = delete;
     ResidentEverySecond& operator=(const ResidentEverySecond&) = delete;
     ~ResidentEverySecond() { Stop(); }
@@ -423,8 +430,8 @@ public:
     long long longestUs() const { return longestUs_; }
 
 private:
-    void Run(int port, Clock::time_point first) {
-        for (auto next = first; !stop_; next += 1s) {
+    void Run(int port, Clock::time_point first, std::chrono::seconds period) {
+        for (auto next = first; !stop_; next += period) {
             std::this_thread::sleep_until(next);
             const auto start = Clock::now();
             const std::string newPhoneToken = std::string(NewPhoneToken) + std::to_string(sent_);
@@ -863,7 +870,8 @@ public:
         }
         newPhone_ = std::make_unique<ResidentEverySecond>(desk.port, "nowy_");
         resident_ = std::make_unique<ResidentEverySecond>(desk.port, std::string(), ResidentFrom(),
-                                                          FakeCloud::ResidentToken);
+                                                          FakeCloud::ResidentToken, Clock::now() + ResidentFirst(),
+                                                          ResidentPeriod());
     }
     void Stop() override {
         if (!desk_ || stopped_)
@@ -930,6 +938,10 @@ protected:
     // The address the resident opens from (a household's router); empty:
     // 127.0.0.1, as a phone of his own.
     virtual std::string ResidentFrom() const { return {}; }
+    // How often the resident opens, and how long after the clients start
+    // his first PUT comes.
+    virtual std::chrono::seconds ResidentPeriod() const { return 1s; }
+    virtual std::chrono::seconds ResidentFirst() const { return 0s; }
 
     // Accounts of their own asking without pause, each from an address of
     // its own (the subnet's .3 on) over 3 connections: as many as the
@@ -1085,6 +1097,27 @@ void BM_ZdalneOtwarcia_CzteryTekstyKontaMieszkanca(benchmark::State& state) {
     OnTheDesk(state, [] { return std::make_unique<FourTextsOfTheResidentsAccount>(); });
 }
 BENCHMARK(BM_ZdalneOtwarcia_CzteryTekstyKontaMieszkanca)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Eight texts of the same token: more than its account's waiting places
+// hold, so each of the resident's rare PUTs finds them full and must take
+// the place of a text that has had its turn. His first PUT too waits a
+// period: at the texts' very start he would be one of nine tokens, none
+// yet served, for the eight places, and as the last of them to come, the
+// one to give way.
+class EightTextsOfTheResidentsAccount : public AskingBesideTheResidents {
+public:
+    EightTextsOfTheResidentsAccount() : AskingBesideTheResidents(FakeCloud::ResidentUser) {}
+
+private:
+    std::vector<Asking> Clients() const override { return TextsOfOneToken(HouseholdPhoneToken, 8, "127.0.9.", 3); }
+    std::chrono::seconds ResidentPeriod() const override { return 4s; }
+    std::chrono::seconds ResidentFirst() const override { return 4s; }
+};
+
+void BM_ZdalneOtwarcia_OsiemTekstowKontaMieszkanca(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<EightTextsOfTheResidentsAccount>(); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_OsiemTekstowKontaMieszkanca)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Three other households behind the resident's router, each asking without
 // pause over one connection, while as many accounts elsewhere as the
