@@ -28,7 +28,39 @@ std::size_t countOf(const Map& counts, const typename Map::key_type& key)
 
 }  // namespace
 
-void HandlerSchedule::Turns::join(const std::string& name, Ticket ticket, std::uint64_t now)
+void HandlerSchedule::Turns::join(const std::string& name, Ticket ticket)
+{
+    std::deque<Ticket>& queue = queues[name];
+    if (queue.empty())
+        order.push_back(name);
+    queue.push_back(ticket);
+}
+
+HandlerSchedule::Ticket HandlerSchedule::Turns::next()
+{
+    std::string name = std::move(order.front());
+    order.pop_front();
+    const auto queue = queues.find(name);
+    const Ticket ticket = queue->second.front();
+    queue->second.pop_front();
+    if (queue->second.empty())
+        queues.erase(queue);
+    else
+        order.push_back(std::move(name));
+    return ticket;
+}
+
+void HandlerSchedule::Turns::leave(const std::string& name, Ticket ticket)
+{
+    const auto queue = queues.find(name);
+    eraseOne(queue->second, ticket);
+    if (queue->second.empty()) {
+        queues.erase(queue);
+        eraseOne(order, name);
+    }
+}
+
+void HandlerSchedule::TokenTurns::join(const std::string& name, Ticket ticket, std::uint64_t now)
 {
     const auto [queue, fresh] = queues.try_emplace(name);
     if (fresh) {
@@ -39,7 +71,7 @@ void HandlerSchedule::Turns::join(const std::string& name, Ticket ticket, std::u
     ++waiting;
 }
 
-HandlerSchedule::Ticket HandlerSchedule::Turns::next(std::uint64_t now)
+HandlerSchedule::Ticket HandlerSchedule::TokenTurns::next(std::uint64_t now)
 {
     for (;;) {
         std::deque<std::string>& list = newcomers.empty() ? served : newcomers;
@@ -59,13 +91,13 @@ HandlerSchedule::Ticket HandlerSchedule::Turns::next(std::uint64_t now)
     }
 }
 
-void HandlerSchedule::Turns::leave(const std::string& name, Ticket ticket)
+void HandlerSchedule::TokenTurns::leave(const std::string& name, Ticket ticket)
 {
     eraseOne(queues.at(name).tickets, ticket);
     --waiting;
 }
 
-const HandlerSchedule::Turns::Queue* HandlerSchedule::Turns::last() const
+const HandlerSchedule::TokenTurns::Queue* HandlerSchedule::TokenTurns::last() const
 {
     const Queue* last = nullptr;
     for (const auto& [name, queue] : queues)
@@ -76,12 +108,6 @@ const HandlerSchedule::Turns::Queue* HandlerSchedule::Turns::last() const
     return last;
 }
 
-void HandlerSchedule::Turns::forget()
-{
-    queues.clear();
-    newcomers.clear();
-    served.clear();
-}
 
 HandlerSchedule::HandlerSchedule(const Limits& limits)
     : limits_(limits),
@@ -132,7 +158,7 @@ HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
             // away, and of equals, last come would turn away the phone that
             // just came each time a text asks again: the token holding the
             // most gives way, of equals the one whose turn comes last.
-            const Turns::Queue* most = p.tokens.last();
+            const TokenTurns::Queue* most = p.tokens.last();
             if (!most || most->tickets.size() <= own)
                 return {};
             submitted.displaced = entries_.at(most->tickets.back()).key;
@@ -175,7 +201,7 @@ HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
 void HandlerSchedule::enter(Ticket ticket, Entry& entry, bool countedAtAddress)
 {
     Lane& lane = laneOf(entry);
-    lane.addresses.join(entry.request.address, ticket, ++clock_);
+    lane.addresses.join(entry.request.address, ticket);
     ++lane.queued;
     entry.step = Step::Waiting;
     entry.countedAtAddress = countedAtAddress;
@@ -201,7 +227,7 @@ std::optional<HandlerSchedule::Taken> HandlerSchedule::take()
     Lane* lane = const_cast<Lane*>(nextLane());
     if (!lane)
         return std::nullopt;
-    const Ticket ticket = lane->addresses.next(++clock_);
+    const Ticket ticket = lane->addresses.next();
     Entry& entry = entries_.at(ticket);
     uncount(entry);
     entry.countedAtAddress = entry.countedAtPerson = false;
@@ -210,7 +236,6 @@ std::optional<HandlerSchedule::Taken> HandlerSchedule::take()
     --queued_;
     ++lane->running;
     waiting_.erase(entry.key);
-    forgetIdleLanes();
     return Taken{entry.key, ticket};
 }
 
@@ -224,16 +249,6 @@ void HandlerSchedule::finished(Ticket ticket)
     entries_.erase(found);
     if (!person.empty())
         release(person);
-    forgetIdleLanes();
-}
-
-void HandlerSchedule::forgetIdleLanes()
-{
-    if (lanes_[0].running + lanes_[1].running >= std::max<std::size_t>(limits_.threads, 1))
-        return;
-    for (Lane& lane : lanes_)
-        if (lane.queued == 0)
-            lane.addresses.forget();
 }
 
 void HandlerSchedule::release(const std::string& name)
@@ -282,7 +297,6 @@ bool HandlerSchedule::withdraw(Key key)
     uncount(entry);
     if (!entry.request.person.empty())
         release(entry.request.person);
-    forgetIdleLanes();
     return true;
 }
 

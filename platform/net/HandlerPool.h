@@ -24,10 +24,11 @@ namespace platform::net {
 // |---|---|
 // | A request's person is whoever the caller names (the user the cloud named for its token, else the token); nobody's requests are each a person of their own. A person the caller knows (the user the cloud named) is known; one named by his text alone (a token not accepted lately) is a guess. | one resident is one turn, whatever texts his phones hold |
 // | A person has one request in a lane or running at a time; his further ones wait behind it, each in the backlog of its own token. | one person asking without pause holds one thread |
-// | A free thread takes its lane's addresses in turn; an address's requests go in the order they entered the lane, which, a person having one there at a time, takes its persons in turn. When a person's request ends or leaves, the next of his backlog enters its lane, taken in turn across his tokens, oldest first within a token, its lane judged again then. | nobody waits behind more than one of each other address, person or token |
+// | A free thread takes its lane's addresses in turn: each in the order it came to hold a request there, and to the back after its turn while it holds more; an address's requests go in the order they entered the lane, which, a person having one there at a time, takes its persons in turn. A fresh address waits its turn like any other: the tokens' rule of newcomers (below) is not the addresses'. | nobody waits behind more than one of each other address or person; an address where several persons keep requests waiting (a router, a carrier's) is not put behind every address whose one person's request comes back each time, as it would be if those came as newcomers |
+// | A person's tokens take turns: when his request ends or leaves, the oldest of the token whose turn it is enters its lane, its lane judged again then. A token on no list when a request of it comes joins the newcomers; the newcomers' turns come first, in the order they joined, then those of the served; after its turn a token goes to the back of the served; it leaves the lists only when its turn finds it with nothing waiting, or with all of them once its person is idle. A request that comes while its person is idle is his turn at once. | a phone that comes from idle waits for its person's request under way, the newcomers ahead of it and its own, however many texts of its account ask without pause; a token that asks again at once after its turn stays behind the others, a newcomer again only once its turn has come round and found nothing; nobody waits behind more than one of each other token |
 // | Urgent requests go before the others; with a reserve, the ordinary lane never holds the last thread, and the urgent lane holds it only while no ordinary request waits that could have it. | a resident skips the guesses, and the guesses are still taken |
 // | A waiting place is counted at the level that filled it and capped there: behind a busy person, at its token (maxQueuedPerToken) and its person (maxQueuedPerPerson); in a lane, where it found no free thread on arrival, a known person's at its person, anyone else's at its address in that lane (maxQueuedPerAddress); having entered its lane from its person's backlog, at its person still; every one in the whole (maxQueued). One beyond a cap is refused, but at its person's (below). One a free thread takes at once counts at no level but the whole; should others beat it to the free threads it waits uncounted, and a lane never holds more of those than there are threads, since each found a thread for every request waiting in the lanes before it and for itself. | one phone fills only its own token's places, never those of the other phones of its account; an address's share bounds only its guesses and nobody's: a free thread takes the addresses in turn anyway, and the persons behind one router never turn each other away, bounded by their own places and their address's connections |
-// | At a person's full places, the token holding the most of them behind him gives way: a request of a token holding fewer takes the place of that token's newest (of tokens holding as many, the one whose newest came last), which is refused then and handed back to the caller. | however many texts of one account ask without pause, its other phones wait their turn |
+// | At a person's full places, the token holding the most of them behind him gives way: a request of a token holding fewer takes the place of that token's newest, which is refused then and handed back to the caller. Of tokens holding as many, the one whose turn comes last gives way: the one whose last turn came most recently, else, of those that have had none since they joined, the one that joined last. | however many texts of one account ask without pause, a phone of it that comes from idle keeps the place it takes against every text that has had a turn since, and goes next |
 // | Any request without a thread can be withdrawn (its client gone, its time over, its connection shed for a new client); ownAhead says how many of its own stand before one behind its person (his request in a lane or running, whatever its token, and those ahead of it in its token's backlog), so the one waiting behind the most of its own goes first, the newest of a token's before the older. A request with a thread is never withdrawn. | a full table of waiting requests still takes a new client in |
 // | Every request ends: it is refused at once, runs, is withdrawn, or gives its place to a later one of its person's. | nothing waits for ever, and every count goes back to 0 |
 //
@@ -129,11 +130,21 @@ private:
         bool countedAtAddress = false;
         bool countedAtPerson = false;
     };
-    // Queues by name, served in turn, a name from idle first: one on no
-    // list joins the newcomers; after its turn it goes to the back of the
-    // served; it leaves the lists only when found empty at its turn there,
-    // or when the level forgets them with nothing waiting.
+    // Queues by name, served in turn: the names with one queued, in the
+    // order they are served, each queue oldest first.
     struct Turns {
+        std::map<std::string, std::deque<Ticket>> queues;
+        std::deque<std::string> order;
+        void join(const std::string& name, Ticket ticket);
+        // The oldest of the next name's; that name goes to the back.
+        Ticket next();
+        void leave(const std::string& name, Ticket ticket);
+    };
+    // A person's tokens' queues, served in turn, a token from idle first:
+    // one on no list joins the newcomers; after its turn it goes to the
+    // back of the served; it leaves the lists only when found empty at its
+    // turn there (or with the person, once he is idle).
+    struct TokenTurns {
         struct Queue {
             std::deque<Ticket> tickets;
             // When it joined, and when its last turn came (0: none since it
@@ -146,21 +157,20 @@ private:
         std::deque<std::string> served;
         std::size_t waiting = 0;
         void join(const std::string& name, Ticket ticket, std::uint64_t now);
-        // The oldest of the next name's, that name's turn.
+        // The oldest of the next token's, that token's turn.
         Ticket next(std::uint64_t now);
-        // The name keeps its place on its list, empty or not.
+        // The token keeps its place on its list, empty or not.
         void leave(const std::string& name, Ticket ticket);
-        // Of the names holding the most, the one whose turn comes last: the
-        // one whose last turn came most recently, else, of those that have
-        // had none, the one that joined last.
+        // Of the tokens holding the most, the one whose turn comes last:
+        // the one whose last turn came most recently, else, of those that
+        // have had none, the one that joined last.
         const Queue* last() const;
-        void forget();
     };
     struct Person {
         // A request of his is in a lane or runs.
         bool active = false;
         // Behind it, by token.
-        Turns tokens;
+        TokenTurns tokens;
         std::size_t places = 0;
     };
     struct Lane {
@@ -179,9 +189,6 @@ private:
     // The person's request in a lane or running has ended or left: his
     // next, if any, enters its lane.
     void release(const std::string& person);
-    // A lane with nothing waiting beside an idle thread: that thread would
-    // find every address there empty at its turn.
-    void forgetIdleLanes();
     const Entry* find(Key key) const;
 
     const Limits limits_;
@@ -193,7 +200,7 @@ private:
     std::array<Lane, 2> lanes_;
     std::size_t queued_ = 0;
     Ticket nextTicket_ = 0;
-    // Orders the joins and turns at every level.
+    // Orders the tokens' joins and turns.
     std::uint64_t clock_ = 0;
 };
 

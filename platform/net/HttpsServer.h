@@ -39,8 +39,8 @@ namespace platform::net {
 // Requests read whole are handed to the threads as HandlerSchedule (in
 // HandlerPool.h) says: in turn across the addresses, within an address across
 // the owners (the owner option), within an owner across the tokens (the token
-// option), an address or token that comes from idle before those that kept
-// theirs waiting; an owner has one thread at a time; those the urgent option
+// option), a token that comes from idle before those that kept theirs
+// waiting; an owner has one thread at a time; those the urgent option
 // names go first, and the others never hold the last thread, nor do the
 // urgent ones while others wait; every waiting place is capped at the level
 // that fills it (503 beyond), but at an owner's full places the token holding

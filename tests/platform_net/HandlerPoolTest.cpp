@@ -187,10 +187,11 @@ TEST(HandlerScheduleTest, EachRuleHolds) {
          limits(1),
          {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t2"), ends(1), takes(2), in(3, "a", "p", "t2"),
           in(4, "b", "p", "t3"), ends(2), takes(4), ends(4), takes(3)}},
-        {"a fresh address goes before the addresses that kept theirs waiting",
-         limits(1),
-         {in(9, "x"), takes(9), in(1, "a"), in(2, "a"), in(3, "c"), ends(9), takes(1), in(4, "b"), ends(1), takes(3),
-          ends(3), takes(4), ends(4), takes(2)}},
+        {"an address where persons keep requests waiting keeps its turn before one that comes back with each "
+         "request of its one person",
+         limits(2),
+         {in(1, "a", "s"), takes(1), in(2, "a", "s"), in(9, "x", "q"), takes(9), in(3, "r", "p1"), in(4, "r", "p2"),
+          ends(9), takes(3), ends(1), takes(4), ends(4), takes(2)}},
         {"a token's places are its own: its third is refused, another token's first is not",
          limits(1),
          {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t1"), in(3, "a", "p", "t1"), refused(4, "a", "p", "t1"),
@@ -352,9 +353,9 @@ private:
         bool promoted = false;
     };
 
-    // The test's record of the turns at one level (a person's tokens, a
-    // lane's addresses): the names that came from idle, in the order they
-    // came, then those that have had a turn, in the order of their last.
+    // The test's record of a person's tokens' turns: those that came from
+    // idle, in the order they came, then those that have had a turn, in the
+    // order of their last.
     struct Turns {
         std::map<std::string, long> lastTurn;
         std::deque<std::string> fresh;
@@ -552,19 +553,17 @@ private:
             lane = 0;
         std::optional<int> expected;
         if (lane) {
-            const auto address = addressTurns_[*lane].next(
-                [&](const std::string& a) {
-                    return std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& w) {
-                        return w.second.step == HandlerSchedule::Step::Waiting && w.second.urgent == (*lane == 1) &&
-                               w.second.request.address == a;
-                    });
-                },
-                clock_);
+            std::deque<std::string>& order = addressOrder_[*lane];
+            const std::string address = order.front();
             for (const auto& [m, other] : waiting_)
                 if (other.step == HandlerSchedule::Step::Waiting && other.urgent == (*lane == 1) &&
-                    other.request.address == *address &&
+                    other.request.address == address &&
                     (!expected || other.enteredLane < waiting_.at(*expected).enteredLane))
                     expected = m;
+            ASSERT_TRUE(expected) << address << " has its turn with nothing waiting";
+            order.pop_front();
+            if (laneHolds(*lane == 1, address, *expected))
+                order.push_back(address);
         }
         const auto taken = schedule_->take();
         ASSERT_EQ(taken ? std::optional<int>(index(taken->key)) : std::nullopt, expected) << "the request taken";
@@ -670,8 +669,13 @@ private:
                        w.second.urgent == leaving.urgent && w.second.request.address == leaving.request.address;
             }))
             servedSince_[leaving.urgent].erase(leaving.request.address);
-        if (leaving.step == HandlerSchedule::Step::Waiting)
+        if (leaving.step == HandlerSchedule::Step::Waiting) {
             released_ = leaving.request.person;
+            if (!laneHolds(leaving.urgent, leaving.request.address, n)) {
+                auto& order = addressOrder_[leaving.urgent ? 1 : 0];
+                order.erase(std::find(order.begin(), order.end(), leaving.request.address));
+            }
+        }
         EXPECT_TRUE(schedule_->withdraw(key(n))) << "request " << n << " waited and could not leave";
         waiting_.erase(n);
         ++ended_;
@@ -762,14 +766,6 @@ private:
         for (const auto& [n, known] : waiting_)
             uncounted[known.urgent ? 1 : 0] += known.step == HandlerSchedule::Step::Waiting && known.place == Place::None;
         EXPECT_LE(std::max(uncounted[0], uncounted[1]), limits_.threads);
-        // A free thread that finds nothing waiting in a lane finds every
-        // address there empty at its turn.
-        if (running_.size() < limits_.threads)
-            for (int lane = 0; lane < 2; ++lane)
-                if (std::none_of(waiting_.begin(), waiting_.end(), [&](const auto& w) {
-                        return w.second.step == HandlerSchedule::Step::Waiting && w.second.urgent == (lane == 1);
-                    }))
-                    addressTurns_[lane] = {};
         // A person's turns are kept while he is busy, and forgotten once
         // he is idle.
         for (const auto& [name, turns] : tokenTurns_)
@@ -797,7 +793,10 @@ private:
     // person's backlog, judged again then.
     void enterLane(int n, Known& known) {
         known.enteredLane = ++laneEntries_;
-        addressTurns_[known.urgent ? 1 : 0].join(known.request.address);
+        // An address with nothing else waiting in the lane joins the back of
+        // its turns, whether it comes from idle or not.
+        if (!laneHolds(known.urgent, known.request.address, n))
+            addressOrder_[known.urgent ? 1 : 0].push_back(known.request.address);
         if (!known.promoted)
             return;
         EXPECT_EQ(known.urgent, urgentPersons_[known.request.person]) << "request " << n << " not judged again";
@@ -845,6 +844,15 @@ private:
         }
     }
 
+    // Whether a request of the address other than the one given waits in
+    // the lane.
+    bool laneHolds(bool urgent, const std::string& address, int besides) const {
+        return std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& w) {
+            return w.first != besides && w.second.step == HandlerSchedule::Step::Waiting &&
+                   w.second.urgent == urgent && w.second.request.address == address;
+        });
+    }
+
     bool personBusyRunning(const std::string& name) const {
         return !name.empty() && std::any_of(running_.begin(), running_.end(),
                                             [&](const auto& r) { return r.second.request.person == name; });
@@ -881,9 +889,10 @@ private:
     std::map<std::string, bool> urgentPersons_;
     // Orders the turns the test saw.
     long clock_ = 0;
-    // By busy person, the turns of his tokens; by lane, of its addresses.
+    // By busy person, the turns of his tokens; by lane, the addresses with
+    // a request waiting there, in the order of their turns.
     std::map<std::string, Turns> tokenTurns_;
-    std::array<Turns, 2> addressTurns_;
+    std::array<std::deque<std::string>, 2> addressOrder_;
     // The person whose request in a lane or running ended or left in this
     // step.
     std::string released_;

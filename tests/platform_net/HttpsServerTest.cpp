@@ -797,10 +797,9 @@ std::unique_ptr<TlsTestClient> PutFrom(int port, const char* from, const std::st
 
 // Requests read whole wait for a handler's thread by address: one address
 // holds at most its share of the waiting places, beyond which it alone gets
-// 503, and the waiting requests are taken in turn across the addresses, one
-// that comes from idle before one that kept its requests waiting after its
-// turn, so that a client with nothing waiting waits behind no more than one
-// request of each other address, not behind all of them.
+// 503, and the waiting requests are taken in turn across the addresses, so
+// that a client with nothing waiting waits behind one request of each other
+// address, not behind all of them.
 TEST_F(HttpsServerTest, EachAddressHoldsItsShareOfTheWaitingRequestsAndAddressesAreServedInTurn) {
     auto o = options();
     o.threads = 1;
@@ -833,7 +832,7 @@ TEST_F(HttpsServerTest, EachAddressHoldsItsShareOfTheWaitingRequestsAndAddresses
     for (auto& client : waiting)
         EXPECT_EQ(client->status(), 201);
     EXPECT_EQ(holding.addresses(),
-              (std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3", "127.0.0.2"}));
+              (std::vector<std::string>{"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3"}));
 }
 
 // The share of the waiting places bounds what waits for a busy pool: a
