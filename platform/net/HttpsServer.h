@@ -141,11 +141,11 @@ public:
         // Names the credential of an owner's request (a phone's token, when
         // the owner is the user the cloud named for it): an owner's requests
         // waiting behind him are taken in turn across his tokens, one from
-        // idle before those that kept theirs waiting, and each
-        // token has maxQueuedPerToken places of its own, so one phone of an
-        // account asking without pause never turns the account's other
-        // phones away. Unset or empty: the owner is his only token. Called
-        // on the I/O thread for a request with an owner.
+        // idle before those that kept theirs waiting, and each token has
+        // maxQueuedPerToken places of its own, so one phone of an account
+        // asking without pause never turns the account's other phones away.
+        // Unset or empty: the owner is his only token. Called on the I/O
+        // thread for a request with an owner.
         std::function<std::string(const HttpsRequest&)> token;
     };
 
