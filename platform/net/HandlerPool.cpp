@@ -60,31 +60,28 @@ void HandlerSchedule::Turns::leave(const std::string& name, Ticket ticket)
     }
 }
 
-void HandlerSchedule::TokenTurns::join(const std::string& name, Ticket ticket, std::uint64_t now)
+void HandlerSchedule::TokenTurns::join(const std::string& name, Ticket ticket)
 {
     const auto [queue, fresh] = queues.try_emplace(name);
-    if (fresh) {
-        queue->second.joined = now;
+    if (fresh)
         newcomers.push_back(name);
-    }
-    queue->second.tickets.push_back(ticket);
+    queue->second.push_back(ticket);
     ++waiting;
 }
 
-HandlerSchedule::Ticket HandlerSchedule::TokenTurns::next(std::uint64_t now)
+HandlerSchedule::Ticket HandlerSchedule::TokenTurns::next()
 {
     for (;;) {
         std::deque<std::string>& list = newcomers.empty() ? served : newcomers;
         std::string name = std::move(list.front());
         list.pop_front();
         const auto queue = queues.find(name);
-        if (queue->second.tickets.empty()) {
+        if (queue->second.empty()) {
             queues.erase(queue);
             continue;
         }
-        const Ticket ticket = queue->second.tickets.front();
-        queue->second.tickets.pop_front();
-        queue->second.lastTurn = now;
+        const Ticket ticket = queue->second.front();
+        queue->second.pop_front();
         --waiting;
         served.push_back(std::move(name));
         return ticket;
@@ -93,21 +90,23 @@ HandlerSchedule::Ticket HandlerSchedule::TokenTurns::next(std::uint64_t now)
 
 void HandlerSchedule::TokenTurns::leave(const std::string& name, Ticket ticket)
 {
-    eraseOne(queues.at(name).tickets, ticket);
+    eraseOne(queues.at(name), ticket);
     --waiting;
 }
 
-const HandlerSchedule::TokenTurns::Queue* HandlerSchedule::TokenTurns::last() const
+const std::deque<HandlerSchedule::Ticket>* HandlerSchedule::TokenTurns::last() const
 {
-    const Queue* last = nullptr;
+    std::size_t most = 0;
     for (const auto& [name, queue] : queues)
-        if (!last || queue.tickets.size() > last->tickets.size() ||
-            (queue.tickets.size() == last->tickets.size() &&
-             std::pair(queue.lastTurn, queue.joined) > std::pair(last->lastTurn, last->joined)))
-            last = &queue;
-    return last;
+        most = std::max(most, queue.size());
+    // Every token is on one list: the served's turns come after the
+    // newcomers', each list in its order.
+    for (const std::deque<std::string>* list : {&served, &newcomers})
+        for (auto name = list->rbegin(); name != list->rend(); ++name)
+            if (const std::deque<Ticket>& queue = queues.at(*name); queue.size() == most)
+                return &queue;
+    return nullptr;
 }
-
 
 HandlerSchedule::HandlerSchedule(const Limits& limits)
     : limits_(limits),
@@ -131,8 +130,8 @@ const HandlerSchedule::Lane* HandlerSchedule::nextLane() const
 {
     const Lane& u = lanes_[1];
     const Lane& o = lanes_[0];
-    const bool ordinary = o.queued > 0 && o.running < laneThreads_;
-    if (u.queued > 0 && (u.running < laneThreads_ || !ordinary))
+    const bool ordinary = !o.addresses.order.empty() && o.running < laneThreads_;
+    if (!u.addresses.order.empty() && (u.running < laneThreads_ || !ordinary))
         return &u;
     return ordinary ? &o : nullptr;
 }
@@ -148,7 +147,7 @@ HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
         // Behind his request under way: it waits for him, not for a thread.
         Person& p = person->second;
         const auto token = p.tokens.queues.find(request.token);
-        const std::size_t own = token == p.tokens.queues.end() ? 0 : token->second.tickets.size();
+        const std::size_t own = token == p.tokens.queues.end() ? 0 : token->second.size();
         if (own >= limits_.maxQueuedPerToken)
             return {};
         Submitted submitted{true, {}};
@@ -158,14 +157,14 @@ HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
             // away, and of equals, last come would turn away the phone that
             // just came each time a text asks again: the token holding the
             // most gives way, of equals the one whose turn comes last.
-            const TokenTurns::Queue* most = p.tokens.last();
-            if (!most || most->tickets.size() <= own)
+            const std::deque<Ticket>* most = p.tokens.last();
+            if (!most || most->size() <= own)
                 return {};
-            submitted.displaced = entries_.at(most->tickets.back()).key;
+            submitted.displaced = entries_.at(most->back()).key;
             withdraw(*submitted.displaced);
         }
         const Ticket ticket = ++nextTicket_;
-        p.tokens.join(request.token, ticket, ++clock_);
+        p.tokens.join(request.token, ticket);
         ++p.places;
         ++queued_;
         waiting_.emplace(key, ticket);
@@ -188,8 +187,8 @@ HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
         p.active = true;
         p.places += atPerson ? 1 : 0;
         // His turn is this one's: its token goes behind any that come now.
-        p.tokens.join(request.token, ticket, ++clock_);
-        p.tokens.next(++clock_);
+        p.tokens.join(request.token, ticket);
+        p.tokens.next();
     }
     ++queued_;
     waiting_.emplace(key, ticket);
@@ -260,7 +259,7 @@ void HandlerSchedule::release(const std::string& name)
         persons_.erase(found);
         return;
     }
-    const Ticket ticket = person.tokens.next(++clock_);
+    const Ticket ticket = person.tokens.next();
     Entry& entry = entries_.at(ticket);
     if (entry.request.judge)
         entry.request.urgent = entry.request.judge();
@@ -313,7 +312,7 @@ std::optional<std::size_t> HandlerSchedule::ownAhead(Key key) const
         return std::nullopt;
     if (entry->step == Step::Waiting)
         return 0;
-    const auto& backlog = persons_.at(entry->request.person).tokens.queues.at(entry->request.token).tickets;
+    const auto& backlog = persons_.at(entry->request.person).tokens.queues.at(entry->request.token);
     const auto ticket = waiting_.at(key);
     return 1 + static_cast<std::size_t>(std::find(backlog.begin(), backlog.end(), ticket) - backlog.begin());
 }
@@ -345,8 +344,8 @@ HandlerSchedule::Counts HandlerSchedule::counts() const
     for (const auto& [name, person] : persons_) {
         counts.persons[name] = person.places;
         for (const auto& [token, backlog] : person.tokens.queues)
-            if (!backlog.tickets.empty())
-                counts.tokens[{name, token}] = backlog.tickets.size();
+            if (!backlog.empty())
+                counts.tokens[{name, token}] = backlog.size();
     }
     for (std::size_t i = 0; i < lanes_.size(); ++i) {
         counts.addresses[i] = lanes_[i].places;

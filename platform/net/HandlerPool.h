@@ -145,26 +145,20 @@ private:
     // back of the served; it leaves the lists only when found empty at its
     // turn there (or with the person, once he is idle).
     struct TokenTurns {
-        struct Queue {
-            std::deque<Ticket> tickets;
-            // When it joined, and when its last turn came (0: none since it
-            // joined), on the schedule's clock.
-            std::uint64_t joined = 0;
-            std::uint64_t lastTurn = 0;
-        };
-        std::map<std::string, Queue> queues;
+        std::map<std::string, std::deque<Ticket>> queues;
         std::deque<std::string> newcomers;
+        // In the order of their last turns.
         std::deque<std::string> served;
         std::size_t waiting = 0;
-        void join(const std::string& name, Ticket ticket, std::uint64_t now);
+        void join(const std::string& name, Ticket ticket);
         // The oldest of the next token's, that token's turn.
-        Ticket next(std::uint64_t now);
+        Ticket next();
         // The token keeps its place on its list, empty or not.
         void leave(const std::string& name, Ticket ticket);
         // Of the tokens holding the most, the one whose turn comes last:
         // the one whose last turn came most recently, else, of those that
         // have had none, the one that joined last.
-        const Queue* last() const;
+        const std::deque<Ticket>* last() const;
     };
     struct Person {
         // A request of his is in a lane or runs.
@@ -200,8 +194,6 @@ private:
     std::array<Lane, 2> lanes_;
     std::size_t queued_ = 0;
     Ticket nextTicket_ = 0;
-    // Orders the tokens' joins and turns.
-    std::uint64_t clock_ = 0;
 };
 
 // A fixed pool of threads running the requests as HandlerSchedule says.

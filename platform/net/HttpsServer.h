@@ -86,9 +86,9 @@ public:
         // newest, which is answered 503 (of tokens holding as many, the one
         // whose turn comes last: served most recently, else, of those not
         // served since they came from idle, the one that came last). They
-        // count in maxQueued too, never in
-        // their address's share: one token, or one phone's many texts,
-        // asking without pause fill only their own places.
+        // count in maxQueued too, never in their address's share: one
+        // token, or one phone's many texts, asking without pause fill only
+        // their own places.
         std::size_t maxQueuedPerToken = 2;
         std::size_t maxQueuedPerOwner = 8;
         // Connections held at once (at most half of the process's

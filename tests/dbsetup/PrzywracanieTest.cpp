@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -121,10 +120,9 @@ TEST(ReadOnlyMount, WhatStopsItIsTold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString unshare = bin.filePath("unshare");
-        QFile::remove(unshare);
-        std::ofstream(unshare.toStdString()) << "#!/bin/sh\n" << c.unshare << "\n";
-        fs::permissions(unshare.toStdString(), fs::perms::owner_all);
+        const std::string unshare = bin.filePath("unshare").toStdString();
+        std::ofstream(unshare, std::ios::trunc) << "#!/bin/sh\n" << c.unshare << "\n";
+        fs::permissions(unshare, fs::perms::owner_all);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", bin.path() + ":" + environment.value("PATH"));
         const auto reason = ReadOnlyMountFails(environment);

@@ -536,18 +536,16 @@ private:
         const std::size_t urgentRunning = lanesRunning(true);
         const std::size_t ordinaryRunning = lanesRunning(false);
         bool ordinaryWaits = false;
-        for (const auto& [n, known] : waiting_)
+        bool urgentWaits = false;
+        for (const auto& [n, known] : waiting_) {
             ordinaryWaits |= known.step == HandlerSchedule::Step::Waiting && !known.urgent;
+            urgentWaits |= known.step == HandlerSchedule::Step::Waiting && known.urgent;
+        }
         // The lane a free thread serves, then the address whose turn it is
         // there, then the request of that address that entered first.
         std::optional<int> lane;
-        const auto waitsIn = [&](int l) {
-            return std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& w) {
-                return w.second.step == HandlerSchedule::Step::Waiting && w.second.urgent == (l == 1);
-            });
-        };
-        const bool ordinaryGoes = waitsIn(0) && ordinaryRunning < laneThreads_;
-        if (waitsIn(1) && (urgentRunning < laneThreads_ || !ordinaryGoes))
+        const bool ordinaryGoes = ordinaryWaits && ordinaryRunning < laneThreads_;
+        if (urgentWaits && (urgentRunning < laneThreads_ || !ordinaryGoes))
             lane = 1;
         else if (ordinaryGoes)
             lane = 0;
