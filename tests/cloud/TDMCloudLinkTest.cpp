@@ -114,9 +114,12 @@ protected:
     // The cloud compares tokens ignoring case (as a cloud may) and names the
     // household's user for "telefon-" and any text of it. The household's
     // other phone, "telefon-2", has opened, and "telefon-1" in as many texts
-    // (the token and its variants of one capital each) has been accepted.
+    // has been accepted: text i has in capitals the letters of "telefon"
+    // that its bits name, so text 0 is the token itself and there are 128.
     void TextsOfAHouseholdsPhone(std::size_t count, std::vector<std::string>& texts) {
         constexpr int Household = 5;
+        constexpr std::size_t Letters = 7;
+        ASSERT_LE(count, std::size_t{1} << Letters);
         service.nameUsers([](const std::string& token) {
             std::string lower = token;
             std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -124,10 +127,13 @@ protected:
         });
         ASSERT_EQ(Send(Method::Put, "/device/control?idUserDevice=1&action=open", "telefon-2"),
                   (std::pair<long, std::string>{200, R"({"status":1})"}));
-        texts = {"telefon-1"};
-        for (std::size_t i = 0; i + 1 < count; ++i) {
-            texts.push_back(texts.front());
-            texts.back()[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(texts.back()[i])));
+        texts.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string text = "telefon-1";
+            for (std::size_t letter = 0; letter < Letters; ++letter)
+                if (i >> letter & 1u)
+                    text[letter] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[letter])));
+            texts.push_back(std::move(text));
         }
         // Device 2 is gone from the estate: an error only a token the cloud
         // accepts is told.
@@ -147,6 +153,45 @@ protected:
                     opens.push_back(f);
         }
         return opens;
+    }
+
+    // That many texts of "telefon-1" ask without pause, each from three
+    // connections of an address of its own, for device 4, which has no
+    // keypad: each request is a check and an empty answer. Once each text
+    // has had its turn, the household's other phone opens four times, now
+    // and then, each time after its last answer: it must be opened each
+    // time, and one open sent.
+    void APhoneAsksNowAndThenBesideTextsOfItsAccount(std::size_t count) {
+        TemporaryHome home;
+        cloud.OpcjeSerwera.handlingTimeout = 2s;
+        StartLoggedIn();
+        std::vector<std::string> texts;
+        TextsOfAHouseholdsPhone(count, texts);
+        if (HasFatalFailure())
+            return;
+        service.delay(300ms);
+        std::vector<std::unique_ptr<AskingWithoutPause>> asking;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            asking.push_back(std::make_unique<AskingWithoutPause>(
+                cloud.PortSerwera(), std::vector<std::string>{"127.0.1." + std::to_string(i + 2)}, 3,
+                "/device/control?idUserDevice=4&action=open", texts[i]));
+        ASSERT_TRUE(PollUntil([] {}, [&] {
+            return std::all_of(asking.begin(), asking.end(), [](const auto& a) { return a->answered() > 0; });
+        }, 30s, 5ms)) << "not every text has had its turn";
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE("attempt " + std::to_string(i));
+            if (i > 0) {
+                // Now and then: long enough for the texts' turns to come round.
+                const auto next = std::chrono::steady_clock::now() + 4s;
+                PollUntil([&] { mainThread.runPending(); }, [&] { return std::chrono::steady_clock::now() >= next; },
+                          10s, 5ms);
+            }
+            EXPECT_EQ(Send(Method::Put, "/device/control?idUserDevice=1&action=open", "telefon-2"),
+                      (std::pair<long, std::string>{200, R"({"status":1})"}));
+            EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
+        }
+        for (const auto& a : asking)
+            a->stop();
     }
 
     SettableClock clock;
@@ -917,42 +962,20 @@ TEST_F(TDMCloudLinkTest, ManyTextsOfOnePhoneLeaveTheOtherPhonesOfItsAccountTheir
 // Eight texts of one phone of a household's account, each asking without
 // pause from three connections, hold every waiting place of the account
 // between them. The account's other phone, asking now and then, takes the
-// place of the text served last, keeps it as the texts ask again (each has
-// had a turn since), and goes next, before the texts that kept theirs
-// waiting: it is opened every time, each within the 2 s a request has
-// here, the cloud taking 0.3 s a check.
+// place of a text that has had its turn, keeps it as the texts ask again,
+// and goes before the texts that kept theirs waiting: it is opened every
+// time, each within the 2 s a request has here, the cloud taking 0.3 s a
+// check.
 TEST_F(TDMCloudLinkTest, APhoneAskingNowAndThenIsOpenedBesideEightTextsOfItsAccount) {
-    TemporaryHome home;
-    cloud.OpcjeSerwera.handlingTimeout = 2s;
-    StartLoggedIn();
-    std::vector<std::string> texts;
-    TextsOfAHouseholdsPhone(8, texts);
-    if (HasFatalFailure())
-        return;
-    service.delay(300ms);
-    // Device 4 has no keypad: each request is a check and an empty answer.
-    std::vector<std::unique_ptr<AskingWithoutPause>> asking;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        asking.push_back(std::make_unique<AskingWithoutPause>(
-            cloud.PortSerwera(), std::vector<std::string>{"127.0.1." + std::to_string(i + 2)}, 3,
-            "/device/control?idUserDevice=4&action=open", texts[i]));
-    ASSERT_TRUE(PollUntil([] {}, [&] {
-        return std::all_of(asking.begin(), asking.end(), [](const auto& a) { return a->answered() > 0; });
-    }, 30s, 5ms)) << "not every text has had its turn";
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE("attempt " + std::to_string(i));
-        if (i > 0) {
-            // Now and then: long enough for the texts' turns to come round.
-            const auto next = std::chrono::steady_clock::now() + 4s;
-            PollUntil([&] { mainThread.runPending(); }, [&] { return std::chrono::steady_clock::now() >= next; }, 10s,
-                      5ms);
-        }
-        EXPECT_EQ(Send(Method::Put, "/device/control?idUserDevice=1&action=open", "telefon-2"),
-                  (std::pair<long, std::string>{200, R"({"status":1})"}));
-        EXPECT_EQ(OpensSent(peer, 10).size(), 1u);
-    }
-    for (const auto& a : asking)
-        a->stop();
+    APhoneAsksNowAndThenBesideTextsOfItsAccount(8);
+}
+
+// Sixteen texts, twice the account's waiting places: most of their
+// requests find the places full and ask again at once, so texts holding
+// no place ask for one without pause. The other phone is still opened
+// every time.
+TEST_F(TDMCloudLinkTest, APhoneAskingNowAndThenIsOpenedBesideSixteenTextsOfItsAccount) {
+    APhoneAsksNowAndThenBesideTextsOfItsAccount(16);
 }
 
 // The households behind one router share its address. Three other accounts
