@@ -84,6 +84,15 @@
 // after the texts start, so that each of his PUTs comes from idle among
 // texts that have been asking without pause; beside them the new phone's
 // PUT every second, each to be answered {"status":1} within 2 s.
+// SzesnascieTekstowKontaMieszkanca and
+// SzescdziesiatCzteryTekstyKontaMieszkanca: as OsiemTekstowKontaMieszkanca
+// with sixteen texts (127.0.10.2 to 127.0.10.17) and sixty-four (127.0.11.2
+// to 127.0.11.65), four and sixteen times what fills the account's waiting
+// places.
+// OsiemTekstowMieszkaniecCoDwieSekundy: as OsiemTekstowKontaMieszkanca
+// (127.0.12.2 to 127.0.12.9) with the resident opening every 2 s, the first
+// 4 s after the texts start: less time between his PUTs for the texts'
+// turns to come round.
 // DomyZaRouteremMieszkanca: three other households (an account each) behind
 // the resident's router (127.0.8.2) each ask without pause for a device that
 // opens nothing over one connection, while 4 accounts elsewhere (127.0.8.3
@@ -94,7 +103,7 @@
 // within 2 s.
 // In JedenTokenBezPrzerwy, SasiadZaRouterem, JedenUzytkownik32Tokeny,
 // TelefonDomownikaBezPrzerwy, CzteryTelefonyKonta,
-// CzteryTekstyKontaMieszkanca, OsiemTekstowKontaMieszkanca and
+// CzteryTekstyKontaMieszkanca, the cases of eight texts and more, and
 // DomyZaRouteremMieszkanca the cloud has accepted each client's token, and
 // each of the account's phones', once before the clients start.
 //
@@ -1098,26 +1107,56 @@ void BM_ZdalneOtwarcia_CzteryTekstyKontaMieszkanca(benchmark::State& state) {
 }
 BENCHMARK(BM_ZdalneOtwarcia_CzteryTekstyKontaMieszkanca)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Eight texts of the same token: more than its account's waiting places
-// hold, so each of the resident's rare PUTs finds them full and must take
-// the place of a text that has had its turn. His first PUT too waits a
-// period: at the texts' very start he would be one of nine tokens, none
-// yet served, for the eight places, and as the last of them to come, the
-// one to give way.
-class EightTextsOfTheResidentsAccount : public AskingBesideTheResidents {
+// Eight or more texts of the same token, each from an address of its own
+// (the subnet's .2 on), 3 connections each: more than its account's
+// waiting places hold, so each of the resident's rare PUTs finds them full
+// and must take the place of a text that has had its turn. His first PUT
+// waits 4 s: at the texts' very start he would be one more token, none yet
+// served, for the eight places, and as the last of them to come, the one
+// to give way.
+class TextsOfTheResidentsAccount : public AskingBesideTheResidents {
 public:
-    EightTextsOfTheResidentsAccount() : AskingBesideTheResidents(FakeCloud::ResidentUser) {}
+    TextsOfTheResidentsAccount(unsigned texts, std::string subnet, std::chrono::seconds period)
+        : AskingBesideTheResidents(FakeCloud::ResidentUser), texts_(texts), subnet_(std::move(subnet)), period_(period) {}
 
 private:
-    std::vector<Asking> Clients() const override { return TextsOfOneToken(HouseholdPhoneToken, 8, "127.0.9.", 3); }
-    std::chrono::seconds ResidentPeriod() const override { return 4s; }
+    std::vector<Asking> Clients() const override { return TextsOfOneToken(HouseholdPhoneToken, texts_, subnet_, 3); }
+    std::chrono::seconds ResidentPeriod() const override { return period_; }
     std::chrono::seconds ResidentFirst() const override { return 4s; }
+
+    const unsigned texts_;
+    const std::string subnet_;
+    const std::chrono::seconds period_;
 };
 
 void BM_ZdalneOtwarcia_OsiemTekstowKontaMieszkanca(benchmark::State& state) {
-    OnTheDesk(state, [] { return std::make_unique<EightTextsOfTheResidentsAccount>(); });
+    OnTheDesk(state, [] { return std::make_unique<TextsOfTheResidentsAccount>(8, "127.0.9.", 4s); });
 }
 BENCHMARK(BM_ZdalneOtwarcia_OsiemTekstowKontaMieszkanca)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_ZdalneOtwarcia_SzesnascieTekstowKontaMieszkanca(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<TextsOfTheResidentsAccount>(16, "127.0.10.", 4s); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_SzesnascieTekstowKontaMieszkanca)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_ZdalneOtwarcia_SzescdziesiatCzteryTekstyKontaMieszkanca(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<TextsOfTheResidentsAccount>(64, "127.0.11.", 4s); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_SzescdziesiatCzteryTekstyKontaMieszkanca)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_ZdalneOtwarcia_OsiemTekstowMieszkaniecCoDwieSekundy(benchmark::State& state) {
+    OnTheDesk(state, [] { return std::make_unique<TextsOfTheResidentsAccount>(8, "127.0.12.", 2s); });
+}
+BENCHMARK(BM_ZdalneOtwarcia_OsiemTekstowMieszkaniecCoDwieSekundy)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // Three other households behind the resident's router, each asking without
 // pause over one connection, while as many accounts elsewhere as the
