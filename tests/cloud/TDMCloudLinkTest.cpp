@@ -175,9 +175,12 @@ protected:
             asking.push_back(std::make_unique<AskingWithoutPause>(
                 cloud.PortSerwera(), std::vector<std::string>{"127.0.1." + std::to_string(i + 2)}, 3,
                 "/device/control?idUserDevice=4&action=open", texts[i]));
+        // The account's checks go one at a time, 0.3 s each: the bound
+        // leaves each text two of them besides the 30 s of a busy machine.
+        const std::chrono::milliseconds firstTurns = 30s + 600ms * static_cast<int>(count);
         ASSERT_TRUE(PollUntil([] {}, [&] {
             return std::all_of(asking.begin(), asking.end(), [](const auto& a) { return a->answered() > 0; });
-        }, 30s, 5ms)) << "not every text has had its turn";
+        }, firstTurns, 5ms)) << "not every text has had its turn";
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE("attempt " + std::to_string(i));
             if (i > 0) {
@@ -976,6 +979,14 @@ TEST_F(TDMCloudLinkTest, APhoneAskingNowAndThenIsOpenedBesideEightTextsOfItsAcco
 // every time.
 TEST_F(TDMCloudLinkTest, APhoneAskingNowAndThenIsOpenedBesideSixteenTextsOfItsAccount) {
     APhoneAsksNowAndThenBesideTextsOfItsAccount(16);
+}
+
+// Sixty-four texts, eight times the account's waiting places: nearly every
+// request of theirs is turned away and asks again at once, so the place
+// the phone takes is asked for many times over while it waits. The phone
+// is still opened every time.
+TEST_F(TDMCloudLinkTest, APhoneAskingNowAndThenIsOpenedBesideSixtyFourTextsOfItsAccount) {
+    APhoneAsksNowAndThenBesideTextsOfItsAccount(64);
 }
 
 // The households behind one router share its address. Three other accounts
