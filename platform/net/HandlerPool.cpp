@@ -60,52 +60,95 @@ void HandlerSchedule::Turns::leave(const std::string& name, Ticket ticket)
     }
 }
 
-void HandlerSchedule::TokenTurns::join(const std::string& name, Ticket ticket)
+std::pair<HandlerSchedule::TokenTurns::Tokens::iterator, bool> HandlerSchedule::TokenTurns::ask(const std::string& name)
 {
-    const auto [queue, fresh] = queues.try_emplace(name);
-    if (fresh)
-        newcomers.push_back(name);
-    queue->second.push_back(ticket);
+    const auto asked = tokens.try_emplace(name);
+    Token& token = asked.first->second;
+    // Counted once a turn of its person's: how often a text asking without
+    // pause gets to ask within one is a matter of its round trip and its
+    // connections, and would set texts that ask alike apart.
+    if (token.asks == 0 || token.askedIn != turns) {
+        ++token.asks;
+        token.askedIn = turns;
+    }
+    if (asked.second)
+        place(asked.first, false);
+    return asked;
+}
+
+void HandlerSchedule::TokenTurns::refusedFresh(Tokens::iterator token)
+{
+    order.erase(token->second.turn);
+    place(token, true);
+}
+
+void HandlerSchedule::TokenTurns::place(Tokens::iterator token, bool served)
+{
+    token->second.turn = {served, ++clock};
+    order.emplace(token->second.turn, token);
+}
+
+void HandlerSchedule::TokenTurns::join(Tokens::iterator token, Ticket ticket)
+{
+    if (token->second.backlog.empty())
+        holding.push_back(token);
+    token->second.backlog.push_back(ticket);
     ++waiting;
 }
 
 HandlerSchedule::Ticket HandlerSchedule::TokenTurns::next()
 {
+    ++turns;
     for (;;) {
-        std::deque<std::string>& list = newcomers.empty() ? served : newcomers;
-        std::string name = std::move(list.front());
-        list.pop_front();
-        const auto queue = queues.find(name);
-        if (queue->second.empty()) {
-            queues.erase(queue);
+        const auto first = order.begin();
+        const Tokens::iterator token = first->second;
+        order.erase(first);
+        Token& t = token->second;
+        if (t.backlog.empty() && t.asks == 0) {
+            tokens.erase(token);
             continue;
         }
-        const Ticket ticket = queue->second.front();
-        queue->second.pop_front();
+        // One whose asks were all refused or displaced has had its turn
+        // all the same: it goes round with the others, not as from idle.
+        t.asks = 0;
+        place(token, true);
+        if (t.backlog.empty())
+            continue;
+        const Ticket ticket = t.backlog.front();
+        t.backlog.pop_front();
+        if (t.backlog.empty())
+            eraseOne(holding, token);
         --waiting;
-        served.push_back(std::move(name));
         return ticket;
     }
 }
 
+void HandlerSchedule::TokenTurns::turnAtOnce(const std::string& name)
+{
+    ++turns;
+    const auto [token, fresh] = tokens.try_emplace(name);
+    if (!fresh)
+        order.erase(token->second.turn);
+    token->second.asks = 0;
+    place(token, true);
+}
+
 void HandlerSchedule::TokenTurns::leave(const std::string& name, Ticket ticket)
 {
-    eraseOne(queues.at(name), ticket);
+    const Tokens::iterator token = tokens.find(name);
+    eraseOne(token->second.backlog, ticket);
+    if (token->second.backlog.empty())
+        eraseOne(holding, token);
     --waiting;
 }
 
-const std::deque<HandlerSchedule::Ticket>* HandlerSchedule::TokenTurns::last() const
+const HandlerSchedule::TokenTurns::Token* HandlerSchedule::TokenTurns::givesWay() const
 {
-    std::size_t most = 0;
-    for (const auto& [name, queue] : queues)
-        most = std::max(most, queue.size());
-    // Every token is on one list: the served's turns come after the
-    // newcomers', each list in its order.
-    for (const std::deque<std::string>* list : {&served, &newcomers})
-        for (auto name = list->rbegin(); name != list->rend(); ++name)
-            if (const std::deque<Ticket>& queue = queues.at(*name); queue.size() == most)
-                return &queue;
-    return nullptr;
+    const Token* gives = nullptr;
+    for (const Tokens::iterator& token : holding)
+        if (!gives || standing(token->second, token->second.backlog.size()) > standing(*gives, gives->backlog.size()))
+            gives = &token->second;
+    return gives;
 }
 
 HandlerSchedule::HandlerSchedule(const Limits& limits)
@@ -138,7 +181,7 @@ const HandlerSchedule::Lane* HandlerSchedule::nextLane() const
 
 HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
 {
-    if (waiting_.contains(key) || queued_ >= limits_.maxQueued || limits_.maxQueuedPerAddress == 0)
+    if (waiting_.contains(key) || limits_.maxQueuedPerAddress == 0)
         return {};
     if (!request.person.empty() && request.token.empty())
         request.token = request.person;
@@ -146,31 +189,44 @@ HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
     if (person != persons_.end()) {
         // Behind his request under way: it waits for him, not for a thread.
         Person& p = person->second;
-        const auto token = p.tokens.queues.find(request.token);
-        const std::size_t own = token == p.tokens.queues.end() ? 0 : token->second.size();
-        if (own >= limits_.maxQueuedPerToken)
-            return {};
-        Submitted submitted{true, {}};
-        if (p.places >= limits_.maxQueuedPerPerson) {
+        const auto [token, fresh] = p.tokens.ask(request.token);
+        const std::size_t own = token->second.backlog.size();
+        Submitted submitted{queued_ < limits_.maxQueued && own < limits_.maxQueuedPerToken, {}};
+        if (submitted.accepted && p.places >= limits_.maxQueuedPerPerson) {
             // First come would let one phone's texts (a cloud that ignores
             // case) hold every place and turn the account's other phones
-            // away, and of equals, last come would turn away the phone that
-            // just came each time a text asks again: the token holding the
-            // most gives way, of equals the one whose turn comes last.
-            const std::deque<Ticket>* most = p.tokens.last();
-            if (!most || most->size() <= own)
-                return {};
-            submitted.displaced = entries_.at(most->back()).key;
-            withdraw(*submitted.displaced);
+            // away; the one whose turn comes last would be the phone that
+            // asks now and then, once the texts served after it had given
+            // way among themselves. So the token holding the most gives
+            // way, of those the one that asked in the most turns, then the
+            // one whose turn comes last; and only to a token that, holding
+            // the place, would stand before it: two texts asking alike do
+            // not take a place from each other by turns, which would leave
+            // who holds one at his turn to chance.
+            const TokenTurns::Token* most = p.tokens.givesWay();
+            if (!most || TokenTurns::standing(token->second, own + 1) >=
+                             TokenTurns::standing(*most, most->backlog.size())) {
+                submitted.accepted = false;
+            } else {
+                submitted.displaced = entries_.at(most->backlog.back()).key;
+                withdraw(*submitted.displaced);
+            }
+        }
+        if (!submitted.accepted) {
+            if (fresh)
+                p.tokens.refusedFresh(token);
+            return {};
         }
         const Ticket ticket = ++nextTicket_;
-        p.tokens.join(request.token, ticket);
+        p.tokens.join(token, ticket);
         ++p.places;
         ++queued_;
         waiting_.emplace(key, ticket);
         entries_.emplace(ticket, Entry{key, std::move(request), Step::Behind, false, false});
         return submitted;
     }
+    if (queued_ >= limits_.maxQueued)
+        return {};
     // A free thread takes it at once: it waits for nothing. A known
     // person's waits at his places, anyone else's at its address's.
     const bool waits = !threadFreeFor(request.urgent);
@@ -187,8 +243,7 @@ HandlerSchedule::Submitted HandlerSchedule::submit(Key key, Request request)
         p.active = true;
         p.places += atPerson ? 1 : 0;
         // His turn is this one's: its token goes behind any that come now.
-        p.tokens.join(request.token, ticket);
-        p.tokens.next();
+        p.tokens.turnAtOnce(request.token);
     }
     ++queued_;
     waiting_.emplace(key, ticket);
@@ -312,7 +367,7 @@ std::optional<std::size_t> HandlerSchedule::ownAhead(Key key) const
         return std::nullopt;
     if (entry->step == Step::Waiting)
         return 0;
-    const auto& backlog = persons_.at(entry->request.person).tokens.queues.at(entry->request.token);
+    const auto& backlog = persons_.at(entry->request.person).tokens.tokens.at(entry->request.token).backlog;
     const auto ticket = waiting_.at(key);
     return 1 + static_cast<std::size_t>(std::find(backlog.begin(), backlog.end(), ticket) - backlog.begin());
 }
@@ -343,9 +398,9 @@ HandlerSchedule::Counts HandlerSchedule::counts() const
     counts.whole = queued_;
     for (const auto& [name, person] : persons_) {
         counts.persons[name] = person.places;
-        for (const auto& [token, backlog] : person.tokens.queues)
-            if (!backlog.empty())
-                counts.tokens[{name, token}] = backlog.size();
+        for (const auto& [token, t] : person.tokens.tokens)
+            if (!t.backlog.empty())
+                counts.tokens[{name, token}] = t.backlog.size();
     }
     for (std::size_t i = 0; i < lanes_.size(); ++i) {
         counts.addresses[i] = lanes_[i].places;

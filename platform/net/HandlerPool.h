@@ -24,11 +24,12 @@ namespace platform::net {
 // |---|---|
 // | A request's person is whoever the caller names (the user the cloud named for its token, else the token); nobody's requests are each a person of their own. A person the caller knows (the user the cloud named) is known; one named by his text alone (a token not accepted lately) is a guess. | one resident is one turn, whatever texts his phones hold |
 // | A person has one request in a lane or running at a time; his further ones wait behind it, each in the backlog of its own token. | one person asking without pause holds one thread |
-// | A free thread takes its lane's addresses in turn: each in the order it came to hold a request there, and to the back after its turn while it holds more; an address's requests go in the order they entered the lane, which, a person having one there at a time, takes its persons in turn. A fresh address waits its turn like any other: the tokens' rule of newcomers (below) is not the addresses'. | nobody waits behind more than one of each other address or person; an address where several persons keep requests waiting (a router, a carrier's) is not put behind every address whose one person's request comes back each time, as it would be if those came as newcomers |
-// | A person's tokens take turns: when his request ends or leaves, the oldest of the token whose turn it is enters its lane, its lane judged again then. A token on no list when a request of it comes joins the newcomers; the newcomers' turns come first, in the order they joined, then those of the served; after its turn a token goes to the back of the served; it leaves the lists only when its turn finds it with nothing waiting, or with all of them once its person is idle. A request that comes while its person is idle is his turn at once. | a phone that comes from idle waits for its person's request under way, the newcomers ahead of it and its own, however many texts of its account ask without pause; a token that asks again at once after its turn stays behind the others, a newcomer again only once its turn has come round and found nothing; nobody waits behind more than one of each other token |
+// | A free thread takes its lane's addresses in turn: each in the order it came to hold a request there, and to the back after its turn while it holds more; an address's requests go in the order they entered the lane, which, a person having one there at a time, takes its persons in turn. A fresh address waits its turn like any other: the tokens' rule of newcomers (below) is not the addresses', nor is their count of asks. | nobody waits behind more than one of each other address or person; an address where several persons keep requests waiting (a router, a carrier's) is not put behind every address whose one person's request comes back each time, as it would be if those came as newcomers; an address's places hold guesses, each text its own person, and one who guesses sends a fresh text each time, so a count of asks would not tell him from a resident's first open |
+// | A person's tokens take turns: when his request ends or leaves, the oldest of the token whose turn it is enters its lane, its lane judged again then. A token on no list when a request of it comes joins the newcomers (the served, if that request is refused); the newcomers' turns come first, in the order they joined, then those of the served, in the order of their last turns. A token met on the way to the one taken has had its turn too: after its turn every token goes to the back of the served, and it leaves the lists only when its turn finds it with nothing waiting and no ask since its turn before, or with all of them once its person is idle. A request that comes while its person is idle is his turn at once. | a phone that comes from idle waits for its person's request under way, the newcomers ahead of it and its own, however many texts of its account ask without pause; a text whose requests were refused or displaced is no newcomer when it asks again, so beside texts asking without pause a phone from idle is never the newcomer that came last; a token that asks again at once after its turn stays behind the others; nobody waits behind more than one of each other token |
+// | Every request of a busy person's token is an ask of it, whatever its answer: taken behind him, refused at a cap (the whole's too) or displaced later. A token's asks are counted by its person's turns: in how many of them it asked since its own last turn, the one under way included. The count is kept while the token is on the lists, and starts again at each of its turns. | a phone that asks now and then has asked in one turn since its own, a text asking without pause in each; how many times a text gets to ask within one turn is a matter of its round trip and its connections, and counting those would set texts that ask alike apart and leave to chance which of them holds a place when its turn comes |
 // | Urgent requests go before the others; with a reserve, the ordinary lane never holds the last thread, and the urgent lane holds it only while no ordinary request waits that could have it. | a resident skips the guesses, and the guesses are still taken |
 // | A waiting place is counted at the level that filled it and capped there: behind a busy person, at its token (maxQueuedPerToken) and its person (maxQueuedPerPerson); in a lane, where it found no free thread on arrival, a known person's at its person, anyone else's at its address in that lane (maxQueuedPerAddress); having entered its lane from its person's backlog, at its person still; every one in the whole (maxQueued). One beyond a cap is refused, but at its person's (below). One a free thread takes at once counts at no level but the whole; should others beat it to the free threads it waits uncounted, and a lane never holds more of those than there are threads, since each found a thread for every request waiting in the lanes before it and for itself. | one phone fills only its own token's places, never those of the other phones of its account; an address's share bounds only its guesses and nobody's: a free thread takes the addresses in turn anyway, and the persons behind one router never turn each other away, bounded by their own places and their address's connections |
-// | At a person's full places, the token holding the most of them behind him gives way: a request of a token holding fewer takes the place of that token's newest, which is refused then and handed back to the caller. Of tokens holding as many, the one whose turn comes last gives way: the one whose last turn came most recently, else, of those that have had none since they joined, the one that joined last. | however many texts of one account ask without pause, a phone of it that comes from idle keeps the place it takes against every text that has had a turn since, and goes next after the newcomers ahead of it |
+// | At a person's full places, the token that stands last gives way: the one holding the most of them behind him, of those the one that asked in the most turns, then the one whose turn comes last (the served's after the newcomers', each list in its order). A request takes the place of that token's newest, which is refused then and handed back to the caller, only if its own token, holding one more, would stand before it; else it is refused. | however many texts of one account ask without pause, a phone of it that asks now and then keeps the place it takes: each text has asked in more turns since its own, or in as many with its turn to come later; texts asking alike take no places from each other by turns, so a text holds its place when its turn comes, and each is taken within 3 rounds of all the tokens (shown to 64 texts); who gives way is found among the tokens holding places, so an ask costs the same however many texts ask |
 // | Any request without a thread can be withdrawn (its client gone, its time over, its connection shed for a new client); ownAhead says how many of its own stand before one behind its person (his request in a lane or running, whatever its token, and those ahead of it in its token's backlog), so the one waiting behind the most of its own goes first, the newest of a token's before the older. A request with a thread is never withdrawn. | a full table of waiting requests still takes a new client in |
 // | Every request ends: it is refused at once, runs, is withdrawn, or gives its place to a later one of its person's. | nothing waits for ever, and every count goes back to 0 |
 //
@@ -140,25 +141,73 @@ private:
         Ticket next();
         void leave(const std::string& name, Ticket ticket);
     };
-    // A person's tokens' queues, served in turn, a token from idle first:
-    // one on no list joins the newcomers; after its turn it goes to the
-    // back of the served; it leaves the lists only when found empty at its
-    // turn there (or with the person, once he is idle).
+    // A person's tokens while he is busy: their backlogs, their asks and
+    // their turns. One on no list when it asks joins the newcomers (the
+    // served, if that ask is refused); the newcomers' turns come first, in
+    // the order they joined, then the served's, in the order of their last
+    // turns; after its turn a token goes to the back of the served, and it
+    // leaves the lists only when its turn finds it with nothing waiting and
+    // no ask since the turn before (or with the person, once he is idle).
     struct TokenTurns {
-        std::map<std::string, std::deque<Ticket>> queues;
-        std::deque<std::string> newcomers;
-        // In the order of their last turns.
-        std::deque<std::string> served;
+        // Where a token's turn comes among the others'.
+        struct Turn {
+            bool served = false;
+            // When it joined, or had its last turn.
+            std::uint64_t stamp = 0;
+            auto operator<=>(const Turn&) const = default;
+        };
+        struct Token {
+            std::deque<Ticket> backlog;
+            // In how many of its person's turns it asked since its own last
+            // turn, the one under way included, whatever became of those
+            // asks: taken behind, refused at a cap or displaced since.
+            std::size_t asks = 0;
+            // The person's turn in which its last counted ask came.
+            std::uint64_t askedIn = 0;
+            Turn turn;
+        };
+        // A token's standing at its person's full places, holding so many
+        // of them: the greater gives way.
+        struct Standing {
+            std::size_t held = 0;
+            std::size_t asks = 0;
+            Turn turn;
+            auto operator<=>(const Standing&) const = default;
+        };
+        using Tokens = std::map<std::string, Token>;
+        Tokens tokens;
+        // Every token on the lists, in the order its turn comes.
+        std::map<Turn, Tokens::iterator> order;
+        // The tokens with something waiting: no more than the person has
+        // places, so who gives way is found without walking his tokens.
+        std::vector<Tokens::iterator> holding;
         std::size_t waiting = 0;
-        void join(const std::string& name, Ticket ticket);
-        // The oldest of the next token's, that token's turn.
+        // The person's turns so far.
+        std::uint64_t turns = 0;
+        // Orders the joins and the turns.
+        std::uint64_t clock = 0;
+
+        // A request of the token asks; a token on no list joins the
+        // newcomers (fresh).
+        std::pair<Tokens::iterator, bool> ask(const std::string& name);
+        // A fresh token whose ask was refused has asked all the same: it
+        // joins the served instead.
+        void refusedFresh(Tokens::iterator token);
+        void join(Tokens::iterator token, Ticket ticket);
+        // The person's turn: the oldest of the next token with something
+        // waiting; the tokens met before it have had their turns too.
         Ticket next();
+        // A request that comes while the person is idle is his turn at once.
+        void turnAtOnce(const std::string& name);
         // The token keeps its place on its list, empty or not.
         void leave(const std::string& name, Ticket ticket);
-        // Of the tokens holding the most, the one whose turn comes last:
-        // the one whose last turn came most recently, else, of those that
-        // have had none, the one that joined last.
-        const std::deque<Ticket>* last() const;
+        static Standing standing(const Token& token, std::size_t held) { return {held, token.asks, token.turn}; }
+        // Of the tokens holding the most, the one that asked in the most
+        // turns, and of those, the one whose turn comes last.
+        const Token* givesWay() const;
+
+    private:
+        void place(Tokens::iterator token, bool served);
     };
     struct Person {
         // A request of his is in a lane or runs.

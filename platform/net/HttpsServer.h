@@ -43,8 +43,10 @@ namespace platform::net {
 // waiting; an owner has one thread at a time; those the urgent option
 // names go first, and the others never hold the last thread, nor do the
 // urgent ones while others wait; every waiting place is capped at the level
-// that fills it (503 beyond), but at an owner's full places the token holding
-// the most of them gives its newest up to a token holding fewer.
+// that fills it (503 beyond), but at an owner's full places the token that
+// stands last (holding the most of them, then having asked in the most of
+// the owner's turns, refused or not, then with its turn to come last) gives
+// its newest up to a token that would stand before it.
 // Nothing is done for a client that has gone: the connection is read on while
 // its request waits or runs, a request whose client has closed never reaches
 // its handler, one still waiting when its time from its first byte has passed
@@ -81,11 +83,12 @@ public:
         // of one owner in all (with the one that has taken his turn, or a
         // known owner's that came in his turn, and waits for a thread).
         // Beyond the token's a request is answered 503 at once; at the
-        // owner's, the token holding the most of his places gives way: a
-        // request of a token holding fewer takes the place of that token's
-        // newest, which is answered 503 (of tokens holding as many, the one
-        // whose turn comes last: served most recently, else, of those not
-        // served since they came from idle, the one that came last). They
+        // owner's, the token that stands last gives way: the one holding
+        // the most of his places, of those the one that asked (taken,
+        // refused or displaced) in the most of his turns since its own, then
+        // the one whose turn comes last. A request takes the place of that
+        // token's newest, which is answered 503, if its own token, holding
+        // one more, would stand before it; else it is answered 503. They
         // count in maxQueued too, never in their address's share: one
         // token, or one phone's many texts, asking without pause fill only
         // their own places.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <queue>
 #include <random>
 #include <set>
 #include <string>
@@ -206,13 +207,15 @@ TEST(HandlerScheduleTest, EachRuleHolds) {
          few(10, 2, 8, 2),
          {in(9, "x"), takes(9), in(1, "a"), in(2, "a"), refused(3, "a"), in(4, "b"), urgentIn(5, "a")}},
         {"at a person's full places the token holding the most gives its newest up to one holding fewer; of "
-         "equals, the one whose turn comes last: whose last turn came latest, else which joined last",
+         "equals, the one whose turn comes last, the served after the newcomers; and to none that would stand "
+         "after it",
          few(20, 2, 3, 2),
          {in(1, "a", "p", "t1"), takes(1), in(2, "a", "p", "t1"), in(3, "b", "p", "t1"), in(4, "c", "p", "t2"),
-          displacing(in(5, "d", "p", "t2"), 3), displacing(in(6, "e", "p", "t1"), 5),
-          displacing(in(7, "f", "p", "t3"), 6), displacing(in(8, "g", "p", "t4"), 2),
-          displacing(in(10, "h", "p", "t1"), 8), refused(11, "i", "p", "t2"), leaves(3, false), leaves(8, false),
-          ends(1), takes(4), ends(4), takes(7), ends(7), takes(10), ends(10), nothing()}},
+          displacing(in(5, "d", "p", "t2"), 3),
+          // t1, served, would stand after t2, a newcomer, holding as many.
+          refused(6, "e", "p", "t1"), displacing(in(7, "f", "p", "t3"), 5), displacing(in(8, "g", "p", "t4"), 2),
+          refused(10, "h", "p", "t1"), refused(11, "i", "p", "t2"), leaves(3, false), leaves(5, false), ends(1),
+          takes(4), ends(4), takes(7), ends(7), takes(8), ends(8), nothing()}},
         {"eight tokens that have had their turns each hold a place; a ninth keeps the one it takes as they ask "
          "again, and is taken next",
          [] {
@@ -229,14 +232,45 @@ TEST(HandlerScheduleTest, EachRuleHolds) {
                  e.insert(e.end(), {ends(k - 1), takes(k)});
              for (int k = 1; k <= 8; ++k)
                  e.push_back(in(10 + k, "a", "p", t[k]));
-             // 8 ran last: its token gives way.
+             // 8 ran last: its token gives way, and takes no place from the
+             // others, which stand before it.
              e.push_back(displacing(in(19, "b", "p", t[9]), 18));
-             for (int k = 1; k <= 7; ++k)
+             for (int k = 1; k <= 8; ++k)
                  e.push_back(refused(20 + k, "a", "p", t[k]));
-             e.push_back(displacing(in(28, "a", "p", t[8]), 17));
              e.insert(e.end(), {ends(8), takes(19)});
              return e;
          }()},
+        {"a token whose request was displaced and that asks again is not a newcomer: one from idle goes first",
+         few(20, 2, 3, 2),
+         {in(1, "a", "p", "t1"), takes(1), in(2, "b", "p", "t2"), in(3, "c", "p", "t3"), ends(1), takes(2),
+          in(4, "c", "p", "t3"), in(5, "d", "p", "t4"), displacing(in(6, "e", "p", "t5"), 4),
+          // t3 has asked in two turns, the others in one.
+          displacing(in(7, "f", "p", "t6"), 3),
+          // t3's turn finds it with nothing waiting, but it has asked since.
+          ends(2), takes(5), in(8, "c", "p", "t3"), ends(5), takes(6), in(9, "g", "p", "t7"), ends(6), takes(7),
+          ends(7), takes(9), ends(9), takes(8)}},
+        {"a token refused while on no list (here at the whole's cap) is not a newcomer at its next ask",
+         few(4, 2, 8, 2),
+         {in(1, "a", "p", "t1"), takes(1), in(2, "b", "p", "t2"), in(3, "c", "p", "t3"), in(9, "x", "q"),
+          in(10, "y", "r"), refused(4, "d", "p", "t4"), leaves(9), leaves(10), in(5, "d", "p", "t4"),
+          in(6, "e", "p", "t5"), ends(1), takes(2), ends(2), takes(3), ends(3), takes(6), ends(6), takes(5)}},
+        {"of tokens holding as many of a person's full places, the one that asked in the most turns since its own "
+         "gives way, and one that would stand after the one holding the place is refused",
+         few(20, 2, 3, 2),
+         {in(1, "a", "p", "t1"), takes(1), in(2, "b", "p", "t2"), in(3, "c", "p", "t3"), ends(1), takes(2),
+          in(4, "c", "p", "t3"), in(5, "d", "p", "t4"), displacing(in(6, "b", "p", "t2"), 4),
+          // t3 has asked in two turns, t2 (served last) and t4 in one.
+          displacing(in(7, "e", "p", "t5"), 3), refused(8, "c", "p", "t3")}},
+        {"a phone on the served list that asks again before its turn keeps its place against texts that asked more",
+         few(20, 2, 3, 2),
+         {in(1, "a", "p", "t1"), takes(1), in(2, "b", "p", "phone"), ends(1), takes(2), in(3, "c", "p", "t2"),
+          in(4, "d", "p", "t3"), ends(2), takes(3), in(5, "d", "p", "t3"), refused(6, "d", "p", "t3"),
+          in(7, "c", "p", "t2"), displacing(in(8, "b", "p", "phone"), 5), refused(9, "d", "p", "t3"),
+          displacing(in(10, "e", "p", "t4"), 4),
+          // t2, served after the phone, gives way to a newcomer, and takes
+          // no place back from it.
+          displacing(in(11, "f", "p", "t5"), 7), refused(12, "c", "p", "t2"), ends(3), takes(10), ends(10),
+          takes(11), ends(11), takes(8)}},
         {"a known person's request in a lane takes no place of its address; a guess's and nobody's do",
          few(10, 1, 8, 2),
          {in(9, "x"), takes(9), knownIn(1, "a", "p"), knownIn(2, "a", "q"), knownIn(3, "a", "r", true),
@@ -353,34 +387,66 @@ private:
         bool promoted = false;
     };
 
-    // The test's record of a person's tokens' turns: those that came from
+    // The test's record of a busy person's tokens: those that came from
     // idle, in the order they came, then those that have had a turn, in the
-    // order of their last.
+    // order of their last; and for each, in how many of the person's turns
+    // it asked since its own, whatever the answer.
     struct Turns {
-        std::map<std::string, long> lastTurn;
+        struct Asked {
+            std::size_t turns = 0;
+            long lastIn = -1;
+        };
+        std::map<std::string, Asked> asked;
         std::deque<std::string> fresh;
         std::deque<std::string> served;
-        void join(const std::string& name) {
-            if (lastTurn.try_emplace(name, 0).second)
-                fresh.push_back(name);
+        // The person's turns so far.
+        long turns = 0;
+        // Counts the ask; true for a token on no list, which joins the
+        // newcomers (or, its ask refused, the served).
+        bool ask(const std::string& name) {
+            const auto [token, isNew] = asked.try_emplace(name);
+            if (token->second.turns == 0 || token->second.lastIn != turns) {
+                ++token->second.turns;
+                token->second.lastIn = turns;
+            }
+            return isNew;
         }
-        // Whose turn it is: the first with one waiting, from idle first; the
-        // empty ones met before it leave.
+        // Where its turn comes: the newcomers' first.
+        std::pair<int, long> position(const std::string& name) const {
+            for (int list = 0; list < 2; ++list) {
+                const std::deque<std::string>& names = list == 0 ? fresh : served;
+                if (const auto found = std::find(names.begin(), names.end(), name); found != names.end())
+                    return {list, found - names.begin()};
+            }
+            return {0, static_cast<long>(fresh.size())};
+        }
+        // Whose turn it is: the first with one waiting, from idle first; each
+        // met before it has had its turn too, and leaves the lists unless it
+        // asked since its last.
         template <typename Waits>
-        std::optional<std::string> next(Waits waits, long& clock) {
-            for (std::deque<std::string>* list : {&fresh, &served})
-                while (!list->empty()) {
-                    std::string name = list->front();
-                    list->pop_front();
-                    if (!waits(name)) {
-                        lastTurn.erase(name);
-                        continue;
-                    }
-                    lastTurn[name] = ++clock;
-                    served.push_back(name);
-                    return name;
+        std::optional<std::string> next(Waits waits) {
+            ++turns;
+            for (;;) {
+                std::deque<std::string>& list = fresh.empty() ? served : fresh;
+                if (list.empty())
+                    return std::nullopt;
+                const std::string name = list.front();
+                list.pop_front();
+                if (!waits(name) && asked.at(name).turns == 0) {
+                    asked.erase(name);
+                    continue;
                 }
-            return std::nullopt;
+                asked.at(name).turns = 0;
+                served.push_back(name);
+                if (waits(name))
+                    return name;
+            }
+        }
+        // An idle person's request is his turn as it comes.
+        void turnAtOnce(const std::string& name) {
+            ++turns;
+            served.push_back(name);
+            asked[name].turns = 0;
         }
     };
 
@@ -460,39 +526,36 @@ private:
         Known known{request, HandlerSchedule::Step::Behind, Place::None, -1, request.urgent, false};
         bool accepts = before.whole < limits_.maxQueued;
         std::optional<int> displaces;
-        if (accepts && personBusy(request.person)) {
+        if (personBusy(request.person)) {
+            Turns& turns = tokenTurns_.at(request.person);
+            const bool isNew = turns.ask(request.token);
             const std::size_t own = count(before.tokens, {request.person, request.token});
-            accepts = own < limits_.maxQueuedPerToken;
+            accepts = accepts && own < limits_.maxQueuedPerToken;
             if (accepts && count(before.persons, request.person) >= limits_.maxQueuedPerPerson) {
-                // The token holding the most behind him gives its newest
-                // up to one holding fewer; of equals, the one whose last
-                // turn came most recently, and of those that have had none
-                // since they came from idle, the one that came last.
-                const Turns& turns = tokenTurns_.at(request.person);
-                std::optional<std::string> gives;
-                std::size_t most = 0;
-                const auto later = [&](const std::string& a, const std::string& b) {
-                    const long turnA = turns.lastTurn.at(a);
-                    const long turnB = turns.lastTurn.at(b);
-                    if (turnA != turnB)
-                        return turnA > turnB;
-                    return std::find(turns.fresh.begin(), turns.fresh.end(), a) >
-                           std::find(turns.fresh.begin(), turns.fresh.end(), b);
+                // The token holding the most behind him gives way, of those
+                // the one that asked in the most of his turns since its own,
+                // then the one whose turn comes last; and only to a token
+                // that, holding one more, would stand before it.
+                const auto standing = [&](const std::string& token, std::size_t held) {
+                    return std::tuple(held, turns.asked.at(token).turns, turns.position(token));
                 };
-                for (const auto& [token, turn] : turns.lastTurn) {
+                std::optional<std::string> gives;
+                for (const auto& [token, asked] : turns.asked) {
                     const std::size_t held = count(before.tokens, {request.person, token});
-                    if (!gives || held > most || (held == most && later(token, *gives))) {
+                    if (held > 0 && (!gives || standing(token, held) >
+                                                   standing(*gives, count(before.tokens, {request.person, *gives}))))
                         gives = token;
-                        most = held;
-                    }
                 }
-                accepts = gives && most > own;
+                accepts = gives && standing(request.token, own + 1) <
+                                       standing(*gives, count(before.tokens, {request.person, *gives}));
                 if (accepts)
                     for (const auto& [m, other] : waiting_)
                         if (other.step == HandlerSchedule::Step::Behind && other.request.person == request.person &&
                             other.request.token == *gives)
                             displaces = m;
             }
+            if (isNew)
+                (accepts ? turns.fresh : turns.served).push_back(request.token);
         } else if (accepts) {
             known.step = HandlerSchedule::Step::Waiting;
             if (!threadFree(request.urgent, 0))
@@ -514,14 +577,8 @@ private:
         }
         if (accepts) {
             waiting_[n] = known;
-            if (known.step == HandlerSchedule::Step::Behind) {
-                tokenTurns_.at(request.person).join(request.token);
-            } else if (!request.person.empty()) {
-                // His turn, taken as it comes.
-                Turns& turns = tokenTurns_[request.person];
-                turns.join(request.token);
-                turns.next([](const std::string&) { return true; }, clock_);
-            }
+            if (known.step == HandlerSchedule::Step::Waiting && !request.person.empty())
+                tokenTurns_[request.person].turnAtOnce(request.token);
             if (known.step == HandlerSchedule::Step::Waiting)
                 enterLane(n, waiting_[n]);
         } else {
@@ -725,8 +782,7 @@ private:
                     return std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& w) {
                         return w.second.step == HandlerSchedule::Step::Behind && w.second.request.token == t;
                     });
-                },
-                clock_);
+                });
             int oldest = 0;
             for (const auto& [m, other] : waiting_)
                 if (!oldest && other.step == HandlerSchedule::Step::Behind && other.request.token == *token)
@@ -885,8 +941,6 @@ private:
     std::map<int, Known> waiting_;
     std::map<int, Running> running_;
     std::map<std::string, bool> urgentPersons_;
-    // Orders the turns the test saw.
-    long clock_ = 0;
     // By busy person, the turns of his tokens; by lane, the addresses with
     // a request waiting there, in the order of their turns.
     std::map<std::string, Turns> tokenTurns_;
@@ -917,6 +971,216 @@ TEST(HandlerScheduleTest, RandomSchedulesKeepEveryRule) {
         RandomSchedule(seed).run();
         if (HasFailure())
             return;
+    }
+}
+
+namespace {
+
+// The schedule alone under a siege, on a virtual clock in tenths of a
+// millisecond: n texts of one person's account (a cloud that ignores case,
+// a leaked token), each asking from 3 connections again 10 to 30 ms after
+// every answer, whether its request was taken, refused or displaced; and
+// the account's phone, asking every period, each ask after its last
+// answer. A check takes 0.3 s; the threads, the reserve and the caps are
+// the endpoint's. What became of each ask is the test's own record. The
+// texts ask a dozen times and more in each check; asking again within
+// 1 to 3 ms gives the same outcomes at ten times the asks, too slow for a
+// test under the sanitizers.
+class Siege {
+public:
+    using Ticks = long;
+    static constexpr Ticks Millisecond = 10;
+    static constexpr Ticks Second = 1000 * Millisecond;
+    static constexpr Ticks Check = 300 * Millisecond;
+
+    struct PhoneAsk {
+        bool turnedAway = false;
+        // From its ask until a thread took it.
+        Ticks wait = 0;
+        // The tokens with a request waiting behind the person when it asked.
+        std::size_t holding = 0;
+    };
+    struct Outcome {
+        std::vector<PhoneAsk> phone;
+        // The longest any text went without a thread, from the start to the
+        // end of the run.
+        Ticks textGap = 0;
+    };
+
+    Siege(int texts, Ticks period, unsigned seed) : random_(seed), period_(period), takenLast_(texts, 0) {
+        limits_.reserve = true;
+        schedule_.emplace(limits_);
+        for (int t = 0; t < texts; ++t)
+            for (int c = 0; c < 3; ++c)
+                connections_.push_back(
+                    {{"t" + std::to_string(t), "resident", "text-" + std::to_string(t), true, {}, true}, t});
+        connections_.push_back({{"phone", "resident", "phone", true, {}, true}, -1});
+        slots_.resize(connections_.size());
+    }
+
+    // The phone asks `asks` times, the first at `first`; the run lasts
+    // until its last answer, and at least `atLeast`.
+    Outcome run(Ticks first, int asks, Ticks atLeast) {
+        for (std::size_t c = 0; c < phone(); ++c)
+            later(c);
+        phoneAt_ = first;
+        for (now_ = 0; static_cast<int>(outcome_.phone.size()) < asks || phoneWaits_ || now_ < atLeast; ++now_) {
+            if (running_ && finishAt_ == now_)
+                finish();
+            if (phoneAt_ == now_ && static_cast<int>(outcome_.phone.size()) < asks)
+                ask(phone());
+            std::vector<std::size_t>& due = wheel_[static_cast<std::size_t>(now_) % wheel_.size()];
+            asking_.swap(due);
+            for (const std::size_t c : asking_)
+                ask(c);
+            asking_.clear();
+            if (::testing::Test::HasFatalFailure())
+                break;
+        }
+        for (const Ticks last : takenLast_)
+            outcome_.textGap = std::max(outcome_.textGap, now_ - last);
+        return outcome_;
+    }
+
+private:
+    struct Connection {
+        HandlerSchedule::Request request;
+        int text;
+        bool waiting = false;
+        Ticks asked = 0;
+    };
+
+    std::size_t phone() const { return connections_.size() - 1; }
+    HandlerSchedule::Key key(std::size_t c) const { return &slots_[c]; }
+    std::size_t connection(HandlerSchedule::Key k) const {
+        return static_cast<std::size_t>(static_cast<const char*>(k) - slots_.data());
+    }
+    // A text asks again 10 to 30 ms after its answer.
+    void later(std::size_t c) {
+        const Ticks delay = std::uniform_int_distribution<Ticks>(10 * Millisecond, 30 * Millisecond)(random_);
+        wheel_[static_cast<std::size_t>(now_ + delay) % wheel_.size()].push_back(c);
+    }
+
+    void ask(std::size_t c) {
+        Connection& asking = connections_[c];
+        asking.asked = now_;
+        if (c == phone()) {
+            std::set<std::string> holding;
+            for (const Connection& other : connections_)
+                if (other.waiting && &other != running_)
+                    holding.insert(other.request.token);
+            outcome_.phone.push_back({false, 0, holding.size()});
+            phoneWaits_ = true;
+        }
+        const auto submitted = schedule_->submit(key(c), asking.request);
+        if (!submitted.accepted) {
+            answered(c, false);
+        } else {
+            asking.waiting = true;
+            if (submitted.displaced) {
+                const std::size_t d = connection(*submitted.displaced);
+                ASSERT_TRUE(connections_[d].waiting && &connections_[d] != running_)
+                    << "displaced one that did not wait";
+                connections_[d].waiting = false;
+                answered(d, false);
+            }
+        }
+        take();
+    }
+
+    void take() {
+        if (running_ || !schedule_->ready())
+            return;
+        const auto taken = schedule_->take();
+        const std::size_t c = connection(taken->key);
+        running_ = &connections_[c];
+        ticket_ = taken->ticket;
+        finishAt_ = now_ + Check;
+        if (c == phone())
+            outcome_.phone.back().wait = now_ - running_->asked;
+        else {
+            Ticks& last = takenLast_[static_cast<std::size_t>(running_->text)];
+            outcome_.textGap = std::max(outcome_.textGap, now_ - last);
+            last = now_;
+        }
+    }
+
+    void finish() {
+        schedule_->finished(ticket_);
+        const std::size_t c = static_cast<std::size_t>(running_ - connections_.data());
+        running_->waiting = false;
+        running_ = nullptr;
+        answered(c, true);
+        take();
+    }
+
+    void answered(std::size_t c, bool ran) {
+        if (c != phone()) {
+            later(c);
+            return;
+        }
+        outcome_.phone.back().turnedAway = !ran;
+        phoneWaits_ = false;
+        phoneAt_ = std::max(connections_[c].asked + period_, now_ + 1);
+    }
+
+    std::mt19937 random_;
+    const Ticks period_;
+    HandlerSchedule::Limits limits_;
+    std::optional<HandlerSchedule> schedule_;
+    std::vector<Connection> connections_;
+    std::vector<char> slots_;
+    // The texts' next asks, by the tick they come at: none is more than
+    // 30 ms away.
+    std::array<std::vector<std::size_t>, 30 * Millisecond + 1> wheel_;
+    std::vector<std::size_t> asking_;
+    Ticks now_ = 0;
+    Connection* running_ = nullptr;
+    HandlerSchedule::Ticket ticket_ = 0;
+    Ticks finishAt_ = 0;
+    Ticks phoneAt_ = -1;
+    bool phoneWaits_ = false;
+    std::vector<Ticks> takenLast_;
+    Outcome outcome_;
+};
+
+}  // namespace
+
+// However many texts of one account ask without pause, the account's phone
+// that asks now and then is never turned away: from idle it is taken after
+// the check under way (2 checks at most), and asking again before its turn
+// has come round, after one check of each token then holding a place. Every
+// text is still taken within 3 rounds of all the tokens, one check each,
+// which the runs show up to 64 texts. The phone first asks once the texts
+// have been asking for 4 s: all from idle at once, it would be the
+// newcomer that came last.
+TEST(HandlerScheduleTest, APhoneAskingNowAndThenBesideManyTextsOfItsAccount) {
+    struct Case {
+        int texts;
+        Siege::Ticks period;
+    };
+    const Case cases[] = {{1, 4 * Siege::Second},  {4, 4 * Siege::Second},  {8, 4 * Siege::Second},
+                          {9, 4 * Siege::Second},  {12, 4 * Siege::Second}, {16, 4 * Siege::Second},
+                          {32, 4 * Siege::Second}, {64, 4 * Siege::Second}, {128, 4 * Siege::Second},
+                          {8, 2 * Siege::Second},  {64, 2 * Siege::Second}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.texts) + " texts, the phone every " +
+                                 std::to_string(c.period / Siege::Second) + " s";
+        SCOPED_TRACE(name);
+        const Siege::Ticks round = (c.texts + 1) * Siege::Check;
+        const Siege::Ticks texts = 3 * round;
+        Siege siege(c.texts, c.period, 1);
+        const Siege::Outcome o = siege.run(4 * Siege::Second, 4, c.texts <= 64 ? texts + Siege::Check : 0);
+        ASSERT_EQ(o.phone.size(), 4u);
+        for (std::size_t i = 0; i < o.phone.size(); ++i) {
+            const Siege::PhoneAsk& ask = o.phone[i];
+            EXPECT_FALSE(ask.turnedAway) << "ask " << i << " of the phone";
+            const Siege::Ticks bound = c.period == 4 * Siege::Second
+                                           ? 2 * Siege::Check
+                                           : static_cast<Siege::Ticks>(ask.holding + 1) * Siege::Check;
+            EXPECT_LE(ask.wait, bound) << "ask " << i << " of the phone, " << ask.holding << " tokens holding places";
+        }
+        EXPECT_LE(o.textGap, texts) << "a text waited so long";
     }
 }
 
