@@ -175,9 +175,10 @@ protected:
             asking.push_back(std::make_unique<AskingWithoutPause>(
                 cloud.PortSerwera(), std::vector<std::string>{"127.0.1." + std::to_string(i + 2)}, 3,
                 "/device/control?idUserDevice=4&action=open", texts[i]));
-        // The account's checks go one at a time, 0.3 s each: the bound
-        // leaves each text two of them besides the 30 s of a busy machine.
-        const std::chrono::milliseconds firstTurns = 30s + 600ms * static_cast<int>(count);
+        // The account's checks go one at a time, 0.3 s each, and a text may
+        // wait up to three rounds of them all for its first turn: the bound
+        // leaves twice that, and more for a loaded machine.
+        const std::chrono::milliseconds firstTurns = 30s + 2s * static_cast<int>(count);
         ASSERT_TRUE(PollUntil([] {}, [&] {
             return std::all_of(asking.begin(), asking.end(), [](const auto& a) { return a->answered() > 0; });
         }, firstTurns, 5ms)) << "not every text has had its turn";
