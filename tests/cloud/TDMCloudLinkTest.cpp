@@ -157,10 +157,10 @@ protected:
 
     // That many texts of "telefon-1" ask without pause, each from three
     // connections of an address of its own, for device 4, which has no
-    // keypad: each request is a check and an empty answer. Once each text
-    // has had its turn, the household's other phone opens four times, now
-    // and then, each time after its last answer: it must be opened each
-    // time, and one open sent.
+    // keypad: each request is a check and an empty answer. Once the texts
+    // are asking, the household's other phone opens four times, now and
+    // then, each time after its last answer: it must be opened each time,
+    // and one open sent.
     void APhoneAsksNowAndThenBesideTextsOfItsAccount(std::size_t count) {
         TemporaryHome home;
         cloud.OpcjeSerwera.handlingTimeout = 2s;
@@ -175,13 +175,22 @@ protected:
             asking.push_back(std::make_unique<AskingWithoutPause>(
                 cloud.PortSerwera(), std::vector<std::string>{"127.0.1." + std::to_string(i + 2)}, 3,
                 "/device/control?idUserDevice=4&action=open", texts[i]));
-        // The account's checks go one at a time, 0.3 s each, and a text may
-        // wait up to three rounds of them all for its first turn: the bound
-        // leaves twice that, and more for a loaded machine.
-        const std::chrono::milliseconds firstTurns = 30s + 2s * static_cast<int>(count);
-        ASSERT_TRUE(PollUntil([] {}, [&] {
-            return std::all_of(asking.begin(), asking.end(), [](const auto& a) { return a->answered() > 0; });
-        }, firstTurns, 5ms)) << "not every text has had its turn";
+        // Every text has asked and been answered, opened nothing or 503, so
+        // each is on its account's lists; then two checks of theirs, so
+        // none is new to them any more. Were the phone among them from the
+        // start, it would be the last of the newcomers, the one to give way.
+        const auto answers = [&] {
+            std::size_t n = 0;
+            for (const auto& a : asking)
+                n += a->answered();
+            return n;
+        };
+        const auto everyText = [&] {
+            return std::all_of(asking.begin(), asking.end(), [](const auto& a) { return a->answered() + a->busy() > 0; });
+        };
+        ASSERT_TRUE(PollUntil([] {}, everyText, 30s, 5ms)) << "not every text has been answered";
+        const std::size_t checked = answers();
+        ASSERT_TRUE(PollUntil([] {}, [&] { return answers() >= checked + 2; }, 30s, 5ms)) << "the texts stopped";
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE("attempt " + std::to_string(i));
             if (i > 0) {
