@@ -1110,7 +1110,7 @@ BENCHMARK(BM_ZdalneOtwarcia_CzteryTekstyKontaMieszkanca)->Iterations(1)->UseManu
 // Eight or more texts of the same token, each from an address of its own
 // (the subnet's .2 on), 3 connections each: more than its account's
 // waiting places hold, so each of the resident's rare PUTs finds them full
-// and must take the place of a text that has had its turn. His first PUT
+// and must take the place of a text that asks without pause. His first PUT
 // waits 4 s: at the texts' very start he would be one more token, none yet
 // served, for the eight places, and as the last of them to come, the one
 // to give way.
