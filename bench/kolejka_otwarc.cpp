@@ -31,9 +31,11 @@ void BM_KolejkaOtwarc_Pytanie(benchmark::State& state) {
     std::vector<HandlerSchedule::Request> requests;
     for (std::size_t t = 0; t < texts; ++t)
         requests.push_back({"t" + std::to_string(t), "resident", "text-" + std::to_string(t), true, {}, true});
+    const auto index = [&](HandlerSchedule::Key key) {
+        return static_cast<std::size_t>(static_cast<const char*>(key) - slots.data());
+    };
     std::vector<bool> waiting(slots.size(), false);
-    HandlerSchedule::Submitted first = schedule.submit(&slots.back(), requests.front());
-    benchmark::DoNotOptimize(first);
+    schedule.submit(&slots.back(), requests.front());
     HandlerSchedule::Ticket running = schedule.take()->ticket;
     std::size_t next = 0;
     std::size_t asks = 0;
@@ -46,13 +48,13 @@ void BM_KolejkaOtwarc_Pytanie(benchmark::State& state) {
         const HandlerSchedule::Submitted submitted = schedule.submit(&slots[c], requests[c / 3]);
         waiting[c] = submitted.accepted;
         if (submitted.displaced)
-            waiting[static_cast<std::size_t>(static_cast<const char*>(*submitted.displaced) - slots.data())] = false;
+            waiting[index(*submitted.displaced)] = false;
     };
     const auto turn = [&] {
         schedule.finished(running);
         const auto taken = schedule.take();
         running = taken->ticket;
-        waiting[static_cast<std::size_t>(static_cast<const char*>(taken->key) - slots.data())] = false;
+        waiting[index(taken->key)] = false;
     };
     // Every text on the lists, the places full.
     for (std::size_t i = 0; i < 3 * texts; ++i)

@@ -125,12 +125,9 @@ HandlerSchedule::Ticket HandlerSchedule::TokenTurns::next()
 
 void HandlerSchedule::TokenTurns::turnAtOnce(const std::string& name)
 {
+    // An idle person has no tokens left: this one is his first.
     ++turns;
-    const auto [token, fresh] = tokens.try_emplace(name);
-    if (!fresh)
-        order.erase(token->second.turn);
-    token->second.asks = 0;
-    place(token, true);
+    place(tokens.try_emplace(name).first, true);
 }
 
 void HandlerSchedule::TokenTurns::leave(const std::string& name, Ticket ticket)

@@ -432,13 +432,14 @@ private:
                     return std::nullopt;
                 const std::string name = list.front();
                 list.pop_front();
-                if (!waits(name) && asked.at(name).turns == 0) {
+                const bool holds = waits(name);
+                if (!holds && asked.at(name).turns == 0) {
                     asked.erase(name);
                     continue;
                 }
                 asked.at(name).turns = 0;
                 served.push_back(name);
-                if (waits(name))
+                if (holds)
                     return name;
             }
         }
